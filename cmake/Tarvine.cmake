@@ -1,0 +1,56 @@
+# Helpers shared by every deliverable.
+
+# tarvine_export_header(TARGET MACRO): defines MACRO as the default-visibility
+# attribute while TARGET itself is compiled, so its exported C functions are
+# visible and everything else stays hidden.
+function(tarvine_export_macro target macro)
+  target_compile_definitions(${target} PRIVATE "${macro}=__attribute__((visibility(\"default\")))")
+  target_compile_definitions(${target} INTERFACE "${macro}=")
+endfunction()
+
+# tarvine_add_test(NAME name SOURCES ... [LIBS ...] [LABELS ...] [QT])
+# One GoogleTest executable registered with CTest. Every test runs with its
+# own home, data folders and registry root (testsupport's main sets them up),
+# so no test touches the real home. QT gives the test a QApplication on the
+# offscreen platform.
+function(tarvine_add_test)
+  cmake_parse_arguments(T "QT" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT TARVINE_BUILD_TESTS)
+    return()
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  if(T_QT)
+    target_link_libraries(${T_NAME} PRIVATE testsupport_qt_main)
+  else()
+    target_link_libraries(${T_NAME} PRIVATE testsupport_main)
+  endif()
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS})
+  target_compile_definitions(${T_NAME} PRIVATE
+    TARVINE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    TARVINE_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/../shared/testdata"
+    TARVINE_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  if(NOT T_LABELS)
+    set(T_LABELS unit)
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 600)
+  endif()
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set(env "QT_QPA_PLATFORM=offscreen")
+  set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "${env}")
+endfunction()
+
+# tarvine_add_bench(NAME name SOURCES ... [LIBS ...])
+function(tarvine_add_bench)
+  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(NOT TARVINE_BUILD_BENCH)
+    return()
+  endif()
+  add_executable(${B_NAME} ${B_SOURCES})
+  target_link_libraries(${B_NAME} PRIVATE benchmark::benchmark ${B_LIBS})
+  target_compile_definitions(${B_NAME} PRIVATE
+    TARVINE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    TARVINE_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/../shared/testdata"
+    TARVINE_BINARY_DIR="${CMAKE_BINARY_DIR}")
+endfunction()
