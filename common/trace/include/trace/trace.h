@@ -1,0 +1,101 @@
+// The trace and assertion facility that several libraries compile in. Each
+// library owns its own three exported words (trace level, trace hook,
+// assertion answer hook) and its own log file; TARVINE_TRACE_DEFINE_WORDS
+// defines them for one library.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+extern "C" {
+typedef void (*TraceHook)(const char* text);
+typedef int16_t (*MessageBoxHook)(const char* text);
+}
+
+namespace trace {
+
+// Answers of the assertion hook.
+constexpr int16_t kRetry = 4;
+constexpr int16_t kIgnore = 5;
+constexpr int16_t kAbort = 3;
+
+constexpr size_t kLineSize = 256;
+
+// Where text goes that the original system sent to an attached debugger.
+// Default: standard error. Tests replace it to see the bytes.
+using DebugSink = std::function<void(const std::string&)>;
+void setDebugSink(DebugSink sink);
+void debugOutput(const std::string& text);
+
+// The fatal-error box: shows the text with Abort, Retry and Ignore and
+// returns the button (kAbort, kRetry, kIgnore). Headless default: the text
+// goes to standard error and the answer is Abort. A GUI installs a real box.
+using FatalBox = std::function<int16_t(const std::string&)>;
+void setFatalBox(FatalBox box);
+
+class Facility {
+public:
+    Facility(const char* logName, int32_t* level, TraceHook* hook, MessageBoxHook* box)
+        : logName_(logName), level_(level), hook_(hook), box_(box) {}
+
+    int32_t level() const { return *level_; }
+    // Formats (cut to 255 characters) and passes the text to the hook, or to
+    // the debug output when the hook is null.
+    void trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void vtrace(const char* format, va_list args);
+    // The default trace hook: "<thread>:<ms> <text>" to the debug output and
+    // appended to the log (final LF written as CR LF). Null closes the log.
+    void writeLog(const char* text);
+    // The default assertion hook.
+    int16_t fatalErrorBox(const char* text);
+    // A failed assertion: asks the hook; Retry re-tests `holds`, Ignore goes
+    // on, anything else aborts the process.
+    void assertionFailed(const char* condition, const char* unit, int line,
+                         const std::function<bool()>& holds);
+
+private:
+    void closeLog();
+
+    const char* logName_;
+    int32_t* level_;
+    TraceHook* hook_;
+    MessageBoxHook* box_;
+    int logFd_ = -1;
+};
+
+} // namespace trace
+
+// Defines, in one library, the three exported words, the two default hooks
+// bound to them and `Facility& NS::traceFacility()`. EXPORT is the library's
+// export attribute; LOGNAME its log file.
+#define TARVINE_TRACE_DEFINE_WORDS(NS, EXPORT, LOGNAME)                                            \
+    namespace NS {                                                                                 \
+    ::trace::Facility& traceFacility();                                                            \
+    }                                                                                              \
+    extern "C" {                                                                                   \
+    static void WriteTraceLog(const char* text) {                                                  \
+        NS::traceFacility().writeLog(text);                                                        \
+    }                                                                                              \
+    static int16_t FatalErrorBox(const char* text) {                                               \
+        return NS::traceFacility().fatalErrorBox(text);                                            \
+    }                                                                                              \
+    EXPORT int32_t g_iTraceLevel = 0;                                                              \
+    EXPORT TraceHook g_pfnTrace = WriteTraceLog;                                                   \
+    EXPORT MessageBoxHook g_pfnMessageBox = FatalErrorBox;                                         \
+    }                                                                                              \
+    namespace NS {                                                                                 \
+    ::trace::Facility& traceFacility() {                                                           \
+        static ::trace::Facility f(LOGNAME, &g_iTraceLevel, &g_pfnTrace, &g_pfnMessageBox);        \
+        return f;                                                                                  \
+    }                                                                                              \
+    }
+
+// An assertion of one library's facility: TRACE_ASSERT(fac, cond).
+#define TRACE_ASSERT(FAC, COND)                                                                    \
+    do {                                                                                           \
+        if (!(COND))                                                                               \
+            (FAC).assertionFailed(#COND, __FILE_NAME__, __LINE__,                                  \
+                                  [&]() -> bool { return (COND); });                               \
+    } while (0)

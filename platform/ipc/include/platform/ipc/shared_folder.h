@@ -1,0 +1,48 @@
+// A folder on tmpfs that several processes attach to. The last process to
+// detach removes it; a process that attaches after a crash of all others
+// finds it stale and starts it afresh.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace platform::ipc {
+
+// The tmpfs folder for shared objects: $TARVINE_SHM_DIR when set, else /dev/shm.
+std::string sharedMemoryBase();
+
+// A name for the shared objects of one thing identified by `key` (a
+// canonical path, a user): "tarvine-<uid>-<hash of key>", so different keys
+// or users never meet.
+std::string objectIdentity(const std::string& key);
+
+// 64-bit FNV-1a of the bytes.
+uint64_t hashKey(const std::string& key);
+
+class SharedFolder {
+public:
+    // Attaches to folder `name` under sharedMemoryBase(). Null on failure
+    // with errno in *error.
+    static std::unique_ptr<SharedFolder> attach(const std::string& name, int* error);
+    ~SharedFolder();
+    SharedFolder(const SharedFolder&) = delete;
+    SharedFolder& operator=(const SharedFolder&) = delete;
+
+    // The folder, with a trailing '/'.
+    const std::string& path() const { return path_; }
+    // True when this process found no other attached process (the folder was
+    // new or left over from a crash and has been emptied).
+    bool first() const { return first_; }
+
+private:
+    SharedFolder() = default;
+    std::string path_;
+    std::string lockPath_;
+    int attachFd_ = -1;
+    bool first_ = false;
+};
+
+// Removes a folder and everything below it; true when it is gone.
+bool removeTree(const std::string& path);
+
+} // namespace platform::ipc
