@@ -1,0 +1,86 @@
+#include "core/stats/parameter_defaults.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <stdexcept>
+
+using slidebank::DefaultsFile;
+using slidebank::FormatParameterDefault;
+using slidebank::ParameterDefaultFields;
+using slidebank::ReadParameterDefault;
+using slidebank::SplitParameterDefault;
+using slidebank::WriteParameterDefault;
+
+namespace {
+
+// A defaults file in memory that can be told to fail on writing.
+class MemoryDefaults : public DefaultsFile {
+public:
+    std::optional<std::string> read(const std::string& section,
+                                    const std::string& key) const override {
+        auto it = values.find({section, key});
+        if (it == values.end())
+            return std::nullopt;
+        return it->second;
+    }
+    void write(const std::string& section, const std::string& key,
+               const std::string& value) override {
+        if (failWrites)
+            throw std::runtime_error("read-only folder");
+        values[{section, key}] = value;
+    }
+    std::map<std::pair<std::string, std::string>, std::string> values;
+    bool failWrites = false;
+};
+
+} // namespace
+
+TEST(ParameterDefaults, SetDefaultStoresTheFieldsAsNumbers) {
+    EXPECT_EQ(FormatParameterDefault("2.50", " 40 ", 25), "2.5;40;25");
+    EXPECT_EQ(FormatParameterDefault("-0.5", "1e3", 100), "-0.5;1000;100");
+    EXPECT_EQ(FormatParameterDefault("2,50", "40", 7, ','), "2,5;40;7");
+    EXPECT_EQ(FormatParameterDefault("abc", "40", 25), std::nullopt);
+    EXPECT_EQ(FormatParameterDefault("1", "", 25), std::nullopt);
+}
+
+TEST(ParameterDefaults, UseDefaultSplitsTheStoredValue) {
+    struct Case {
+        const char* stored;
+        ParameterDefaultFields fields;
+    } cases[] = {
+        {"2.5;40;25", {"2.5", "40", 25}},
+        {"0;50;25", {"0", "50", 25}},
+        {"1,20,10", {"1", "20", 10}},        // no ";": split at ","
+        {"2,5;40;25", {"2,5", "40", 25}},    // comma decimals with ";"
+        {"3;12", {"3", "", 12}},             // one separator: maximum empty
+        {"7", {"", "", 7}},                  // none: both empty
+        {"1;2;x", {"1", "2", std::nullopt}}, // fields filled, no bin count
+        {"1;2;3;4", {"1", "2", std::nullopt}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SplitParameterDefault(c.stored), c.fields) << c.stored;
+}
+
+TEST(ParameterDefaults, WriteAndReadThroughTheFile) {
+    MemoryDefaults file;
+    std::string value = "untouched";
+    EXPECT_FALSE(ReadParameterDefault(file, "2d Histogram", "Tail_DNA", value));
+    EXPECT_EQ(value, "untouched");
+
+    EXPECT_TRUE(WriteParameterDefault(file, "2d Histogram", "Tail_DNA", "0;50;25"));
+    EXPECT_TRUE(ReadParameterDefault(file, "2d Histogram", "Tail_DNA", value));
+    EXPECT_EQ(value, "0;50;25");
+    EXPECT_FALSE(ReadParameterDefault(file, "3d Histogram", "Tail_DNA", value));
+
+    file.failWrites = true;
+    EXPECT_FALSE(WriteParameterDefault(file, "2d Histogram", "Tail_DNA", "1;2;3"));
+    EXPECT_TRUE(ReadParameterDefault(file, "2d Histogram", "Tail_DNA", value));
+    EXPECT_EQ(value, "0;50;25");
+}
+
+TEST(ParameterDefaults, FileLiesBesideTheProgram) {
+    const auto path = slidebank::ParameterDefaultsPath();
+    EXPECT_EQ(path.filename(), "Kelvane.def");
+    EXPECT_TRUE(std::filesystem::exists(path.parent_path() / "sb_stats_test"));
+}
