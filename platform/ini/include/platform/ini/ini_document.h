@@ -1,0 +1,74 @@
+// The text of an ini file as a list of lines: "[section]" headers,
+// "key=value" entries, and everything else (comments, blank lines, lines the
+// format does not know) kept as it was. Edits touch only the lines they
+// change, so a rewrite keeps foreign sections, comments and line order.
+//
+// Section and key names compare case-insensitively (ASCII letters) and are
+// trimmed of blanks; values are taken from just after the "=" with leading
+// blanks dropped and trailing blanks kept ("Group " stays "Group "). Where a
+// section appears more than once, lookups see the keys of all its parts in
+// file order (the first wins) and new keys go to its first part.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+enum class LineEnding { CrLf, Lf };
+
+class IniDocument {
+public:
+    // An empty document whose lines will end in `ending`.
+    explicit IniDocument(LineEnding ending = LineEnding::CrLf) : ending_(ending) {}
+
+    // Splits the text into lines. The line ending is taken from the first
+    // line break ("\r\n" or "\n"); a text without one keeps `fallback`.
+    static IniDocument Parse(std::string_view text, LineEnding fallback = LineEnding::CrLf);
+    // Every line followed by the document's line ending.
+    std::string Serialize() const;
+
+    LineEnding lineEnding() const { return ending_; }
+    void setLineEnding(LineEnding ending) { ending_ = ending; }
+
+    std::optional<std::string> Value(std::string_view section, std::string_view key) const;
+    // Changes the value in place, or adds the key at the end of the
+    // section's entries, or adds the section at the end of the document.
+    // Throws std::invalid_argument for a line break anywhere, an empty key,
+    // a key holding "=" or a section name holding "]".
+    void SetValue(std::string_view section, std::string_view key, std::string_view value);
+    // True when there was something to remove.
+    bool DeleteKey(std::string_view section, std::string_view key);
+    bool EraseSection(std::string_view section);
+
+    bool HasSection(std::string_view section) const;
+    // Section names in file order, each once, spelt as first met.
+    std::vector<std::string> Sections() const;
+    std::vector<std::string> Keys(std::string_view section) const;
+    std::vector<std::pair<std::string, std::string>> Entries(std::string_view section) const;
+
+    bool empty() const { return lines_.empty(); }
+
+private:
+    struct Line {
+        enum Kind { Other, Section, Entry } kind = Other;
+        std::string text; // the line as read, or as built by an edit
+        std::string name; // section or key name
+        std::string value;
+    };
+
+    template <class F> void forEachEntry(std::string_view section, F&& f) const;
+    static std::string entryText(std::string_view key, std::string_view value);
+
+    std::vector<Line> lines_;
+    LineEnding ending_;
+};
+
+// ASCII case-insensitive comparison, as ini names and registry keys use.
+bool EqualsNoCase(std::string_view a, std::string_view b);
+std::string_view TrimBlanks(std::string_view s);
+
+} // namespace platform

@@ -1,0 +1,211 @@
+#include "platform/ini/ini_file.h"
+
+#include <system_error>
+
+#include "ini_lock.h"
+#include "platform/atomic_file.h"
+#include "platform/codepage.h"
+
+namespace platform {
+namespace detail {
+std::mutex& IniWriteMutex() {
+    static std::mutex m;
+    return m;
+}
+} // namespace detail
+
+namespace {
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+}
+
+MemIniFile::MemIniFile(std::filesystem::path fileName, TextEncoding encoding)
+    : fileName_(std::move(fileName)), encoding_(encoding) {
+    std::optional<std::string> bytes;
+    try {
+        bytes = ReadWholeFile(fileName_);
+    } catch (const std::system_error& e) {
+        throw IniError(e.what());
+    }
+    if (!bytes)
+        return;
+    std::string_view text = *bytes;
+    if (text.substr(0, kBom.size()) == kBom) {
+        byteOrderMark_ = true;
+        text.remove_prefix(kBom.size());
+    }
+    if (byteOrderMark_ || encoding_ == TextEncoding::Utf8)
+        doc_ = IniDocument::Parse(text);
+    else
+        doc_ = IniDocument::Parse(Cp1252ToUtf8(text));
+}
+
+std::string MemIniFile::ReadString(std::string_view section, std::string_view key,
+                                   std::string_view defaultValue) const {
+    auto v = doc_.Value(section, key);
+    return v ? *v : std::string(defaultValue);
+}
+
+std::int32_t MemIniFile::ReadInteger(std::string_view section, std::string_view key,
+                                     std::int32_t defaultValue) const {
+    auto v = doc_.Value(section, key);
+    auto n = v ? initext::ParseInteger(*v) : std::nullopt;
+    return n ? *n : defaultValue;
+}
+
+bool MemIniFile::ReadBool(std::string_view section, std::string_view key, bool defaultValue) const {
+    return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+double MemIniFile::ReadFloat(std::string_view section, std::string_view key,
+                             double defaultValue) const {
+    auto v = doc_.Value(section, key);
+    auto n = v ? initext::ParseFloat(*v) : std::nullopt;
+    return n ? *n : defaultValue;
+}
+
+void MemIniFile::WriteString(std::string_view section, std::string_view key,
+                             std::string_view value) {
+    doc_.SetValue(section, key, value);
+}
+
+void MemIniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value) {
+    doc_.SetValue(section, key, std::to_string(value));
+}
+
+void MemIniFile::WriteBool(std::string_view section, std::string_view key, bool value) {
+    doc_.SetValue(section, key, value ? "1" : "0");
+}
+
+void MemIniFile::WriteFloat(std::string_view section, std::string_view key, double value) {
+    doc_.SetValue(section, key, initext::FormatFloat(value));
+}
+
+void MemIniFile::EraseSection(std::string_view section) {
+    doc_.EraseSection(section);
+}
+
+void MemIniFile::DeleteKey(std::string_view section, std::string_view key) {
+    doc_.DeleteKey(section, key);
+}
+
+std::vector<std::string> MemIniFile::ReadSections() const {
+    return doc_.Sections();
+}
+
+std::vector<std::string> MemIniFile::ReadSection(std::string_view section) const {
+    return doc_.Keys(section);
+}
+
+std::vector<std::pair<std::string, std::string>>
+MemIniFile::ReadSectionValues(std::string_view section) const {
+    return doc_.Entries(section);
+}
+
+bool MemIniFile::SectionExists(std::string_view section) const {
+    return doc_.HasSection(section);
+}
+
+bool MemIniFile::ValueExists(std::string_view section, std::string_view key) const {
+    return doc_.Value(section, key).has_value();
+}
+
+void MemIniFile::UpdateFile() const {
+    std::string text = doc_.Serialize();
+    std::string bytes;
+    if (byteOrderMark_)
+        bytes = std::string(kBom) + text;
+    else if (encoding_ == TextEncoding::Utf8)
+        bytes = std::move(text);
+    else
+        bytes = Utf8ToCp1252(text);
+    try {
+        WriteFileAtomically(fileName_, bytes);
+    } catch (const std::system_error& e) {
+        throw IniError(e.what());
+    }
+}
+
+template <class F> void IniFile::change(F&& f) {
+    std::lock_guard lock(detail::IniWriteMutex());
+    MemIniFile file = load();
+    if (f(file))
+        file.UpdateFile();
+}
+
+std::string IniFile::ReadString(std::string_view section, std::string_view key,
+                                std::string_view defaultValue) const {
+    return load().ReadString(section, key, defaultValue);
+}
+
+std::int32_t IniFile::ReadInteger(std::string_view section, std::string_view key,
+                                  std::int32_t defaultValue) const {
+    return load().ReadInteger(section, key, defaultValue);
+}
+
+bool IniFile::ReadBool(std::string_view section, std::string_view key, bool defaultValue) const {
+    return load().ReadBool(section, key, defaultValue);
+}
+
+double IniFile::ReadFloat(std::string_view section, std::string_view key,
+                          double defaultValue) const {
+    return load().ReadFloat(section, key, defaultValue);
+}
+
+void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+    change([&](MemIniFile& f) {
+        f.WriteString(section, key, value);
+        return true;
+    });
+}
+
+void IniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value) {
+    change([&](MemIniFile& f) {
+        f.WriteInteger(section, key, value);
+        return true;
+    });
+}
+
+void IniFile::WriteBool(std::string_view section, std::string_view key, bool value) {
+    change([&](MemIniFile& f) {
+        f.WriteBool(section, key, value);
+        return true;
+    });
+}
+
+void IniFile::WriteFloat(std::string_view section, std::string_view key, double value) {
+    change([&](MemIniFile& f) {
+        f.WriteFloat(section, key, value);
+        return true;
+    });
+}
+
+void IniFile::EraseSection(std::string_view section) {
+    change([&](MemIniFile& f) { return f.document().EraseSection(section); });
+}
+
+void IniFile::DeleteKey(std::string_view section, std::string_view key) {
+    change([&](MemIniFile& f) { return f.document().DeleteKey(section, key); });
+}
+
+std::vector<std::string> IniFile::ReadSections() const {
+    return load().ReadSections();
+}
+
+std::vector<std::string> IniFile::ReadSection(std::string_view section) const {
+    return load().ReadSection(section);
+}
+
+std::vector<std::pair<std::string, std::string>>
+IniFile::ReadSectionValues(std::string_view section) const {
+    return load().ReadSectionValues(section);
+}
+
+bool IniFile::SectionExists(std::string_view section) const {
+    return load().SectionExists(section);
+}
+
+bool IniFile::ValueExists(std::string_view section, std::string_view key) const {
+    return load().ValueExists(section, key);
+}
+
+} // namespace platform

@@ -1,0 +1,190 @@
+#include "platform/ini/profile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include "ini_lock.h"
+#include "platform/ini/ini_file.h"
+
+namespace platform {
+namespace {
+
+std::string_view unquote(std::string_view v) {
+    v = TrimBlanks(v);
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        v = v.substr(1, v.size() - 2);
+    return v;
+}
+
+std::optional<std::string> readValue(std::string_view section, std::string_view key,
+                                     const std::filesystem::path& file) {
+    try {
+        auto v = MemIniFile(ProfilePath(file)).document().Value(section, key);
+        if (!v)
+            return std::nullopt;
+        return std::string(unquote(*v));
+    } catch (const IniError&) {
+        return std::nullopt;
+    }
+}
+
+std::filesystem::path envPath(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::filesystem::path(v) : std::filesystem::path();
+}
+
+} // namespace
+
+std::filesystem::path ProfileDirectory() {
+    if (auto dir = envPath("TARVINE_PROFILE_DIR"); !dir.empty())
+        return dir;
+    if (auto config = envPath("XDG_CONFIG_HOME"); !config.empty())
+        return config / "tarvine";
+    return envPath("HOME") / ".config" / "tarvine";
+}
+
+std::filesystem::path ProfilePath(const std::filesystem::path& fileName) {
+    return fileName.is_absolute() ? fileName : ProfileDirectory() / fileName;
+}
+
+std::string GetProfileString(std::string_view section, std::string_view key,
+                             std::string_view defaultValue, const std::filesystem::path& file) {
+    auto v = readValue(section, key, file);
+    return v ? *v : std::string(defaultValue);
+}
+
+std::int32_t GetProfileInt(std::string_view section, std::string_view key,
+                           std::int32_t defaultValue, const std::filesystem::path& file) {
+    auto v = readValue(section, key, file);
+    if (!v)
+        return defaultValue;
+    const char* p = v->c_str();
+    char* end = nullptr;
+    errno = 0;
+    long long n = std::strtoll(p, &end, 10);
+    if (end == p)
+        return defaultValue;
+    if (n > INT32_MAX)
+        return INT32_MAX;
+    if (n < INT32_MIN)
+        return INT32_MIN;
+    return std::int32_t(n);
+}
+
+bool WriteProfileString(std::string_view section, std::optional<std::string_view> key,
+                        std::optional<std::string_view> value, const std::filesystem::path& file) {
+    std::filesystem::path path = ProfilePath(file);
+    std::lock_guard lock(detail::IniWriteMutex());
+    try {
+        if (!file.is_absolute()) {
+            std::error_code ec;
+            std::filesystem::create_directories(path.parent_path(), ec);
+        }
+        MemIniFile ini(path);
+        bool changed = true;
+        if (!key)
+            changed = ini.document().EraseSection(section);
+        else if (!value)
+            changed = ini.document().DeleteKey(section, *key);
+        else
+            ini.WriteString(section, *key, *value);
+        if (changed)
+            ini.UpdateFile();
+        return true;
+    } catch (const IniError&) {
+        return false;
+    } catch (const std::invalid_argument&) {
+        errno = EINVAL;
+        return false;
+    }
+}
+
+std::vector<std::string> GetProfileSectionNames(const std::filesystem::path& file) {
+    try {
+        return MemIniFile(ProfilePath(file)).ReadSections();
+    } catch (const IniError&) {
+        return {};
+    }
+}
+
+std::vector<std::string> GetProfileKeys(std::string_view section,
+                                        const std::filesystem::path& file) {
+    try {
+        return MemIniFile(ProfilePath(file)).ReadSection(section);
+    } catch (const IniError&) {
+        return {};
+    }
+}
+
+} // namespace platform
+
+namespace {
+
+DWORD copyText(std::string_view text, char* buffer, DWORD size) {
+    if (!buffer || size == 0)
+        return 0;
+    std::size_t n = std::min<std::size_t>(text.size(), size - 1);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+    return DWORD(n);
+}
+
+DWORD copyList(const std::vector<std::string>& names, char* buffer, DWORD size) {
+    if (!buffer || size == 0)
+        return 0;
+    if (size == 1) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    std::string list;
+    for (const auto& n : names) {
+        list += n;
+        list += '\0';
+    }
+    if (list.size() + 1 <= size) {
+        std::memcpy(buffer, list.data(), list.size());
+        buffer[list.size()] = '\0';
+        return DWORD(list.size());
+    }
+    std::memcpy(buffer, list.data(), size - 2);
+    buffer[size - 2] = '\0';
+    buffer[size - 1] = '\0';
+    return size - 2;
+}
+
+} // namespace
+
+DWORD GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
+                              char* buffer, DWORD size, const char* fileName) {
+    if (!fileName)
+        return copyText("", buffer, size);
+    if (!section)
+        return copyList(platform::GetProfileSectionNames(fileName), buffer, size);
+    if (!key)
+        return copyList(platform::GetProfileKeys(section, fileName), buffer, size);
+    return copyText(
+        platform::GetProfileString(section, key, defaultValue ? defaultValue : "", fileName),
+        buffer, size);
+}
+
+UINT GetPrivateProfileInt(const char* section, const char* key, INT defaultValue,
+                          const char* fileName) {
+    if (!section || !key || !fileName)
+        return UINT(defaultValue);
+    return UINT(platform::GetProfileInt(section, key, defaultValue, fileName));
+}
+
+BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
+                               const char* fileName) {
+    if (!section || !fileName)
+        return 0;
+    std::optional<std::string_view> k, v;
+    if (key)
+        k = key;
+    if (value)
+        v = value;
+    return platform::WriteProfileString(section, k, v, fileName) ? 1 : 0;
+}

@@ -1,0 +1,121 @@
+#include "platform/ini/ini_document.h"
+
+#include <stdexcept>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::IniDocument;
+using platform::LineEnding;
+
+const char* const kSession = "; written by hand\r\n"
+                             "[Files]\r\n"
+                             "Save Directory=/data/assays\r\n"
+                             "\r\n"
+                             "[Print Setup]\r\n"
+                             "Columns=3\r\n"
+                             "Rows = 4\r\n"
+                             "# kept comment\r\n"
+                             "\r\n"
+                             "[Vendor Extra]\r\n"
+                             "Opaque=  a;b,c  \r\n"
+                             "not an entry\r\n";
+
+TEST(IniDocument, LooksUpSectionsAndKeysWhateverTheirCase) {
+    auto doc = IniDocument::Parse(kSession);
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* expected; // null: missing
+    };
+    const Case cases[] = {
+        {"Files", "Save Directory", "/data/assays"},
+        {"FILES", "save directory", "/data/assays"},
+        {"files", "SAVE DIRECTORY", "/data/assays"},
+        {"print setup", "ROWS", "4"},
+        {"Vendor Extra", "opaque", "a;b,c  "}, // leading blanks go, trailing stay
+        {"Files", "Columns", nullptr},         // key of another section
+        {"Print", "Rows", nullptr},
+        {"Vendor Extra", "not an entry", nullptr},
+    };
+    for (const auto& c : cases) {
+        auto v = doc.Value(c.section, c.key);
+        if (c.expected)
+            EXPECT_EQ(v, std::string(c.expected)) << c.section << "/" << c.key;
+        else
+            EXPECT_FALSE(v) << c.section << "/" << c.key;
+    }
+    EXPECT_TRUE(doc.HasSection("VENDOR extra"));
+    EXPECT_EQ(doc.Sections(), (std::vector<std::string>{"Files", "Print Setup", "Vendor Extra"}));
+    EXPECT_EQ(doc.Keys("PRINT SETUP"), (std::vector<std::string>{"Columns", "Rows"}));
+}
+
+TEST(IniDocument, AnUntouchedDocumentIsWrittenBackByteForByte) {
+    EXPECT_EQ(IniDocument::Parse(kSession).Serialize(), kSession);
+    std::string lf = "[a]\nk=v\n\n; c\n";
+    EXPECT_EQ(IniDocument::Parse(lf).Serialize(), lf);
+}
+
+TEST(IniDocument, EditsTouchOnlyTheirOwnLines) {
+    auto doc = IniDocument::Parse(kSession);
+    doc.SetValue("print setup", "COLUMNS", "5");  // the stored spelling of the key stays
+    doc.SetValue("Files", "Last", "x.qdb");       // after the last entry, before the blank
+    doc.SetValue("Most Recent", "1", "/a/b.qdb"); // a new section at the end
+    doc.DeleteKey("PRINT SETUP", "rows");
+    EXPECT_EQ(doc.Serialize(), "; written by hand\r\n"
+                               "[Files]\r\n"
+                               "Save Directory=/data/assays\r\n"
+                               "Last=x.qdb\r\n"
+                               "\r\n"
+                               "[Print Setup]\r\n"
+                               "Columns=5\r\n"
+                               "# kept comment\r\n"
+                               "\r\n"
+                               "[Vendor Extra]\r\n"
+                               "Opaque=  a;b,c  \r\n"
+                               "not an entry\r\n"
+                               "\r\n"
+                               "[Most Recent]\r\n"
+                               "1=/a/b.qdb\r\n");
+}
+
+TEST(IniDocument, EraseSectionRemovesEveryPartAndNothingElse) {
+    auto doc = IniDocument::Parse("[A]\nx=1\n[b]\ny=2\n[a]\nz=3\n");
+    EXPECT_TRUE(doc.EraseSection("a"));
+    EXPECT_FALSE(doc.EraseSection("a"));
+    EXPECT_EQ(doc.Serialize(), "[b]\ny=2\n");
+}
+
+TEST(IniDocument, ARepeatedSectionIsOneSectionAndTheFirstKeyWins) {
+    auto doc = IniDocument::Parse("[S]\nk=first\n[T]\n[s]\nk=second\nj=3\n");
+    EXPECT_EQ(doc.Value("S", "k"), "first");
+    EXPECT_EQ(doc.Value("S", "j"), "3");
+    EXPECT_EQ(doc.Keys("s"), (std::vector<std::string>{"k", "j"}));
+    EXPECT_EQ(doc.Sections(), (std::vector<std::string>{"S", "T"}));
+    doc.SetValue("s", "new", "n");
+    EXPECT_EQ(doc.Serialize(), "[S]\nk=first\nnew=n\n[T]\n[s]\nk=second\nj=3\n");
+    EXPECT_TRUE(doc.DeleteKey("S", "K"));
+    EXPECT_FALSE(doc.Value("S", "k"));
+}
+
+TEST(IniDocument, TakesTheLineEndingFromTheFirstLineBreak) {
+    EXPECT_EQ(IniDocument::Parse("[a]\r\nk=v\r\n").lineEnding(), LineEnding::CrLf);
+    EXPECT_EQ(IniDocument::Parse("[a]\nk=v\n").lineEnding(), LineEnding::Lf);
+    EXPECT_EQ(IniDocument::Parse("[a]", LineEnding::Lf).lineEnding(), LineEnding::Lf);
+    EXPECT_EQ(IniDocument::Parse("").lineEnding(), LineEnding::CrLf);
+    // A value never carries the CR of its line.
+    EXPECT_EQ(IniDocument::Parse("[a]\r\nk=v\r\n").Value("a", "k"), "v");
+}
+
+TEST(IniDocument, RefusesNamesAndValuesThatWouldForgeLines) {
+    IniDocument doc;
+    EXPECT_THROW(doc.SetValue("S", "k", "v\r\n[Injected]"), std::invalid_argument);
+    EXPECT_THROW(doc.SetValue("S", "k=1", "v"), std::invalid_argument);
+    EXPECT_THROW(doc.SetValue("S", "  ", "v"), std::invalid_argument);
+    EXPECT_THROW(doc.SetValue("S]x", "k", "v"), std::invalid_argument);
+    EXPECT_TRUE(doc.empty());
+}
+
+} // namespace
