@@ -1,0 +1,36 @@
+// The dataset row filter: the rows of a measurement table that belong to a
+// dataset and are not marked to be ignored, as an SQL condition with bound
+// values.
+#pragma once
+
+#include "core/datasets/bound_sql.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace slidebank {
+
+// The deleted-flag field of a measurement table: IGNORE_RECORD when the
+// table has it, else Deleted_Record, else none (empty); spelled as the table
+// spells it.
+std::string IgnoreField(const std::vector<std::string>& tableFields);
+
+// The condition (for a WHERE clause) that keeps the rows whose dataset field
+// holds one of the values and whose deleted flag, when the table has one, is
+// not "X":
+//   ("IGNORE_RECORD" <> 'X' OR "IGNORE_RECORD" IS NULL) AND "Slide" IN (?, ?)
+// with the values bound in list order. No values at all (nothing given)
+// means every row: the condition is empty. An empty list selects no row.
+// Throws DatasetError when the table has no field named datasetField.
+BoundSql BuildDatasetRowFilter(const std::vector<std::string>& tableFields,
+                               const std::string& datasetField,
+                               const std::optional<std::vector<std::string>>& values);
+
+// SELECT of the given columns of a table, restricted by a condition such as
+// the dataset row filter (none when it is empty) and ordered by orderBy
+// (table order when it is empty).
+BoundSql SelectRows(const std::string& table, const std::vector<std::string>& columns,
+                    const BoundSql& condition, const std::string& orderBy);
+
+} // namespace slidebank
