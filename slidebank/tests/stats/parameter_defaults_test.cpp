@@ -1,5 +1,8 @@
 #include "core/stats/parameter_defaults.h"
 
+#include "core/stats/ini_defaults_file.h"
+#include "testsupport/testsupport.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -83,4 +86,47 @@ TEST(ParameterDefaults, FileLiesBesideTheProgram) {
     const auto path = slidebank::ParameterDefaultsPath();
     EXPECT_EQ(path.filename(), "Kelvane.def");
     EXPECT_TRUE(std::filesystem::exists(path.parent_path() / "sb_stats_test"));
+}
+
+TEST(IniDefaultsFile, StoresValuesInTheIniFileAndKeepsTheRest) {
+    testsupport::TempDir dir;
+    const auto path = dir / "Kelvane.def";
+    slidebank::IniDefaultsFile file(path);
+    std::string value;
+    EXPECT_FALSE(ReadParameterDefault(file, "2d Histogram", "Tail_DNA", value));
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    EXPECT_TRUE(WriteParameterDefault(file, "2d Histogram", "Tail_DNA", "0;50;25"));
+    EXPECT_EQ(testsupport::readFile(path), "[2d Histogram]\r\nTail_DNA=0;50;25\r\n");
+
+    // A file written elsewhere: other sections and keys survive an update,
+    // and names match without regard to case.
+    testsupport::writeFile(path, "[Other]\nkeep=1\n[2D HISTOGRAM]\nOlive_TM=1,20,10\n");
+    EXPECT_TRUE(ReadParameterDefault(file, "2d Histogram", "olive_tm", value));
+    EXPECT_EQ(value, "1,20,10");
+    EXPECT_TRUE(WriteParameterDefault(file, "3d Histogram", "Olive_TM", "2;4;6"));
+    EXPECT_EQ(
+        testsupport::readFile(path).rfind("[Other]\nkeep=1\n[2D HISTOGRAM]\nOlive_TM=1,20,10\n", 0),
+        0u);
+    EXPECT_TRUE(ReadParameterDefault(file, "3d Histogram", "Olive_TM", value));
+    EXPECT_EQ(value, "2;4;6");
+
+    // An empty stored value is a default all the same.
+    testsupport::writeFile(path, "[2d Histogram]\nTail_DNA=\n");
+    value = "x";
+    EXPECT_TRUE(ReadParameterDefault(file, "2d Histogram", "Tail_DNA", value));
+    EXPECT_EQ(value, "");
+}
+
+TEST(IniDefaultsFile, FailedWritesReportFalse) {
+    testsupport::TempDir dir;
+    slidebank::IniDefaultsFile missingFolder(dir / "no such folder" / "Kelvane.def");
+    EXPECT_FALSE(WriteParameterDefault(missingFolder, "2d Histogram", "Tail_DNA", "0;50;25"));
+
+    const auto path = dir / "Kelvane.def";
+    testsupport::writeFile(path, "[2d Histogram]\r\nTail_DNA=1;2;3\r\n");
+    slidebank::IniDefaultsFile file(path);
+    EXPECT_FALSE(WriteParameterDefault(file, "2d Histogram", "", "0;50;25"));
+    EXPECT_FALSE(WriteParameterDefault(file, "2d Histogram", "Tail_DNA", "0;50\r\n[x]"));
+    EXPECT_EQ(testsupport::readFile(path), "[2d Histogram]\r\nTail_DNA=1;2;3\r\n");
 }
