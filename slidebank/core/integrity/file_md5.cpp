@@ -1,0 +1,65 @@
+#include "core/integrity/file_md5.h"
+
+#include <cerrno>
+#include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace slidebank {
+
+namespace {
+
+constexpr std::size_t kBlockSize = std::size_t(1) << 20;
+
+bool WriteAll(int fd, const std::uint8_t* p, std::size_t n) {
+    while (n > 0) {
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += w;
+        n -= std::size_t(w);
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<Md5Digest> Md5OfFilePrefix(int fd, std::uint64_t length, int copyTo) {
+    ossl::MdCtx ctx(EVP_MD_CTX_new());
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1) {
+        errno = ENOMEM;
+        return std::nullopt;
+    }
+    ::posix_fadvise(fd, 0, off_t(length), POSIX_FADV_SEQUENTIAL);
+    std::vector<std::uint8_t> block(kBlockSize);
+    std::uint64_t offset = 0;
+    while (offset < length) {
+        std::size_t want = std::size_t(std::min<std::uint64_t>(kBlockSize, length - offset));
+        ssize_t got = ::pread(fd, block.data(), want, off_t(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            if (got == 0)
+                errno = EIO;
+            return std::nullopt;
+        }
+        EVP_DigestUpdate(ctx.get(), block.data(), std::size_t(got));
+        if (copyTo >= 0 && !WriteAll(copyTo, block.data(), std::size_t(got)))
+            return std::nullopt;
+        offset += std::uint64_t(got);
+    }
+    Md5Digest digest{};
+    unsigned int size = 0;
+    if (EVP_DigestFinal_ex(ctx.get(), digest.data(), &size) != 1 || size != digest.size()) {
+        errno = EIO;
+        return std::nullopt;
+    }
+    return digest;
+}
+
+} // namespace slidebank

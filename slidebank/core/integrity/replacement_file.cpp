@@ -1,0 +1,74 @@
+#include "core/integrity/replacement_file.h"
+
+#include <cerrno>
+#include <fstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace slidebank {
+
+ReplacementFile::ReplacementFile(const std::filesystem::path& target, mode_t mode)
+    : target_(target) {
+    auto folder = target.parent_path();
+    if (folder.empty())
+        folder = ".";
+    tempPath_ = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    fd_ = ::mkostemp(tempPath_.data(), O_CLOEXEC);
+    if (fd_ >= 0 && ::fchmod(fd_, mode & 07777) != 0) {
+        int saved = errno;
+        ::close(fd_);
+        ::unlink(tempPath_.c_str());
+        fd_ = -1;
+        errno = saved;
+    }
+}
+
+ReplacementFile::~ReplacementFile() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    if (!committed_ && fd_ >= 0)
+        ::unlink(tempPath_.c_str());
+}
+
+bool ReplacementFile::Write(const void* data, std::size_t size) {
+    auto p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t w = ::write(fd_, p, size);
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += w;
+        size -= std::size_t(w);
+    }
+    return true;
+}
+
+bool ReplacementFile::Commit() {
+    if (fd_ < 0 || ::fsync(fd_) != 0 || ::rename(tempPath_.c_str(), target_.c_str()) != 0)
+        return false;
+    committed_ = true;
+    auto folder = target_.parent_path();
+    int dirFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+mode_t DefaultNewFileMode() {
+    // /proc tells the mask without changing it (umask() would, for a moment,
+    // for every thread).
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Umask:", 0) == 0)
+            return 0666 & ~mode_t(std::stoul(line.substr(6), nullptr, 8));
+    return 0644;
+}
+
+} // namespace slidebank

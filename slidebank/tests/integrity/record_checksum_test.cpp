@@ -1,0 +1,376 @@
+#include <algorithm>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "core/integrity/cp1252.h"
+#include "core/integrity/record_checksums.h"
+#include "integrity_test_util.h"
+
+using namespace slidebank;
+using integrity_test::Hex;
+using integrity_test::Md5;
+
+namespace {
+
+std::string Upper(std::string s) {
+    for (auto& c : s)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Md5Text(const std::string& bytes) {
+    auto d = Md5(bytes);
+    return Upper(Hex(std::string(d.begin(), d.end())));
+}
+
+// A table held in memory: named fields, records with an identity each.
+class MemoryTable : public ChecksumTable {
+public:
+    struct Record {
+        std::int64_t id;
+        std::vector<Variant> values;
+    };
+    MemoryTable(std::vector<std::string> fields, std::vector<Record> records)
+        : fields_(std::move(fields)), records_(std::move(records)) {}
+
+    bool HasField(const std::string& name) const override { return Index(name) >= 0; }
+    std::int64_t RecordCount() override { return std::int64_t(records_.size()); }
+    bool ForEachRecord(const std::vector<std::string>& fields, const Visitor& visit) override {
+        for (const auto& r : records_) {
+            std::vector<Variant> values;
+            for (const auto& f : fields)
+                values.push_back(r.values.at(std::size_t(Index(f))));
+            if (!visit(r.id, values))
+                break;
+        }
+        return true;
+    }
+    bool WriteField(std::int64_t id, const std::string& field, const std::string& text) override {
+        if (failWrites)
+            return false;
+        for (auto& r : records_)
+            if (r.id == id) {
+                r.values.at(std::size_t(Index(field))) = Variant(text);
+                ++writes;
+                return true;
+            }
+        return false;
+    }
+
+    Variant& At(std::size_t record, const std::string& field) {
+        return records_.at(record).values.at(std::size_t(Index(field)));
+    }
+
+    bool failWrites = false;
+    int writes = 0;
+
+private:
+    int Index(const std::string& name) const {
+        for (std::size_t i = 0; i < fields_.size(); ++i)
+            if (fields_[i] == name)
+                return int(i);
+        return -1;
+    }
+    std::vector<std::string> fields_;
+    std::vector<Record> records_;
+};
+
+class MemoryDatabase : public ChecksumDatabase {
+public:
+    ChecksumTable* FindOpenTable(const std::string& name) override {
+        auto it = tables.find(name);
+        return it == tables.end() ? nullptr : &it->second;
+    }
+    std::map<std::string, MemoryTable> tables;
+};
+
+// Fields and values of the first DATA record of the assay_small fixture.
+std::vector<Variant> DataRecordOne() {
+    std::vector<Variant> v = {std::int64_t(1), std::int64_t(1), Variant(), std::int64_t(0),
+                              Variant(),       "Cell 001",      "S01",     "1"};
+    for (const char* d : {"764.65395",
+                          "98.0608595294413",
+                          "1.93914047055866",
+                          "0.222222222222222",
+                          "0.125074560351034",
+                          "0.314766379595286",
+                          "6.45",
+                          "140",
+                          "95.2263329706202",
+                          "40.0044134236868",
+                          "35.475",
+                          "15.3717148337291",
+                          "9925665.92850346",
+                          "0.2413",
+                          "0.420098224679398",
+                          "175026",
+                          "140",
+                          "107.94465408805",
+                          "25.453210087569",
+                          "29.025",
+                          "15.0569484541338",
+                          "9036967.854375",
+                          "-0.329",
+                          "0.235798709094078",
+                          "171632",
+                          "10",
+                          "13.6854838709677",
+                          "4.58826978073274",
+                          "6.45",
+                          "31.2892113754787",
+                          "11766.57375",
+                          "0.8152",
+                          "0.335265440666388",
+                          "3394",
+                          "0.645"})
+        v.emplace_back(std::stod(d));
+    v.emplace_back("µm");
+    v.emplace_back("25,27,30,41,53,61,73,84,95,104,113,123,129,128,138,130,121,113,102,91,81,66,"
+                   "57,43,37,30,24,21,17,15,15,13");
+    return v;
+}
+
+const char* kUser = "CYTOLAB\\mkowalski";
+
+std::vector<Variant> SetupRecord(int which) {
+    if (which == 1)
+        return {std::int64_t(1),
+                kUser,
+                "SCORING",
+                Variant(),
+                DateTime{2024, 3, 11, 9, 14, 5, 0},
+                DateTime{2024, 3, 11, 11, 52, 40, 0},
+                "ST-2024-017",
+                "Alkaline comet assay pH>13, 20 min unwinding, 20 min electrophoresis 0.7 V/cm, "
+                "SYBR Gold",
+                "Liver",
+                "S01;S02;S03;S04"};
+    return {std::int64_t(2), kUser,     "DECODING", Variant(), DateTime{2024, 3, 12, 14, 3, 30, 0},
+            Variant(),       Variant(), Variant(),  Variant(), Variant()};
+}
+
+std::vector<Variant> DataAuditRecord() {
+    return {std::int64_t(38), std::int64_t(1), "Cell Deleted", "Hedgehog"};
+}
+
+std::vector<Variant> SystemAuditRecord() {
+    return {std::int64_t(2),
+            "Decoded by:\tCYTOLAB\\mkowalski\r\nDate:\t2024-03-12\r\nTime:\t14:03:27\r\n",
+            Variant(), Variant(), Variant()};
+}
+
+// A table with the listed fields, a CHECKSUM field and these records, each
+// stored with the given checksum.
+MemoryTable TableOf(std::string_view fieldList,
+                    std::vector<std::pair<std::vector<Variant>, std::string>> rows) {
+    auto fields = SplitFieldList(fieldList);
+    fields.emplace_back(kChecksumFieldName);
+    std::vector<MemoryTable::Record> records;
+    std::int64_t id = 1;
+    for (auto& [values, checksum] : rows) {
+        values.emplace_back(checksum);
+        records.push_back({id++, values});
+    }
+    return MemoryTable(fields, records);
+}
+
+MemoryDatabase FixtureDatabase() {
+    MemoryDatabase db;
+    db.tables.emplace("DATA", TableOf(kDataChecksumFields,
+                                      {{DataRecordOne(), "64D0A6665F96426354514120D61BA69C"}}));
+    db.tables.emplace("SETUP", TableOf(kSetupChecksumFields,
+                                       {{SetupRecord(1), "7652942067723E0983DCE20667463233"},
+                                        {SetupRecord(2), "16BB89484C8830D33638DECCD3866CF8"}}));
+    db.tables.emplace("DATA_AUDIT",
+                      TableOf(kDataAuditChecksumFields,
+                              {{DataAuditRecord(), "B91C28E05E9D9162EA7D26006FE3082F"}}));
+    db.tables.emplace("SYSTEM_AUDIT",
+                      TableOf(kSystemAuditChecksumFields,
+                              {{SystemAuditRecord(), "6BB184650DAC851A875F02C4D0308F2F"}}));
+    return db;
+}
+
+struct ProgressLog : ChecksumProgress {
+    void Display(const std::string& caption, const std::string& message) override {
+        shown.push_back(caption + "|" + message);
+    }
+    void SetPosition(int p) override { positions.push_back(p); }
+    std::vector<std::string> shown;
+    std::vector<int> positions;
+};
+
+} // namespace
+
+TEST(RecordChecksum, FixtureRecordsGiveTheirStoredChecksums) {
+    struct Case {
+        const char* name;
+        std::vector<Variant> values;
+        const char* checksum;
+    } cases[] = {
+        {"DATA 1", DataRecordOne(), "64D0A6665F96426354514120D61BA69C"},
+        {"SETUP 1", SetupRecord(1), "7652942067723E0983DCE20667463233"},
+        {"SETUP 2", SetupRecord(2), "16BB89484C8830D33638DECCD3866CF8"},
+        {"DATA_AUDIT 1", DataAuditRecord(), "B91C28E05E9D9162EA7D26006FE3082F"},
+        {"SYSTEM_AUDIT 2", SystemAuditRecord(), "6BB184650DAC851A875F02C4D0308F2F"},
+        {"1, 1, A, null",
+         {std::int64_t(1), std::int64_t(1), "A", Variant()},
+         "4031D16F69847588E8C8CB7950A72A47"},
+    };
+    DataHashAlgorithm hash;
+    for (const auto& c : cases)
+        EXPECT_EQ(RecordChecksum(hash, c.values), c.checksum) << c.name;
+    EXPECT_EQ(SplitFieldList(kDataChecksumFields).size(), 45u);
+    EXPECT_EQ(DataRecordOne().size(), 45u);
+}
+
+TEST(RecordChecksum, TextsEnterAsWindows1252BytesWithNothingBetween) {
+    DataHashAlgorithm hash;
+    EXPECT_EQ(RecordChecksum(hash, {DateTime{2007, 3, 5, 14, 2, 9, 0}, Variant()}),
+              Md5Text("2007-03-05 14:02:09"));
+    EXPECT_EQ(RecordChecksum(hash, {"5 µm", Variant(), "€"}), Md5Text("5 \xB5m\x80"));
+    EXPECT_EQ(hash.HashStrings({""}), Md5Text(""));
+    EXPECT_EQ(hash.HashStrings({"ab", "c"}), hash.HashStrings({"abc"}));
+}
+
+TEST(RecordChecksum, Utf8ToWindows1252) {
+    struct Case {
+        const char* utf8;
+        const char* cp1252;
+    } cases[] = {
+        {"plain ASCII\t\r\n", "plain ASCII\t\r\n"},
+        {"µm °C ÿ", "\xB5m \xB0"
+                    "C \xFF"},
+        {"€ „quoted“ – …", "\x80 \x84quoted\x93 \x96 \x85"},
+        {"\xC2\x81\xC2\x9D", "\x81\x9D"}, // unassigned bytes stand for themselves
+        {"Ā 中 😀", "? ? ?"},              // not in the code page
+        {"a\xFF"
+         "b\xC3",
+         "a?b?"},                // malformed UTF-8
+        {"\xE0\x80\x80", "???"}, // overlong form
+        {"\xED\xA0\x80", "???"}, // surrogate
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Utf8ToCp1252(c.utf8), c.cp1252) << c.utf8;
+}
+
+TEST(RecordChecksum, UntouchedDatabaseVerifies) {
+    auto db = FixtureDatabase();
+    DataHashAlgorithm hash;
+    ProgressLog progress;
+    auto result = VerifyRecordChecksums(db, hash, &progress);
+    EXPECT_TRUE(result.ok);
+    EXPECT_TRUE(result.failedTables.empty());
+    ASSERT_EQ(progress.shown.size(), 4u);
+    EXPECT_EQ(progress.shown[0], "Database Signature|Calculating record checksums for DATA table.");
+}
+
+TEST(RecordChecksum, ChangesAreFoundInTheirTable) {
+    struct Case {
+        const char* name;
+        const char* table;
+        std::size_t record;
+        const char* field;
+        Variant value;
+    } cases[] = {
+        {"last shown digit of a measurement", "DATA", 0, "Tail_DNA", 1.93914047055867},
+        {"a slide name", "DATA", 0, "Slide", "S02"},
+        {"a second of a date", "SETUP", 1, "Start_DateTime", DateTime{2024, 3, 12, 14, 3, 31, 0}},
+        {"a memo", "SYSTEM_AUDIT", 0, "QC_Audit", "x"},
+        {"an audit reason", "DATA_AUDIT", 0, "Reason", "hedgehog"},
+        {"stored in lower case", "DATA_AUDIT", 0, "CHECKSUM", "b91c28e05e9d9162ea7d26006fe3082f"},
+        {"stored checksum missing", "SETUP", 0, "CHECKSUM", Variant()},
+    };
+    DataHashAlgorithm hash;
+    for (const auto& c : cases) {
+        auto db = FixtureDatabase();
+        auto& table = db.tables.at(c.table);
+        table.At(c.record, c.field) = c.value;
+        auto result = VerifyRecordChecksums(db, hash, nullptr);
+        EXPECT_FALSE(result.ok) << c.name;
+        EXPECT_EQ(result.failedTables, std::vector<std::string>{c.table}) << c.name;
+    }
+}
+
+TEST(RecordChecksum, TablesThatCannotBeChecked) {
+    DataHashAlgorithm hash;
+    MemoryTable emptyWithChecksum({"CHECKSUM"}, {});
+    MemoryTable emptyWithoutChecksum({"Cell_ID"}, {});
+    MemoryTable lacksAField({"Cell_ID", "Data_ID", "Action", "CHECKSUM"},
+                            {{1, {std::int64_t(1), std::int64_t(1), "A", ""}}});
+    EXPECT_TRUE(VerifyTableChecksums(&emptyWithChecksum, "DATA_AUDIT", kDataAuditChecksumFields,
+                                     nullptr, hash, kChecksumFieldName));
+    EXPECT_FALSE(VerifyTableChecksums(&emptyWithoutChecksum, "DATA_AUDIT", kDataAuditChecksumFields,
+                                      nullptr, hash, kChecksumFieldName));
+    EXPECT_FALSE(VerifyTableChecksums(&lacksAField, "DATA_AUDIT", kDataAuditChecksumFields, nullptr,
+                                      hash, kChecksumFieldName));
+    EXPECT_FALSE(VerifyTableChecksums(nullptr, "DATA_AUDIT", kDataAuditChecksumFields, nullptr,
+                                      hash, kChecksumFieldName));
+
+    auto db = FixtureDatabase();
+    db.tables.erase("SYSTEM_AUDIT");
+    EXPECT_EQ(VerifyRecordChecksums(db, hash, nullptr).failedTables,
+              std::vector<std::string>{"SYSTEM_AUDIT"});
+}
+
+TEST(RecordChecksum, UpdateWritesEachRecordItsOwnChecksum) {
+    // Keys out of table order: each checksum must still land on its record.
+    auto fields = SplitFieldList(kDataAuditChecksumFields);
+    fields.emplace_back("CHECKSUM");
+    std::vector<MemoryTable::Record> records;
+    for (std::int64_t id : {7, 3, 12})
+        records.push_back({id * 100, {id, id + 1, "Cell Deleted", Variant(), Variant()}});
+    MemoryDatabase db = FixtureDatabase();
+    for (auto& [name, table] : db.tables)
+        for (std::size_t r = 0; r < std::size_t(table.RecordCount()); ++r)
+            table.At(r, "CHECKSUM") = "stale";
+    db.tables.erase("DATA_AUDIT");
+    db.tables.emplace("DATA_AUDIT", MemoryTable(fields, records));
+
+    DataHashAlgorithm hash;
+    ProgressLog progress;
+    EXPECT_TRUE(UpdateRecordChecksums(db, hash, &progress).ok);
+    EXPECT_TRUE(VerifyRecordChecksums(db, hash, nullptr).ok);
+    auto& audit = db.tables.at("DATA_AUDIT");
+    EXPECT_EQ(VariantToText(audit.At(1, "CHECKSUM")), Md5Text("34Cell Deleted"));
+    EXPECT_EQ(VariantToText(db.tables.at("DATA").At(0, "CHECKSUM")),
+              "64D0A6665F96426354514120D61BA69C");
+    EXPECT_NE(std::find(progress.shown.begin(), progress.shown.end(),
+                        "Database Signature|Updating record checksums for SETUP table."),
+              progress.shown.end());
+}
+
+TEST(RecordChecksum, ProgressMovesAboutAHundredSteps) {
+    std::vector<MemoryTable::Record> records;
+    for (std::int64_t i = 1; i <= 250; ++i)
+        records.push_back({i, {i, i, "A", Variant(), Variant()}});
+    auto fields = SplitFieldList(kDataAuditChecksumFields);
+    fields.emplace_back("CHECKSUM");
+    MemoryTable table(fields, records);
+    DataHashAlgorithm hash;
+    ProgressLog progress;
+    std::vector<RecordChecksumEntry> out;
+    ASSERT_TRUE(
+        ComputeTableChecksums(table, "DATA_AUDIT", kDataAuditChecksumFields, &progress, hash, out));
+    EXPECT_EQ(out.size(), 250u);
+    EXPECT_EQ(progress.positions.front(), 0);
+    EXPECT_EQ(progress.positions.back(), 249 / 2);
+}
+
+TEST(RecordChecksum, FailuresLeaveStoredChecksumsAlone) {
+    auto db = FixtureDatabase();
+    DataHashAlgorithm noProvider(DataHashAlgorithm::Unavailable{});
+    EXPECT_EQ(RecordChecksum(noProvider, DataAuditRecord()), "");
+    EXPECT_EQ(VerifyRecordChecksums(db, noProvider, nullptr).failedTables.size(), 4u);
+    EXPECT_FALSE(UpdateRecordChecksums(db, noProvider, nullptr).ok);
+    for (auto& [name, table] : db.tables)
+        EXPECT_EQ(table.writes, 0) << name;
+    DataHashAlgorithm hash;
+    EXPECT_TRUE(VerifyRecordChecksums(db, hash, nullptr).ok);
+
+    auto& audit = db.tables.at("DATA_AUDIT");
+    audit.failWrites = true;
+    auto result = UpdateRecordChecksums(db, hash, nullptr);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.failedTables, std::vector<std::string>{"DATA_AUDIT"});
+}
