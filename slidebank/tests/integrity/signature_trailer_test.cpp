@@ -219,6 +219,29 @@ TEST(SignatureTrailer, TotalLengthsAndBrokenTrailers) {
     EXPECT_TRUE(reports.seen.empty());
 }
 
+TEST(SignatureTrailer, KeyThatCannotBeImportedIsReportedAndNotVerified) {
+    // A well-formed blob whose modulus is zero: the check cannot run, which
+    // must not pass for a verified file.
+    std::string content = RandomBytes(2000, 5);
+    auto blob = TestKey()->PublicKeyBlob();
+    std::fill(blob.begin() + 20, blob.end(), 0);
+    std::string body = Le32(84) + AsString(blob) + Le32(64) + std::string(64, '\x11');
+    testsupport::TempDir dir;
+    auto path = dir / "f.qdb";
+    writeFile(path, content + body + Le32(156));
+    Reports reports;
+    auto utility = MakeUtility(reports);
+    EXPECT_EQ(utility.CheckFile(path), SignatureCheck::NotChecked);
+    EXPECT_FALSE(utility.VerifyFile(path));
+    ASSERT_EQ(reports.seen.size(), 2u);
+    EXPECT_EQ(reports.seen[0].first, "CryptImportKey Error");
+    EXPECT_EQ(utility.LastError(), crypt_error::kBadKey);
+    // Signing treats the supposed trailer as one and replaces it.
+    ASSERT_TRUE(utility.SignFile(path));
+    EXPECT_EQ(readFile(path).substr(0, content.size()), content);
+    EXPECT_EQ(fs::file_size(path), content.size() + 160);
+}
+
 TEST(SignatureTrailer, ShortAndMissingFilesAreLeftAlone) {
     testsupport::TempDir dir;
     Reports reports;
