@@ -1,5 +1,7 @@
 #include "platform/msgbox_qt.h"
 
+#include "platform/window_handles.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
@@ -61,6 +63,8 @@ QString lines(const std::string& text) {
 
 int PresentWithQMessageBox(const MessageBoxRequest& request) {
     QWidget* parent = QApplication::activeWindow();
+    if (auto* owner = qobject_cast<QWidget*>(ObjectOf(request.owner)))
+        parent = owner->window();
     QMessageBox box(qtIcon(request.flags), QString::fromUtf8(request.caption.c_str()),
                     lines(request.text), QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);

@@ -6,7 +6,8 @@
 
 namespace platform {
 
-// Shows the box modally over the owner window (or the active window) and
+// Shows the box modally over the owner window (a handle of window_handles.h;
+// else the active window) and
 // returns the result of the button pressed; closing it or pressing Escape
 // gives MessageBoxCancelResult. Must run on the GUI thread.
 int PresentWithQMessageBox(const MessageBoxRequest& request);

@@ -1,0 +1,15 @@
+#include "platform/events.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(PendingEvents, WithoutAnApplicationNothingHappens) {
+    ASSERT_EQ(QCoreApplication::instance(), nullptr);
+    EXPECT_FALSE(platform::ProcessPendingEvents());
+    EXPECT_FALSE(platform::ProcessingPendingEvents());
+}
+
+} // namespace
