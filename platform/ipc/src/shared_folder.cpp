@@ -67,7 +67,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<SharedFolder> SharedFolder::attach(const std::string& name, int* error) {
+std::unique_ptr<SharedFolder> SharedFolder::attach(const std::string& name, int* error,
+                                                   const Prepare& prepare) {
     std::unique_ptr<SharedFolder> f(new SharedFolder);
     std::string base = sharedMemoryBase();
     std::error_code ec;
@@ -101,6 +102,16 @@ std::unique_ptr<SharedFolder> SharedFolder::attach(const std::string& name, int*
             return nullptr;
         }
         f->first_ = true;
+    }
+    if (prepare) {
+        int rc = prepare(f->path_, f->first_);
+        if (rc != 0) {
+            *error = rc;
+            close(fd);
+            if (f->first_)
+                removeTree(f->path_);
+            return nullptr;
+        }
     }
     if (flock(fd, LOCK_SH) != 0) {
         *error = errno;

@@ -3,6 +3,8 @@
 // finds it stale and starts it afresh.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,9 +23,13 @@ uint64_t hashKey(const std::string& key);
 
 class SharedFolder {
 public:
-    // Attaches to folder `name` under sharedMemoryBase(). Null on failure
-    // with errno in *error.
-    static std::unique_ptr<SharedFolder> attach(const std::string& name, int* error);
+    // Attaches to folder `name` under sharedMemoryBase(). `prepare` runs
+    // while no other process can attach or detach, with the folder path and
+    // whether this process is the first; when it returns an errno value other
+    // than 0 the attach fails. Null on failure with errno in *error.
+    using Prepare = std::function<int(const std::string& path, bool first)>;
+    static std::unique_ptr<SharedFolder> attach(const std::string& name, int* error,
+                                                const Prepare& prepare = nullptr);
     ~SharedFolder();
     SharedFolder(const SharedFolder&) = delete;
     SharedFolder& operator=(const SharedFolder&) = delete;

@@ -1,0 +1,290 @@
+// Locking and unlocking blocks, write-back, handle checks and purges.
+#include "store.h"
+#include "store_trace.h"
+
+#include <cerrno>
+
+namespace imagestore {
+
+using platform::ipc::FileOpen;
+using platform::ipc::mapFile;
+
+namespace {
+
+bool isHeaderTag(uint32_t owner) {
+    return owner == MM_IMAGE_TAG || owner == MM_SELECTOR_TAG_UC || owner == MM_SELECTOR_TAG ||
+           owner == MM_CONSTRUCTOR_TAG;
+}
+
+// Maps the block's backing into the node. A block with a file of its own is
+// created at its first lock (a leftover file of that name is replaced);
+// a block inside another block's file is mapped at its offset.
+bool mapBacking(MM_HANDLE handle, MM_DESCRIPTOR_BLOCK& d, CacheNode& n) {
+    platform::ipc::MapResult r;
+    if (d.FileReference == 0) {
+        bool fresh = d.FileOffset == MM_NEW_BLOCK_MARK;
+        std::string path = blockFilePath(handle);
+        uint64_t length = isHeaderTag(d.Owner) && d.BlockSize > kHeaderBlockSize
+                              ? kHeaderBlockSize
+                              : d.BlockSize;
+        platform::ipc::MapRequest rq{path, fresh ? FileOpen::CreateFresh : FileOpen::ExistingOnly,
+                                     d.BlockSize, 0, length};
+        r = mapFile(rq);
+        if (!r.region && fresh && r.error == ENOENT && createFoldersAlong(path))
+            r = mapFile(rq);
+        if (!r.region) {
+            STORE_TRACE(1, "MM_AllocWindowsBlock() CreateFile failed %d\n", r.error);
+            return false;
+        }
+        if (fresh) {
+            d.FileOffset = 0;
+            setDescriptor(handle, d);
+        }
+        n.size = isHeaderTag(d.Owner) ? kHeaderBlockSize : 0;
+    } else {
+        r = mapFile({blockFilePath(d.FileReference), FileOpen::ExistingOnly, 0, d.FileOffset,
+                     d.BlockSize});
+        if (!r.region) {
+            STORE_TRACE(1, "*** MapViewOfBlock() MapViewOfFile failed %ld\n", long(r.error));
+            return false;
+        }
+        n.size = static_cast<uint32_t>(r.viewOffset + d.BlockSize);
+    }
+    n.view = std::move(r.region);
+    n.viewOffset = static_cast<uint32_t>(r.viewOffset);
+    n.blockSize = d.BlockSize;
+    return true;
+}
+
+} // namespace
+
+bool writeBack(CacheNode& n) {
+    if (!store().diskStore || !n.view)
+        return true; // a store without folder has no file to write to
+    size_t length = n.size == 0 ? 0 : n.size;
+    return n.view.flush(0, length, true) == 0;
+}
+
+bool isValidHandle(MM_HANDLE handle) {
+    Store& s = store();
+    if (handle == 0)
+        return false;
+    MM_DESCRIPTOR_BLOCK d{};
+    if (peekDescriptor(handle, &d) && d.BlockSize != 0 &&
+        (isHeaderTag(d.Owner) || d.Owner == MM_EXTENDED_TAG))
+        return true;
+    return handle == s.defaultImage && handle != 0;
+}
+
+bool isAnySelector(MM_HANDLE handle) {
+    MM_DESCRIPTOR_BLOCK d{};
+    return peekDescriptor(handle, &d) && d.BlockSize != 0 &&
+           (d.Owner == MM_SELECTOR_TAG_UC || d.Owner == MM_SELECTOR_TAG);
+}
+
+bool isSelectorImage(MM_HANDLE handle) {
+    MM_DESCRIPTOR_BLOCK d{};
+    return peekDescriptor(handle, &d) && d.BlockSize != 0 && d.Owner == MM_SELECTOR_TAG;
+}
+
+bool isConstructorImage(MM_HANDLE handle) {
+    MM_DESCRIPTOR_BLOCK d{};
+    return peekDescriptor(handle, &d) && d.BlockSize != 0 && d.Owner == MM_CONSTRUCTOR_TAG;
+}
+
+bool isBlockOfImage(MM_HANDLE handle, MM_IMAGE_HANDLE image) {
+    STORE_ASSERT((image & 0x000fffff) == 0);
+    return slotOf(handle) == slotOf(image);
+}
+
+} // namespace imagestore
+
+using namespace imagestore;
+
+extern "C" IMAGESTORE_API void* MM_Lock(MM_HANDLE handle, int32_t) {
+    return guarded<void*>(nullptr, [&]() -> void* {
+        if (handle == 0)
+            return nullptr;
+        VolumeGuard v;
+        if (!v)
+            return nullptr;
+        Store& s = store();
+        MM_HANDLE image = handle & ~MM_BLOCK_MASK;
+        uint32_t slot = slotOf(handle);
+        if (!MM_IsValidHandle(image))
+            return nullptr;
+        MM_DESCRIPTOR_BLOCK d{}, p{};
+        if (!getDescriptor(handle, &d) || d.BlockSize == 0 || !getDescriptor(slot, &p))
+            return nullptr;
+        CacheNode* n = s.cache.get(handle, true);
+        if (!n)
+            return nullptr;
+        if (n->view && (n->slotGeneration != p.Generation || n->blockGeneration != d.Generation)) {
+            // The slot or the entry was freed and taken again since this
+            // process mapped it: the view shows the old block.
+            if (n->locks > 0) {
+                STORE_TRACE(1, "*** MM_Lock() Handle (%x) names a block freed while locked\n",
+                            handle);
+                s.cache.release(n);
+                return nullptr;
+            }
+            n->dirty = 0;
+            s.cache.evict(n);
+        }
+        if (!n->view) {
+            if (!mapBacking(handle, d, *n)) {
+                s.cache.release(n);
+                return nullptr;
+            }
+            n->slotGeneration = p.Generation;
+            n->blockGeneration = d.Generation;
+        }
+        n->locks += 1;
+        p.Owner += 1; // LockCount
+        setDescriptor(slot, p);
+        STORE_TRACE(2, "MM_Lock()  Handle (%x) Lock Count (%d)\n", handle, int(p.Owner));
+        void* result = n->address();
+        s.cache.release(n);
+        return result;
+    });
+}
+
+extern "C" IMAGESTORE_API int32_t MM_Unlock(MM_HANDLE handle, int32_t mode) {
+    return guarded<int32_t>(0, [&]() -> int32_t {
+        if (handle == 0)
+            return 0;
+        VolumeGuard v;
+        if (!v)
+            return 0;
+        Store& s = store();
+        uint32_t slot = slotOf(handle);
+        MM_DESCRIPTOR_BLOCK d{}, p{};
+        if (!getDescriptor(handle, &d) || d.BlockSize == 0 || !getDescriptor(slot, &p))
+            return 0;
+        CacheNode* n = s.cache.get(handle, false);
+        if (!n)
+            return 0;
+        if (n->locks == 0) {
+            STORE_TRACE(1, "MM_Unlock() 2  Handle (%x) Lock Count (%d) block is not locked\n",
+                        handle, int(p.Owner));
+            s.cache.release(n);
+            return 0;
+        }
+        STORE_ASSERT(n->view.data() != nullptr);
+        n->locks -= 1;
+        if (p.Owner > 0) {
+            p.Owner -= 1;
+            setDescriptor(slot, p);
+            STORE_TRACE(2, "MM_Unlock() 2  Handle (%x) Lock Count (%d)\n", handle, int(p.Owner));
+        }
+        bool writeNow = false;
+        if (mode == MM_UNLOCK_WRITTEN_NOW) {
+            if (s.settings.lazyWriter)
+                n->dirty = 1;
+            else
+                writeNow = true;
+        } else if (mode == MM_UNLOCK_WRITTEN_LATER) {
+            n->dirty = 1;
+        }
+        if (n->locks == 0 && n->dirty && n->size > 65536 && freePhysicalMemory() < kLowMemory)
+            writeNow = true;
+        if (writeNow) {
+            writeBack(*n);
+            n->dirty = 0;
+        }
+        s.cache.release(n);
+        return 1;
+    });
+}
+
+extern "C" IMAGESTORE_API int32_t MM_PageLock(MM_HANDLE) { return 1; }
+extern "C" IMAGESTORE_API int32_t MM_PageUnlock(MM_HANDLE) { return 1; }
+
+extern "C" IMAGESTORE_API uint32_t MM_GetHandleSize(MM_HANDLE handle) {
+    return guarded<uint32_t>(0, [&]() -> uint32_t {
+        if (handle == 0)
+            return 0;
+        VolumeGuard v;
+        MM_DESCRIPTOR_BLOCK d{};
+        if (!v || slotOf(handle) == 0 || !getDescriptor(handle, &d))
+            return 0;
+        return d.BlockSize;
+    });
+}
+
+extern "C" IMAGESTORE_API int32_t MM_IsValidHandle(MM_HANDLE handle) {
+    return guarded<int32_t>(0, [&]() -> int32_t {
+        MM_DISK_INFO* h = peekVolume();
+        if (!h || handle == 0)
+            return 0;
+        if (isValidHandle(handle))
+            return 1;
+        for (uint32_t i = 0; i < h->Images && i < kSlots; ++i) {
+            if (getImageHandle(i) == handle)
+                return 1;
+        }
+        STORE_ASSERT(h == store().header);
+        return 0;
+    });
+}
+
+extern "C" IMAGESTORE_API int32_t MM_IsValidImageHandle(MM_HANDLE handle) {
+    return guarded<int32_t>(0, [&]() -> int32_t {
+        if (handle == 0 || blockOf(handle) != 0 || !MM_IsValidHandle(handle))
+            return 0;
+        VolumeGuard v;
+        if (!v)
+            return 0;
+        for (uint32_t i = 0; i < v.header()->Images && i < kSlots; ++i) {
+            if (getImageHandle(i) == handle)
+                return static_cast<int32_t>(i + 1);
+        }
+        return 0;
+    });
+}
+
+namespace {
+
+void purge(bool dirtyToo) {
+    VolumeGuard v;
+    if (!v)
+        return;
+    Store& s = store();
+    std::vector<MM_HANDLE> handles;
+    s.cache.forEach([&](CacheNode& n) { handles.push_back(n.blockHandle); });
+    for (MM_HANDLE h : handles) {
+        CacheNode* n = s.cache.get(h, false);
+        if (!n)
+            continue;
+        if (dirtyToo) {
+            if (n->dirty && n->view) {
+                writeBack(*n);
+                n->dirty = 0;
+            }
+            if (n->locks > 0)
+                STORE_TRACE(1, "MM_PurgeDirtyBlocks() block %lu is locked\n",
+                            static_cast<unsigned long>(h));
+            else if (s.diskStore)
+                s.cache.evict(n);
+        } else if (!n->dirty && n->locks == 0 && s.diskStore) {
+            s.cache.evict(n);
+        }
+        s.cache.release(n);
+    }
+}
+
+} // namespace
+
+extern "C" IMAGESTORE_API void MM_PurgeCleanBlocks(void) {
+    guarded<int>(0, [] {
+        purge(false);
+        return 0;
+    });
+}
+
+extern "C" IMAGESTORE_API void MM_PurgeDirtyBlocks(void) {
+    guarded<int>(0, [] {
+        purge(true);
+        return 0;
+    });
+}

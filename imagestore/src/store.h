@@ -1,0 +1,231 @@
+// The store's process-wide state and the internal operations that the
+// source units share.
+#pragma once
+
+#include "block_cache.h"
+#include "imagestore/imagestore.h"
+#include "platform/ipc/mapped_file.h"
+#include "platform/ipc/robust_mutex.h"
+#include "platform/ipc/shared_folder.h"
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace imagestore {
+
+constexpr uint32_t kSlots = 4096;
+constexpr uint32_t kHeaderBlockSize = 1456;
+constexpr uint32_t kExtendedCapacity = 255;
+constexpr uint32_t kExtraCapacity = 2048;
+constexpr int64_t kDefaultTimeoutMs = 120000;
+constexpr const char* kVersion60 = "Memory Manager 6.0";
+constexpr const char* kVersion62 = "Memory Manager 6.2";
+constexpr const char* kVersion63 = "Memory Manager 6.3";
+constexpr const char* kMaker = "Tarvine Dodizov Ltd";
+constexpr const char* kMainKey = "Software\\Tarvine\\DU50";
+
+inline uint32_t slotOf(MM_HANDLE h) { return h >> MM_SLOT_SHIFT; }
+inline uint32_t blockOf(MM_HANDLE h) { return h & MM_BLOCK_MASK; }
+inline MM_HANDLE slotHandle(uint32_t slot) { return slot << MM_SLOT_SHIFT; }
+
+// The process-shared part of a store: its locks and its change generation,
+// in a file of the store's tmpfs folder (never in the store folder, where a
+// lock word would outlive a reboot).
+struct ControlBlock {
+    uint32_t magic;
+    uint32_t layout;
+    std::atomic<uint32_t> changeGeneration;
+    uint32_t reserved;
+    platform::ipc::RobustMutex volume;
+    platform::ipc::RobustMutex deleter;
+    platform::ipc::RobustMutex deleteCount;
+    platform::ipc::RobustMutex change;
+};
+static_assert(sizeof(ControlBlock) == 16 + 4 * sizeof(pthread_mutex_t));
+constexpr uint32_t kControlMagic = 0x5A51434Bu;
+
+struct Settings {
+    uint32_t blockCache = 1024;
+    uint32_t lazyWriter = 0;
+    uint32_t sweeper = 1;
+    uint32_t singleFileImage = 0;
+    uint32_t applicationUserAccounts = 0;
+    std::string currentAccount;
+    std::string diskImage;
+    uint32_t shared = 0;
+    std::string diskIndex;
+};
+
+struct SlotTable {
+    platform::ipc::MappedRegion view;
+    uint32_t capacity = 0;
+    uint32_t generation = 0;
+    MM_DESCRIPTOR_BLOCK* entries() const { return static_cast<MM_DESCRIPTOR_BLOCK*>(view.data()); }
+};
+
+struct Store {
+    // Serialises the store calls of this process (no time-out).
+    std::recursive_mutex data;
+    // Guards remapping of descriptor tables against lock-free handle checks.
+    std::shared_mutex tables;
+
+    bool open = false;
+    bool diskStore = false;
+    bool profileChosen = false;
+    std::string profileKey;
+    Settings settings;
+    std::string storeFolder;  // as configured, with a trailing '/'
+    std::string userFolder;   // user sub-folder, with a trailing '/'
+    std::string prefix;       // the store prefix
+    std::string folder;       // storeFolder + userFolder (disk store)
+
+    std::unique_ptr<platform::ipc::SharedFolder> shm;
+    platform::ipc::MappedRegion controlView;
+    ControlBlock* control = nullptr;
+
+    platform::ipc::MappedRegion headerView;
+    MM_DISK_INFO* header = nullptr;
+    std::vector<SlotTable> slotTables; // entry 0: the primary table
+    platform::ipc::MappedRegion listView;
+    platform::ipc::MappedRegion namesView;
+
+    BlockCache cache;
+
+    std::thread sweeperThread;
+    std::thread changeThread;
+    std::atomic<bool> stopThreads{false};
+    std::mutex sweeperMutex;
+    std::condition_variable sweeperCv;
+    bool sweeperWake = false;
+
+    std::mutex deleteMutex;
+    std::condition_variable deleteCv;
+    int deleteThreads = 0;
+    uint32_t deletedFolderCounter = 0;
+
+    int64_t timeoutMs = kDefaultTimeoutMs;
+    bool layout62 = true;
+    bool layout63 = true;
+    std::array<uint32_t, kSlots> allocationStopFlags{};
+    uint32_t lastError = 0;
+    MM_IMAGE_HANDLE defaultImage = 0;
+};
+
+Store& store();
+
+// Free physical memory in bytes; tests replace it.
+extern uint64_t (*freePhysicalMemory)();
+constexpr uint64_t kLowMemory = 6291456;
+
+// --- opening and locks (store_open.cpp, volume_lock.cpp) ---
+MM_DISK_INFO* lockVolume();
+void unlockVolume(MM_DISK_INFO* header);
+MM_DISK_INFO* peekVolume();
+int lockChange();
+void notifyChange();
+void unlockChange();
+bool lockDeleter();
+void unlockDeleter();
+
+// Holds the volume for a scope.
+class VolumeGuard {
+public:
+    VolumeGuard() : header_(lockVolume()) {}
+    ~VolumeGuard() {
+        if (header_)
+            unlockVolume(header_);
+    }
+    VolumeGuard(const VolumeGuard&) = delete;
+    VolumeGuard& operator=(const VolumeGuard&) = delete;
+    MM_DISK_INFO* header() const { return header_; }
+    explicit operator bool() const { return header_ != nullptr; }
+
+private:
+    MM_DISK_INFO* header_;
+};
+
+// --- settings (profile_settings.cpp) ---
+void chooseProfile();
+void readProfileSettings();
+void buildStoreNames();
+bool validProfileName(const std::string& name);
+std::string currentProfileName();
+
+// --- files and names (store_files.cpp) ---
+std::string tableFilePath(const char* diskName, const char* mappingName);
+std::string slotTablePath(uint32_t slot);
+std::string blockFilePath(MM_HANDLE handle);
+std::string blockFilePath(MM_HANDLE handle, bool layout62, bool layout63);
+std::string imageFolderPath(uint32_t slot);
+bool createFoldersAlong(const std::string& filePath);
+
+// --- tables (store_tables.cpp) ---
+bool openStoreHeader();
+bool mapTables();
+bool reloadDescriptors();
+bool getDescriptor(MM_HANDLE handle, MM_DESCRIPTOR_BLOCK* out);
+// For checks that hold no store lock: never remaps a table.
+bool peekDescriptor(MM_HANDLE handle, MM_DESCRIPTOR_BLOCK* out);
+bool setDescriptor(MM_HANDLE handle, const MM_DESCRIPTOR_BLOCK& in);
+MM_IMAGE_HANDLE getImageHandle(uint32_t position);
+bool setImageHandle(uint32_t position, MM_IMAGE_HANDLE handle);
+void moveImageHandle(uint32_t from, uint32_t to);
+const char* getImageName(uint32_t position);
+bool setImageName(uint32_t position, const char* text);
+bool compareImageName(uint32_t position, const char* text);
+void moveImageName(uint32_t from, uint32_t to);
+void flushTables();
+void closeTables();
+
+// --- version upgrade (version_upgrade.cpp) ---
+void upgradeStoreVersion();
+
+// --- blocks (block_alloc.cpp, block_lock.cpp) ---
+MM_IMAGE_HANDLE allocImageHeader(uint32_t size, uint32_t tag, uint32_t leaves);
+MM_HANDLE allocExtendedBlock(uint32_t size);
+void freeSlot(uint32_t slot);
+bool isValidHandle(MM_HANDLE handle);
+bool isAnySelector(MM_HANDLE handle);
+bool isSelectorImage(MM_HANDLE handle);
+bool isConstructorImage(MM_HANDLE handle);
+bool isBlockOfImage(MM_HANDLE handle, MM_IMAGE_HANDLE image);
+bool writeBack(CacheNode& node);
+
+// --- threads (sweeper_thread.cpp, change_thread.cpp, folder_deletion.cpp) ---
+void startThreads();
+void stopThreads();
+void wakeSweeper();
+bool fireFolderDeletion(const std::string& folder);
+bool deleteDirectory(const std::string& folder);
+void waitForFolderDeletions();
+
+// --- default image (default_image.cpp) ---
+bool ensureDefaultImage();
+
+// --- messages (messages.cpp) ---
+int32_t warningMsg(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int32_t yesNoMsg(const char* text);
+int32_t relayProgressText(MM_IMAGE_HANDLE image, const char* text);
+void relayProgressPercent(MM_IMAGE_HANDLE image, int16_t percent);
+int32_t queryProgressAbort();
+int32_t notifyAllocationComplete(MM_IMAGE_HANDLE image);
+bool confirmDeleteSwitch();
+
+// Runs an export body; any exception becomes the failure result.
+template <class T, class F> T guarded(T failure, F&& body) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        return failure;
+    }
+}
+
+} // namespace imagestore

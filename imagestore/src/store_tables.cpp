@@ -1,0 +1,242 @@
+// The shared tables: store header, primary and per-slot descriptor tables,
+// image list and image-name table, each a file mapped by every process that
+// opens the store.
+#include "store.h"
+#include "store_trace.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace imagestore {
+
+using platform::ipc::FileOpen;
+using platform::ipc::mapFile;
+using platform::ipc::MappedRegion;
+
+namespace {
+
+bool openMappedFile(const std::string& path, uint64_t size, MappedRegion* out) {
+    auto r = mapFile({path, FileOpen::CreateOrExtend, size, 0, size});
+    if (!r.region) {
+        store().lastError = static_cast<uint32_t>(r.error);
+        STORE_TRACE(1, "*** OpenMappedFile() CreateFile failed %d\n", r.error);
+        return false;
+    }
+    *out = std::move(r.region);
+    return true;
+}
+
+MM_IMAGE_HANDLE* list() { return static_cast<MM_IMAGE_HANDLE*>(store().listView.data()); }
+char* names() { return static_cast<char*>(store().namesView.data()); }
+
+} // namespace
+
+bool openStoreHeader() {
+    Store& s = store();
+    if (s.header)
+        return true;
+    if (s.diskStore) {
+        std::error_code ec;
+        std::filesystem::create_directories(s.folder, ec);
+        if (ec || !std::filesystem::is_directory(s.folder)) {
+            s.lastError = static_cast<uint32_t>(ec.value());
+            STORE_TRACE(1, "MM_GetDiskInfoHeader() CreateDirectory '%s' failed %d\n",
+                        s.folder.c_str(), ec.value());
+            return false;
+        }
+    }
+    if (!openMappedFile(tableFilePath("DiskInfo5", "DiskInfo5"), sizeof(MM_DISK_INFO),
+                        &s.headerView))
+        return false;
+    s.header = static_cast<MM_DISK_INFO*>(s.headerView.data());
+    return true;
+}
+
+bool mapTables() {
+    Store& s = store();
+    if (!reloadDescriptors())
+        return false;
+    if (!s.listView &&
+        !openMappedFile(tableFilePath("MMImageHeader", "IHead"), kSlots * 4ull, &s.listView))
+        return false;
+    if (!s.namesView &&
+        !openMappedFile(tableFilePath("MMImageName", "NHead"), kSlots * 256ull, &s.namesView))
+        return false;
+    return true;
+}
+
+bool reloadDescriptors() {
+    Store& s = store();
+    std::unique_lock<std::shared_mutex> g(s.tables);
+    if (s.slotTables.size() < kSlots) {
+        s.slotTables.clear();
+        s.slotTables.resize(kSlots);
+    }
+    SlotTable& primary = s.slotTables[0];
+    if (!primary.view) {
+        if (!openMappedFile(tableFilePath("PrimaryDescriptorBlock", "PrimaryDesBlock"),
+                            kSlots * sizeof(MM_DESCRIPTOR_BLOCK), &primary.view))
+            return false;
+        primary.capacity = kSlots;
+    }
+    const MM_DESCRIPTOR_BLOCK* p = primary.entries();
+    bool ok = true;
+    for (uint32_t slot = 1; slot < kSlots; ++slot) {
+        SlotTable& t = s.slotTables[slot];
+        uint32_t capacity = p[slot].BlockSize;
+        uint32_t generation = p[slot].Generation;
+        if (t.view && (t.capacity != capacity || t.generation != generation)) {
+            t.view.reset();
+            t.capacity = 0;
+            // Only a freed slot loses its table file: a slot taken anew by
+            // another process already has its new file under this name.
+            if (capacity == 0)
+                unlink(slotTablePath(slot).c_str());
+        }
+        if (capacity != 0 && !t.view) {
+            if (!openMappedFile(slotTablePath(slot), uint64_t(capacity) * 32, &t.view)) {
+                ok = false;
+                continue;
+            }
+            t.capacity = capacity;
+            t.generation = generation;
+        }
+    }
+    return ok;
+}
+
+namespace {
+
+// The entry of a handle, bounds-checked against the slot's capacity.
+MM_DESCRIPTOR_BLOCK* entryOf(MM_HANDLE handle, bool mayReload) {
+    Store& s = store();
+    if (handle == 0 || s.slotTables.empty())
+        return nullptr;
+    uint32_t slot = slotOf(handle);
+    uint32_t index = blockOf(handle);
+    if (slot >= kSlots || (slot == 0 && index >= kSlots)) {
+        STORE_TRACE(1, "GetDescriptor() block no. out of range\n");
+        return nullptr;
+    }
+    if (slot == 0)
+        return s.slotTables[0].entries() + index;
+    SlotTable* t = &s.slotTables[slot];
+    if (!t->view && mayReload) {
+        reloadDescriptors();
+        t = &s.slotTables[slot];
+    }
+    if (!t->view)
+        return nullptr;
+    if (index >= t->capacity)
+        return nullptr;
+    return t->entries() + index;
+}
+
+} // namespace
+
+bool peekDescriptor(MM_HANDLE handle, MM_DESCRIPTOR_BLOCK* out) {
+    std::shared_lock<std::shared_mutex> g(store().tables);
+    MM_DESCRIPTOR_BLOCK* e = entryOf(handle, false);
+    if (!e)
+        return false;
+    std::memcpy(out, e, sizeof *out);
+    return true;
+}
+
+bool getDescriptor(MM_HANDLE handle, MM_DESCRIPTOR_BLOCK* out) {
+    MM_DESCRIPTOR_BLOCK* e = entryOf(handle, true);
+    if (!e)
+        return false;
+    std::memcpy(out, e, sizeof *out);
+    return true;
+}
+
+bool setDescriptor(MM_HANDLE handle, const MM_DESCRIPTOR_BLOCK& in) {
+    if (slotOf(handle) >= kSlots) {
+        STORE_TRACE(1, "*** SetDescriptor() block out of range\n");
+        return false;
+    }
+    MM_DESCRIPTOR_BLOCK* e = entryOf(handle, true);
+    if (!e)
+        return false;
+    std::memcpy(e, &in, sizeof in);
+    return true;
+}
+
+MM_IMAGE_HANDLE getImageHandle(uint32_t position) {
+    if (position >= kSlots || !store().listView)
+        return 0;
+    return list()[position];
+}
+
+bool setImageHandle(uint32_t position, MM_IMAGE_HANDLE handle) {
+    if (position >= kSlots || !store().listView)
+        return false;
+    list()[position] = handle;
+    return true;
+}
+
+void moveImageHandle(uint32_t from, uint32_t to) {
+    if (from < kSlots && to < kSlots && store().listView)
+        list()[to] = list()[from];
+}
+
+const char* getImageName(uint32_t position) {
+    if (position >= kSlots || !store().namesView)
+        return "";
+    return names() + position * 256ull;
+}
+
+bool setImageName(uint32_t position, const char* text) {
+    if (position >= kSlots || !store().namesView || !text)
+        return false;
+    char* entry = names() + position * 256ull;
+    std::memset(entry, 0, 256);
+    std::strncpy(entry, text, 256);
+    return true;
+}
+
+bool compareImageName(uint32_t position, const char* text) {
+    if (position >= kSlots || !store().namesView || !text)
+        return false;
+    return std::strncmp(names() + position * 256ull, text, 256) == 0;
+}
+
+void moveImageName(uint32_t from, uint32_t to) {
+    if (from < kSlots && to < kSlots && store().namesView)
+        std::memmove(names() + to * 256ull, names() + from * 256ull, 256);
+}
+
+void flushTables() {
+    Store& s = store();
+    bool wait = s.diskStore;
+    s.namesView.flush(0, 0, wait);
+    s.listView.flush(0, 0, wait);
+    for (auto& t : s.slotTables)
+        t.view.flush(0, 0, wait);
+    s.headerView.flush(0, 0, wait);
+}
+
+void closeTables() {
+    Store& s = store();
+    flushTables();
+    s.listView.reset();
+    s.namesView.reset();
+    {
+        std::unique_lock<std::shared_mutex> g(s.tables);
+        const MM_DESCRIPTOR_BLOCK* p =
+            s.slotTables.empty() ? nullptr : s.slotTables[0].entries();
+        for (uint32_t slot = 1; slot < s.slotTables.size(); ++slot) {
+            if (s.slotTables[slot].view && p && p[slot].BlockSize == 0)
+                unlink(slotTablePath(slot).c_str());
+        }
+        s.slotTables.clear();
+    }
+    s.header = nullptr;
+    s.headerView.reset();
+}
+
+} // namespace imagestore

@@ -1,0 +1,112 @@
+// The sweeper thread, which writes modified unlocked blocks back when woken,
+// and the change thread, which remaps the descriptor tables after another
+// process changed the slots. Both are told to stop and joined at closing.
+#include "store.h"
+#include "store_trace.h"
+
+#include "platform/ipc/change_signal.h"
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace imagestore {
+
+namespace {
+
+// A missed wake-up is caught after this long.
+constexpr int64_t kChangePollMs = 250;
+
+void sweeperThread() {
+    Store& s = store();
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 5);
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> l(s.sweeperMutex);
+            s.sweeperCv.wait(l, [&] { return s.sweeperWake || s.stopThreads.load(); });
+            if (s.stopThreads)
+                return;
+            s.sweeperWake = false;
+        }
+        bool found;
+        do {
+            bool held = lockDeleter();
+            found = s.open && s.cache.sweepOne();
+            if (held)
+                unlockDeleter();
+        } while (found && !s.stopThreads);
+    }
+}
+
+void changeThread(std::atomic<uint32_t>* generation) {
+    Store& s = store();
+    platform::ipc::ChangeSignal signal(generation);
+    STORE_TRACE(2, "*** ChangeThread() Entering loop\n");
+    uint32_t seen = signal.generation();
+    while (!s.stopThreads) {
+        uint32_t now = signal.wait(seen, kChangePollMs);
+        if (s.stopThreads)
+            break;
+        if (now == seen)
+            continue;
+        seen = now;
+        STORE_TRACE(2, "*** ChangeThread() update the Image Handle Tables\n");
+        STORE_TRACE(2, "*** ChangeThread() update the Image Allocation Tables\n");
+        std::lock_guard<std::recursive_mutex> g(s.data);
+        if (!s.open || s.stopThreads)
+            break;
+        VolumeGuard v;
+        if (v)
+            reloadDescriptors();
+    }
+    STORE_TRACE(2, "*** ChangeThread() Exit loop\n");
+}
+
+} // namespace
+
+void startThreads() {
+    Store& s = store();
+    std::lock_guard<std::recursive_mutex> g(s.data);
+    if (!s.open || !s.control || s.sweeperThread.joinable())
+        return;
+    s.stopThreads = false;
+    s.sweeperWake = false;
+    s.sweeperThread = std::thread(sweeperThread);
+    s.changeThread = std::thread(changeThread, &s.control->changeGeneration);
+    STORE_TRACE(2, "*** MM_Initialise() CreateThread Successful\n");
+}
+
+void stopThreads() {
+    Store& s = store();
+    std::thread sweeper, change;
+    {
+        std::lock_guard<std::recursive_mutex> g(s.data);
+        if (!s.sweeperThread.joinable() && !s.changeThread.joinable())
+            return;
+        s.stopThreads = true;
+        sweeper = std::move(s.sweeperThread);
+        change = std::move(s.changeThread);
+        if (s.control)
+            platform::ipc::ChangeSignal(&s.control->changeGeneration).wakeAll();
+    }
+    {
+        std::lock_guard<std::mutex> l(s.sweeperMutex);
+        s.sweeperWake = true;
+    }
+    s.sweeperCv.notify_all();
+    if (sweeper.joinable())
+        sweeper.join();
+    if (change.joinable())
+        change.join();
+}
+
+void wakeSweeper() {
+    Store& s = store();
+    {
+        std::lock_guard<std::mutex> l(s.sweeperMutex);
+        s.sweeperWake = true;
+    }
+    s.sweeperCv.notify_one();
+}
+
+} // namespace imagestore

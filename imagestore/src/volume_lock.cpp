@@ -1,0 +1,105 @@
+// The guards every store call runs in: the process's data mutex, the store's
+// volume mutex, the change mutex and the deleter mutex.
+#include "store.h"
+#include "store_trace.h"
+
+#include "platform/ipc/change_signal.h"
+
+#include <cerrno>
+
+namespace imagestore {
+
+using platform::ipc::LockResult;
+
+MM_DISK_INFO* lockVolume() {
+    Store& s = store();
+    if (!s.open && !MM_Initialise()) {
+        STORE_TRACE(1, "*** LockVolume() failed to initialise\n");
+        return nullptr;
+    }
+    s.data.lock();
+    if (!s.open || !s.control) {
+        s.data.unlock();
+        return nullptr;
+    }
+    switch (s.control->volume.lock(s.timeoutMs)) {
+    case LockResult::Acquired:
+        return s.header;
+    case LockResult::Abandoned:
+        STORE_TRACE(1, "LockVolume() WaitForSingleObject abandoned\n");
+        return s.header;
+    case LockResult::TimedOut:
+        s.data.unlock();
+        return nullptr;
+    case LockResult::Failed:
+        break;
+    }
+    s.lastError = static_cast<uint32_t>(errno);
+    STORE_TRACE(1, "*** LockVolume() WaitForSingleObject failed %ld\n", long(errno));
+    STORE_ASSERT(!"LockVolume() WaitForSingleObject failed");
+    s.data.unlock();
+    return nullptr;
+}
+
+void unlockVolume(MM_DISK_INFO* header) {
+    Store& s = store();
+    STORE_ASSERT(header == s.header);
+    s.control->volume.unlock();
+    s.data.unlock();
+}
+
+MM_DISK_INFO* peekVolume() {
+    Store& s = store();
+    if (!s.open && !MM_Initialise()) {
+        STORE_TRACE(1, "*** LockVolume() failed to initialise\n");
+        return nullptr;
+    }
+    return s.header;
+}
+
+int lockChange() {
+    Store& s = store();
+    if (!s.open || !s.control)
+        return 1;
+    s.data.lock();
+    switch (s.control->change.lock(s.timeoutMs)) {
+    case LockResult::Acquired:
+        return 0;
+    case LockResult::Abandoned:
+        STORE_TRACE(1, "LockChange() WaitForSingleObject abandoned\n");
+        return 0;
+    case LockResult::TimedOut:
+        s.data.unlock();
+        return 1;
+    case LockResult::Failed:
+        break;
+    }
+    STORE_TRACE(1, "*** LockChange() WaitForSingleObject failed %ld\n", long(errno));
+    STORE_ASSERT(!"LockVolume() WaitForSingleObject failed");
+    s.data.unlock();
+    return 1;
+}
+
+void notifyChange() {
+    Store& s = store();
+    if (s.control)
+        platform::ipc::ChangeSignal(&s.control->changeGeneration).notify();
+}
+
+void unlockChange() {
+    Store& s = store();
+    s.control->change.unlock();
+    s.data.unlock();
+}
+
+bool lockDeleter() {
+    Store& s = store();
+    if (!s.diskStore)
+        return false;
+    LockResult r = s.control->deleter.lock(-1);
+    return r == LockResult::Acquired || r == LockResult::Abandoned;
+}
+
+void unlockDeleter() { store().control->deleter.unlock(); }
+
+} // namespace imagestore
