@@ -208,8 +208,7 @@ extern "C" IMAGESTORE_API int32_t MM_Free(MM_HANDLE handle) {
         Store& s = store();
         uint32_t slot = slotOf(handle);
         MM_DESCRIPTOR_BLOCK d{}, p{};
-        if (slot < 2 || !getDescriptor(handle, &d) || d.BlockSize == 0 ||
-            !getDescriptor(slot, &p))
+        if (slot < 2 || !getDescriptor(handle, &d) || d.BlockSize == 0 || !getDescriptor(slot, &p))
             return 0;
         bool block0 = blockOf(handle) == 0;
         if (block0 && p.Owner != 0) {

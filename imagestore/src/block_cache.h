@@ -23,15 +23,15 @@ struct CacheNode {
     bool inBucket = false;
     bool inFree = false;
 
-    MM_HANDLE blockHandle = 0;             // 0: empty node
-    platform::ipc::MappedRegion view;      // the mapping of the block's file
-    uint32_t size = 0;                     // 1456 for headers, 0 for own files, else offset + size
-    uint32_t viewOffset = 0;               // block's first byte in the view
-    uint32_t blockSize = 0;                // bytes of the block behind viewOffset
-    uint32_t locks = 0;                    // locks this process holds
-    uint32_t dirty = 0;                    // modified since written back
-    uint32_t slotGeneration = 0;           // of the slot when mapped
-    uint32_t blockGeneration = 0;          // of the block entry when mapped
+    MM_HANDLE blockHandle = 0;        // 0: empty node
+    platform::ipc::MappedRegion view; // the mapping of the block's file
+    uint32_t size = 0;                // 1456 for headers, 0 for own files, else offset + size
+    uint32_t viewOffset = 0;          // block's first byte in the view
+    uint32_t blockSize = 0;           // bytes of the block behind viewOffset
+    uint32_t locks = 0;               // locks this process holds
+    uint32_t dirty = 0;               // modified since written back
+    uint32_t slotGeneration = 0;      // of the slot when mapped
+    uint32_t blockGeneration = 0;     // of the block entry when mapped
 
     void* address() const { return static_cast<char*>(view.data()) + viewOffset; }
 };

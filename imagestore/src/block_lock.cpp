@@ -24,9 +24,8 @@ bool mapBacking(MM_HANDLE handle, MM_DESCRIPTOR_BLOCK& d, CacheNode& n) {
     if (d.FileReference == 0) {
         bool fresh = d.FileOffset == MM_NEW_BLOCK_MARK;
         std::string path = blockFilePath(handle);
-        uint64_t length = isHeaderTag(d.Owner) && d.BlockSize > kHeaderBlockSize
-                              ? kHeaderBlockSize
-                              : d.BlockSize;
+        uint64_t length =
+            isHeaderTag(d.Owner) && d.BlockSize > kHeaderBlockSize ? kHeaderBlockSize : d.BlockSize;
         platform::ipc::MapRequest rq{path, fresh ? FileOpen::CreateFresh : FileOpen::ExistingOnly,
                                      d.BlockSize, 0, length};
         r = mapFile(rq);
@@ -42,8 +41,8 @@ bool mapBacking(MM_HANDLE handle, MM_DESCRIPTOR_BLOCK& d, CacheNode& n) {
         }
         n.size = isHeaderTag(d.Owner) ? kHeaderBlockSize : 0;
     } else {
-        r = mapFile({blockFilePath(d.FileReference), FileOpen::ExistingOnly, 0, d.FileOffset,
-                     d.BlockSize});
+        r = mapFile(
+            {blockFilePath(d.FileReference), FileOpen::ExistingOnly, 0, d.FileOffset, d.BlockSize});
         if (!r.region) {
             STORE_TRACE(1, "*** MapViewOfBlock() MapViewOfFile failed %ld\n", long(r.error));
             return false;
@@ -197,8 +196,12 @@ extern "C" IMAGESTORE_API int32_t MM_Unlock(MM_HANDLE handle, int32_t mode) {
     });
 }
 
-extern "C" IMAGESTORE_API int32_t MM_PageLock(MM_HANDLE) { return 1; }
-extern "C" IMAGESTORE_API int32_t MM_PageUnlock(MM_HANDLE) { return 1; }
+extern "C" IMAGESTORE_API int32_t MM_PageLock(MM_HANDLE) {
+    return 1;
+}
+extern "C" IMAGESTORE_API int32_t MM_PageUnlock(MM_HANDLE) {
+    return 1;
+}
 
 extern "C" IMAGESTORE_API uint32_t MM_GetHandleSize(MM_HANDLE handle) {
     return guarded<uint32_t>(0, [&]() -> uint32_t {

@@ -32,7 +32,9 @@ uint64_t meminfo(const char* field) {
     return 0;
 }
 
-uint64_t realFreePhysical() { return meminfo("MemAvailable"); }
+uint64_t realFreePhysical() {
+    return meminfo("MemAvailable");
+}
 
 struct Volume {
     uint64_t total = 0;
@@ -41,7 +43,7 @@ struct Volume {
 };
 
 Volume volumeOf(const std::string& path) {
-    struct statvfs v{};
+    struct statvfs v {};
     Volume r;
     if (statvfs(path.c_str(), &v) != 0)
         return r;
@@ -51,7 +53,9 @@ Volume volumeOf(const std::string& path) {
     return r;
 }
 
-bool diskStoreOpen() { return store().open && store().diskStore; }
+bool diskStoreOpen() {
+    return store().open && store().diskStore;
+}
 
 Volume storeVolume() {
     if (diskStoreOpen())
@@ -59,7 +63,9 @@ Volume storeVolume() {
     return volumeOf(platform::ipc::sharedMemoryBase());
 }
 
-uint32_t clamp32(uint64_t v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(v); }
+uint32_t clamp32(uint64_t v) {
+    return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(v);
+}
 
 } // namespace
 
@@ -115,7 +121,9 @@ extern "C" IMAGESTORE_API uint64_t MM_TotalImageMemoryExt(void) {
     });
 }
 
-extern "C" IMAGESTORE_API uint32_t MM_GetDiskSectorSize(void) { return 4096; }
+extern "C" IMAGESTORE_API uint32_t MM_GetDiskSectorSize(void) {
+    return 4096;
+}
 
 extern "C" IMAGESTORE_API uint32_t MM_GetAvailableImageMemory(void) {
     return guarded<uint32_t>(0, []() -> uint32_t {

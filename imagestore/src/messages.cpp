@@ -36,7 +36,9 @@ void headlessWarning(const char* caption, const char* text) {
     std::string line = std::string(caption) + ": " + text + "\n";
     (void)!write(STDERR_FILENO, line.data(), line.size());
 }
-int32_t headlessYesNo(const char*, const char*) { return 1; }
+int32_t headlessYesNo(const char*, const char*) {
+    return 1;
+}
 
 MM_UI_HOOKS ui{nullptr, headlessWarning, headlessYesNo, nullptr, nullptr};
 
@@ -82,7 +84,9 @@ int32_t yesNoMsg(const char* text) {
     return ui.YesNoBox("Warning", text ? text : "") == 0 ? 0 : 1;
 }
 
-bool confirmDeleteSwitch() { return switches.confirmDelete; }
+bool confirmDeleteSwitch() {
+    return switches.confirmDelete;
+}
 
 int32_t relayProgressText(MM_IMAGE_HANDLE image, const char* text) {
     int32_t result = 0;
@@ -100,7 +104,9 @@ void relayProgressPercent(MM_IMAGE_HANDLE image, int16_t percent) {
         callbacks.percentExt(image, percent);
 }
 
-int32_t queryProgressAbort() { return callbacks.abort ? callbacks.abort() : 0; }
+int32_t queryProgressAbort() {
+    return callbacks.abort ? callbacks.abort() : 0;
+}
 
 int32_t notifyAllocationComplete(MM_IMAGE_HANDLE image) {
     return callbacks.complete ? callbacks.complete(image) : 0;
@@ -156,10 +162,12 @@ extern "C" IMAGESTORE_API int32_t MM_ConfData(uint32_t dialog, uint32_t message,
     });
 }
 
-extern "C" IMAGESTORE_API int32_t MM_Confirmation(int32_t) { return 1; }
+extern "C" IMAGESTORE_API int32_t MM_Confirmation(int32_t) {
+    return 1;
+}
 
-extern "C" IMAGESTORE_API int32_t MM_RegisterProgressFunctions(MM_PROGRESS_TEXT_CALLBACK text,
-                                                              MM_PROGRESS_PERCENT_CALLBACK percent) {
+extern "C" IMAGESTORE_API int32_t
+MM_RegisterProgressFunctions(MM_PROGRESS_TEXT_CALLBACK text, MM_PROGRESS_PERCENT_CALLBACK percent) {
     callbacks.text = text;
     callbacks.percent = percent;
     return 1;
@@ -172,7 +180,8 @@ extern "C" IMAGESTORE_API int32_t MM_RegisterProgressFunctionsExt(
     return 1;
 }
 
-extern "C" IMAGESTORE_API int32_t MM_RegisterProgressAbortFunction(MM_PROGRESS_ABORT_CALLBACK abort) {
+extern "C" IMAGESTORE_API int32_t
+MM_RegisterProgressAbortFunction(MM_PROGRESS_ABORT_CALLBACK abort) {
     callbacks.abort = abort;
     return 1;
 }

@@ -28,7 +28,9 @@ int32_t copyOut(const std::string& text, char* buffer, uint32_t size) {
     return 1;
 }
 
-std::string profileKeyOf(const std::string& name) { return std::string(kMainKey) + "\\" + name; }
+std::string profileKeyOf(const std::string& name) {
+    return std::string(kMainKey) + "\\" + name;
+}
 
 int32_t reopen() {
     MM_Uninitialise();

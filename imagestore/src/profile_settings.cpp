@@ -13,9 +13,13 @@ namespace imagestore {
 
 namespace {
 
-std::string mainKey() { return kMainKey; }
+std::string mainKey() {
+    return kMainKey;
+}
 
-std::string folderValueName() { return "DiskImage" + store().settings.diskIndex; }
+std::string folderValueName() {
+    return "DiskImage" + store().settings.diskIndex;
+}
 
 template <class T>
 std::optional<T> lookup(std::optional<T> (SettingsRegistry::*read)(RegRoot, const std::string&,
@@ -65,7 +69,9 @@ std::string systemUserFolder() {
 
 } // namespace
 
-bool validProfileName(const std::string& name) { return plainFolderName(name) && name.size() < 260; }
+bool validProfileName(const std::string& name) {
+    return plainFolderName(name) && name.size() < 260;
+}
 
 std::string currentProfileName() {
     const std::string& key = store().profileKey;
@@ -92,8 +98,8 @@ void readProfileSettings() {
     Store& s = store();
     Settings& st = s.settings;
     st = Settings{};
-    auto index = settingsRegistry().readText(RegRoot::LocalMachine, mainKey() + "\\Default",
-                                             "DiskIndex");
+    auto index =
+        settingsRegistry().readText(RegRoot::LocalMachine, mainKey() + "\\Default", "DiskIndex");
     st.diskIndex.clear();
     if (index) {
         bool digits = !index->empty() && index->size() < 10;

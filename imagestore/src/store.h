@@ -32,9 +32,15 @@ constexpr const char* kVersion63 = "Memory Manager 6.3";
 constexpr const char* kMaker = "Tarvine Dodizov Ltd";
 constexpr const char* kMainKey = "Software\\Tarvine\\DU50";
 
-inline uint32_t slotOf(MM_HANDLE h) { return h >> MM_SLOT_SHIFT; }
-inline uint32_t blockOf(MM_HANDLE h) { return h & MM_BLOCK_MASK; }
-inline MM_HANDLE slotHandle(uint32_t slot) { return slot << MM_SLOT_SHIFT; }
+inline uint32_t slotOf(MM_HANDLE h) {
+    return h >> MM_SLOT_SHIFT;
+}
+inline uint32_t blockOf(MM_HANDLE h) {
+    return h & MM_BLOCK_MASK;
+}
+inline MM_HANDLE slotHandle(uint32_t slot) {
+    return slot << MM_SLOT_SHIFT;
+}
 
 // The process-shared part of a store: its locks and its change generation,
 // in a file of the store's tmpfs folder (never in the store folder, where a
@@ -82,10 +88,10 @@ struct Store {
     bool profileChosen = false;
     std::string profileKey;
     Settings settings;
-    std::string storeFolder;  // as configured, with a trailing '/'
-    std::string userFolder;   // user sub-folder, with a trailing '/'
-    std::string prefix;       // the store prefix
-    std::string folder;       // storeFolder + userFolder (disk store)
+    std::string storeFolder; // as configured, with a trailing '/'
+    std::string userFolder;  // user sub-folder, with a trailing '/'
+    std::string prefix;      // the store prefix
+    std::string folder;      // storeFolder + userFolder (disk store)
 
     std::unique_ptr<platform::ipc::SharedFolder> shm;
     platform::ipc::MappedRegion controlView;

@@ -29,8 +29,12 @@ bool openMappedFile(const std::string& path, uint64_t size, MappedRegion* out) {
     return true;
 }
 
-MM_IMAGE_HANDLE* list() { return static_cast<MM_IMAGE_HANDLE*>(store().listView.data()); }
-char* names() { return static_cast<char*>(store().namesView.data()); }
+MM_IMAGE_HANDLE* list() {
+    return static_cast<MM_IMAGE_HANDLE*>(store().listView.data());
+}
+char* names() {
+    return static_cast<char*>(store().namesView.data());
+}
 
 } // namespace
 
@@ -227,8 +231,7 @@ void closeTables() {
     s.namesView.reset();
     {
         std::unique_lock<std::shared_mutex> g(s.tables);
-        const MM_DESCRIPTOR_BLOCK* p =
-            s.slotTables.empty() ? nullptr : s.slotTables[0].entries();
+        const MM_DESCRIPTOR_BLOCK* p = s.slotTables.empty() ? nullptr : s.slotTables[0].entries();
         for (uint32_t slot = 1; slot < s.slotTables.size(); ++slot) {
             if (s.slotTables[slot].view && p && p[slot].BlockSize == 0)
                 unlink(slotTablePath(slot).c_str());

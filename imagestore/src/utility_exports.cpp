@@ -8,7 +8,9 @@ using namespace imagestore;
 
 namespace {
 
-bool isSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
+bool isSeparator(char c) {
+    return c == '\\' || c == '/' || c == ':';
+}
 
 const char* afterLastSeparator(const char* path) {
     const char* last = nullptr;
@@ -48,16 +50,21 @@ extern "C" IMAGESTORE_API uint32_t MM_CopyHugeData(void* destination, const void
     return count;
 }
 
-extern "C" IMAGESTORE_API uint32_t MM_SetHugeData(void* destination, int32_t value, uint32_t count) {
+extern "C" IMAGESTORE_API uint32_t MM_SetHugeData(void* destination, int32_t value,
+                                                  uint32_t count) {
     if (count && destination)
         std::memset(destination, value, count);
     return count;
 }
 
-extern "C" IMAGESTORE_API int32_t MM_IsSCSIInitialised(void) { return 0; }
+extern "C" IMAGESTORE_API int32_t MM_IsSCSIInitialised(void) {
+    return 0;
+}
 extern "C" IMAGESTORE_API void MM_DestroyDisk(void) {}
 extern "C" IMAGESTORE_API void MM_ReformatDisk(int32_t) {}
-extern "C" IMAGESTORE_API int32_t MM_SetReservedPercentage(int32_t) { return 0; }
+extern "C" IMAGESTORE_API int32_t MM_SetReservedPercentage(int32_t) {
+    return 0;
+}
 extern "C" IMAGESTORE_API int32_t MM_SelectDisk(int32_t, int32_t, int32_t, int32_t, int32_t,
                                                 int32_t, int32_t) {
     return 0;
@@ -76,22 +83,42 @@ extern "C" IMAGESTORE_API int32_t MM_GetDAMMParameters(int16_t* a, int16_t* b, i
     return 0;
 }
 extern "C" IMAGESTORE_API void MM_SelectivePurge(int32_t) {}
-extern "C" IMAGESTORE_API int32_t MM_GetImageExtent(void) { return 0; }
-extern "C" IMAGESTORE_API int32_t MM_GetAcquisitionExtent(void) { return 0; }
-extern "C" IMAGESTORE_API int32_t MM_GetTotalImageMemory(void) { return 0; }
-extern "C" IMAGESTORE_API int32_t MM_GetAvailableFragmentedMemory(void) { return 0; }
-extern "C" IMAGESTORE_API int32_t MM_EnableOMDS(void) { return 0; }
-extern "C" IMAGESTORE_API int32_t MM_WaitForTransfer(void) { return 0; }
-extern "C" IMAGESTORE_API int32_t MM_ReadBufferFromBlock(int32_t, int32_t, int32_t) { return 0; }
-extern "C" IMAGESTORE_API int32_t MM_WriteBufferToBlock(int32_t, int32_t, int32_t) { return 0; }
-extern "C" IMAGESTORE_API int32_t MM_ReadBufferFromBlockWithID(int32_t, int32_t, int32_t,
-                                                               int32_t) {
+extern "C" IMAGESTORE_API int32_t MM_GetImageExtent(void) {
     return 0;
 }
-extern "C" IMAGESTORE_API int32_t MM_WriteBufferToBlockWithID(int32_t, int32_t, int32_t,
-                                                              int32_t) {
+extern "C" IMAGESTORE_API int32_t MM_GetAcquisitionExtent(void) {
     return 0;
 }
-extern "C" IMAGESTORE_API int32_t MM_GetHandleHostAdapter(MM_HANDLE) { return 0; }
-extern "C" IMAGESTORE_API int32_t MM_GetHandleSCSI_ID(MM_HANDLE) { return 0; }
-extern "C" IMAGESTORE_API int32_t MM_GetHandleLUN_ID(MM_HANDLE) { return 0; }
+extern "C" IMAGESTORE_API int32_t MM_GetTotalImageMemory(void) {
+    return 0;
+}
+extern "C" IMAGESTORE_API int32_t MM_GetAvailableFragmentedMemory(void) {
+    return 0;
+}
+extern "C" IMAGESTORE_API int32_t MM_EnableOMDS(void) {
+    return 0;
+}
+extern "C" IMAGESTORE_API int32_t MM_WaitForTransfer(void) {
+    return 0;
+}
+extern "C" IMAGESTORE_API int32_t MM_ReadBufferFromBlock(int32_t, int32_t, int32_t) {
+    return 0;
+}
+extern "C" IMAGESTORE_API int32_t MM_WriteBufferToBlock(int32_t, int32_t, int32_t) {
+    return 0;
+}
+extern "C" IMAGESTORE_API int32_t MM_ReadBufferFromBlockWithID(int32_t, int32_t, int32_t, int32_t) {
+    return 0;
+}
+extern "C" IMAGESTORE_API int32_t MM_WriteBufferToBlockWithID(int32_t, int32_t, int32_t, int32_t) {
+    return 0;
+}
+extern "C" IMAGESTORE_API int32_t MM_GetHandleHostAdapter(MM_HANDLE) {
+    return 0;
+}
+extern "C" IMAGESTORE_API int32_t MM_GetHandleSCSI_ID(MM_HANDLE) {
+    return 0;
+}
+extern "C" IMAGESTORE_API int32_t MM_GetHandleLUN_ID(MM_HANDLE) {
+    return 0;
+}

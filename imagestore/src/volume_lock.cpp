@@ -100,6 +100,8 @@ bool lockDeleter() {
     return r == LockResult::Acquired || r == LockResult::Abandoned;
 }
 
-void unlockDeleter() { store().control->deleter.unlock(); }
+void unlockDeleter() {
+    store().control->deleter.unlock();
+}
 
 } // namespace imagestore

@@ -1,0 +1,71 @@
+// A fresh store per test: a disk store in a temporary folder (or a store
+// without folder), closed again when the test ends.
+#pragma once
+
+#include "imagestore/imagestore.h"
+#include "settings_registry.h"
+#include "store.h"
+#include "store_trace.h"
+
+#include "testsupport/testsupport.h"
+
+#include <filesystem>
+#include <string>
+
+namespace storetest {
+
+inline const std::string kMain = "Software\\Tarvine\\DU50";
+inline const std::string kDefaultKey = kMain + "\\Default";
+
+// Clears every store setting of the registry.
+inline void clearSettings() {
+    auto& r = imagestore::settingsRegistry();
+    r.deleteKey(imagestore::RegRoot::LocalMachine, kMain);
+    r.deleteKey(imagestore::RegRoot::CurrentUser, kMain);
+}
+
+inline void setText(const std::string& key, const std::string& name, const std::string& value) {
+    auto& r = imagestore::settingsRegistry();
+    r.createKey(imagestore::RegRoot::LocalMachine, key, nullptr);
+    r.writeText(imagestore::RegRoot::LocalMachine, key, name, value);
+}
+
+inline void setNumber(const std::string& key, const std::string& name, uint32_t value) {
+    auto& r = imagestore::settingsRegistry();
+    r.createKey(imagestore::RegRoot::LocalMachine, key, nullptr);
+    r.writeNumber(imagestore::RegRoot::LocalMachine, key, name, value);
+}
+
+// Points the "Default" profile at `folder` with the shared user sub-folder.
+inline void useDiskStore(const std::filesystem::path& folder) {
+    clearSettings();
+    setText(kDefaultKey, "DiskImage", folder.string() + "/");
+    setNumber(kDefaultKey, "Shared", 1);
+}
+
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MM_Uninitialise();
+        imagestore::store().profileChosen = false;
+        useDiskStore(dir_.path());
+    }
+    void TearDown() override {
+        MM_Uninitialise();
+        g_iTraceLevel = 0;
+        imagestore::freePhysicalMemory = savedFree_;
+    }
+    std::filesystem::path folder() const { return dir_.path() / "Shared"; }
+    imagestore::Store& s() { return imagestore::store(); }
+    MM_DESCRIPTOR_BLOCK descriptor(MM_HANDLE h) {
+        MM_DESCRIPTOR_BLOCK d{};
+        imagestore::VolumeGuard v;
+        imagestore::getDescriptor(h, &d);
+        return d;
+    }
+
+    testsupport::TempDir dir_;
+    uint64_t (*savedFree_)() = imagestore::freePhysicalMemory;
+};
+
+} // namespace storetest
