@@ -64,15 +64,40 @@ bool writeBack(CacheNode& n) {
     return n.view.flush(0, length, true) == 0;
 }
 
-bool isValidHandle(MM_HANDLE handle) {
-    Store& s = store();
+namespace {
+
+bool isSlotHeader(const MM_DESCRIPTOR_BLOCK& d) {
+    return d.BlockSize != 0 && (isHeaderTag(d.Owner) || d.Owner == MM_EXTENDED_TAG);
+}
+
+bool isListedLocked(MM_HANDLE handle) {
+    const MM_DISK_INFO* h = store().header;
+    for (uint32_t i = 0; h && i < h->Images && i < kSlots; ++i) {
+        if (getImageHandle(i) == handle)
+            return true;
+    }
+    return false;
+}
+
+// The check with the volume held: tables are mapped or refreshed as needed.
+bool isValidHandleLocked(MM_HANDLE handle) {
     if (handle == 0)
         return false;
     MM_DESCRIPTOR_BLOCK d{};
-    if (peekDescriptor(handle, &d) && d.BlockSize != 0 &&
-        (isHeaderTag(d.Owner) || d.Owner == MM_EXTENDED_TAG))
+    if (getDescriptor(handle, &d) && isSlotHeader(d))
         return true;
-    return handle == s.defaultImage && handle != 0;
+    return handle == store().defaultImage || isListedLocked(handle);
+}
+
+} // namespace
+
+bool isValidHandle(MM_HANDLE handle) {
+    if (handle == 0)
+        return false;
+    MM_DESCRIPTOR_BLOCK d{};
+    if (peekDescriptor(handle, &d) && isSlotHeader(d))
+        return true;
+    return handle == store().defaultImage;
 }
 
 bool isAnySelector(MM_HANDLE handle) {
@@ -110,7 +135,7 @@ extern "C" IMAGESTORE_API void* MM_Lock(MM_HANDLE handle, int32_t) {
         Store& s = store();
         MM_HANDLE image = handle & ~MM_BLOCK_MASK;
         uint32_t slot = slotOf(handle);
-        if (!MM_IsValidHandle(image))
+        if (!isValidHandleLocked(image))
             return nullptr;
         MM_DESCRIPTOR_BLOCK d{}, p{};
         if (!getDescriptor(handle, &d) || d.BlockSize == 0 || !getDescriptor(slot, &p))
@@ -227,7 +252,10 @@ extern "C" IMAGESTORE_API int32_t MM_IsValidHandle(MM_HANDLE handle) {
                 return 1;
         }
         STORE_ASSERT(h == store().header);
-        return 0;
+        // A table this process has not mapped yet, or one another process
+        // changed since: look again with the volume held.
+        VolumeGuard v;
+        return v && isValidHandleLocked(handle) ? 1 : 0;
     });
 }
 

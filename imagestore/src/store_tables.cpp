@@ -128,7 +128,13 @@ MM_DESCRIPTOR_BLOCK* entryOf(MM_HANDLE handle, bool mayReload) {
     if (slot == 0)
         return s.slotTables[0].entries() + index;
     SlotTable* t = &s.slotTables[slot];
-    if (!t->view && mayReload) {
+    const MM_DESCRIPTOR_BLOCK& p = s.slotTables[0].entries()[slot];
+    // Another process may have freed the slot or taken it anew since it was
+    // mapped here: the primary entry tells.
+    bool stale = t->view && (t->capacity != p.BlockSize || t->generation != p.Generation);
+    if (stale && !mayReload)
+        return nullptr;
+    if ((stale || !t->view) && mayReload) {
         reloadDescriptors();
         t = &s.slotTables[slot];
     }
