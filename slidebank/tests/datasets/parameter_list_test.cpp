@@ -1,4 +1,5 @@
 #include "core/datasets/parameter_list.h"
+#include "core/datasets/record_fields.h"
 
 #include "sqlite_fixture.h"
 #include "testsupport/testsupport.h"
@@ -43,4 +44,18 @@ TEST(ParameterList, FromTheMeasurementTablesOfBothLayouts) {
     AddParameterNames(list, db.fieldDefs("Upper"));
     EXPECT_EQ(list, (Names{"Replicate", "Cell_Area", "Tail_DNA", "Olive_TM", "SLIDE", "NUMBER",
                            "MAG", "X", "Y", "Z", "FIELD"}));
+}
+
+TEST(RecordFields, KeyAndNameInBothLayouts) {
+    const Names mixed{"ID", "Session", "Name", "Slide", "Tail_DNA"};
+    const Names upper{"IDENTIFIER", "NAME", "SLIDE", "TAIL_DNA"};
+    EXPECT_EQ(slidebank::KeyField(mixed), "ID");
+    EXPECT_EQ(slidebank::KeyField(upper), "IDENTIFIER");
+    EXPECT_EQ(slidebank::NameField(mixed), "Name");
+    EXPECT_EQ(slidebank::NameField(upper), "NAME");
+    EXPECT_EQ(slidebank::BarLabelField(upper, true), "NAME");
+    EXPECT_EQ(slidebank::BarLabelField(upper, false), "IDENTIFIER");
+    EXPECT_EQ(slidebank::BarLabelField({"Area"}, false), "");
+    // ID wins over IDENTIFIER when a table has both.
+    EXPECT_EQ(slidebank::KeyField({"IDENTIFIER", "id"}), "id");
 }
