@@ -48,6 +48,8 @@ private:
     int fd_;
 };
 
+void writeWithMode(const std::filesystem::path& path, std::string_view bytes, mode_t mode);
+
 } // namespace
 
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
@@ -79,10 +81,20 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
 }
 
 void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
-    mode_t mode = 0666 & ~currentUmask();
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0)
-        mode = st.st_mode & 07777;
+        writeWithMode(path, bytes, st.st_mode & 07777);
+    else
+        writeWithMode(path, bytes, 0666 & ~currentUmask());
+}
+
+void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, unsigned mode) {
+    writeWithMode(path, bytes, mode_t(mode) & ~currentUmask());
+}
+
+namespace {
+
+void writeWithMode(const std::filesystem::path& path, std::string_view bytes, mode_t mode) {
 
     std::string tmpl = path.string() + ".XXXXXX";
     Fd fd(::mkostemp(tmpl.data(), O_CLOEXEC));
@@ -113,5 +125,7 @@ void WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
     if (::rename(tmpl.c_str(), path.c_str()) != 0)
         fail("cannot replace");
 }
+
+} // namespace
 
 } // namespace platform

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <optional>
+
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,7 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
 // new one gets 0666 less the process umask. The folder must exist. Throws
 // std::system_error on failure, leaving the old file untouched.
 void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+// The same with the permission bits given (before the umask is applied).
+void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, unsigned mode);
 
 } // namespace platform
