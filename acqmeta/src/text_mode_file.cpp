@@ -1,0 +1,125 @@
+#include "text_mode_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace acqmeta {
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+bool writeInPlace(const char* path, std::string_view bytes) {
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    const bool written = writeAll(fd, bytes);
+    return ::close(fd) == 0 && written;
+}
+
+// Writes a sibling temporary file with the old file's permissions and renames
+// it over the target. False, with nothing changed, when the folder does not
+// take a new file.
+bool replaceAtomically(const std::filesystem::path& target, mode_t mode, std::string_view bytes) {
+    std::string temp =
+        (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return false;
+    const bool written = ::fchmod(fd, mode) == 0 && writeAll(fd, bytes) && ::fdatasync(fd) == 0;
+    if (::close(fd) != 0 || !written || ::rename(temp.c_str(), target.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string fromDiskLineEnds(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            continue;
+        text += bytes[i];
+    }
+    return text;
+}
+
+std::string toDiskLineEnds(std::string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size() + text.size() / 16);
+    for (const char c : text) {
+        if (c == '\n')
+            bytes += '\r';
+        bytes += c;
+    }
+    return bytes;
+}
+
+std::optional<TextFile> readTextFile(const char* path) {
+    if (path == nullptr)
+        return std::nullopt;
+    File f(std::fopen(path, "rb"));
+    if (!f)
+        return std::nullopt;
+    std::string bytes;
+    char chunk[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0)
+        bytes.append(chunk, n);
+    if (std::ferror(f.get()))
+        return std::nullopt;
+    TextFile file;
+    file.diskSize = bytes.size();
+    file.text = fromDiskLineEnds(bytes);
+    return file;
+}
+
+bool writeTextFile(const char* path, std::string_view text) {
+    if (path == nullptr)
+        return false;
+    const std::string bytes = toDiskLineEnds(text);
+    std::error_code ec;
+    // A link is followed, so the file it names gets the new content.
+    const std::filesystem::path target = std::filesystem::weakly_canonical(path, ec);
+    struct stat st {};
+    if (ec || ::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return writeInPlace(path, bytes);
+    // A file that cannot be opened for writing is left alone, even where its
+    // folder would take a replacement.
+    const int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (probe < 0)
+        return false;
+    ::close(probe);
+    if (replaceAtomically(target, st.st_mode & 07777, bytes))
+        return true;
+    // A folder that takes no new file may still hold a writable file.
+    return writeInPlace(path, bytes);
+}
+
+} // namespace acqmeta
