@@ -1,0 +1,319 @@
+#include "core/db/jet_import.h"
+
+#include "core/db/db_error.h"
+#include "core/db/field_def.h"
+#include "core/db/sql_text.h"
+
+#include <mdbtools.h>
+
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+namespace slidebank::db {
+
+namespace {
+
+struct MdbCloser {
+    void operator()(MdbHandle* h) const { mdb_close(h); }
+};
+struct TableCloser {
+    void operator()(MdbTableDef* t) const { mdb_free_tabledef(t); }
+};
+
+FieldDef FieldOf(const MdbColumn& col, bool jet4) {
+    FieldDef f;
+    f.name = col.name;
+    switch (col.col_type) {
+    case MDB_BOOL:
+        f.type = FieldType::Boolean;
+        break;
+    case MDB_BYTE:
+        f.type = FieldType::Byte;
+        break;
+    case MDB_INT:
+        f.type = FieldType::SmallInt;
+        break;
+    case MDB_LONGINT:
+    case MDB_COMPLEX:
+        f.type = FieldType::Integer;
+        break;
+    case MDB_MONEY:
+        f.type = FieldType::Currency;
+        break;
+    case MDB_FLOAT:
+        f.type = FieldType::Single;
+        break;
+    case MDB_DOUBLE:
+        f.type = FieldType::Double;
+        break;
+    case MDB_DATETIME:
+        f.type = FieldType::DateTime;
+        break;
+    case MDB_TEXT:
+        f.type = FieldType::Text;
+        f.size = jet4 ? col.col_size / 2 : col.col_size;
+        break;
+    case MDB_MEMO:
+        f.type = FieldType::Memo;
+        break;
+    case MDB_OLE:
+        f.type = FieldType::Blob;
+        break;
+    case MDB_BINARY:
+        f.type = FieldType::Binary;
+        f.size = col.col_size;
+        break;
+    case MDB_REPID:
+        f.type = FieldType::Guid;
+        break;
+    case MDB_NUMERIC:
+        f.type = FieldType::Numeric;
+        f.size = col.col_prec;
+        f.scale = col.col_scale;
+        break;
+    default:
+        f.type = FieldType::Blob;
+        break;
+    }
+    return f;
+}
+
+// Date-times as the text that the rest of the program stores, through the
+// same day/time split that libmdb applies for its own export.
+std::string DateText(double value) {
+    struct tm t {};
+    mdb_date_to_tm(value, &t);
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1,
+                  t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+    return buf;
+}
+
+std::string TakeString(char* s) {
+    if (!s)
+        return {};
+    std::string out(s);
+    g_free(s);
+    return out;
+}
+
+class TableImport {
+public:
+    TableImport(MdbHandle* mdb, MdbCatalogEntry* entry, Connection& dest)
+        : mdb_(mdb), dest_(dest), table_(mdb_read_table(entry)) {
+        if (!table_)
+            throw DbError(std::string("cannot read table ") + entry->object_name);
+        mdb_read_columns(table_.get());
+        mdb_read_indices(table_.get());
+        mdb_rewind_table(table_.get());
+        const bool jet4 = !IS_JET3(mdb_);
+        for (unsigned i = 0; i < table_->num_cols; ++i) {
+            auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table_->columns, i));
+            columns_.push_back(col);
+            fields_.push_back(FieldOf(*col, jet4));
+        }
+        buffers_.resize(columns_.size());
+        lengths_.assign(columns_.size(), 0);
+        for (std::size_t i = 0; i < columns_.size(); ++i) {
+            // Booleans and OLE objects are read through libmdb's binding;
+            // everything else from the row bytes.
+            if (columns_[i]->col_type == MDB_BOOL || columns_[i]->col_type == MDB_OLE) {
+                buffers_[i].assign(mdb_->bind_size + 1, '\0');
+                mdb_bind_column(table_.get(), static_cast<int>(i) + 1, buffers_[i].data(),
+                                &lengths_[i]);
+            }
+        }
+    }
+
+    void CreateSchema() {
+        const std::string name = table_->name;
+        std::string sql = "CREATE TABLE " + QuoteIdentifier(name) + " (";
+        for (std::size_t i = 0; i < fields_.size(); ++i)
+            sql +=
+                (i ? ", " : "") + QuoteIdentifier(fields_[i].name) + " " + DeclaredType(fields_[i]);
+        dest_.Exec(sql + ")");
+        for (unsigned i = 0; i < table_->num_idxs; ++i) {
+            auto* idx = static_cast<MdbIndex*>(g_ptr_array_index(table_->indices, i));
+            if (idx->index_type == 2 || idx->num_keys == 0) // a relationship, not an index
+                continue;
+            std::string cols;
+            bool ok = true;
+            for (unsigned k = 0; k < idx->num_keys && k < MDB_MAX_IDX_COLS; ++k) {
+                const int c = idx->key_col_num[k] - 1;
+                if (c < 0 || static_cast<std::size_t>(c) >= columns_.size()) {
+                    ok = false;
+                    break;
+                }
+                cols += (cols.empty() ? "" : ", ") + QuoteIdentifier(columns_[c]->name);
+            }
+            if (!ok)
+                continue;
+            indexes_.push_back("CREATE " +
+                               std::string(idx->index_type == 1 || (idx->flags & MDB_IDX_UNIQUE)
+                                               ? "UNIQUE "
+                                               : "") +
+                               "INDEX " + QuoteIdentifier(EngineIndexName(name, idx->name)) +
+                               " ON " + QuoteIdentifier(name) + " (" + cols + ")");
+        }
+    }
+
+    long long CopyRows() {
+        std::string cols, marks;
+        for (std::size_t i = 0; i < fields_.size(); ++i) {
+            cols += (i ? ", " : "") + QuoteIdentifier(fields_[i].name);
+            marks += i ? ", ?" : "?";
+        }
+        auto insert = dest_.Prepare("INSERT INTO " + QuoteIdentifier(table_->name) + " (" + cols +
+                                    ") VALUES (" + marks + ")");
+        std::vector<Variant> row(columns_.size());
+        long long count = 0;
+        while (mdb_fetch_row(table_.get())) {
+            ReadRow(row);
+            insert.Reset();
+            insert.BindAll(row);
+            insert.Execute();
+            ++count;
+        }
+        return count;
+    }
+
+    // Unique indexes come after the rows; a file whose rows break its own
+    // index still imports, with a plain index.
+    void CreateIndexes() {
+        for (const auto& sql : indexes_) {
+            try {
+                dest_.Exec(sql);
+            } catch (const DbError&) {
+                dest_.Exec("CREATE INDEX" + sql.substr(sql.find(" INDEX ") + 6));
+            }
+        }
+    }
+
+private:
+    void ReadRow(std::vector<Variant>& row) {
+        const unsigned char* page = mdb_->pg_buf;
+        // Fixed-size values first, straight from the row's bytes.
+        for (std::size_t i = 0; i < columns_.size(); ++i) {
+            MdbColumn* col = columns_[i];
+            const int start = col->cur_value_start;
+            const int len = col->cur_value_len;
+            auto& v = row[i];
+            switch (col->col_type) {
+            case MDB_BOOL:
+                v = Variant(std::strcmp(buffers_[i].data(), mdb_->boolean_true_value) == 0);
+                break;
+            case MDB_BYTE:
+                v = len ? Variant(std::int64_t(page[start])) : Variant();
+                break;
+            case MDB_INT:
+                v = len ? Variant(std::int64_t(std::int16_t(mdb_get_int16(mdb_->pg_buf, start))))
+                        : Variant();
+                break;
+            case MDB_LONGINT:
+            case MDB_COMPLEX:
+                v = len ? Variant(std::int64_t(std::int32_t(mdb_get_int32(mdb_->pg_buf, start))))
+                        : Variant();
+                break;
+            case MDB_FLOAT:
+                v = len ? Variant(double(mdb_get_single(mdb_->pg_buf, start))) : Variant();
+                break;
+            case MDB_DOUBLE:
+                v = len ? Variant(mdb_get_double(mdb_->pg_buf, start)) : Variant();
+                break;
+            case MDB_MONEY:
+                if (len >= 8) {
+                    std::int64_t cents = 0;
+                    std::memcpy(&cents, page + start, 8);
+                    v = Variant(double(cents) / 10000.0);
+                } else {
+                    v = Variant();
+                }
+                break;
+            case MDB_DATETIME:
+                v = len ? Variant(DateText(mdb_get_double(mdb_->pg_buf, start))) : Variant();
+                break;
+            case MDB_BINARY:
+                v = len ? Variant(Blob(page + start, page + start + len)) : Variant();
+                break;
+            default:
+                break;
+            }
+        }
+        // Texts next: memos may read further pages but leave the row's page
+        // in place.
+        for (std::size_t i = 0; i < columns_.size(); ++i) {
+            MdbColumn* col = columns_[i];
+            const int start = col->cur_value_start;
+            const int len = col->cur_value_len;
+            switch (col->col_type) {
+            case MDB_TEXT:
+            case MDB_MEMO:
+            case MDB_REPID:
+                row[i] = len ? Variant(TakeString(mdb_col_to_string(mdb_, mdb_->pg_buf, start,
+                                                                    col->col_type, len)))
+                             : Variant();
+                break;
+            case MDB_NUMERIC:
+                row[i] = len ? Variant(TakeString(mdb_numeric_to_string(mdb_, start, col->col_scale,
+                                                                        col->col_prec)))
+                             : Variant();
+                break;
+            default:
+                break;
+            }
+        }
+        for (std::size_t i = 0; i < columns_.size(); ++i) {
+            if (columns_[i]->col_type != MDB_OLE)
+                continue;
+            if (lengths_[i] <= 0) {
+                row[i] = Variant();
+                continue;
+            }
+            std::size_t size = 0;
+            void* data = mdb_ole_read_full(mdb_, columns_[i], &size);
+            if (!data)
+                throw DbError("cannot read an OLE value of table " + std::string(table_->name));
+            const auto* p = static_cast<const std::uint8_t*>(data);
+            row[i] = Variant(Blob(p, p + size));
+            free(data);
+        }
+    }
+
+    MdbHandle* mdb_;
+    Connection& dest_;
+    std::unique_ptr<MdbTableDef, TableCloser> table_;
+    std::vector<MdbColumn*> columns_;
+    FieldDefs fields_;
+    std::vector<std::vector<char>> buffers_;
+    std::vector<int> lengths_;
+    std::vector<std::string> indexes_;
+};
+
+} // namespace
+
+JetImportStats ImportJetDatabase(const std::filesystem::path& jetFile, Connection& destination) {
+    std::unique_ptr<MdbHandle, MdbCloser> mdb(mdb_open(jetFile.c_str(), MDB_NOFLAGS));
+    if (!mdb)
+        throw DbError("cannot open Access database " + jetFile.string());
+    if (!mdb_read_catalog(mdb.get(), MDB_TABLE))
+        throw DbError("cannot read the catalog of " + jetFile.string());
+
+    JetImportStats stats;
+    Transaction t(destination);
+    for (unsigned i = 0; i < mdb->num_catalog; ++i) {
+        auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+        if (entry->object_type != MDB_TABLE || !mdb_is_user_table(entry))
+            continue;
+        TableImport table(mdb.get(), entry, destination);
+        table.CreateSchema();
+        stats.rows += table.CopyRows();
+        table.CreateIndexes();
+        ++stats.tables;
+    }
+    t.Commit();
+    return stats;
+}
+
+} // namespace slidebank::db

@@ -1,0 +1,74 @@
+#include "core/db/password_verifier.h"
+
+#include "core/db/db_error.h"
+#include "core/db/sql_text.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+namespace slidebank::db {
+
+namespace {
+
+constexpr int kIterations = 100000;
+constexpr std::size_t kSaltBytes = 16;
+constexpr std::size_t kKeyBytes = 32;
+constexpr const char* kAlgorithm = "PBKDF2-HMAC-SHA256";
+
+Blob Derive(const std::string& password, const Blob& salt, int iterations) {
+    Blob key(kKeyBytes);
+    if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(),
+                          static_cast<int>(salt.size()), iterations, EVP_sha256(),
+                          static_cast<int>(key.size()), key.data()) != 1)
+        throw DbError("password derivation failed");
+    return key;
+}
+
+} // namespace
+
+void StorePasswordVerifier(Connection& connection, const std::string& password) {
+    const std::string table = QuoteIdentifier(kPasswordTable);
+    Transaction t(connection);
+    connection.Exec("CREATE TABLE IF NOT EXISTS " + table +
+                    " (algorithm TEXT NOT NULL, iterations INTEGER NOT NULL, salt BLOB NOT NULL, "
+                    "verifier BLOB NOT NULL)");
+    connection.Exec("DELETE FROM " + table);
+    if (!password.empty()) {
+        Blob salt(kSaltBytes);
+        if (RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1)
+            throw DbError("no random bytes for the password salt");
+        auto st = connection.Prepare("INSERT INTO " + table +
+                                     " (algorithm, iterations, salt, verifier) VALUES (?,?,?,?)");
+        st.BindAll({Variant(kAlgorithm), Variant(kIterations), Variant(salt),
+                    Variant(Derive(password, salt, kIterations))});
+        st.Execute();
+    }
+    t.Commit();
+}
+
+bool HasPasswordVerifier(const Connection& connection) {
+    if (!connection.HasTable(kPasswordTable))
+        return false;
+    auto st = connection.Prepare("SELECT 1 FROM " + QuoteIdentifier(kPasswordTable));
+    return st.Step();
+}
+
+bool CheckPasswordVerifier(const Connection& connection, const std::string& password) {
+    if (!connection.HasTable(kPasswordTable))
+        return true;
+    auto st = connection.Prepare("SELECT algorithm, iterations, salt, verifier FROM " +
+                                 QuoteIdentifier(kPasswordTable));
+    if (!st.Step())
+        return true;
+    const int iterations = static_cast<int>(st.ColumnInt(1));
+    if (st.ColumnText(0) != kAlgorithm || iterations < 1 || iterations > 100000000)
+        return false;
+    const Blob salt = st.Column(2, FieldType::Blob).get<Blob>();
+    const Blob stored = st.Column(3, FieldType::Blob).get<Blob>();
+    const Blob derived = Derive(password, salt, iterations);
+    return stored.size() == derived.size() &&
+           CRYPTO_memcmp(stored.data(), derived.data(), stored.size()) == 0;
+}
+
+} // namespace slidebank::db

@@ -1,0 +1,165 @@
+#include "core/db/working_copy.h"
+
+#include "core/db/db_error.h"
+#include "core/db/file_kind.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace slidebank::db {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void FailErrno(const std::string& what) {
+    throw DbError(what + ": " + std::strerror(errno));
+}
+
+void WriteAll(int fd, const char* p, std::size_t n, const std::string& what) {
+    while (n > 0) {
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            FailErrno(what);
+        }
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+}
+
+// Copies up to `limit` bytes of `from` into the open descriptor.
+void CopyInto(const fs::path& from, int fd, std::uint64_t limit, const std::string& what) {
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        FailErrno("cannot read " + from.string());
+    std::vector<char> buf(1 << 20);
+    std::uint64_t left = limit;
+    while (left > 0) {
+        ssize_t r = ::read(in, buf.data(), std::min<std::uint64_t>(buf.size(), left));
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            ::close(in);
+            FailErrno("cannot read " + from.string());
+        }
+        if (r == 0)
+            break;
+        try {
+            WriteAll(fd, buf.data(), static_cast<std::size_t>(r), what);
+        } catch (...) {
+            ::close(in);
+            throw;
+        }
+        left -= static_cast<std::uint64_t>(r);
+    }
+    ::close(in);
+}
+
+} // namespace
+
+PrivateFolder::PrivateFolder() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern =
+        (tmp && *tmp ? std::string(tmp) : std::string("/tmp")) + "/slidebank-db-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (!::mkdtemp(buf.data()))
+        FailErrno("cannot make a private folder");
+    path_ = buf.data();
+}
+
+PrivateFolder::~PrivateFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+void CopyDatabaseContent(const fs::path& from, const fs::path& to) {
+    std::uint64_t length = UINT64_MAX;
+    if (auto content = SqliteContentLength(from))
+        length = *content;
+    int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        FailErrno("cannot write " + to.string());
+    try {
+        CopyInto(from, fd, length, "cannot write " + to.string());
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    if (::close(fd) != 0)
+        FailErrno("cannot write " + to.string());
+}
+
+std::uint32_t DatabaseChangeCounter(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    unsigned char b[4] = {};
+    in.seekg(24);
+    in.read(reinterpret_cast<char*>(b), 4);
+    return (std::uint32_t(b[0]) << 24) | (std::uint32_t(b[1]) << 16) | (std::uint32_t(b[2]) << 8) |
+           b[3];
+}
+
+bool WriteBack(const fs::path& working, const fs::path& target, FileSigner* signer,
+               const std::function<void(WriteBackStep)>& hook) {
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int fd = ::mkstemp(name.data());
+    if (fd < 0)
+        FailErrno("cannot make a temporary file beside " + target.string());
+    const fs::path temp = name.data();
+    bool signedOk = true;
+    try {
+        CopyInto(working, fd, UINT64_MAX, "cannot write " + temp.string());
+        struct stat st {};
+        if (::stat(target.c_str(), &st) == 0)
+            ::fchmod(fd, st.st_mode & 07777);
+        else
+            ::fchmod(
+                fd, 0644 & ~[] {
+                    mode_t m = ::umask(0);
+                    ::umask(m);
+                    return m;
+                }());
+        if (::fsync(fd) != 0)
+            FailErrno("cannot flush " + temp.string());
+        if (::close(fd) != 0) {
+            fd = -1;
+            FailErrno("cannot write " + temp.string());
+        }
+        fd = -1;
+        if (hook)
+            hook(WriteBackStep::TemporaryWritten);
+        if (signer)
+            signedOk = signer->SignFile(temp.string());
+        if (hook)
+            hook(WriteBackStep::Signed);
+        if (::rename(temp.c_str(), target.c_str()) != 0)
+            FailErrno("cannot replace " + target.string());
+        int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+    } catch (...) {
+        if (fd >= 0)
+            ::close(fd);
+        std::error_code ec;
+        fs::remove(temp, ec);
+        throw;
+    }
+    if (hook)
+        hook(WriteBackStep::Replaced);
+    return signedOk;
+}
+
+} // namespace slidebank::db
