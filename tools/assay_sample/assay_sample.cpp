@@ -129,7 +129,7 @@ Cell MakeCell(std::mt19937& rng, double medianTailDna) {
     const double tailSd = tailMean * (0.25 + 0.15 * u(rng));
     const double cometSd = cometMean * (0.35 + 0.1 * u(rng));
     const double skew = [](double v) { return std::round(v * 10000.0) / 10000.0; }(n(rng) * 0.4);
-    const double headDist = headExtent / 2 * (0.9 + 0.2 * u(rng));
+    const double headDist = headExtent / 4 * (0.9 + 0.2 * u(rng));
     const double tailDist = headExtent / 2 + tailLength / 2;
     const double cometDist = (headDist * headI + tailDist * tailI) / total;
     c.m = {area,

@@ -201,6 +201,10 @@ Connection::Connection(const std::filesystem::path& file, Mode mode)
         throw DbError("cannot open database " + file.string() + ": " + msg);
     }
     sqlite3_extended_result_codes(db_, 1);
+    // A double-quoted name is always an identifier: a misspelt field name is
+    // an error, never silently a string.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     name_ = "TarvineDB" + std::to_string(g_connectionCounter++);
     try {
         // Not a database at all shows on the first read of the schema.

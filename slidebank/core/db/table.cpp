@@ -118,6 +118,10 @@ void Table::CreateTable() {
 }
 
 void Table::SetFilter(const RowFilter& filter) {
+    if (Active())
+        for (const auto& f : filter.FieldNames())
+            if (FindField(fields_, f) < 0)
+                throw DbError("filter names an unknown field '" + f + "' of table '" + name_ + "'");
     filter_ = filter;
     if (Active())
         Refresh();
