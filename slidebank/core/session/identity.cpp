@@ -1,5 +1,7 @@
 #include "core/session/identity.h"
 
+#include "userutility/userutility.h"
+
 namespace slidebank {
 
 std::string CurrentUserName;
@@ -9,6 +11,13 @@ std::string CurrentSetupTable;
 
 std::string GetDomainUserName() {
     return CurrentDomainName + "\\" + CurrentUserName;
+}
+
+void NoteUserIdentity() {
+    std::string user;
+    UserUtility::GetCurrentWindowsUser(user);
+    CurrentUserName = user;
+    CurrentDomainName = UserUtility::GetDomainName();
 }
 
 } // namespace slidebank

@@ -15,4 +15,8 @@ extern std::string CurrentSetupTable;
 // Domain, a backslash and the user name, joined as they stand.
 std::string GetDomainUserName();
 
+// Fills CurrentUserName, then CurrentDomainName (the domain is known only
+// once the user has been asked for), from the account services.
+void NoteUserIdentity();
+
 } // namespace slidebank
