@@ -5,6 +5,7 @@
 #include "ini_lock.h"
 #include "platform/atomic_file.h"
 #include "platform/codepage.h"
+#include "platform/file_lock.h"
 
 namespace platform {
 namespace detail {
@@ -125,8 +126,17 @@ void MemIniFile::UpdateFile() const {
     }
 }
 
-template <class F> void IniFile::change(F&& f) {
+template <class F> void IniFile::change(F&& f, bool creates) {
     std::lock_guard lock(detail::IniWriteMutex());
+    std::error_code ec;
+    if (!creates && !std::filesystem::exists(fileName_, ec))
+        return;
+    std::optional<FileUpdateLock> fileLock;
+    try {
+        fileLock.emplace(fileName_);
+    } catch (const std::system_error& e) {
+        throw IniError(e.what());
+    }
     MemIniFile file = load();
     if (f(file))
         file.UpdateFile();
@@ -152,39 +162,47 @@ double IniFile::ReadFloat(std::string_view section, std::string_view key,
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-    change([&](MemIniFile& f) {
-        f.WriteString(section, key, value);
-        return true;
-    });
+    change(
+        [&](MemIniFile& f) {
+            f.WriteString(section, key, value);
+            return true;
+        },
+        true);
 }
 
 void IniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value) {
-    change([&](MemIniFile& f) {
-        f.WriteInteger(section, key, value);
-        return true;
-    });
+    change(
+        [&](MemIniFile& f) {
+            f.WriteInteger(section, key, value);
+            return true;
+        },
+        true);
 }
 
 void IniFile::WriteBool(std::string_view section, std::string_view key, bool value) {
-    change([&](MemIniFile& f) {
-        f.WriteBool(section, key, value);
-        return true;
-    });
+    change(
+        [&](MemIniFile& f) {
+            f.WriteBool(section, key, value);
+            return true;
+        },
+        true);
 }
 
 void IniFile::WriteFloat(std::string_view section, std::string_view key, double value) {
-    change([&](MemIniFile& f) {
-        f.WriteFloat(section, key, value);
-        return true;
-    });
+    change(
+        [&](MemIniFile& f) {
+            f.WriteFloat(section, key, value);
+            return true;
+        },
+        true);
 }
 
 void IniFile::EraseSection(std::string_view section) {
-    change([&](MemIniFile& f) { return f.document().EraseSection(section); });
+    change([&](MemIniFile& f) { return f.document().EraseSection(section); }, false);
 }
 
 void IniFile::DeleteKey(std::string_view section, std::string_view key) {
-    change([&](MemIniFile& f) { return f.document().DeleteKey(section, key); });
+    change([&](MemIniFile& f) { return f.document().DeleteKey(section, key); }, false);
 }
 
 std::vector<std::string> IniFile::ReadSections() const {

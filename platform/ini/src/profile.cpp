@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <system_error>
 
 #include "ini_lock.h"
+#include "platform/file_lock.h"
 #include "platform/ini/ini_file.h"
 
 namespace platform {
@@ -83,6 +85,10 @@ bool WriteProfileString(std::string_view section, std::optional<std::string_view
             std::error_code ec;
             std::filesystem::create_directories(path.parent_path(), ec);
         }
+        std::error_code missing;
+        if ((!key || !value) && !std::filesystem::exists(path, missing))
+            return true;
+        FileUpdateLock fileLock(path);
         MemIniFile ini(path);
         bool changed = true;
         if (!key)
@@ -95,6 +101,8 @@ bool WriteProfileString(std::string_view section, std::optional<std::string_view
             ini.UpdateFile();
         return true;
     } catch (const IniError&) {
+        return false;
+    } catch (const std::system_error&) {
         return false;
     } catch (const std::invalid_argument&) {
         errno = EINVAL;

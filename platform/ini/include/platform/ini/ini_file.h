@@ -84,8 +84,9 @@ private:
 };
 
 // The same operations, each one reading the file afresh and every change
-// written at once, so several objects and processes on one file see each
-// other's changes.
+// written at once under a FileUpdateLock, so several objects and processes
+// on one file see each other's changes and lose none of them. Deleting from
+// a file that does not exist leaves it missing.
 class IniFile {
 public:
     explicit IniFile(std::filesystem::path fileName, TextEncoding encoding = TextEncoding::Cp1252)
@@ -117,7 +118,7 @@ public:
 
 private:
     MemIniFile load() const { return MemIniFile(fileName_, encoding_); }
-    template <class F> void change(F&& f);
+    template <class F> void change(F&& f, bool creates);
 
     std::filesystem::path fileName_;
     TextEncoding encoding_;

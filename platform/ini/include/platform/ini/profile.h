@@ -1,6 +1,7 @@
 // Private profile files: one call per read or write, each opening the file,
 // doing its work and closing it again (through MemIniFile, so a write keeps
-// everything it does not touch and is atomic).
+// everything it does not touch and is atomic; writes take a FileUpdateLock,
+// so concurrent writers in several processes lose nothing).
 //
 // A file named by a relative path lies in the profile folder, our stand-in
 // for the system folder such files default to: $TARVINE_PROFILE_DIR, else
