@@ -126,6 +126,15 @@ void MemIniFile::UpdateFile() const {
     }
 }
 
+MemIniFile IniFile::readable() const {
+    try {
+        return load();
+    } catch (const IniError&) {
+        // Reads never fail: a file that cannot be read gives the defaults.
+        return MemIniFile(std::filesystem::path(), encoding_);
+    }
+}
+
 template <class F> void IniFile::change(F&& f, bool creates) {
     std::lock_guard lock(detail::IniWriteMutex());
     std::error_code ec;
@@ -144,21 +153,21 @@ template <class F> void IniFile::change(F&& f, bool creates) {
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view defaultValue) const {
-    return load().ReadString(section, key, defaultValue);
+    return readable().ReadString(section, key, defaultValue);
 }
 
 std::int32_t IniFile::ReadInteger(std::string_view section, std::string_view key,
                                   std::int32_t defaultValue) const {
-    return load().ReadInteger(section, key, defaultValue);
+    return readable().ReadInteger(section, key, defaultValue);
 }
 
 bool IniFile::ReadBool(std::string_view section, std::string_view key, bool defaultValue) const {
-    return load().ReadBool(section, key, defaultValue);
+    return readable().ReadBool(section, key, defaultValue);
 }
 
 double IniFile::ReadFloat(std::string_view section, std::string_view key,
                           double defaultValue) const {
-    return load().ReadFloat(section, key, defaultValue);
+    return readable().ReadFloat(section, key, defaultValue);
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
@@ -206,24 +215,24 @@ void IniFile::DeleteKey(std::string_view section, std::string_view key) {
 }
 
 std::vector<std::string> IniFile::ReadSections() const {
-    return load().ReadSections();
+    return readable().ReadSections();
 }
 
 std::vector<std::string> IniFile::ReadSection(std::string_view section) const {
-    return load().ReadSection(section);
+    return readable().ReadSection(section);
 }
 
 std::vector<std::pair<std::string, std::string>>
 IniFile::ReadSectionValues(std::string_view section) const {
-    return load().ReadSectionValues(section);
+    return readable().ReadSectionValues(section);
 }
 
 bool IniFile::SectionExists(std::string_view section) const {
-    return load().SectionExists(section);
+    return readable().SectionExists(section);
 }
 
 bool IniFile::ValueExists(std::string_view section, std::string_view key) const {
-    return load().ValueExists(section, key);
+    return readable().ValueExists(section, key);
 }
 
 } // namespace platform

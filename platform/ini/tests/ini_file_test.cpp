@@ -178,6 +178,11 @@ TEST(IniFile, ReadingOrDeletingNeverCreatesTheFile) {
     ini.DeleteKey("s", "k");
     ini.EraseSection("s");
     EXPECT_FALSE(fs::exists(dir / "absent.ini"));
+
+    fs::create_directory(dir / "unreadable.ini");
+    IniFile folder(dir / "unreadable.ini");
+    EXPECT_EQ(folder.ReadInteger("Auto Time Out Message Box", "Max Delay", 20), 20);
+    EXPECT_THROW(folder.WriteInteger("s", "k", 1), IniError);
 }
 
 // Python's configparser is an independent reader: whatever we write must be

@@ -67,7 +67,9 @@ bool PostCommand(HWND owner, WORD id, WORD code = 0, HWND from = 0);
 UINT RegisterWindowMessage(const char* name);
 // Delivers the message and returns the window's answer: directly when the
 // window belongs to the calling thread, else through the window's thread,
-// waiting until it has been handled. 0 for a window that does not exist.
+// waiting until it has been handled (so the window's thread must be running
+// its event loop, and must not itself be waiting on the sender). 0 for a
+// window that does not exist.
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Queues the message to the window's thread and returns at once; messages
 // posted from one thread arrive in the order posted. FALSE for a window that

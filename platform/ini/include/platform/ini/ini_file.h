@@ -118,6 +118,7 @@ public:
 
 private:
     MemIniFile load() const { return MemIniFile(fileName_, encoding_); }
+    MemIniFile readable() const;
     template <class F> void change(F&& f, bool creates);
 
     std::filesystem::path fileName_;
