@@ -1,6 +1,7 @@
 // Writes a sample assay database: make_assay_sample OUTPUT [--upper]
 // [--cells-per-slide N] [--slides-per-dose N] [--seed N] [--raw]
 #include "assay_sample.h"
+#include "core/db/integrity_bridge.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -42,7 +43,11 @@ int main(int argc, char** argv) {
         }
     }
     try {
-        auto summary = slidebank::sample::GenerateAssayDatabase(argv[1], options, nullptr);
+        slidebank::TCryptUtility crypt(slidebank::TCryptUtility::kContainerName,
+                                       slidebank::TCryptUtility::kProviderName,
+                                       slidebank::TCryptUtility::kProviderType, 0);
+        slidebank::db::CryptFileSigner signer(crypt);
+        auto summary = slidebank::sample::GenerateAssayDatabase(argv[1], options, &signer);
         std::printf("%s: %d slides, %d cells, %d cell images\n", argv[1], summary.slides,
                     summary.cells, summary.images);
     } catch (const std::exception& e) {

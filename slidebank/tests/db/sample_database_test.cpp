@@ -2,6 +2,7 @@
 // shell sees the tables and declared types, Python recomputes the record
 // checksums and decodes the cell images, tail DNA rises with the dose.
 #include "core/db/database_comp.h"
+#include "core/integrity/crypt_utility.h"
 #include "db_test_support.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +118,10 @@ TEST(SampleDatabase, BuiltSampleForTheRunScriptOpens) {
     const fs::path built = fs::path(TARVINE_BINARY_DIR) / "sample" / "assay_sample.qdb";
     if (!fs::exists(built))
         GTEST_SKIP() << "sample not built";
+    slidebank::TCryptUtility crypt(slidebank::TCryptUtility::kContainerName,
+                                   slidebank::TCryptUtility::kProviderName,
+                                   slidebank::TCryptUtility::kProviderType, 0);
+    EXPECT_TRUE(crypt.VerifyFile(built)) << "signed with the trailer";
     DatabaseComp db;
     EXPECT_EQ(db.OpenDatabase(built.string(), db.DefaultPassword(), true), 1);
     EXPECT_TRUE(db.TableExists("DATA"));

@@ -1,0 +1,45 @@
+// The engine layer offered to the file signature utility and to the record
+// checksum routines: the signer of written-back files, and each open table
+// as a checksum table walked in table order and written by row identity.
+#pragma once
+
+#include "core/db/database_comp.h"
+#include "core/db/file_signer.h"
+#include "core/integrity/crypt_utility.h"
+#include "core/integrity/record_checksums.h"
+
+namespace slidebank::db {
+
+class CryptFileSigner : public FileSigner {
+public:
+    explicit CryptFileSigner(TCryptUtility& utility) : utility_(utility) {}
+    bool SignFile(const std::string& path) override { return utility_.SignFile(path); }
+
+private:
+    TCryptUtility& utility_;
+};
+
+class TableChecksumSource : public ChecksumTable {
+public:
+    explicit TableChecksumSource(Table& table) : table_(table) {}
+    bool HasField(const std::string& name) const override;
+    std::int64_t RecordCount() override { return table_.RecordCount(); }
+    bool ForEachRecord(const std::vector<std::string>& fields, const Visitor& visit) override;
+    bool WriteField(std::int64_t recordId, const std::string& field,
+                    const std::string& text) override;
+
+private:
+    Table& table_;
+};
+
+class DatabaseChecksumSource : public ChecksumDatabase {
+public:
+    explicit DatabaseChecksumSource(DatabaseComp& database) : database_(database) {}
+    ChecksumTable* FindOpenTable(const std::string& name) override;
+
+private:
+    DatabaseComp& database_;
+    std::vector<std::unique_ptr<TableChecksumSource>> sources_;
+};
+
+} // namespace slidebank::db
