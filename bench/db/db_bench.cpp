@@ -1,0 +1,143 @@
+// Reading a 100 000-cell assay database through the engine layer against
+// the sqlite3 shell, and importing the largest Access fixture against
+// mdb-export of all its tables. Each engine benchmark measures its
+// reference in the same run and reports the ratio (targets: 1.5 and 2).
+#include "assay_sample.h"
+#include "core/db/connection.h"
+#include "core/db/jet_import.h"
+#include "core/db/table.h"
+#include "core/db/working_copy.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace slidebank;
+
+namespace {
+
+// Runs a command with its output thrown away; seconds of wall time.
+double RunQuiet(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return -1;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Best(int runs, const std::function<double()>& once) {
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i)
+        best = std::min(best, once());
+    return best;
+}
+
+const db::PrivateFolder& Folder() {
+    static db::PrivateFolder folder;
+    return folder;
+}
+
+// 4 doses x 250 slides x 100 cells.
+const fs::path& LargeDatabase() {
+    static const fs::path path = [] {
+        fs::path p = Folder().Path() / "large.qdb";
+        sample::SampleOptions o;
+        o.slidesPerDose = 250;
+        o.minCells = o.maxCells = 100;
+        o.imagesPerSlide = 1;
+        sample::GenerateAssayDatabase(p.string(), o, nullptr);
+        return p;
+    }();
+    return path;
+}
+
+double ReadAllData(const fs::path& file, long long& rows) {
+    const auto start = std::chrono::steady_clock::now();
+    db::Connection c(file, db::Connection::Mode::ReadOnly);
+    db::Table data(c, "DATA");
+    data.Open();
+    rows = 0;
+    data.ForEachRow([&](const std::vector<Variant>& row) {
+        benchmark::DoNotOptimize(row.data());
+        ++rows;
+    });
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_ReadAllDataRows(benchmark::State& state) {
+    const fs::path file = LargeDatabase();
+    long long rows = 0;
+    for (auto _ : state)
+        ReadAllData(file, rows);
+    const double ours = Best(3, [&] { return ReadAllData(file, rows); });
+    const double shell = Best(3, [&] {
+        return RunQuiet({"sqlite3", file.string(), "select * from DATA"});
+    });
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["ratio_to_sqlite3"] = ours / shell;
+    state.counters["target"] = 1.5;
+}
+BENCHMARK(BM_ReadAllDataRows)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+double Import(const fs::path& jet, int n) {
+    const auto start = std::chrono::steady_clock::now();
+    const fs::path out = Folder().Path() / ("import" + std::to_string(n) + ".db");
+    {
+        db::Connection c(out, db::Connection::Mode::Create);
+        c.Exec("PRAGMA journal_mode=OFF");
+        c.Exec("PRAGMA synchronous=OFF");
+        db::ImportJetDatabase(jet, c);
+    }
+    fs::remove(out);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_ImportLargestAccessFixture(benchmark::State& state) {
+    const fs::path jet = fs::path(TARVINE_TESTDATA_DIR) / "jet" / "assay_blinded.qdb";
+    int n = 0;
+    for (auto _ : state)
+        Import(jet, n++);
+    const double ours = Best(3, [&] { return Import(jet, n++); });
+    const std::vector<std::string> tables = {"DATA",         "SETUP",  "DATA_AUDIT",
+                                             "SYSTEM_AUDIT", "IMAGES", "DetailList"};
+    const double exportAll = Best(3, [&] {
+        double total = 0;
+        for (const auto& t : tables)
+            total += RunQuiet({"mdb-export", "-b", "hex", jet.string(), t});
+        return total;
+    });
+    state.counters["ratio_to_mdb_export"] = ours / exportAll;
+    state.counters["target"] = 2.0;
+}
+BENCHMARK(BM_ImportLargestAccessFixture)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
