@@ -1,11 +1,11 @@
 #include "user_messages.h"
 
-#include <cstdio>
+#include "platform/msgbox.h"
 
 namespace UserUtility {
 
 void ShowUserMessage(const std::string& text) {
-    std::fprintf(stderr, "%s\n", text.c_str());
+    platform::ShowMessageBox(text, "", MB_OK);
 }
 
 } // namespace UserUtility

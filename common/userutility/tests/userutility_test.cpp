@@ -1,6 +1,7 @@
 #include "userutility/account_services.h"
 #include "userutility/userutility.h"
 
+#include "platform/msgbox_script.h"
 #include "testsupport/testsupport.h"
 
 #include <filesystem>
@@ -267,4 +268,31 @@ TEST(UserUtilitySystem, IdentityOfThisProcess) {
     EXPECT_TRUE(GetLocalGroups(&groups));
     EXPECT_FALSE(groups.empty());
     EXPECT_FALSE(GetLocalGroups(nullptr));
+}
+
+TEST_F(UserUtilityTest, FailuresShowTheirMessages) {
+    platform::MessageBoxScript script;
+    fake->logon = LogonInfo{"erin", "LAB", "DC01"};
+    std::string user;
+    GetCurrentWindowsUser(user); // erin's groups cannot be read
+    EXPECT_FALSE(GetLocalGroups(nullptr));
+    fake->localGroups = {kNetAccessDenied, {}};
+    StringList groups;
+    EXPECT_FALSE(GetLocalGroups(&groups));
+    fake->accounts = {kNetLogonFailure, {}};
+    EXPECT_FALSE(GetAllUsers("", &groups));
+    SetAccountServices(nullptr);
+    EXPECT_FALSE(GetLocalGroups(&groups));
+    std::vector<std::string> texts;
+    for (const auto& box : script.Shown()) {
+        texts.push_back(box.text);
+        EXPECT_EQ(box.flags, MB_OK);
+    }
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{
+                  "NetUserGetLocalGroups failed for user [LAB\\erin] : error code = 2221",
+                  "UserUtility::GetLocalGroups - error - groups = NULL",
+                  "UserUtility::GetLocalGroups - NetLocalGroupEnum return not success - got 5",
+                  "Cannot connect to domain controller",
+                  "UserUtility::GetLocalGroups - error - no NetApi32.dll"}));
 }
