@@ -77,6 +77,10 @@ int32_t warningMsg(const char* format, ...) {
     return 0;
 }
 
+void systemModalWarning(const char* text) {
+    ui.WarningBox("Warning", text ? text : "");
+}
+
 int32_t yesNoMsg(const char* text) {
     beep();
     if (!switches.messages)

@@ -215,10 +215,16 @@ void waitForFolderDeletions();
 
 // --- default image (default_image.cpp) ---
 bool ensureDefaultImage();
+// Its LUT block, map table and default values (default_header.cpp).
+bool prepareDefaultImage();
+// Ends this process's leaf allocation threads (leaf_alloc_thread.cpp).
+void stopAllocationThreads();
 
 // --- messages (messages.cpp) ---
 int32_t warningMsg(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int32_t yesNoMsg(const char* text);
+// A warning shown whatever the message switch says.
+void systemModalWarning(const char* text);
 int32_t relayProgressText(MM_IMAGE_HANDLE image, const char* text);
 void relayProgressPercent(MM_IMAGE_HANDLE image, int16_t percent);
 int32_t queryProgressAbort();

@@ -111,7 +111,7 @@ bool openUnderVolume(MM_DISK_INFO* h) {
         return false;
     s.layout62 = s.layout63 = true;
     upgradeStoreVersion();
-    return ensureDefaultImage();
+    return ensureDefaultImage() && prepareDefaultImage();
 }
 
 void closeStore() {
@@ -183,6 +183,7 @@ extern "C" IMAGESTORE_API int32_t MM_Initialise(void) {
 extern "C" IMAGESTORE_API int32_t MM_Uninitialise(void) {
     return guarded<int32_t>(1, [] {
         Store& s = store();
+        stopAllocationThreads();
         stopThreads();
         std::lock_guard<std::recursive_mutex> g(s.data);
         if (s.open || s.header)

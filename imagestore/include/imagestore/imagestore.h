@@ -192,4 +192,6 @@ IMAGESTORE_API int32_t MM_SetDiskImagePath(const char* folder);
 }
 #endif
 
+#include "imagestore/images.h"
+
 #endif

@@ -1,0 +1,91 @@
+// Scoped access to an image's header and to the store's blocks, and the
+// internal operations the image units share.
+#pragma once
+
+#include "imagestore/imagestore.h"
+#include "store.h"
+
+#include <cstdint>
+
+namespace imagestore {
+
+// One lock of a block, unlocked with the chosen mode when the scope ends.
+class BlockAccess {
+public:
+    explicit BlockAccess(MM_HANDLE handle, int32_t mode = MM_UNLOCK_READ)
+        : handle_(handle), mode_(mode),
+          data_(handle ? static_cast<uint8_t*>(MM_Lock(handle, 0)) : nullptr) {}
+    ~BlockAccess() {
+        if (data_)
+            MM_Unlock(handle_, mode_);
+    }
+    BlockAccess(const BlockAccess&) = delete;
+    BlockAccess& operator=(const BlockAccess&) = delete;
+    explicit operator bool() const { return data_ != nullptr; }
+    uint8_t* data() const { return data_; }
+    template <class T> T* as() const { return reinterpret_cast<T*>(data_); }
+    void setMode(int32_t mode) { mode_ = mode; }
+
+private:
+    MM_HANDLE handle_;
+    int32_t mode_;
+    uint8_t* data_;
+};
+
+// One lock of an image's header block.
+class HeaderAccess : public BlockAccess {
+public:
+    explicit HeaderAccess(MM_IMAGE_HANDLE image, int32_t mode = MM_UNLOCK_READ)
+        : BlockAccess(image, mode) {}
+    MM_IMAGE_HEADER* operator->() const { return as<MM_IMAGE_HEADER>(); }
+    MM_IMAGE_HEADER& operator*() const { return *as<MM_IMAGE_HEADER>(); }
+};
+
+// --- pixel types (pixel_types.cpp) ---
+uint32_t bytesPerPixel(int32_t type);
+
+// --- leaves (leaf_index.cpp) ---
+// Reads or writes one leaf record of a root; false when a block is missing.
+bool readLeafRecord(MM_HANDLE root, uint32_t index, MM_LEAF_RECORD* out);
+// Leaf n's block, allocated (with its stamp) when the record has none yet.
+MM_HANDLE makeLeafIfMissing(MM_HANDLE root, uint32_t n, const MM_VECTOR& position, uint32_t bytes,
+                            MM_IMAGE_HANDLE image, bool* made);
+bool leafSizesValid(const MM_VECTOR& sizes);
+// A block that exists and belongs to the image of its slot.
+bool isLeafBlock(MM_HANDLE handle);
+// Places the leaves of a single-file image inside its header's file.
+bool placeSingleFileLeaves(MM_IMAGE_HANDLE image);
+
+// --- the allocation thread (leaf_alloc_thread.cpp) ---
+bool fireLeafThread(MM_IMAGE_HANDLE image, const MM_VECTOR& sizes, uint32_t bytesPerPixel,
+                    bool singleFile);
+void clearAllocationStop(MM_HANDLE handle);
+void stopAllocation(MM_HANDLE handle);
+bool isAllocationStopped(MM_HANDLE handle);
+// True while an allocation thread of this process makes the image's
+// leaves; *leafBytes receives the size of each leaf.
+bool allocationRunning(MM_IMAGE_HANDLE image, uint32_t* leafBytes);
+// Called by the allocation walk after each leaf.
+void leafAllocated(MM_IMAGE_HANDLE image);
+// The pause after each allocated leaf (1 ms); tests pace the thread here.
+extern void (*leafAllocationPause)();
+bool singleFileMode();
+
+// --- the image list (image_list.cpp) ---
+// Takes the image out of the list (names move up); false when not listed.
+bool unlistImage(MM_IMAGE_HANDLE image);
+// Position of a listed image, -1 when it is not listed.
+int32_t imagePosition(MM_IMAGE_HANDLE image);
+// Unlists a half-made image and frees its slot with every block.
+void discardImage(MM_IMAGE_HANDLE image);
+
+// --- creation (nd_image_create.cpp) ---
+int32_t nextImageCounter();
+
+// --- channels (channel_dim.cpp, luts_maps.cpp) ---
+uint32_t channelCount(MM_IMAGE_HANDLE image);
+uint32_t channelOf(MM_IMAGE_HANDLE image, const MM_VECTOR& position);
+MM_VECTOR zeroVector();
+MM_HANDLE defaultImage();
+
+} // namespace imagestore

@@ -1,0 +1,153 @@
+// The allocation thread of a new image: it makes the leaves after the
+// creation has returned. While it runs, a reader of a leaf it has not
+// reached yet makes that leaf at once (see the leaf lookup).
+#include "image_access.h"
+#include "store_trace.h"
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace imagestore {
+
+namespace {
+
+void sleepOneMillisecond() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+struct Running {
+    uint32_t leafBytes = 0;
+    uint64_t made = 0;
+};
+
+// The allocation threads of this process, by image.
+struct Threads {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::map<MM_IMAGE_HANDLE, Running> running;
+    bool closing = false;
+};
+
+Threads& threads() {
+    static Threads* t = new Threads;
+    return *t;
+}
+
+// The thread's own parameters.
+struct LeafThreadParameters {
+    MM_IMAGE_HANDLE image;
+    MM_VECTOR sizes;
+    uint32_t bytesPerPixel;
+    bool singleFile;
+};
+
+void leafThread(LeafThreadParameters p) {
+    MM_HANDLE root = MM_GetDataRoot(p.image);
+    int32_t ok;
+    if (p.singleFile) {
+        ok =
+            MM_AllocDefoliatedLeaves(root, p.sizes, static_cast<int32_t>(p.bytesPerPixel), p.image);
+        // The leaves now exist: place them inside the image's file.
+        if (ok) {
+            VolumeGuard v;
+            if (v)
+                placeSingleFileLeaves(p.image);
+        }
+    } else {
+        ok = MM_AllocLeaves(root, p.sizes, static_cast<int32_t>(p.bytesPerPixel), p.image);
+    }
+    bool closing;
+    {
+        std::lock_guard<std::mutex> g(threads().lock);
+        closing = threads().closing;
+    }
+    if (!closing) {
+        if (ok) {
+            notifyAllocationComplete(p.image);
+        } else {
+            store().lastError = 1;
+            discardImage(p.image);
+        }
+    }
+    Threads& t = threads();
+    std::lock_guard<std::mutex> g(t.lock);
+    t.running.erase(p.image);
+    t.changed.notify_all();
+}
+
+} // namespace
+
+void (*leafAllocationPause)() = sleepOneMillisecond;
+
+bool singleFileMode() {
+    const Store& s = store();
+    return s.diskStore && s.settings.singleFileImage != 0;
+}
+
+void clearAllocationStop(MM_HANDLE handle) {
+    store().allocationStopFlags[slotOf(handle) % kSlots] = 0;
+}
+
+void stopAllocation(MM_HANDLE handle) {
+    store().allocationStopFlags[slotOf(handle) % kSlots] = 1;
+}
+
+bool isAllocationStopped(MM_HANDLE handle) {
+    if (store().allocationStopFlags[slotOf(handle) % kSlots] != 0)
+        return true;
+    std::lock_guard<std::mutex> g(threads().lock);
+    return threads().closing;
+}
+
+void leafAllocated(MM_IMAGE_HANDLE image) {
+    Threads& t = threads();
+    std::lock_guard<std::mutex> g(t.lock);
+    auto it = t.running.find(image);
+    if (it != t.running.end())
+        ++it->second.made;
+    t.changed.notify_all();
+}
+
+bool allocationRunning(MM_IMAGE_HANDLE image, uint32_t* leafBytes) {
+    Threads& t = threads();
+    std::lock_guard<std::mutex> g(t.lock);
+    auto it = t.running.find(image);
+    if (it == t.running.end())
+        return false;
+    *leafBytes = it->second.leafBytes;
+    return true;
+}
+
+bool fireLeafThread(MM_IMAGE_HANDLE image, const MM_VECTOR& sizes, uint32_t bytesPerPixel,
+                    bool singleFile) {
+    Threads& t = threads();
+    {
+        std::lock_guard<std::mutex> g(t.lock);
+        t.closing = false;
+        t.running[image] = Running{sizes.Position[0] * sizes.Position[1] * bytesPerPixel, 0};
+    }
+    try {
+        std::thread(leafThread, LeafThreadParameters{image, sizes, bytesPerPixel, singleFile})
+            .detach();
+    } catch (const std::system_error& e) {
+        store().lastError = static_cast<uint32_t>(e.code().value());
+        STORE_TRACE(1, "*** FireLeafThread() CreateThread failed %d\n", e.code().value());
+        std::lock_guard<std::mutex> g(t.lock);
+        t.running.erase(image);
+        return false;
+    }
+    return true;
+}
+
+void stopAllocationThreads() {
+    Threads& t = threads();
+    std::unique_lock<std::mutex> g(t.lock);
+    t.closing = true;
+    t.changed.wait(g, [&] { return t.running.empty(); });
+}
+
+} // namespace imagestore

@@ -1,0 +1,98 @@
+// The default header and the copies of whole images and leaf ranges.
+#include "image_fixture.h"
+
+#include <cstring>
+
+using namespace storetest;
+
+namespace {
+
+void fill(MM_IMAGE_HANDLE image, uint32_t leaves) {
+    for (uint32_t z = 0; z < leaves; ++z) {
+        MM_HANDLE leaf = MM_GetData(image, pos({z}));
+        auto* data = static_cast<uint8_t*>(MM_Lock(leaf, 0));
+        for (uint32_t i = 0; i < MM_GetHandleSize(leaf); ++i)
+            data[i] = uint8_t(i + 11 * z);
+        MM_Unlock(leaf, MM_UNLOCK_WRITTEN_NOW);
+        MM_STAMP stamp{};
+        stamp.SpatialPosition[0] = 0.25 * z;
+        stamp.SpatialPosition[5] = -double(z);
+        MM_SetStamp(image, &stamp, pos({z}));
+    }
+}
+
+std::string leafBytes(MM_IMAGE_HANDLE image, MM_VECTOR p) {
+    MM_HANDLE leaf = MM_GetData(image, p);
+    auto* data = static_cast<const char*>(MM_Lock(leaf, 0));
+    std::string bytes(data, MM_GetHandleSize(leaf));
+    MM_Unlock(leaf, 0);
+    return bytes;
+}
+
+} // namespace
+
+TEST_F(ImageTest, NewImagesCarryTheDefaultHeader) {
+    MM_IMAGE_HANDLE image = MM_CreateNDIM(vec({2, 2, 1, 2}), MM_8_BIT_GREY, 0);
+    char text[64];
+    EXPECT_STREQ(MM_GetUnits(image, 0, text), "um");
+    EXPECT_STREQ(MM_GetDimName(image, 1, text), "y");
+    EXPECT_STREQ(MM_GetGunits(image, text), "lux");
+    EXPECT_EQ(MM_GetOrigin(image, 8), 1.0);
+    EXPECT_EQ(MM_GetResolution(image, 5), 1.0);
+    EXPECT_EQ(MM_GetMapMax(image), 255.0);
+    ASSERT_EQ(MM_SetDimName(image, 3, "time"), 1);
+    ASSERT_EQ(MM_SetUnits(image, 0, "nm"), 1);
+    ASSERT_EQ(MM_SetMinValue(image, 5.0), 1);
+    EXPECT_EQ(MM_SetDefHeader(image), 1);
+    EXPECT_EQ(MM_SetDefHeader(0), 0);
+    ASSERT_EQ(MM_CopyDefHeader(image), 1);
+    EXPECT_STREQ(MM_GetDimName(image, 3, text), "");
+    EXPECT_STREQ(MM_GetUnits(image, 0, text), "um");
+    EXPECT_STREQ(MM_GetDimName(image, 0, text), "x");
+    EXPECT_EQ(MM_GetMinValue(image), 5.0); // not part of the header copy
+    EXPECT_EQ(MM_CopyHeader(image, 0), 0);
+}
+
+TEST_F(ImageTest, CopyImageGivesEqualLeavesStampsAndComment) {
+    MM_IMAGE_HANDLE image = MM_CreateStack(33, 7, 3, MM_16_BIT_GREY, 0);
+    fill(image, 3);
+    ASSERT_EQ(MM_SetResolution(image, 2, 0.2), 1);
+    ASSERT_EQ(MM_WriteComment(image, "[Title]\r\nx\r\n", 12), 1);
+    MM_IMAGE_HANDLE copy = MM_CopyImage(image);
+    ASSERT_NE(copy, 0u);
+    char a[256], b[256];
+    EXPECT_STRNE(MM_GetName(image, a), MM_GetName(copy, b));
+    EXPECT_EQ(MM_GetResolution(copy, 2), 0.2);
+    EXPECT_EQ(MM_GetCommentSize(copy), 12u);
+    for (uint32_t z = 0; z < 3; ++z) {
+        EXPECT_EQ(leafBytes(copy, pos({z})), leafBytes(image, pos({z})));
+        MM_STAMP s1{}, s2{};
+        MM_GetStamp(image, &s1, pos({z}));
+        MM_GetStamp(copy, &s2, pos({z}));
+        EXPECT_EQ(std::memcmp(&s1, &s2, sizeof s1), 0);
+        EXPECT_EQ(s2.SpatialPosition[5], -double(z));
+    }
+    EXPECT_EQ(MM_CopyImage(0), 0u);
+}
+
+TEST_F(ImageTest, CopyRoiTakesTheRangeOfLeaves) {
+    MM_IMAGE_HANDLE image = MM_CreateStack(16, 16, 10, MM_8_BIT_GREY, 0);
+    fill(image, 10);
+    MM_IMAGE_HANDLE part = MM_CopyROI(image, pos({2}), pos({4}));
+    ASSERT_NE(part, 0u);
+    EXPECT_EQ(MM_GetDepth(part), 3u);
+    for (uint32_t z = 0; z < 3; ++z) {
+        EXPECT_EQ(leafBytes(part, pos({z})), leafBytes(image, pos({z + 2})));
+        MM_STAMP s{};
+        MM_GetStamp(part, &s, pos({z}));
+        EXPECT_EQ(s.SpatialPosition[0], 0.25 * (z + 2));
+    }
+    size_t before = listed().size();
+    EXPECT_EQ(MM_CopyROI(image, pos({0}), pos({10})), 0u);
+    EXPECT_EQ(listed().size(), before);
+    // A range that runs past the image from its start is refused after the
+    // creation, and the half-made copy is removed again.
+    MM_VECTOR start = pos({8}), end = pos({6});
+    EXPECT_EQ(MM_CopyROI_ptr(image, &start, &end), 0u);
+    EXPECT_EQ(listed().size(), before);
+}
