@@ -76,10 +76,13 @@ TEST_F(StoreTest, NewDiskStoreFilesMatchTheLayouts) {
     EXPECT_TRUE(has(out, "maker Tarvine Dodizov Ltd")) << out;
     EXPECT_TRUE(has(out, "slots 4096 images 0 last 0x300000 default 0x200000 init 1")) << out;
     EXPECT_TRUE(has(out, "primary_size 131072")) << out;
-    // The default image's slot and the extended slot, each with its table.
-    EXPECT_TRUE(has(out, "slot 2 last 0 capacity 2049 locks 0 gen 1")) << out;
+    // The default image's slot (header, LUT and map table) and the
+    // extended slot, each with its table.
+    EXPECT_TRUE(has(out, "slot 2 last 2 capacity 2049 locks 0 gen 1")) << out;
     EXPECT_TRUE(has(out, "table 2 65568")) << out;
     EXPECT_TRUE(has(out, "block 2 0 ref 0 off 0x0 size 1456 owner 0x4d4d4948 file 1456")) << out;
+    EXPECT_TRUE(has(out, "block 2 1 ref 0 off 0x0 size 1024 owner 0x200000 file 1024")) << out;
+    EXPECT_TRUE(has(out, "block 2 2 ref 0 off 0x0 size 88 owner 0x200000 file 88")) << out;
     EXPECT_TRUE(has(out, "slot 3 last 6 capacity 255 locks 0 gen 1")) << out;
     EXPECT_TRUE(has(out, "table 3 8160")) << out;
     EXPECT_TRUE(has(out, "block 3 0 ref 0 off 0x0 size 5000 owner 0x4d4d4558 file 5000")) << out;

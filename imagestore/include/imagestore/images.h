@@ -91,12 +91,17 @@ typedef struct MM_STAMP {
     double SpatialPosition[8];
 } MM_STAMP;
 
+/* One colour of a LUT or palette, as device-independent bitmaps keep it.
+ * Other headers that need the same type test the same guard. */
+#ifndef TARVINE_HAVE_RGBQUAD
+#define TARVINE_HAVE_RGBQUAD
 typedef struct RGBQUAD {
     uint8_t rgbBlue;
     uint8_t rgbGreen;
     uint8_t rgbRed;
     uint8_t rgbReserved;
 } RGBQUAD;
+#endif
 
 typedef struct MM_LUT {
     RGBQUAD Entry[256];
