@@ -171,7 +171,9 @@ Cell MakeCell(std::mt19937& rng, double medianTailDna) {
         const double x = i / 31.0;
         const double v = headMode * std::exp(-std::pow((x - 0.3) / 0.15, 2)) +
                          tailMean * (x > 0.3 ? 1.0 - x : 0.0) + 12;
-        c.intensities += (i ? "," : "") + std::to_string(static_cast<int>(std::lround(v)));
+        if (i)
+            c.intensities += ',';
+        c.intensities.append(std::to_string(static_cast<int>(std::lround(v))));
     }
     return c;
 }

@@ -144,7 +144,6 @@ int DatabaseComp::OpenDatabase(const std::string& path, const std::string& passw
         if (name == "DetailList")
             ReadDetailList();
         if (name == "Data" || name == "DATA") {
-            HasPairLists = true;
             DataTables.push_back("Data");
             SetupTables.push_back("Setup");
         }
@@ -157,7 +156,6 @@ int DatabaseComp::OpenDatabase(const std::string& path, const std::string& passw
 }
 
 void DatabaseComp::ReadDetailList() {
-    HasPairLists = true;
     const std::int64_t n = GetLastRecordInteger("DetailList", "ID");
     Table* list = FindOpenTable("DetailList");
     list->First();
@@ -529,8 +527,6 @@ Query* DatabaseComp::CreateQuery() {
 }
 
 std::string DatabaseComp::EscapeReservedWord(const std::string& name) {
-    if (reservedWords_.empty())
-        reservedWords_ = ReservedWords();
     return db::EscapeReservedWord(name);
 }
 

@@ -122,10 +122,9 @@ public:
     bool Modified = false;
     bool ReadOnly = false;
     bool ControlsDisabled = false;
-    std::vector<std::string> DataTables, SetupTables;
-    bool HasPairLists = false;
-    std::string DatabaseFolder; // with its trailing "/"
-    std::string Caption;        // "Database Open: " + path
+    std::vector<std::string> DataTables, SetupTables; // empty: no pairs recorded
+    std::string DatabaseFolder;                       // with its trailing "/"
+    std::string Caption;                              // "Database Open: " + path
 
     Connection* EngineDatabase() const { return engine_.get(); }
     // The file the window shows (the caption without "Database Open: ").
@@ -159,7 +158,6 @@ private:
     bool writable_ = false;
     std::uint32_t openCounter_ = 0;
     std::vector<std::unique_ptr<Query>> queries_;
-    std::vector<std::string> reservedWords_;
 };
 
 } // namespace slidebank::db

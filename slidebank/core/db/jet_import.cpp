@@ -6,6 +6,7 @@
 
 #include <mdbtools.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -200,42 +201,42 @@ private:
             const int start = col->cur_value_start;
             const int len = col->cur_value_len;
             auto& v = row[i];
-            switch (col->col_type) {
-            case MDB_BOOL:
+            if (col->col_type == MDB_BOOL) {
                 v = Variant(std::strcmp(buffers_[i].data(), mdb_->boolean_true_value) == 0);
-                break;
+                continue;
+            }
+            if (len == 0) {
+                v = Variant();
+                continue;
+            }
+            switch (col->col_type) {
             case MDB_BYTE:
-                v = len ? Variant(std::int64_t(page[start])) : Variant();
+                v = Variant(std::int64_t(page[start]));
                 break;
             case MDB_INT:
-                v = len ? Variant(std::int64_t(std::int16_t(mdb_get_int16(mdb_->pg_buf, start))))
-                        : Variant();
+                v = Variant(std::int64_t(std::int16_t(mdb_get_int16(mdb_->pg_buf, start))));
                 break;
             case MDB_LONGINT:
             case MDB_COMPLEX:
-                v = len ? Variant(std::int64_t(std::int32_t(mdb_get_int32(mdb_->pg_buf, start))))
-                        : Variant();
+                v = Variant(std::int64_t(std::int32_t(mdb_get_int32(mdb_->pg_buf, start))));
                 break;
             case MDB_FLOAT:
-                v = len ? Variant(double(mdb_get_single(mdb_->pg_buf, start))) : Variant();
+                v = Variant(double(mdb_get_single(mdb_->pg_buf, start)));
                 break;
             case MDB_DOUBLE:
-                v = len ? Variant(mdb_get_double(mdb_->pg_buf, start)) : Variant();
+                v = Variant(mdb_get_double(mdb_->pg_buf, start));
                 break;
-            case MDB_MONEY:
-                if (len >= 8) {
-                    std::int64_t cents = 0;
-                    std::memcpy(&cents, page + start, 8);
-                    v = Variant(double(cents) / 10000.0);
-                } else {
-                    v = Variant();
-                }
+            case MDB_MONEY: {
+                std::int64_t cents = 0;
+                std::memcpy(&cents, page + start, std::min<std::size_t>(8, std::size_t(len)));
+                v = Variant(double(cents) / 10000.0);
                 break;
+            }
             case MDB_DATETIME:
-                v = len ? Variant(DateText(mdb_get_double(mdb_->pg_buf, start))) : Variant();
+                v = Variant(DateText(mdb_get_double(mdb_->pg_buf, start)));
                 break;
             case MDB_BINARY:
-                v = len ? Variant(Blob(page + start, page + start + len)) : Variant();
+                v = Variant(Blob(page + start, page + start + len));
                 break;
             default:
                 break;

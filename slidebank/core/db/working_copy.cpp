@@ -110,7 +110,10 @@ std::uint32_t DatabaseChangeCounter(const fs::path& file) {
 bool WriteBack(const fs::path& working, const fs::path& target, FileSigner* signer,
                const std::function<void(WriteBackStep)>& hook) {
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string leaf = ".";
+    leaf.append(target.filename().string());
+    leaf.append(".XXXXXX");
+    std::string pattern = (folder / leaf).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     int fd = ::mkstemp(name.data());
