@@ -118,7 +118,8 @@ bool allocationRunning(MM_IMAGE_HANDLE image, uint32_t* leafBytes) {
     auto it = t.running.find(image);
     if (it == t.running.end())
         return false;
-    *leafBytes = it->second.leafBytes;
+    if (leafBytes)
+        *leafBytes = it->second.leafBytes;
     return true;
 }
 

@@ -105,10 +105,14 @@ extern "C" IMAGESTORE_API int32_t MM_InitBoundaries(MM_IMAGE_HANDLE image, MM_VE
     return guarded<int32_t>(0, [&]() -> int32_t {
         if (!sizes)
             return 0;
-        for (int d = 0; d < 10; ++d) {
-            if (image != 0)
-                sizes->Position[d] = MM_GetSize(image, d);
-            if (range) {
+        if (image != 0) {
+            // All ten sizes in one access of the header.
+            HeaderAccess h(image, MM_UNLOCK_READ);
+            for (int d = 0; d < 10; ++d)
+                sizes->Position[d] = h ? h->Dim[d].Size : 0;
+        }
+        if (range) {
+            for (int d = 0; d < 10; ++d) {
                 range->v_StartIndex.Position[d] = 0;
                 range->v_EndIndex.Position[d] = sizes->Position[d] - 1;
             }
