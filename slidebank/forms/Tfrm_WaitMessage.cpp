@@ -2,6 +2,8 @@
 
 #include "core/ui/wait_message_layout.h"
 
+#include "platform/events.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
@@ -83,12 +85,12 @@ void Tfrm_WaitMessage::Display(const QString& caption, const QString& message, b
 
     show();
     raise();
-    QCoreApplication::processEvents();
+    platform::ProcessPendingEvents();
 }
 
 void Tfrm_WaitMessage::SetPosition(int percentage) {
     Bar->setValue(std::clamp(percentage, Bar->minimum(), Bar->maximum()));
-    QCoreApplication::processEvents();
+    platform::ProcessPendingEvents();
 }
 
 Tfrm_WaitMessage* GetWaitMessage() {
