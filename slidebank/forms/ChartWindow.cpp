@@ -1,0 +1,151 @@
+#include "forms/ChartWindow.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QSet>
+#include <QVBoxLayout>
+
+#include "core/session/identity.h"
+#include "core/stats/chart_texts.h"
+#include "core/text/iso_date_time.h"
+#include "forms/ChartPrinter.h"
+#include "platform/msgbox.h"
+#include "platform/window_handles.h"
+#include "platform/winmsg.h"
+
+std::function<std::optional<QColor>(const QColor&, QWidget*)> ChartWindow::ChooseColour =
+    [](const QColor& start, QWidget* parent) -> std::optional<QColor> {
+    const QColor chosen = QColorDialog::getColor(start, parent);
+    if (!chosen.isValid())
+        return std::nullopt;
+    return chosen;
+};
+
+ChartWindow::ChartWindow(QWidget* owner, const ChartDataTable& dataTable,
+                         const std::string& datasetName,
+                         const std::optional<std::vector<std::string>>& values,
+                         const std::string& datasetFieldName, const QString& previewTitle)
+    : owner_(owner), database_(dataTable.database),
+      rows_(slidebank::NarrowToDataset(*dataTable.database, dataTable.name, datasetFieldName,
+                                       values)),
+      previewTitle_(previewTitle) {
+    MainMenu = new QMenuBar(this);
+    SeriesColour1 = MainMenu->addAction("Series &Colour");
+    SeriesColour1->setObjectName("SeriesColour1");
+    Print1 = MainMenu->addAction("&Print");
+    Print1->setObjectName("Print1");
+    ShowDatabase1 = MainMenu->addAction("Show Database");
+    ShowDatabase1->setObjectName("ShowDatabase1");
+    connect(SeriesColour1, &QAction::triggered, this, &ChartWindow::SeriesColour1Click);
+    connect(Print1, &QAction::triggered, this, &ChartWindow::Print1Click);
+    connect(ShowDatabase1, &QAction::triggered, this, &ChartWindow::ShowDatabase1Click);
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName("Panel1");
+    chart_ = new QChart;
+    chart_->legend()->hide();
+    chart_->setBackgroundBrush(Qt::white);
+    chartView_ = new QChartView(chart_, this);
+    chartView_->setObjectName("DBChart1");
+    chartView_->setRenderHint(QPainter::Antialiasing);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setMenuBar(MainMenu);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(Panel1);
+    layout->addWidget(chartView_, 1);
+
+    path_ = slidebank::DatabaseDisplayName(owner != nullptr ? owner->windowTitle().toStdString()
+                                                            : std::string());
+    subTitle_ = slidebank::ChartSubTitle(path_, datasetName);
+    resize(500, 380);
+}
+
+void ChartWindow::ClearChart() {
+    chart_->removeAllSeries();
+    for (QAbstractAxis* axis : chart_->axes()) {
+        chart_->removeAxis(axis);
+        delete axis;
+    }
+}
+
+void ChartWindow::SetChartTitle(const std::string& title) {
+    chart_->setTitle("<b>" + QString::fromStdString(title).toHtmlEscaped() + "</b><br>" +
+                     QString::fromStdString(subTitle_).toHtmlEscaped());
+}
+
+QStringList ChartWindow::DistinctLabels(const std::vector<std::string>& labels) {
+    QStringList out;
+    QSet<QString> seen;
+    for (const auto& label : labels) {
+        // Axis labels are drawn as rich text: "<0.5" would read as a tag.
+        QString text = QString::fromStdString(label).toHtmlEscaped();
+        while (seen.contains(text))
+            text += QChar(0x200B);
+        seen.insert(text);
+        out << text;
+    }
+    return out;
+}
+
+std::function<void(QWidget*)> ChartWindow::PostDeletion(HWND mainWindow) {
+    return [mainWindow](QWidget* view) {
+        PostMessage(mainWindow, WM_MDIDESTROY, platform::RegisterWindow(view), 0);
+    };
+}
+
+void ChartWindow::closeEvent(QCloseEvent* event) {
+    event->accept();
+    if (OnClose)
+        OnClose(this);
+}
+
+QString ChartWindow::GetPrintHeader() const {
+    const char separator = DecimalSeparator();
+    const auto study =
+        owner_ ? slidebank::PrintHeaderStudy(*database_, slidebank::CurrentSetupTable, separator)
+               : std::nullopt;
+    return QString::fromStdString(
+        slidebank::ChartPrintHeader(slidebank::GetDomainUserName(), study,
+                                    slidebank::IsoDateTime(slidebank::CurrentDateTime())));
+}
+
+void ChartWindow::SeriesColour1Click() {
+    if (const auto chosen = ChooseColour(seriesColour_, this))
+        seriesColour_ = *chosen;
+    Redraw();
+}
+
+void ChartWindow::Print1Click() {
+    ChartPrinter::RunPreview(chartView_, previewTitle_, GetPrintHeader());
+}
+
+void ChartWindow::ShowDatabase1Click() {
+    if (!owner_)
+        return;
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(owner_->parentWidget())) {
+        if (QMdiArea* area = frame->mdiArea())
+            area->setActiveSubWindow(frame);
+        frame->showNormal();
+        frame->raise();
+    } else {
+        owner_->showNormal();
+        owner_->raise();
+        owner_->activateWindow();
+    }
+}
+
+void ChartWindow::ShowError(const std::string& text, const std::string& caption) {
+    platform::ShowMessageBox(text, caption, MB_TASKMODAL | MB_ICONSTOP | MB_OK);
+}
+
+char ChartWindow::DecimalSeparator() {
+    const QString point = QLocale().decimalPoint();
+    return point.size() == 1 && point[0].unicode() < 0x80 ? char(point[0].unicode()) : '.';
+}

@@ -1,0 +1,295 @@
+#include "forms/Tfrm_Histogram.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QValueAxis>
+
+#include "core/stats/chart_texts.h"
+#include "core/stats/histogram_range.h"
+#include "core/stats/ini_defaults_file.h"
+#include "core/stats/number_text.h"
+#include "core/value/variant.h"
+
+using namespace slidebank;
+
+Tfrm_Histogram::Tfrm_Histogram(QWidget* owner, const ChartDataTable& dataTable,
+                               const std::vector<std::string>& parameterList,
+                               const std::string& datasetName,
+                               const std::optional<std::vector<std::string>>& values,
+                               const std::string& datasetFieldName)
+    : ChartWindow(owner, dataTable, datasetName, values, datasetFieldName,
+                  "Print Frequency Histogram"),
+      Defaults(std::make_unique<IniDefaultsFile>()) {
+    setObjectName("frm_Histogram");
+    QFont big = font();
+    big.setPixelSize(13);
+
+    Label1 = new QLabel("Select Field for Histogram:", Panel1);
+    Label1->setFont(big);
+    cbo_fields = new QComboBox(Panel1);
+    cbo_fields->setObjectName("cbo_fields");
+    cbo_fields->setFont(big);
+    cbo_fields->setMinimumWidth(289);
+    lbl_min = new QLabel(Panel1);
+    lbl_min->setObjectName("lbl_min");
+    lbl_max = new QLabel(Panel1);
+    lbl_max->setObjectName("lbl_max");
+    edit_min = new QLineEdit(Panel1);
+    edit_min->setObjectName("edit_min");
+    edit_min->setFixedWidth(81);
+    edit_max = new QLineEdit(Panel1);
+    edit_max->setObjectName("edit_max");
+    edit_max->setFixedWidth(81);
+    cmd_defaults = new QPushButton("Use Default", Panel1);
+    cmd_defaults->setObjectName("cmd_defaults");
+    cmd_add = new QPushButton("Set Default", Panel1);
+    cmd_add->setObjectName("cmd_add");
+    cmd_reset = new QPushButton("Use Min/Max", Panel1);
+    cmd_reset->setObjectName("cmd_reset");
+    spn_bins = new QSpinBox(Panel1);
+    spn_bins->setObjectName("spn_bins");
+    spn_bins->setRange(1, 100);
+    spn_bins->setValue(20);
+    spn_bins->setWrapping(false);
+    // Typing a count redraws on Enter or on leaving the field, never per key.
+    spn_bins->setKeyboardTracking(false);
+    lbl_width = new QLabel("Bin Width: ", Panel1);
+    lbl_width->setObjectName("lbl_width");
+    cbo_percent = new QCheckBox("Show as percentage", Panel1);
+    cbo_percent->setObjectName("cbo_percent");
+    cbo_percent->setLayoutDirection(Qt::RightToLeft);
+
+    auto* grid = new QGridLayout(Panel1);
+    grid->addWidget(Label1, 0, 0, 1, 2);
+    grid->addWidget(cbo_fields, 0, 2, 1, 3);
+    grid->addWidget(new QLabel("Min: ", Panel1), 1, 0);
+    grid->addWidget(lbl_min, 1, 1);
+    grid->addWidget(edit_min, 1, 2);
+    grid->addWidget(cmd_defaults, 1, 3);
+    grid->addWidget(new QLabel("Max: ", Panel1), 2, 0);
+    grid->addWidget(lbl_max, 2, 1);
+    grid->addWidget(edit_max, 2, 2);
+    grid->addWidget(cmd_add, 2, 3);
+    grid->addWidget(cmd_reset, 2, 4);
+    grid->addWidget(new QLabel("Number of bins:", Panel1), 3, 0);
+    grid->addWidget(spn_bins, 3, 1);
+    grid->addWidget(lbl_width, 3, 2);
+    grid->addWidget(cbo_percent, 3, 3, 1, 2);
+
+    edit_min->installEventFilter(this);
+    edit_max->installEventFilter(this);
+    connect(cbo_fields, &QComboBox::currentIndexChanged, this,
+            [this] { cbo_fieldsChange(cbo_fields); });
+    connect(spn_bins, &QSpinBox::valueChanged, this, &Tfrm_Histogram::spn_binsClick);
+    connect(cmd_reset, &QPushButton::clicked, this, &Tfrm_Histogram::cmd_resetClick);
+    connect(cmd_add, &QPushButton::clicked, this, &Tfrm_Histogram::cmd_addClick);
+    connect(cmd_defaults, &QPushButton::clicked, this, &Tfrm_Histogram::cmd_defaultsClick);
+    connect(cbo_percent, &QCheckBox::clicked, this, [this] { cbo_fieldsChange(this); });
+
+    setWindowTitle(QString::fromStdString(
+        ChartCaption("Frequency Histogram of ", TableName(), DatabasePath(), datasetName)));
+    {
+        const QSignalBlocker quiet(cbo_fields);
+        for (const auto& name : parameterList)
+            cbo_fields->addItem(QString::fromStdString(name));
+        cbo_fields->setCurrentIndex(parameterList.empty() ? -1 : 0);
+    }
+    cbo_fieldsChange(this);
+}
+
+QBarSet* Tfrm_Histogram::HistogramSet() const {
+    return series_ != nullptr && series_->count() > 0 ? series_->barSets().front() : nullptr;
+}
+
+void Tfrm_Histogram::cbo_fieldsChange(QObject* sender) {
+    if (sender == cbo_fields) {
+        edit_min->clear();
+        edit_max->clear();
+        minimumEdited_ = maximumEdited_ = false;
+    }
+    ClearChart();
+    series_ = nullptr;
+    classes_.clear();
+    const std::string parameter = cbo_fields->currentText().toStdString();
+    if (parameter.empty())
+        return;
+    const char separator = DecimalSeparator();
+
+    std::vector<double> values;
+    try {
+        values = ParameterValues(Database(), Rows(), parameter);
+    } catch (const std::exception& e) {
+        ShowError(e.what(), kHistogramCaption);
+        return;
+    }
+    const DataRange data = ValueRange(values);
+    lbl_min->setText(QString::fromStdString(FloatToText(data.minimum, separator)));
+    lbl_max->setText(QString::fromStdString(FloatToText(data.maximum, separator)));
+
+    const RedrawRange range = ResolveRedrawRange(edit_min->text().toStdString(),
+                                                 edit_max->text().toStdString(), data, separator);
+    for (const auto& message : range.messages)
+        ShowError(message, kHistogramCaption);
+    edit_min->setText(QString::fromStdString(range.minimumText));
+    edit_max->setText(QString::fromStdString(range.maximumText));
+    minimum_ = range.minimum;
+    maximum_ = range.maximum;
+
+    const int bins = spn_bins->value();
+    const bool percent = cbo_percent->isChecked();
+    try {
+        FillHistogramSeries(classes_, values, bins, maximum_, minimum_, percent, separator);
+    } catch (const HistogramRangeError& e) {
+        ShowError(e.what(), kHistogramCaption);
+        return;
+    }
+    lbl_width->setText(QString::fromStdString(BinWidthText(bins, maximum_, minimum_, separator)));
+
+    auto* set = new QBarSet(QString::fromStdString(parameter));
+    set->setColor(seriesColour_);
+    set->setBorderColor(Qt::black);
+    std::vector<std::string> labels;
+    for (const auto& point : classes_) {
+        set->append(double(point.y));
+        labels.push_back(point.label);
+    }
+    series_ = new QBarSeries;
+    series_->setBarWidth(1.0);
+    series_->append(set);
+    Chart()->addSeries(series_);
+    SetChartTitle("Frequency Histogram of " + parameter);
+
+    // Every class has the same slot, so the categories span one bin width
+    // beyond the range on both sides, where the outer classes stand.
+    const HistogramAxes axes = HistogramAxesFor(classes_, bins, maximum_, minimum_, percent);
+    auto* bottom = new QBarCategoryAxis;
+    bottom->append(DistinctLabels(labels));
+    bottom->setTitleText(QString::fromStdString(parameter));
+    // Qt elides class labels that do not fit beside each other; written
+    // upwards they stay readable at any number of bins.
+    bottom->setLabelsAngle(-90);
+    auto* left = new QValueAxis;
+    left->setRange(0, axes.leftMaximum > 0 ? axes.leftMaximum : 1.0);
+    left->setTitleText(QString::fromStdString(FrequencyAxisTitle(percent)));
+    Chart()->addAxis(bottom, Qt::AlignBottom);
+    Chart()->addAxis(left, Qt::AlignLeft);
+    series_->attachAxis(bottom);
+    series_->attachAxis(left);
+}
+
+bool Tfrm_Histogram::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != edit_min && watched != edit_max)
+        return ChartWindow::eventFilter(watched, event);
+    const bool isMinimum = watched == edit_min;
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            isMinimum ? ConfirmMinimumField(false) : ConfirmMaximumField(false);
+            return true;
+        }
+        (isMinimum ? minimumEdited_ : maximumEdited_) = true;
+    } else if (event->type() == QEvent::FocusOut) {
+        // Leaving the field for another control of the view; the window
+        // losing the focus (a message box, another window) is no exit.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            isMinimum ? ConfirmMinimumField(true) : ConfirmMaximumField(true);
+    }
+    return ChartWindow::eventFilter(watched, event);
+}
+
+void Tfrm_Histogram::ConfirmMinimumField(bool onExit) {
+    if (confirming_)
+        return;
+    confirming_ = true;
+    const RangeConfirmation c =
+        ConfirmMinimum(edit_min->text().toStdString(), minimum_, maximum_, DecimalSeparator());
+    if (c.message)
+        ShowError(*c.message, kHistogramCaption);
+    edit_min->setText(QString::fromStdString(c.fieldText));
+    minimumEdited_ = false;
+    cbo_fieldsChange(this);
+    if (c.message && onExit)
+        edit_min->setFocus();
+    confirming_ = false;
+}
+
+void Tfrm_Histogram::ConfirmMaximumField(bool onExit) {
+    if (confirming_)
+        return;
+    confirming_ = true;
+    const RangeConfirmation c =
+        ConfirmMaximum(edit_max->text().toStdString(), minimum_, maximum_, DecimalSeparator());
+    if (c.message)
+        ShowError(*c.message, kHistogramCaption);
+    edit_max->setText(QString::fromStdString(c.fieldText));
+    maximumEdited_ = false;
+    cbo_fieldsChange(this);
+    if (c.message && onExit)
+        edit_max->setFocus();
+    confirming_ = false;
+}
+
+void Tfrm_Histogram::spn_binsClick() {
+    if (minimumEdited_)
+        ConfirmMinimumField(true);
+    else if (maximumEdited_)
+        ConfirmMaximumField(true);
+    else
+        cbo_fieldsChange(this);
+}
+
+void Tfrm_Histogram::cmd_resetClick() {
+    edit_min->setText(lbl_min->text());
+    edit_max->setText(lbl_max->text());
+    cbo_fieldsChange(this);
+}
+
+void Tfrm_Histogram::cmd_addClick() {
+    const char separator = DecimalSeparator();
+    const std::string minimumText = edit_min->text().toStdString();
+    const auto value = FormatParameterDefault(minimumText, edit_max->text().toStdString(),
+                                              spn_bins->value(), separator);
+    if (!value) {
+        ShowError(ParseFloatText(minimumText, separator) ? kInvalidMaximumMessage
+                                                         : kInvalidMinimumMessage,
+                  kWriteDefaultsCaption);
+        return;
+    }
+    if (!WriteParameterDefault(*Defaults, kHistogramDefaultsSection,
+                               cbo_fields->currentText().toStdString(), *value))
+        ShowError(kWriteDefaultsFailedMessage, kWriteDefaultsCaption);
+}
+
+void Tfrm_Histogram::cmd_defaultsClick() {
+    std::string value;
+    if (!ReadParameterDefault(*Defaults, kHistogramDefaultsSection,
+                              cbo_fields->currentText().toStdString(), value)) {
+        ShowError(kNoDefaultMessage, kUseDefaultCaption);
+        return;
+    }
+    const ParameterDefaultFields fields = SplitParameterDefault(value);
+    edit_min->setText(QString::fromStdString(fields.minimumText));
+    edit_max->setText(QString::fromStdString(fields.maximumText));
+    if (!fields.bins) {
+        ShowError("Invalid number of bins in the default: " + value, kUseDefaultCaption);
+        return;
+    }
+    {
+        const QSignalBlocker quiet(spn_bins);
+        spn_bins->setValue(*fields.bins);
+    }
+    cbo_fieldsChange(this);
+}

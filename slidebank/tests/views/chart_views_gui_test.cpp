@@ -1,0 +1,441 @@
+// The histogram and bar chart views on a small SQLite database, driven
+// offscreen: what they draw (judged from the PNG by Python/PIL), what they
+// print (judged from the PDF by pdftotext), their range rules and their
+// close protocol.
+#include "chart_fixture.h"
+
+#include "core/session/identity.h"
+#include "core/stats/histogram_classes.h"
+#include "core/stats/histogram_range.h"
+#include "core/stats/ini_defaults_file.h"
+#include "forms/ChartPrinter.h"
+#include "forms/Tfrm_Bar.h"
+#include "forms/Tfrm_Histogram.h"
+#include "platform/msgbox_script.h"
+#include "platform/window_handles.h"
+
+#include <QApplication>
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPrinter>
+#include <QSpinBox>
+#include <QValueAxis>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <testsupport/testsupport.h>
+
+#include <regex>
+
+using namespace slidebank;
+
+namespace {
+
+// The database window as the views see it: an owner whose caption names the
+// file.
+struct Owner {
+    QWidget window;
+    explicit Owner(const std::string& path) {
+        window.setWindowTitle(QString::fromStdString("Database Open: " + path));
+    }
+};
+
+QBarCategoryAxis* BottomAxis(QChart* chart) {
+    const auto axes = chart->axes(Qt::Horizontal);
+    return axes.isEmpty() ? nullptr : qobject_cast<QBarCategoryAxis*>(axes.front());
+}
+
+QValueAxis* LeftAxis(QChart* chart) {
+    const auto axes = chart->axes(Qt::Vertical);
+    return axes.isEmpty() ? nullptr : qobject_cast<QValueAxis*>(axes.front());
+}
+
+std::vector<double> Heights(QBarSet* set) {
+    std::vector<double> out;
+    for (int i = 0; i < set->count(); ++i)
+        out.push_back(set->at(i));
+    return out;
+}
+
+// Renders the chart as a PNG of a fixed size and returns the file and the
+// row just above the bottom of the plot area.
+int RenderPng(ChartWindow& view, const std::filesystem::path& png) {
+    view.resize(1000, 700);
+    view.show();
+    QApplication::processEvents();
+    const QImage image = view.ChartView()->grab().toImage();
+    EXPECT_TRUE(image.save(QString::fromStdString(png.string()), "PNG"));
+    return int(view.Chart()->plotArea().bottom()) - 3;
+}
+
+// Python's view of the PNG: share of pixels that are not white, and the
+// number of separate runs of red-ish pixels on one row (one per bar).
+struct PngVerdict {
+    double inked = 0;
+    int redRuns = 0;
+};
+PngVerdict JudgePng(const std::filesystem::path& png, int row) {
+    const auto r = testsupport::runPython(R"(
+import sys
+from PIL import Image
+im = Image.open(sys.argv[1]).convert('RGB')
+w, h = im.size
+px = im.load()
+inked = sum(1 for y in range(h) for x in range(w) if px[x, y] != (255, 255, 255)) / (w * h)
+y = int(sys.argv[2])
+runs, inside = 0, False
+for x in range(w):
+    r, g, b = px[x, y]
+    red = r > 180 and g < 90 and b < 90
+    if red and not inside:
+        runs += 1
+    inside = red
+print(inked, runs)
+)",
+                                          {png.string(), std::to_string(row)});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    PngVerdict v;
+    std::istringstream(r.out) >> v.inked >> v.redRuns;
+    return v;
+}
+
+std::string PdfText(const std::filesystem::path& pdf) {
+    const auto r = testsupport::run({"pdftotext", "-layout", pdf.string(), "-"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return r.out;
+}
+
+// Prints through the view's Print command into a PDF file.
+struct PdfPreview {
+    std::filesystem::path file;
+    decltype(ChartPrinter::RunPreview) saved = ChartPrinter::RunPreview;
+    QString title;
+    explicit PdfPreview(std::filesystem::path f) : file(std::move(f)) {
+        ChartPrinter::RunPreview = [this](QChartView* view, const QString& t, const QString& foot) {
+            title = t;
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(QString::fromStdString(file.string()));
+            ChartPrinter::Print(view, printer, foot);
+        };
+    }
+    ~PdfPreview() { ChartPrinter::RunPreview = saved; }
+};
+
+class ChartViewsTest : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+    std::filesystem::path file = dir / "run1.qdb";
+    platform::MessageBoxScript boxes;
+
+    void SetUp() override {
+        CurrentDomainName = "LAB";
+        CurrentUserName = "jdoe";
+    }
+    std::vector<std::string> Shown() const {
+        std::vector<std::string> out;
+        for (const auto& b : boxes.Shown())
+            out.push_back(b.caption + "|" + b.text);
+        return out;
+    }
+};
+
+const std::vector<std::string> kParameters{"Tail_DNA", "Tail_Length"};
+
+} // namespace
+
+TEST_F(ChartViewsTest, HistogramDrawsBinsPlusTwoClassesOfTheDatasetAndRendersThem) {
+    TARVINE_REQUIRE_PYTHON_MODULE("PIL");
+    ChartFixture db(file, FieldLayout::Current, FortyAndTenCells());
+    Owner owner(file.string());
+    Tfrm_Histogram view(&owner.window, {&db, "DATA"}, kParameters, "Slide 3",
+                        std::vector<std::string>{"A"}, "Slide");
+
+    EXPECT_EQ(view.windowTitle().toStdString(), "Frequency Histogram of DATA : run1.qdb;Slide 3");
+    EXPECT_EQ(view.cbo_fields->currentText(), "Tail_DNA");
+    EXPECT_EQ(view.spn_bins->value(), 20);
+    EXPECT_FALSE(view.cbo_percent->isChecked());
+    // The data's full range in both fields: (id mod 17) + 0.5 over ids 1..40.
+    EXPECT_EQ(view.edit_min->text(), "0.5");
+    EXPECT_EQ(view.edit_max->text(), "16.5");
+    EXPECT_EQ(view.lbl_min->text(), "0.5");
+    EXPECT_EQ(view.lbl_width->text(), "Bin Width: 0.80");
+
+    QBarSet* set = view.HistogramSet();
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(set->count(), 22);
+    const auto heights = Heights(set);
+    EXPECT_EQ(std::accumulate(heights.begin(), heights.end(), 0.0), 40.0);
+    EXPECT_EQ(heights.front(), 0.0);
+    EXPECT_EQ(heights.back(), 0.0);
+    QBarCategoryAxis* bottom = BottomAxis(view.Chart());
+    ASSERT_NE(bottom, nullptr);
+    EXPECT_EQ(bottom->count(), 22);
+    EXPECT_EQ(bottom->titleText(), "Tail_DNA");
+    EXPECT_EQ(bottom->at(0), "&lt;0.5");
+    EXPECT_EQ(bottom->at(21), "&gt;16.5");
+    QValueAxis* left = LeftAxis(view.Chart());
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->titleText(), "FREQUENCY");
+    EXPECT_DOUBLE_EQ(left->max(), 1.05 * *std::max_element(heights.begin(), heights.end()));
+
+    const auto png = dir / "histogram.png";
+    const int row = RenderPng(view, png);
+    const PngVerdict v = JudgePng(png, row);
+    EXPECT_GT(v.inked, 0.05);
+    // Adjacent bars touch but keep their black edges: one red run per class
+    // that holds a value.
+    EXPECT_EQ(v.redRuns,
+              std::count_if(heights.begin(), heights.end(), [](double h) { return h > 0; }));
+    EXPECT_TRUE(Shown().empty());
+}
+
+TEST_F(ChartViewsTest, HistogramRangeRules) {
+    ChartFixture db(file, FieldLayout::Current, FortyAndTenCells());
+    Owner owner(file.string());
+    Tfrm_Histogram view(&owner.window, {&db, "DATA"}, kParameters, "", std::nullopt, "Slide");
+    EXPECT_EQ(view.windowTitle().toStdString(), "Frequency Histogram of DATA : run1.qdb");
+
+    // A typed range survives a redraw for any other reason, with percentages
+    // on a left axis that ends at 103.
+    view.edit_min->setText("2");
+    view.edit_max->setText("10");
+    view.cbo_percent->click();
+    EXPECT_EQ(view.Minimum(), 2.0);
+    EXPECT_EQ(view.Maximum(), 10.0);
+    EXPECT_EQ(LeftAxis(view.Chart())->max(), 103.0);
+    EXPECT_EQ(LeftAxis(view.Chart())->titleText(), "FREQUENCY (%)");
+
+    // A typed minimum above the maximum is refused when confirmed ...
+    view.edit_min->setText("12");
+    view.ConfirmMinimumField(false);
+    EXPECT_EQ(view.edit_min->text(), "2");
+    // ... and an equal one is accepted: one bin of zero width.
+    view.edit_min->setText("10");
+    view.ConfirmMinimumField(false);
+    EXPECT_EQ(view.Minimum(), 10.0);
+    EXPECT_EQ(view.Maximum(), 10.0);
+    ASSERT_NE(view.HistogramSet(), nullptr);
+
+    // A redraw that meets an inverted range never counts over it: refused
+    // with the message, and the data's range is drawn.
+    view.edit_min->setText("15");
+    view.edit_max->setText("3");
+    view.cbo_percent->click();
+    EXPECT_EQ(view.Minimum(), 0.5);
+    EXPECT_EQ(view.Maximum(), 16.5);
+    ASSERT_NE(view.HistogramSet(), nullptr);
+    EXPECT_EQ(view.HistogramSet()->count(), 22);
+
+    // A field that is no number is reported and takes the data's value.
+    view.edit_max->setText("abc");
+    view.cmd_resetClick();
+    view.edit_max->setText("abc");
+    view.cbo_fieldsChange(&view);
+    EXPECT_EQ(view.edit_max->text(), "16.5");
+
+    // Another parameter starts from its own range.
+    view.edit_min->setText("5");
+    view.cbo_fields->setCurrentIndex(1);
+    EXPECT_EQ(view.edit_min->text(), "1");
+    EXPECT_EQ(view.edit_max->text(), "50");
+
+    EXPECT_EQ(Shown(),
+              (std::vector<std::string>{std::string("Histogram|") + kMinimumAboveMaximumMessage,
+                                        std::string("Histogram|") + kMinimumAboveMaximumMessage,
+                                        std::string("Histogram|") + kInvalidMaximumMessage}));
+    for (const auto& b : boxes.Shown())
+        EXPECT_EQ(b.flags, 0x2010u);
+}
+
+TEST_F(ChartViewsTest, ATypedMinimumAndTheSpinnerApplyInOneRedraw) {
+    ChartFixture db(file, FieldLayout::Current, FortyAndTenCells());
+    Owner owner(file.string());
+    Tfrm_Histogram view(&owner.window, {&db, "DATA"}, kParameters, "", std::nullopt, "Slide");
+    view.edit_min->setFocus();
+    view.edit_min->setText("4.");
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, "5");
+    QApplication::sendEvent(view.edit_min, &key);
+    view.spn_bins->setValue(8);
+    EXPECT_EQ(view.Minimum(), 4.5);
+    EXPECT_EQ(view.HistogramSet()->count(), 10);
+    EXPECT_EQ(view.lbl_width->text(), "Bin Width: 1.50");
+}
+
+TEST_F(ChartViewsTest, DefaultsRoundTripThroughTheDefaultsFile) {
+    ChartFixture db(file, FieldLayout::Current, FortyAndTenCells());
+    Owner owner(file.string());
+    Tfrm_Histogram view(&owner.window, {&db, "DATA"}, kParameters, "", std::nullopt, "Slide");
+    view.Defaults = std::make_unique<IniDefaultsFile>(dir / "Kelvane.def");
+    view.cmd_defaultsClick();
+    view.edit_min->setText("2.50");
+    view.edit_max->setText(" 12 ");
+    view.spn_bins->setValue(25);
+    view.cmd_addClick();
+    view.cmd_resetClick();
+    view.cmd_defaultsClick();
+    EXPECT_EQ(view.Minimum(), 2.5);
+    EXPECT_EQ(view.Maximum(), 12.0);
+    EXPECT_EQ(view.spn_bins->value(), 25);
+    EXPECT_EQ(view.HistogramSet()->count(), 27);
+    EXPECT_NE(testsupport::readFile(dir / "Kelvane.def").find("Tail_DNA=2.5;12;25"),
+              std::string::npos);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"Use default|No default for this parameter!"}));
+}
+
+TEST_F(ChartViewsTest, PrintPutsTheHeaderInTheFootOfThePrintedChartOnly) {
+    TARVINE_REQUIRE_TOOL("pdftotext");
+    ChartFixture db(file, FieldLayout::Current, FortyAndTenCells(), "S1");
+    Owner owner(file.string());
+    Tfrm_Histogram view(&owner.window, {&db, "DATA"}, kParameters, "Slide 3",
+                        std::vector<std::string>{"A"}, "Slide");
+    view.resize(800, 600);
+    PdfPreview preview(dir / "histogram.pdf");
+    view.Print1Click();
+    EXPECT_EQ(preview.title, "Print Frequency Histogram");
+
+    const std::string text = PdfText(preview.file);
+    EXPECT_TRUE(std::regex_search(
+        text, std::regex(R"(UserName: LAB\\jdoe +Study: S1 +\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")))
+        << text;
+    EXPECT_NE(text.find("Frequency Histogram of Tail_DNA"), std::string::npos) << text;
+    EXPECT_NE(text.find("run1.qdb;Slide 3"), std::string::npos) << text;
+    EXPECT_NE(text.find("FREQUENCY"), std::string::npos) << text;
+    EXPECT_NE(text.find(">16.5"), std::string::npos) << text;
+    EXPECT_NE(text.find("<0.5"), std::string::npos) << text;
+    // Nothing of the header stands on the chart on screen.
+    EXPECT_EQ(view.Chart()->title().indexOf("UserName"), -1);
+}
+
+TEST_F(ChartViewsTest, BarChartShowsOneBarPerCellInKeyOrder) {
+    TARVINE_REQUIRE_PYTHON_MODULE("PIL");
+    ChartFixture db(file, FieldLayout::Current, FortyAndTenCells());
+    Owner owner(file.string());
+    Tfrm_Bar view(&owner.window, {&db, "DATA"}, kParameters, "A", std::vector<std::string>{"A"},
+                  "Slide");
+    EXPECT_EQ(view.windowTitle().toStdString(), "Bar Chart of DATA : run1.qdb;A");
+    ASSERT_NE(view.BarSet(), nullptr);
+    ASSERT_EQ(view.BarSet()->count(), 40);
+    QBarCategoryAxis* bottom = BottomAxis(view.Chart());
+    ASSERT_NE(bottom, nullptr);
+    EXPECT_EQ(bottom->at(0), "1");
+    EXPECT_EQ(bottom->at(39), "40");
+    EXPECT_EQ(bottom->titleText(), "ID");
+    EXPECT_EQ(bottom->labelsAngle(), 0);
+    EXPECT_EQ(view.BarSet()->at(0), 1.5);
+    EXPECT_EQ(LeftAxis(view.Chart())->titleText(), "Tail_DNA");
+    EXPECT_DOUBLE_EQ(LeftAxis(view.Chart())->max(), 1.05 * 16.5);
+
+    const auto png = dir / "bars.png";
+    const int row = RenderPng(view, png);
+    const PngVerdict v = JudgePng(png, row);
+    EXPECT_GT(v.inked, 0.05);
+    EXPECT_EQ(v.redRuns, 40);
+
+    view.cbo_name->click();
+    bottom = BottomAxis(view.Chart());
+    EXPECT_EQ(bottom->at(0), "cell1");
+    EXPECT_EQ(bottom->titleText(), "Name");
+    EXPECT_EQ(bottom->labelsAngle(), -90);
+    view.cbo_fields->setCurrentIndex(1);
+    EXPECT_EQ(LeftAxis(view.Chart())->titleText(), "Tail_Length");
+    EXPECT_DOUBLE_EQ(LeftAxis(view.Chart())->max(), 1.05 * 40);
+    EXPECT_TRUE(Shown().empty());
+}
+
+TEST_F(ChartViewsTest, BarChartOfTheOlderLayoutAndItsPrintout) {
+    TARVINE_REQUIRE_TOOL("pdftotext");
+    std::vector<CellRow> cells = FortyAndTenCells();
+    cells[0].ignored = true;
+    cells[1].name = cells[2].name = "twin";
+    ChartFixture db(file, FieldLayout::Older, cells, "OLD-7");
+    Owner owner(file.string());
+    Tfrm_Bar view(&owner.window, {&db, "DATA"}, {"TAIL_DNA"}, "", std::vector<std::string>{"A"},
+                  "SLIDE");
+    ASSERT_EQ(view.BarSet()->count(), 39);
+    EXPECT_EQ(BottomAxis(view.Chart())->titleText(), "IDENTIFIER");
+    view.cbo_name->click();
+    EXPECT_EQ(BottomAxis(view.Chart())->titleText(), "NAME");
+    // Two cells of one name keep a bar each.
+    EXPECT_EQ(view.BarSet()->count(), 39);
+    EXPECT_EQ(BottomAxis(view.Chart())->count(), 39);
+
+    view.resize(800, 600);
+    PdfPreview preview(dir / "bars.pdf");
+    view.Print1Click();
+    EXPECT_EQ(preview.title, "Print Bar Chart");
+    const std::string text = PdfText(preview.file);
+    EXPECT_TRUE(std::regex_search(text, std::regex(R"(UserName: LAB\\jdoe +Study: OLD-7 +\d{4}-)")))
+        << text;
+    EXPECT_NE(text.find("Bar Chart of TAIL_DNA"), std::string::npos) << text;
+}
+
+TEST_F(ChartViewsTest, SeriesColourIsKeptAcrossRedrawsAndACancelKeepsIt) {
+    ChartFixture db(file, FieldLayout::Current, FortyAndTenCells());
+    Owner owner(file.string());
+    Tfrm_Bar view(&owner.window, {&db, "DATA"}, kParameters, "", std::nullopt, "Slide");
+    EXPECT_EQ(view.BarSet()->color(), QColor(255, 0, 0));
+    const auto saved = ChartWindow::ChooseColour;
+    std::optional<QColor> answer = QColor(Qt::blue);
+    ChartWindow::ChooseColour = [&answer](const QColor&, QWidget*) { return answer; };
+    view.SeriesColour1Click();
+    EXPECT_EQ(view.BarSet()->color(), QColor(Qt::blue));
+    answer.reset();
+    view.SeriesColour1Click();
+    view.cbo_fields->setCurrentIndex(1);
+    EXPECT_EQ(view.BarSet()->color(), QColor(Qt::blue));
+    ChartWindow::ChooseColour = saved;
+}
+
+TEST_F(ChartViewsTest, AClosingViewAsksTheMainWindowToDeleteIt) {
+    ChartFixture db(file, FieldLayout::Current, FortyAndTenCells());
+    Owner owner(file.string());
+    QWidget mainWindow;
+    struct Message {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        bool viewAlive;
+    };
+    std::vector<Message> received;
+    auto* view =
+        new Tfrm_Histogram(&owner.window, {&db, "DATA"}, kParameters, "", std::nullopt, "Slide");
+    QPointer<QWidget> alive(view);
+    const HWND main = platform::RegisterWindow(
+        &mainWindow, [&](UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+            received.push_back({message, wParam, lParam, !alive.isNull()});
+            if (message == WM_MDIDESTROY)
+                delete platform::ObjectOf(HWND(wParam));
+            return 0;
+        });
+    view->OnClose = ChartWindow::PostDeletion(main);
+    view->show();
+    EXPECT_TRUE(view->close());
+    // Still there after its own close handling ...
+    ASSERT_FALSE(alive.isNull());
+    const HWND handle = platform::HandleOf(view);
+    EXPECT_NE(handle, HWND(0));
+    QApplication::processEvents();
+    // ... and deleted by the main window afterwards.
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].message, WM_MDIDESTROY);
+    EXPECT_EQ(received[0].wParam, WPARAM(handle));
+    EXPECT_EQ(received[0].lParam, 0);
+    EXPECT_TRUE(received[0].viewAlive);
+    EXPECT_TRUE(alive.isNull());
+}
+
+TEST_F(ChartViewsTest, ShowDatabaseBringsTheOwnerBack) {
+    ChartFixture db(file, FieldLayout::Current, FortyAndTenCells());
+    Owner owner(file.string());
+    owner.window.showMinimized();
+    Tfrm_Bar view(&owner.window, {&db, "DATA"}, kParameters, "", std::nullopt, "Slide");
+    view.ShowDatabase1Click();
+    EXPECT_FALSE(owner.window.isMinimized());
+}
