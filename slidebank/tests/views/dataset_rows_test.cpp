@@ -1,6 +1,8 @@
 #include "chart_fixture.h"
 
+#include "core/charts/connection_chart_database.h"
 #include "core/charts/dataset_rows.h"
+#include "core/db/connection.h"
 
 #include <testsupport/testsupport.h>
 
@@ -115,6 +117,29 @@ TEST_P(DatasetRowsTest, PrintHeaderStudyComesFromTheFirstSetupRecord) {
     db.exec("CREATE TABLE SETUP (Session INTEGER)");
     db.exec("INSERT INTO SETUP VALUES (1)");
     EXPECT_EQ(PrintHeaderStudy(db, "VFractionSetup"), std::nullopt);
+}
+
+TEST_P(DatasetRowsTest, TheEngineConnectionAnswersAsTheFixtureDoes) {
+    std::vector<CellRow> c = cells();
+    c[3].name = "O'Brien";
+    ChartFixture fixture(file, GetParam().layout, c, "S9");
+    const db::Connection connection(file, db::Connection::Mode::ReadOnly);
+    const ConnectionChartDatabase engine(connection);
+    const auto& n = fixture.names();
+    for (const std::optional<std::vector<std::string>>& values :
+         {std::optional<std::vector<std::string>>{{"A"}},
+          std::optional<std::vector<std::string>>{}}) {
+        const DatasetRows viaEngine = NarrowToDataset(engine, "DATA", n[2], values);
+        const DatasetRows viaFixture = NarrowToDataset(fixture, "DATA", n[2], values);
+        EXPECT_EQ(viaEngine.fields, viaFixture.fields);
+        const auto a = ParameterValues(engine, viaEngine, n[3]);
+        const auto b = ParameterValues(fixture, viaFixture, n[3]);
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t i = 0; i < a.size(); ++i)
+            EXPECT_TRUE(a[i] == b[i] || (std::isnan(a[i]) && std::isnan(b[i]))) << i;
+        EXPECT_EQ(BarRows(engine, viaEngine, n[3], n[1]), BarRows(fixture, viaFixture, n[3], n[1]));
+    }
+    EXPECT_EQ(PrintHeaderStudy(engine, ""), std::optional<std::string>("S9"));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLayouts, DatasetRowsTest,
