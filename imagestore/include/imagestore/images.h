@@ -458,6 +458,38 @@ IMAGESTORE_API MM_IMAGE_HANDLE MM_CopyROI(MM_IMAGE_HANDLE image, MM_VECTOR start
 IMAGESTORE_API MM_IMAGE_HANDLE MM_CopyROI_ptr(MM_IMAGE_HANDLE image, const MM_VECTOR* start,
                                               const MM_VECTOR* end);
 
+/* Resizing, expanding and cropping. The planes keep their width and height
+ * in a resize or expansion (entries 0 and 1 of the new sizes must match);
+ * a failure leaves the image as it was. */
+IMAGESTORE_API int32_t MM_ResizeImage(MM_IMAGE_HANDLE image, MM_VECTOR start, MM_VECTOR newSizes);
+IMAGESTORE_API int32_t MM_ResizeImage_ptr(MM_IMAGE_HANDLE image, const MM_VECTOR* start,
+                                          const MM_VECTOR* newSizes);
+IMAGESTORE_API int32_t MM_ExpandImage(MM_IMAGE_HANDLE image, MM_VECTOR start, MM_VECTOR newSizes);
+IMAGESTORE_API int32_t MM_ExpandImage_ptr(MM_IMAGE_HANDLE image, const MM_VECTOR* start,
+                                          const MM_VECTOR* newSizes);
+IMAGESTORE_API int32_t MM_ExpandDefoliatedImage(MM_IMAGE_HANDLE image, MM_VECTOR start,
+                                                MM_VECTOR newSizes);
+IMAGESTORE_API int32_t MM_ExpandDefoliatedImage_ptr(MM_IMAGE_HANDLE image, const MM_VECTOR* start,
+                                                    const MM_VECTOR* newSizes);
+IMAGESTORE_API int32_t MM_AddLeaves(MM_IMAGE_HANDLE image, MM_HANDLE oldRoot, MM_HANDLE newRoot,
+                                    MM_VECTOR oldSizes, MM_VECTOR start, MM_VECTOR newSizes);
+IMAGESTORE_API int32_t MM_AddLeaf(MM_IMAGE_HANDLE image, int32_t bytesPerPixel, MM_HANDLE oldRoot,
+                                  MM_HANDLE newRoot, MM_VECTOR oldPosition, MM_VECTOR oldSizes,
+                                  MM_VECTOR start, MM_VECTOR newPosition, MM_VECTOR newSizes,
+                                  int32_t depth);
+IMAGESTORE_API int32_t MM_AddDefoliatedLeaves(MM_IMAGE_HANDLE image, MM_HANDLE oldRoot,
+                                              MM_HANDLE newRoot, MM_VECTOR oldSizes,
+                                              MM_VECTOR start, MM_VECTOR newSizes);
+IMAGESTORE_API int32_t MM_AddDefoliatedLeaf(MM_IMAGE_HANDLE image, int32_t bytesPerPixel,
+                                            MM_HANDLE oldRoot, MM_HANDLE newRoot,
+                                            MM_VECTOR oldPosition, MM_VECTOR oldSizes,
+                                            MM_VECTOR start, MM_VECTOR newPosition,
+                                            MM_VECTOR newSizes, int32_t depth);
+/* Crops every plane to (x0, y0)..(x1, y1), corners inclusive; the leaves
+ * take the cropped size. */
+IMAGESTORE_API int32_t MM_ResizeLeaves(MM_IMAGE_HANDLE image, uint32_t x0, uint32_t y0, uint32_t x1,
+                                       uint32_t y1);
+
 #ifdef __cplusplus
 }
 #endif
