@@ -3,6 +3,7 @@
 // the block are freed only once the new index is in the header, so a
 // failure on the way loses no leaf.
 #include "leaf_moves.h"
+#include "views.h"
 
 #include <chrono>
 #include <cstdio>
@@ -25,6 +26,9 @@ void imageTitle(MM_IMAGE_HANDLE image, char (&out)[256]) {
 }
 
 int32_t resizeImage(MM_IMAGE_HANDLE image, const MM_VECTOR& start, const MM_VECTOR& newSizes) {
+    // A constructor follows its sources instead of being cut.
+    if (isConstructorImage(image))
+        return recomputeConstructorSizes(image) ? 1 : 0;
     if (!holdsOwnLeaves(image) || refusedPixelType(MM_GetImageType(image)))
         return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -53,11 +57,11 @@ int32_t resizeImage(MM_IMAGE_HANDLE image, const MM_VECTOR& start, const MM_VECT
         return 0;
     char title[256];
     imageTitle(image, title);
-    char text[256];
+    char text[512];
     relayProgressPercent(image, 0);
     std::snprintf(text, sizeof text, "Resize Image %s", title);
     relayProgressText(image, text);
-    char stepText[256];
+    char stepText[600];
     std::snprintf(stepText, sizeof stepText, "%s : Removing superfluous leaves", text);
     relayProgressText(image, stepText);
 

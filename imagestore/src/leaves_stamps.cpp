@@ -1,6 +1,7 @@
 // Leaf lookup by index vector, the leaf queries, and the stamps that carry
 // each leaf's physical position.
 #include "image_access.h"
+#include "views.h"
 
 #include <chrono>
 #include <cstring>
@@ -31,8 +32,15 @@ bool isOrdinaryImage(MM_IMAGE_HANDLE image) {
            d.Owner == MM_IMAGE_TAG;
 }
 
-MM_HANDLE getData(MM_IMAGE_HANDLE image, const MM_VECTOR& position) {
+// Views lead to their sources; a chain of views ends within a few steps.
+constexpr int kViewDepth = 16;
+
+MM_HANDLE getData(MM_IMAGE_HANDLE image, const MM_VECTOR& position, int depth = 0) {
     Store& s = store();
+    MM_IMAGE_HANDLE source = 0;
+    MM_VECTOR at{};
+    if (depth < kViewDepth && resolveViewLeaf(image, position, &source, &at))
+        return getData(source, at, depth + 1);
     MM_VECTOR sizes{};
     uint32_t n = 0;
     if (!isOrdinaryImage(image) || !leafIndexOf(image, position, false, &sizes, &n)) {
@@ -64,7 +72,12 @@ MM_HANDLE getData(MM_IMAGE_HANDLE image, const MM_VECTOR& position) {
 // Runs `visit` on the record of the leaf at the position, every entry
 // checked against the image's sizes.
 template <class F>
-int32_t withStamp(MM_IMAGE_HANDLE image, const MM_VECTOR& position, int32_t mode, F&& visit) {
+int32_t withStamp(MM_IMAGE_HANDLE image, const MM_VECTOR& position, int32_t mode, F&& visit,
+                  int depth = 0) {
+    MM_IMAGE_HANDLE source = 0;
+    MM_VECTOR at{};
+    if (depth < kViewDepth && resolveViewLeaf(image, position, &source, &at))
+        return withStamp(source, at, mode, visit, depth + 1);
     MM_VECTOR sizes{};
     uint32_t n = 0;
     if (!isOrdinaryImage(image) || !leafIndexOf(image, position, true, &sizes, &n)) {

@@ -275,8 +275,9 @@ TEST_F(ResizeTest, KeptLeavesMatchNumpySlicesAndKeepTheirStamps) {
             }
         });
         for (MM_HANDLE h : oldLeaves) {
-            if (!kept.count(h))
+            if (!kept.count(h)) {
                 EXPECT_EQ(MM_GetHandleSize(h), 0u) << h;
+            }
         }
     }
 }

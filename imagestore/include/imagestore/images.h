@@ -490,6 +490,18 @@ IMAGESTORE_API int32_t MM_AddDefoliatedLeaf(MM_IMAGE_HANDLE image, int32_t bytes
 IMAGESTORE_API int32_t MM_ResizeLeaves(MM_IMAGE_HANDLE image, uint32_t x0, uint32_t y0, uint32_t x1,
                                        uint32_t y1);
 
+/* Selector and constructor images: views of other images' leaves. */
+IMAGESTORE_API MM_IMAGE_HANDLE MM_CreateNDSelector(MM_IMAGE_HANDLE source, const MM_NDROI* ranges,
+                                                   uint32_t rangeCount);
+IMAGESTORE_API MM_IMAGE_HANDLE MM_CreateNDIntervalSelector(MM_IMAGE_HANDLE source,
+                                                           const MM_NDROI* range,
+                                                           const MM_VECTOR* interval);
+IMAGESTORE_API MM_IMAGE_HANDLE MM_CreateConstructor(const MM_IMAGE_HANDLE* images, int32_t count,
+                                                    int32_t matchMode3, int32_t matchMode4);
+IMAGESTORE_API MM_IMAGE_HANDLE MM_AddImageToConstructor(MM_IMAGE_HANDLE constructor,
+                                                        MM_IMAGE_HANDLE image,
+                                                        const MM_VECTOR* offset);
+
 #ifdef __cplusplus
 }
 #endif
