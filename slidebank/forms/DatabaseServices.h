@@ -1,0 +1,19 @@
+// What every database window hands its database object: the program's one
+// signature utility for re-signing, the program's message box, and the
+// common settings file for the default password.
+#pragma once
+
+#include "core/db/database_comp.h"
+
+namespace slidebank {
+class TCryptUtility;
+}
+
+// The program's one signature utility, made at start-up and never replaced.
+extern slidebank::TCryptUtility* CryptUtility;
+
+slidebank::db::DatabaseComp::Services DatabaseServices();
+
+// The common settings file ZQ.INI in the all-users folder, which holds the
+// "Database" section with the "Default Password" setting.
+std::filesystem::path CommonSettingsFile();

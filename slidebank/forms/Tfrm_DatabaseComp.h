@@ -1,0 +1,105 @@
+// The database window: one open assay database as an MDI child of the main
+// window, with one tab per table (grid, cell images with their distance
+// scale, or the audit memos). The engine side (connection, tables, records,
+// write-back and signing) is the database object `Db`; this window shows it
+// and owns the analysis views opened on it.
+//
+// Views: an analysis view made for a database is handed to AdoptView, which
+// puts it into the main window's MDI area and makes this window its owner:
+// closing the database deletes its views. A view that closes by itself asks
+// the main window to delete it by posting WM_MDIDESTROY with its own window
+// handle (see Tfrm_Viewer), so that it is never deleted inside its own close
+// handling.
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/db/database_comp.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QPrinter;
+class QScrollArea;
+class QTabWidget;
+class QTableView;
+class ScaleBar;
+class TableGridModel;
+
+class Tfrm_DatabaseComp : public QWidget {
+    Q_OBJECT
+public:
+    explicit Tfrm_DatabaseComp(QWidget* owner = nullptr);
+    ~Tfrm_DatabaseComp() override;
+
+    // The database: tables, records and the services every part uses.
+    slidebank::db::DatabaseComp Db;
+
+    // 1 opened, 0 the engine refused (wrong password, unreadable file),
+    // -1 no tables. With `show`, every table gets its tab and the window is
+    // shown.
+    int OpenDatabase(const QString& path, const QString& password, bool readOnly, bool show = true);
+    // Closes the engine (a changed database is written back and, when
+    // modified, signed), frees every tab and every view of the database, and
+    // hides a window that is not an MDI child.
+    void CloseDatabase();
+    void SetModified() { Db.SetModified(); }
+    bool IsReadOnly() const { return Db.IsReadOnly(); }
+    // The file the window shows.
+    QString FilePath() const;
+
+    // Installed by the main window's open road.
+    std::function<void(Tfrm_DatabaseComp*)> OnActivate;
+    std::function<void(Tfrm_DatabaseComp*)> OnClose;
+
+    QTabWidget* Page_Database = nullptr;
+    QList<QLabel*> ImageControls;
+    QList<ScaleBar*> ScaleCharts; // with empty places, aligned with ImageControls
+    QList<QLabel*> ScaleLabels;
+    QList<QPlainTextEdit*> AuditMemos;
+
+    // Tabs and cell images.
+    void ShowTable(slidebank::db::Table& table);
+    void ShowRecordImages(slidebank::db::Table& table);
+    void DrawScaleBar(ScaleBar* chart, QLabel* label, slidebank::db::Table& table, int imageWidth);
+    void AddGridColumn(const QString& table, const QString& field);
+    void SetTableDisplay(const QString& table, bool attach);
+    QTableView* GridOf(const QString& table) const;
+    QWidget* TabOf(const QString& table) const;
+
+    // Audit trail and table printing.
+    void FillAuditMemos(slidebank::db::Table& table);
+    void LayoutAuditMemos(QWidget* panel);
+    void PrintAuditTrail(const QString& itemCaption);
+    // The text of the audit entry a DATA record's REASON names, or "" when
+    // it names none (0, or no such entry).
+    QString ReasonText(int reason);
+    void ReasonCellClick(const QModelIndex& cell);
+    void ShowAuditTab();
+    void PrintTable(const QString& tableName);
+
+    // Makes this window the owner of an analysis view and shows it in the
+    // main window's MDI area.
+    void AdoptView(QWidget* view);
+    QList<QWidget*> Views() const;
+
+    // Runs the print dialog; tests replace it to print to a PDF file.
+    static std::function<bool(QPrinter&, QWidget*)> RunPrintDialog;
+    // The time printed on printouts; tests fix it.
+    static std::function<QDateTime()> Now;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void freeTabs();
+    void memoContextMenu(QPlainTextEdit* memo, const QPoint& at);
+
+    QList<QPointer<QWidget>> views_;
+};

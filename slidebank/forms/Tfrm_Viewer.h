@@ -1,0 +1,108 @@
+// The main window: the MDI frame that holds every open database window and
+// their views, the menu bar, the tool bar of command buttons, the recent
+// files and the program's shut-down order.
+//
+// Deferred deletion: a window in the MDI area that closes by itself (an
+// analysis view, a database window closed through its close box) must not be
+// deleted inside its own close handling. It posts WM_MDIDESTROY to the main
+// window with its own window handle as the first parameter
+// (PostDeleteRequest does exactly that); the main window then deletes the
+// MDI child with that handle once the close has returned.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <filesystem>
+
+#include "core/session/recent_files.h"
+#include "platform/window_handles.h"
+
+class QAction;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QTabWidget;
+class QToolButton;
+class Tfrm_DatabaseComp;
+
+class Tfrm_Viewer : public QMainWindow, public platform::MessageReceiver {
+    Q_OBJECT
+public:
+    // Builds the window and its menus, notes the user and domain, reads the
+    // session settings from `settingsBase` (without ".ini").
+    explicit Tfrm_Viewer(const std::filesystem::path& settingsBase, QWidget* owner = nullptr);
+    ~Tfrm_Viewer() override;
+
+    // Folder in which the open dialog starts.
+    QString SaveDirectory;
+    // Every open database window, in the order opened.
+    QList<Tfrm_DatabaseComp*> OpenDatabases;
+    int MaxRecentFiles = slidebank::kMaxRecentFiles;
+    slidebank::RecentFileList RecentFiles;
+    bool PrintSetupPending = true;
+    // The database window the commands work on, or none.
+    Tfrm_DatabaseComp* ActiveDatabase = nullptr;
+    QString DatasetFieldName;
+
+    const std::filesystem::path& SettingsBase() const { return settingsBase_; }
+
+    // Session settings and the recent-files menu.
+    void ReadSettings(const std::filesystem::path& base);
+    void WriteSettings(const std::filesystem::path& base);
+    void RebuildRecentMenu();
+    void OpenRecentFile(QAction* item);
+
+    // Opening and closing databases.
+    void Open1Click();
+    void OpenDatabaseFile(const QString& path);
+    bool IsDatabaseOpen(const QString& path);
+    bool OpenDatabase(const QString& path);
+    QString AskPassword(const QString& fileName);
+    void CloseDatabase1Click();
+    void DatabaseClosed(Tfrm_DatabaseComp* window);
+    void DatabaseActivated(Tfrm_DatabaseComp* window);
+
+    // Table printing.
+    void File1Click();
+    void PrintTableItemClick(QAction* item);
+
+    void Exit1Click();
+    void Tile1Click();
+    void Cascade1Click();
+    void Help1Click();
+
+    // Puts a window into the MDI area (database windows and the analysis
+    // views) and returns its frame.
+    QMdiSubWindow* AddMdiChild(QWidget* child);
+    QMdiArea* MdiArea() const { return mdiArea_; }
+
+    // Menus and buttons, by the names the rest of the program knows them.
+    QMenu* File1 = nullptr;
+    QMenu* PrintTable1 = nullptr;
+    QMenu* Windows1 = nullptr;
+    QAction* StartOfReopen = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+
+    // Posts WM_MDIDESTROY with the child's window handle to this window.
+    void PostDeleteRequest(QWidget* child);
+    // The main window's messages: WM_MDIDESTROY deletes the first MDI child
+    // whose window handle is the first parameter, and is consumed even when
+    // none matches.
+    LRESULT WindowMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildToolBar();
+    void rebuildWindowList();
+    QToolButton* addButton(QWidget* tab, const QString& name, const QString& hint, int icon,
+                           void (Tfrm_Viewer::*handler)());
+    void deleteDatabaseWindow(Tfrm_DatabaseComp* window);
+
+    std::filesystem::path settingsBase_;
+    QMdiArea* mdiArea_ = nullptr;
+    QMenu* windowList_ = nullptr;
+};

@@ -1,0 +1,169 @@
+// The main window's road from a file name to an open database window, and
+// back: the already-open check, the read-only and plain-file rules, the
+// signature check, the password loop, the tamper question, registration,
+// closing and activation.
+#include "forms/Tfrm_Viewer.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <algorithm>
+
+#include "core/db/integrity_bridge.h"
+#include "core/integrity/crypt_utility.h"
+#include "core/integrity/record_checksums.h"
+#include "core/openroad/open_rules.h"
+#include "forms/DatabaseServices.h"
+#include "forms/Tfrm_DatabaseComp.h"
+#include "platform/msgbox.h"
+
+namespace {
+
+constexpr int kStopOk = 0x2010;
+constexpr int kExclamationYesNo = 0x2034;
+constexpr int kInformationOk = 0x2040;
+constexpr int kNo = 7;
+
+int message(const QString& text, const QString& caption, int flags) {
+    return platform::ShowMessageBox(text.toStdString(), caption.toStdString(), UINT(flags));
+}
+
+} // namespace
+
+void Tfrm_Viewer::Open1Click() {
+    QFileDialog dialog(this);
+    dialog.setNameFilters({"Tarvine database files (*.qdb)", "MSAccess database files (*.mdb)"});
+    dialog.setDirectory(SaveDirectory);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = dialog.selectedFiles().first();
+    if (!IsDatabaseOpen(path))
+        OpenDatabaseFile(path);
+}
+
+bool Tfrm_Viewer::IsDatabaseOpen(const QString& path) {
+    for (Tfrm_DatabaseComp* window : OpenDatabases) {
+        // The same file reached through another spelling of its path counts
+        // as open too: two windows on one file would each write it back.
+        if (slidebank::sameDatabaseFile(window->FilePath().toStdString(), path.toStdString())) {
+            message("Database '" + path + "' already open!", "Open Database", kStopOk);
+            return true;
+        }
+    }
+    return false;
+}
+
+void Tfrm_Viewer::OpenDatabaseFile(const QString& path) {
+    if (path.isEmpty())
+        return;
+    SaveDirectory = QFileInfo(path).absolutePath();
+    if (!OpenDatabase(path))
+        return;
+    slidebank::noteOpenedFile(RecentFiles, path.toStdString(), MaxRecentFiles);
+    RebuildRecentMenu();
+}
+
+bool Tfrm_Viewer::OpenDatabase(const QString& path) {
+    const std::string file = path.toStdString();
+    const bool readOnly = slidebank::opensReadOnly(file);
+    const bool plain = slidebank::isPlainAccessFile(file);
+    const bool signatureFailed =
+        !plain && (CryptUtility == nullptr || !CryptUtility->VerifyFile(file));
+
+    auto* window = new Tfrm_DatabaseComp(this);
+    window->hide();
+    int attempts = 0;
+    QString password = QString::fromStdString(window->Db.DefaultPassword());
+    for (;;) {
+        int result = 0;
+        try {
+            result = window->OpenDatabase(path, password, readOnly, true);
+        } catch (...) {
+            // A table that fails to open after the connection stood: the
+            // half-built window goes, the failure is shown by the caller.
+            window->CloseDatabase();
+            delete window;
+            throw;
+        }
+        if (result == 1)
+            break;
+        if (attempts > 0 && message("Failed to open database. Try again?", "Tarvine Slidebank",
+                                    kExclamationYesNo) == kNo) {
+            delete window;
+            return false;
+        }
+        password = AskPassword(QFileInfo(path).fileName());
+        if (password.isEmpty()) {
+            message("Open Database cancelled", "Open database", kInformationOk);
+            delete window;
+            return false;
+        }
+        ++attempts;
+    }
+
+    if (signatureFailed && window->Db.TableExists("DATA_AUDIT") &&
+        window->Db.TableExists("SYSTEM_AUDIT")) {
+        slidebank::DataHashAlgorithm hash;
+        slidebank::db::DatabaseChecksumSource tables(window->Db);
+        if (!slidebank::VerifyRecordChecksums(tables, hash, nullptr).ok &&
+            message("This database may have been tampered with since signature verifications "
+                    "have failed. Open anyway?",
+                    "Tarvine Slidebank", kExclamationYesNo) == kNo) {
+            window->CloseDatabase();
+            delete window;
+            return false;
+        }
+    }
+
+    window->OnActivate = [this](Tfrm_DatabaseComp* w) { DatabaseActivated(w); };
+    window->OnClose = [this](Tfrm_DatabaseComp* w) { DatabaseClosed(w); };
+    OpenDatabases.append(window);
+    QMdiSubWindow* frame = AddMdiChild(window);
+    frame->resize(std::min(900, MdiArea()->width()), std::min(600, MdiArea()->height()));
+    frame->show();
+    ActiveDatabase = window;
+    return true;
+}
+
+QString Tfrm_Viewer::AskPassword(const QString& fileName) {
+    // Any character may stand in a password: the entry checks none.
+    QInputDialog dialog(this);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextEchoMode(QLineEdit::Password);
+    dialog.setWindowTitle("Enter password");
+    dialog.setLabelText(
+        "Password for '" +
+        QString::fromStdString(slidebank::baseNameWithoutExtension(fileName.toStdString())) + "'");
+    return dialog.exec() == QDialog::Rejected ? QString() : dialog.textValue();
+}
+
+void Tfrm_Viewer::CloseDatabase1Click() {
+    if (ActiveDatabase == nullptr) {
+        message("No selected database to close", "Close database", kStopOk);
+        return;
+    }
+    Tfrm_DatabaseComp* window = ActiveDatabase;
+    OpenDatabases.removeAll(window);
+    ActiveDatabase = nullptr;
+    window->OnClose = nullptr;
+    window->CloseDatabase();
+    deleteDatabaseWindow(window);
+}
+
+void Tfrm_Viewer::DatabaseClosed(Tfrm_DatabaseComp* window) {
+    if (window == ActiveDatabase)
+        ActiveDatabase = nullptr;
+    OpenDatabases.removeAll(window);
+    window->OnClose = nullptr;
+    window->OnActivate = nullptr;
+    window->CloseDatabase();
+    // Deleted once its close handling has returned, never inside it.
+    PostDeleteRequest(window);
+}
+
+void Tfrm_Viewer::DatabaseActivated(Tfrm_DatabaseComp* window) {
+    ActiveDatabase = window;
+}

@@ -1,0 +1,171 @@
+#include "mainwin_fixture.h"
+
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTableView>
+
+#include "core/db/connection.h"
+#include "core/db/table.h"
+#include "forms/ScaleBar.h"
+#include "forms/TableGridModel.h"
+
+using mainwin_test::ViewerFixture;
+using testsupport::readFile;
+using testsupport::run;
+using testsupport::testData;
+
+namespace {
+
+Tfrm_DatabaseComp* openFile(ViewerFixture& f, const std::filesystem::path& path) {
+    f.viewer->OpenDatabaseFile(QString::fromStdString(path.string()));
+    return f.viewer->ActiveDatabase;
+}
+
+QStringList tabCaptions(const Tfrm_DatabaseComp& w, bool visibleOnly) {
+    QStringList list;
+    for (int i = 0; i < w.Page_Database->count(); ++i)
+        if (!visibleOnly || w.Page_Database->isTabVisible(i))
+            list.append(w.Page_Database->tabText(i));
+    return list;
+}
+
+QStringList headers(const QTableView* grid) {
+    QStringList list;
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        list.append(grid->model()->headerData(c, Qt::Horizontal).toString());
+    return list;
+}
+
+} // namespace
+
+TEST(DatabaseWindow, OneTabPerTableWithItsGrid) {
+    ViewerFixture f;
+    const auto path = f.dir / "assay_small.qdb";
+    std::filesystem::copy_file(testData("jet/assay_small.qdb"), path);
+    Tfrm_DatabaseComp* w = openFile(f, path);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(tabCaptions(*w, false), (QStringList{"DATA", "DATA_AUDIT", "DECODE", "DetailList",
+                                                   "IMAGES", "SESSION_RECORD", "SYSTEM_AUDIT"}));
+    EXPECT_FALSE(tabCaptions(*w, true).contains("DetailList"));
+
+    QTableView* data = w->GridOf("DATA");
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->model()->rowCount(), 100);
+    const QStringList columns = headers(data);
+    EXPECT_EQ(columns.first(), "ID");
+    for (const char* hidden : {"CHECKSUM", "SIGNATURE", "Comet_Image"})
+        EXPECT_FALSE(columns.contains(hidden)) << hidden;
+    EXPECT_TRUE(columns.contains("Intensities")); // a memo is a wide column
+    EXPECT_EQ(data->model()->index(0, 0).data().toString(), "1");
+    EXPECT_EQ(data->model()->index(99, 0).data().toString(), "100");
+
+    QTableView* setup = w->GridOf("SETUP");
+    ASSERT_NE(setup, nullptr);
+    const QStringList setupColumns = headers(setup);
+    const int start = int(setupColumns.indexOf("Start_DateTime"));
+    ASSERT_GE(start, 0);
+    EXPECT_EQ(setup->model()->index(0, start).data().toString(), "2024-03-11 09:14:05");
+
+    // The audit memos replace the grid of SYSTEM_AUDIT.
+    EXPECT_EQ(w->GridOf("SYSTEM_AUDIT"), nullptr);
+    QStringList memos;
+    for (QPlainTextEdit* memo : w->AuditMemos)
+        memos.append(memo->objectName());
+    EXPECT_EQ(memos, (QStringList{"Data_Audit", "Protocol_Audit", "QC_Audit", "QC_Audit_Details"}));
+    EXPECT_FALSE(w->AuditMemos.first()->toPlainText().isEmpty());
+}
+
+TEST(DatabaseWindow, CellImagesFollowTheCurrentRecordWithTheirScale) {
+    ViewerFixture f;
+    const auto path = f.dir / "assay_small.qdb";
+    std::filesystem::copy_file(testData("jet/assay_small.qdb"), path);
+    Tfrm_DatabaseComp* w = openFile(f, path);
+    ASSERT_NE(w, nullptr);
+    QTableView* grid = w->GridOf("DATA");
+    ASSERT_NE(grid, nullptr);
+    auto* image = w->TabOf("DATA")->findChild<QLabel*>("Comet_Image");
+    ASSERT_NE(image, nullptr);
+    auto* scale = w->TabOf("DATA")->findChild<QLabel*>("scaleLabel");
+    ASSERT_NE(scale, nullptr);
+
+    // Find a record with an image and one without.
+    slidebank::db::Table* table = w->Db.FindOpenTable("DATA");
+    int withImage = -1;
+    for (int row = 0; row < table->RecordCount() && withImage < 0; ++row) {
+        grid->setCurrentIndex(grid->model()->index(row, 0));
+        if (!image->pixmap().isNull())
+            withImage = row;
+    }
+    ASSERT_GE(withImage, 0) << "some cells carry a JPEG";
+    EXPECT_EQ(image->pixmap().width(), 64);
+    EXPECT_EQ(image->width(), 64);
+    EXPECT_EQ(scale->text(), "distance µm");
+    auto* chart = w->TabOf("DATA")->findChild<ScaleBar*>();
+    ASSERT_NE(chart, nullptr);
+    EXPECT_TRUE(chart->hasBar());
+    EXPECT_NEAR(chart->length(), 64 * 0.645, 1e-9);
+
+    int without = withImage == 0 ? 1 : 0;
+    grid->setCurrentIndex(grid->model()->index(without, 0));
+    EXPECT_TRUE(image->pixmap().isNull()) << "an empty blob clears the picture";
+}
+
+TEST(DatabaseWindow, ReasonNamesTheAuditEntry) {
+    ViewerFixture f;
+    const auto path = f.dir / "assay_upper.qdb";
+    std::filesystem::copy_file(testData("jet/assay_upper.qdb"), path);
+    Tfrm_DatabaseComp* w = openFile(f, path);
+    ASSERT_NE(w, nullptr);
+    slidebank::db::Table* audit = w->Db.FindOpenTable("DATA_AUDIT");
+    ASSERT_NE(audit, nullptr);
+    ASSERT_GE(audit->RecordCount(), 1);
+    audit->First();
+    const std::string expected = audit->FieldText("ACTION") + " - " + audit->FieldText("REASON");
+    EXPECT_EQ(w->ReasonText(1).toStdString(), expected);
+    EXPECT_EQ(w->ReasonText(0), "");
+    EXPECT_EQ(w->ReasonText(audit->RecordCount() + 1), "");
+    w->ShowAuditTab();
+    EXPECT_EQ(w->Page_Database->currentWidget()->objectName(), "DATA_AUDIT");
+}
+
+TEST(DatabaseWindow, ClosingAModifiedDatabaseWritesItBackSigned) {
+    TARVINE_REQUIRE_TOOL("sqlite3");
+    ViewerFixture f;
+    const auto changed = f.Sample("changed_DECODED.qdb");
+    const auto untouched = f.Sample("untouched_DECODED.qdb");
+    const std::string untouchedBytes = readFile(untouched);
+
+    Tfrm_DatabaseComp* w = openFile(f, changed);
+    ASSERT_NE(w, nullptr);
+    ASSERT_FALSE(w->IsReadOnly());
+    const auto before = w->Db.FindOpenTable("DATA_AUDIT")->RecordCount();
+    w->Db.AppendRecord("DATA_AUDIT", {"Data_ID", "Cell_ID", "Action", "Reason"},
+                       {std::to_string(before + 1), "1", "EXCLUDED", "bubble in gel"});
+    w->SetModified();
+    ASSERT_NE(openFile(f, untouched), nullptr);
+    ASSERT_EQ(f.viewer->OpenDatabases.size(), 2);
+
+    f.viewer->close();
+    EXPECT_TRUE(f.viewer->OpenDatabases.isEmpty());
+    EXPECT_TRUE(f.crypt.VerifyFile(changed)) << "re-signed after the write-back";
+    const auto count =
+        run({"sqlite3", "-readonly", changed.string(),
+             "SELECT count(*), max(Reason) FROM DATA_AUDIT WHERE Action='EXCLUDED'"});
+    EXPECT_EQ(count.exitCode, 0) << count.err;
+    EXPECT_EQ(count.out, "1|bubble in gel\n");
+    EXPECT_EQ(readFile(untouched), untouchedBytes) << "an unmodified file is left as it was";
+}
+
+TEST(DatabaseWindow, ReadOnlyFilesAreNeverWritten) {
+    ViewerFixture f;
+    const auto raw = f.Sample("run_RAW.qdb");
+    const std::string bytes = readFile(raw);
+    Tfrm_DatabaseComp* w = openFile(f, raw);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->IsReadOnly());
+    w->SetModified();
+    f.viewer->CloseDatabase1Click();
+    EXPECT_EQ(readFile(raw), bytes);
+}

@@ -1,0 +1,277 @@
+#include "mainwin_fixture.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QImage>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include "core/session/identity.h"
+#include "core/session/session_settings.h"
+#include "forms/LaunchHelp.h"
+#include "platform/folders.h"
+
+using mainwin_test::ViewerFixture;
+using testsupport::run;
+using testsupport::testData;
+using testsupport::writeFile;
+
+namespace {
+
+QStringList recentItems(const Tfrm_Viewer& v) {
+    QStringList items;
+    const auto actions = v.File1->actions();
+    for (qsizetype i = actions.indexOf(v.StartOfReopen) + 1; i < actions.size(); ++i)
+        items.append(actions[i]->text());
+    return items;
+}
+
+QAction* recentItem(const Tfrm_Viewer& v, const std::filesystem::path& path) {
+    for (QAction* a : v.File1->actions())
+        if (a->text().toStdString() == path.string())
+            return a;
+    return nullptr;
+}
+
+// Prints through the print dialog's stand-in into a PDF file.
+struct PdfPrinting {
+    explicit PdfPrinting(std::filesystem::path file)
+        : pdf(std::move(file)), dialog(Tfrm_DatabaseComp::RunPrintDialog),
+          now(Tfrm_DatabaseComp::Now) {
+        Tfrm_DatabaseComp::RunPrintDialog = [this](QPrinter& printer, QWidget*) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(QString::fromStdString(pdf.string()));
+            return accept;
+        };
+        Tfrm_DatabaseComp::Now = [] { return QDateTime(QDate(2026, 12, 13), QTime(9, 5, 7)); };
+    }
+    ~PdfPrinting() {
+        Tfrm_DatabaseComp::RunPrintDialog = dialog;
+        Tfrm_DatabaseComp::Now = now;
+    }
+    std::filesystem::path pdf;
+    std::function<bool(QPrinter&, QWidget*)> dialog;
+    std::function<QDateTime()> now;
+    bool accept = true;
+};
+
+} // namespace
+
+TEST(Viewer, FrameMenusAndToolBar) {
+    ViewerFixture f;
+    EXPECT_EQ(f.viewer->windowTitle(), "Velto Zorit Slidebank");
+    EXPECT_EQ(f.viewer->File1->title(), "&File");
+    EXPECT_EQ(f.viewer->Windows1->title(), "&Windows");
+    QStringList tabs;
+    for (int i = 0; i < f.viewer->PageControl1->count(); ++i)
+        tabs.append(f.viewer->PageControl1->tabText(i));
+    EXPECT_EQ(tabs, (QStringList{"File", "Windows", "Help"}));
+    auto* open = f.viewer->findChild<QToolButton*>("btnOpenDatabase2");
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->toolTip(), "Open an experiment database for viewing, decoding and analysis");
+    EXPECT_FALSE(slidebank::CurrentUserName.empty());
+    EXPECT_EQ(slidebank::GetDomainUserName(),
+              slidebank::CurrentDomainName + "\\" + slidebank::CurrentUserName);
+}
+
+TEST(Viewer, RecentFilesComeFromTheSettingsAndGoBackAtShutDown) {
+    testsupport::TempDir dir;
+    const auto a = dir / "a.qdb";
+    const auto gone = dir / "gone.qdb";
+    writeFile(a, "x");
+    const auto base = dir / "LastSession";
+    writeFile(dir / "LastSession.ini", "[Files]\r\nSave Directory=" + dir.path().string() +
+                                           "\r\n[Most Recent]\r\n1=" + a.string() +
+                                           "\r\n3=" + gone.string() +
+                                           "\r\n7=/ignored\r\n[Print Setup]\r\nRows=2\r\n");
+    platform::MessageBoxScript boxes;
+    {
+        Tfrm_Viewer viewer(base);
+        EXPECT_EQ(recentItems(viewer), (QStringList{QString::fromStdString(a.string()),
+                                                    QString::fromStdString(gone.string())}));
+        QAction* item = recentItem(viewer, gone);
+        ASSERT_NE(item, nullptr);
+        viewer.OpenRecentFile(item);
+        ASSERT_EQ(boxes.Shown().size(), 1u);
+        EXPECT_EQ(boxes.Shown()[0].text, "Database file '" + gone.string() + "' no longer exists!");
+        EXPECT_EQ(boxes.Shown()[0].caption, "Open Database");
+        EXPECT_EQ(recentItems(viewer), QStringList{QString::fromStdString(a.string())});
+        viewer.close();
+    }
+    const auto settings = slidebank::readSessionSettings(base);
+    EXPECT_EQ(settings.recentFiles, slidebank::RecentFileList{a.string()});
+    EXPECT_EQ(settings.saveDirectory, dir.path().string());
+    EXPECT_NE(testsupport::readFile(dir / "LastSession.ini").find("[Print Setup]"),
+              std::string::npos);
+}
+
+TEST(Viewer, RecentItemOpensItsFileAndMovesToTheTop) {
+    ViewerFixture f;
+    const auto a = f.Sample("a.qdb");
+    const auto b = f.Sample("b.qdb");
+    f.viewer->OpenDatabaseFile(QString::fromStdString(a.string()));
+    f.viewer->OpenDatabaseFile(QString::fromStdString(b.string()));
+    EXPECT_EQ(recentItems(*f.viewer), (QStringList{QString::fromStdString(b.string()),
+                                                   QString::fromStdString(a.string())}));
+    f.viewer->CloseDatabase1Click();
+    f.viewer->CloseDatabase1Click();
+    QApplication::processEvents();
+    f.viewer->OpenRecentFile(recentItem(*f.viewer, a));
+    EXPECT_EQ(f.viewer->OpenDatabases.size(), 1);
+    QApplication::processEvents();
+    EXPECT_EQ(recentItems(*f.viewer).first().toStdString(), a.string());
+}
+
+TEST(Viewer, ScreenshotShowsTheDatabaseWindowWithItsTabs) {
+    ViewerFixture f;
+    const auto path = f.dir / "assay_small.qdb";
+    std::filesystem::copy_file(testData("jet/assay_small.qdb"), path);
+    f.viewer->OpenDatabaseFile(QString::fromStdString(path.string()));
+    ASSERT_NE(f.viewer->ActiveDatabase, nullptr);
+    f.viewer->MdiArea()->activeSubWindow()->showMaximized();
+    QApplication::processEvents();
+    const QImage shot = f.viewer->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const auto png = f.dir / "main_window.png";
+    ASSERT_TRUE(shot.save(QString::fromStdString(png.string())));
+    ASSERT_GT(shot.width(), 600);
+    // Not blank: many different colours, and the tab bar and grid drawn.
+    std::set<QRgb> colours;
+    for (int y = 0; y < shot.height(); y += 3)
+        for (int x = 0; x < shot.width(); x += 3)
+            colours.insert(shot.pixel(x, y));
+    EXPECT_GT(colours.size(), 8u);
+    EXPECT_TRUE(f.viewer->ActiveDatabase->Page_Database->isVisible());
+    EXPECT_GE(f.viewer->ActiveDatabase->Page_Database->count(), 7);
+}
+
+TEST(Viewer, PrintTableMenuFollowsTheActiveDatabase) {
+    ViewerFixture f;
+    f.viewer->File1Click();
+    EXPECT_FALSE(f.viewer->PrintTable1->isEnabled());
+    EXPECT_TRUE(f.viewer->PrintTable1->actions().isEmpty());
+
+    const auto path = f.dir / "assay_small.qdb";
+    std::filesystem::copy_file(testData("jet/assay_small.qdb"), path);
+    f.viewer->OpenDatabaseFile(QString::fromStdString(path.string()));
+    f.viewer->File1Click();
+    EXPECT_TRUE(f.viewer->PrintTable1->isEnabled());
+    QStringList items;
+    for (QAction* a : f.viewer->PrintTable1->actions())
+        items.append(a->text());
+    EXPECT_EQ(items, (QStringList{"DATA", "DATA_AUDIT", "DECODE", "DetailList", "IMAGES",
+                                  "SESSION_RECORD"}));
+}
+
+TEST(Viewer, PrintedTableCarriesItsTitleAndFooter) {
+    TARVINE_REQUIRE_TOOL("pdftotext");
+    ViewerFixture f;
+    const auto path = f.dir / "assay_small.qdb";
+    std::filesystem::copy_file(testData("jet/assay_small.qdb"), path);
+    f.viewer->OpenDatabaseFile(QString::fromStdString(path.string()));
+    PdfPrinting printing(f.dir / "setup.pdf");
+    f.viewer->File1Click();
+    QAction* session = nullptr;
+    for (QAction* a : f.viewer->PrintTable1->actions())
+        if (a->text() == "SESSION_RECORD")
+            session = a;
+    ASSERT_NE(session, nullptr);
+    f.viewer->PrintTableItemClick(session);
+    ASSERT_FALSE(f.boxes.Shown().empty());
+    EXPECT_EQ(f.boxes.Shown().back().text, "All pages have been sent to the printer.");
+
+    const std::string text = run({"pdftotext", printing.pdf.string(), "-"}).out;
+    for (const std::string expected :
+         {std::string("SESSION_RECORD Table"), std::string("Page 1 of "),
+          "Printed by " + slidebank::GetDomainUserName(),
+          std::string("Printed: 2026-12-13 09:05:07"), std::string("Session_ID"),
+          std::string("2024-03-11 09:14:05"), std::string("CYTOLAB\\mkowalski")}) {
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    }
+    EXPECT_EQ(text.find("CHECKSUM"), std::string::npos) << "only the grid's columns are printed";
+}
+
+TEST(Viewer, AuditTrailPrintsThePathAndTheMemo) {
+    TARVINE_REQUIRE_TOOL("pdftotext");
+    ViewerFixture f;
+    const auto path = f.dir / "assay_small.qdb";
+    std::filesystem::copy_file(testData("jet/assay_small.qdb"), path);
+    f.viewer->OpenDatabaseFile(QString::fromStdString(path.string()));
+    Tfrm_DatabaseComp* w = f.viewer->ActiveDatabase;
+    ASSERT_NE(w, nullptr);
+    PdfPrinting printing(f.dir / "audit.pdf");
+    w->PrintAuditTrail("Print Audit Trail: Data_Audit");
+    const std::string text = run({"pdftotext", printing.pdf.string(), "-"}).out;
+    EXPECT_NE(text.find("assay_small.qdb"), std::string::npos) << text;
+    EXPECT_NE(text.find("Printed by: " + slidebank::GetDomainUserName()), std::string::npos)
+        << text;
+    const std::string firstLine =
+        w->AuditMemos.first()->toPlainText().split('\n').first().toStdString();
+    EXPECT_NE(text.find(firstLine.substr(0, 10)), std::string::npos) << firstLine;
+}
+
+namespace {
+
+// An analysis view that asks the main window for its deletion when closed.
+class ClosingView : public QWidget {
+public:
+    explicit ClosingView(Tfrm_Viewer& viewer) : viewer_(viewer) {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        viewer_.PostDeleteRequest(this);
+        event->accept();
+    }
+
+private:
+    Tfrm_Viewer& viewer_;
+};
+
+} // namespace
+
+TEST(Viewer, ViewsAreDeletedAfterTheirCloseAndWithTheirDatabase) {
+    ViewerFixture f;
+    const auto path = f.Sample("views.qdb");
+    f.viewer->OpenDatabaseFile(QString::fromStdString(path.string()));
+    Tfrm_DatabaseComp* database = f.viewer->ActiveDatabase;
+    ASSERT_NE(database, nullptr);
+    QPointer<QWidget> first = new ClosingView(*f.viewer);
+    QPointer<QWidget> second = new ClosingView(*f.viewer);
+    database->AdoptView(first);
+    database->AdoptView(second);
+    EXPECT_EQ(f.viewer->MdiArea()->subWindowList().size(), 3);
+
+    // A handle that names no child deletes nothing.
+    EXPECT_EQ(f.viewer->WindowMessage(WM_MDIDESTROY, 0x7FFFFFF0, 0), 0);
+    QApplication::processEvents();
+    EXPECT_EQ(f.viewer->MdiArea()->subWindowList().size(), 3);
+
+    auto* frame = qobject_cast<QMdiSubWindow*>(first->parentWidget());
+    ASSERT_NE(frame, nullptr);
+    frame->close();
+    EXPECT_FALSE(first.isNull()) << "not deleted inside its own close";
+    QApplication::processEvents();
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(database->Views().size(), 1);
+
+    f.viewer->CloseDatabase1Click();
+    EXPECT_TRUE(second.isNull()) << "a database's views close with it";
+    EXPECT_TRUE(f.viewer->MdiArea()->subWindowList().isEmpty());
+}
+
+TEST(Viewer, MissingManualIsReportedWithItsPath) {
+    ViewerFixture f;
+    const auto manual = HelpFilePath(platform::ProgramDir(), "Velto_Slidebank_Manual.pdf");
+    ASSERT_FALSE(std::filesystem::exists(manual.parent_path()));
+    f.viewer->Help1Click();
+    ASSERT_EQ(f.boxes.Shown().size(), 1u);
+    EXPECT_EQ(f.boxes.Shown()[0].text, "The specified path was not found.\n" + manual.string());
+    EXPECT_EQ(f.boxes.Shown()[0].caption, "Error Launching Help File.");
+    EXPECT_EQ(f.boxes.Shown()[0].flags, 0u);
+    EXPECT_EQ(HelpFilePath("/opt/tarvine/bin", "m.pdf"),
+              std::filesystem::path("/opt/tarvine/Help/m.pdf"));
+}
