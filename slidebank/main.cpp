@@ -8,7 +8,9 @@
 #include "core/session/session_settings.h"
 #include "forms/DatabaseServices.h"
 #include "forms/SlidebankApplication.h"
+#include "forms/Tfrm_MessageBox.h"
 #include "forms/Tfrm_Viewer.h"
+#include "forms/Tfrm_WaitMessage.h"
 #include "platform/msgbox.h"
 #include "userutility/userutility.h"
 
@@ -16,6 +18,9 @@ int main(int argc, char** argv) {
     SlidebankApplication app(argc, argv);
     try {
         Tfrm_Viewer viewer(slidebank::settingsBasePath(UserUtility::GetWindowsUserDir()));
+        // The shared dialogs that exist, in their order.
+        GetMessageBox();
+        GetWaitMessage();
         slidebank::TCryptUtility crypt(
             slidebank::TCryptUtility::kContainerName, slidebank::TCryptUtility::kProviderName,
             slidebank::TCryptUtility::kProviderType, 0,

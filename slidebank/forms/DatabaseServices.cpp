@@ -3,9 +3,9 @@
 #include <exception>
 
 #include "core/integrity/crypt_utility.h"
-#include "platform/folders.h"
+#include "core/ui/common_settings.h"
+#include "forms/Tfrm_MessageBox.h"
 #include "platform/ini/ini_file.h"
-#include "platform/msgbox.h"
 
 slidebank::TCryptUtility* CryptUtility = nullptr;
 
@@ -21,7 +21,7 @@ public:
 class MessageBoxSink : public slidebank::db::MessageSink {
 public:
     int Execute(const std::string& text, const std::string& caption, int flags) override {
-        return platform::ShowMessageBox(text, caption, UINT(flags));
+        return GetMessageBox()->Execute(text, caption, unsigned(flags));
     }
 };
 
@@ -31,7 +31,7 @@ public:
     std::optional<std::string> ReadString(const std::string& section,
                                           const std::string& key) const override {
         try {
-            const platform::MemIniFile ini(CommonSettingsFile());
+            const platform::MemIniFile ini(slidebank::CommonSettingsFile());
             if (!ini.ValueExists(section, key))
                 return std::nullopt;
             return ini.ReadString(section, key, "");
@@ -42,10 +42,6 @@ public:
 };
 
 } // namespace
-
-std::filesystem::path CommonSettingsFile() {
-    return platform::CommonAppDataDir() / "Tarvine Dodizov" / "Common" / "ZQ.INI";
-}
 
 slidebank::db::DatabaseComp::Services DatabaseServices() {
     static CryptSigner signer;

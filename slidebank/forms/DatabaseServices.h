@@ -1,6 +1,7 @@
 // What every database window hands its database object: the program's one
 // signature utility for re-signing, the program's message box, and the
-// common settings file for the default password.
+// common settings file ZQ.INI, whose "Database" section may hold the
+// "Default Password" setting.
 #pragma once
 
 #include "core/db/database_comp.h"
@@ -13,7 +14,3 @@ class TCryptUtility;
 extern slidebank::TCryptUtility* CryptUtility;
 
 slidebank::db::DatabaseComp::Services DatabaseServices();
-
-// The common settings file ZQ.INI in the all-users folder, which holds the
-// "Database" section with the "Default Password" setting.
-std::filesystem::path CommonSettingsFile();

@@ -4,8 +4,8 @@
 #include <QUrl>
 #include <map>
 
+#include "forms/Tfrm_MessageBox.h"
 #include "platform/folders.h"
-#include "platform/msgbox.h"
 
 namespace {
 
@@ -55,6 +55,6 @@ void LaunchHelpFile(QWidget*, const QString& fileName) {
         code = kNoAssociation;
     const QString text = HelpErrorText(code);
     if (!text.isEmpty())
-        platform::ShowMessageBox((text + "\n").toStdString() + path.string(),
+        GetMessageBox()->Execute(text + "\n" + QString::fromStdString(path.string()),
                                  "Error Launching Help File.", 0);
 }

@@ -15,7 +15,7 @@
 #include "core/session/session_settings.h"
 #include "forms/LaunchHelp.h"
 #include "forms/Tfrm_DatabaseComp.h"
-#include "platform/msgbox.h"
+#include "forms/Tfrm_MessageBox.h"
 #include "platform/winmsg.h"
 
 Tfrm_Viewer::Tfrm_Viewer(const std::filesystem::path& settingsBase, QWidget* owner)
@@ -254,8 +254,8 @@ void Tfrm_Viewer::OpenRecentFile(QAction* item) {
         OpenDatabaseFile(path);
         slidebank::moveRecentFileToTop(RecentFiles, path.toStdString());
     } else {
-        platform::ShowMessageBox("Database file '" + path.toStdString() + "' no longer exists!",
-                                 "Open Database", 0x2010);
+        GetMessageBox()->Execute("Database file '" + path + "' no longer exists!", "Open Database",
+                                 0x2010);
         slidebank::removeRecentFile(RecentFiles, path.toStdString());
     }
     RebuildRecentMenu();

@@ -6,9 +6,9 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QInputDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
 #include <algorithm>
 
 #include "core/db/integrity_bridge.h"
@@ -16,8 +16,10 @@
 #include "core/integrity/record_checksums.h"
 #include "core/openroad/open_rules.h"
 #include "forms/DatabaseServices.h"
+#include "forms/TfrmEditCell.h"
 #include "forms/Tfrm_DatabaseComp.h"
-#include "platform/msgbox.h"
+#include "forms/Tfrm_MessageBox.h"
+#include "forms/Tfrm_WaitMessage.h"
 
 namespace {
 
@@ -25,10 +27,21 @@ constexpr int kStopOk = 0x2010;
 constexpr int kExclamationYesNo = 0x2034;
 constexpr int kInformationOk = 0x2040;
 constexpr int kNo = 7;
+constexpr int kCancel = 2;
 
 int message(const QString& text, const QString& caption, int flags) {
-    return platform::ShowMessageBox(text.toStdString(), caption.toStdString(), UINT(flags));
+    return GetMessageBox()->Execute(text, caption, unsigned(flags));
 }
+
+// The record check's progress in the program's wait window.
+class WaitWindowProgress : public slidebank::ChecksumProgress {
+public:
+    ~WaitWindowProgress() override { GetWaitMessage()->hide(); }
+    void Display(const std::string& caption, const std::string& text) override {
+        GetWaitMessage()->Display(caption, text, true);
+    }
+    void SetPosition(int position) override { GetWaitMessage()->SetPosition(position); }
+};
 
 } // namespace
 
@@ -108,7 +121,12 @@ bool Tfrm_Viewer::OpenDatabase(const QString& path) {
         window->Db.TableExists("SYSTEM_AUDIT")) {
         slidebank::DataHashAlgorithm hash;
         slidebank::db::DatabaseChecksumSource tables(window->Db);
-        if (!slidebank::VerifyRecordChecksums(tables, hash, nullptr).ok &&
+        bool verified = false;
+        {
+            WaitWindowProgress progress;
+            verified = slidebank::VerifyRecordChecksums(tables, hash, &progress).ok;
+        }
+        if (!verified &&
             message("This database may have been tampered with since signature verifications "
                     "have failed. Open anyway?",
                     "Tarvine Slidebank", kExclamationYesNo) == kNo) {
@@ -129,15 +147,16 @@ bool Tfrm_Viewer::OpenDatabase(const QString& path) {
 }
 
 QString Tfrm_Viewer::AskPassword(const QString& fileName) {
-    // Any character may stand in a password: the entry checks none.
-    QInputDialog dialog(this);
-    dialog.setInputMode(QInputDialog::TextInput);
-    dialog.setTextEchoMode(QLineEdit::Password);
-    dialog.setWindowTitle("Enter password");
-    dialog.setLabelText(
+    TfrmEditCell ask(this);
+    ask.SetPasswordMode(true);
+    ask.SetPrompt(
         "Password for '" +
         QString::fromStdString(slidebank::baseNameWithoutExtension(fileName.toStdString())) + "'");
-    return dialog.exec() == QDialog::Rejected ? QString() : dialog.textValue();
+    ask.SetCaption("Enter password");
+    ask.adjustSize();
+    if (const QScreen* screen = ask.screen())
+        ask.move(screen->geometry().center() - ask.rect().center());
+    return ask.exec() != kCancel ? ask.GetText() : QString();
 }
 
 void Tfrm_Viewer::CloseDatabase1Click() {

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <deque>
 #include <memory>
@@ -52,7 +53,10 @@ private:
         if (auto* edit = dialog->findChild<QLineEdit*>())
             edit->setText(*answers_.front());
         answers_.pop_front();
-        dialog->accept();
+        if (auto* ok = dialog->findChild<QPushButton*>("OK"))
+            ok->click();
+        else
+            dialog->accept();
     }
 
     QTimer timer_;
