@@ -220,7 +220,7 @@ extern "C" IMAGESTORE_API int32_t MM_Free(MM_HANDLE handle) {
             // Locks this process still holds on the block end with it, so
             // the slot's count does not stay raised for ever.
             if (n->locks > 0 && !block0) {
-                p.Owner -= std::min(p.Owner, n->locks);
+                p.Owner -= std::min(p.Owner, n->locks.load());
                 setDescriptor(slot, p);
             }
             n->locks = 0;

@@ -45,7 +45,6 @@ void BlockCache::bucketRemove(CacheNode* n) {
 }
 
 void BlockCache::freePushFront(CacheNode* n) {
-    STORE_ASSERT(!n->inFree);
     n->freePrev = nullptr;
     n->freeNext = freeFirst_;
     if (freeFirst_)
@@ -53,11 +52,9 @@ void BlockCache::freePushFront(CacheNode* n) {
     else
         freeLast_ = n;
     freeFirst_ = n;
-    n->inFree = true;
 }
 
 void BlockCache::freePushBack(CacheNode* n) {
-    STORE_ASSERT(!n->inFree);
     n->freeNext = nullptr;
     n->freePrev = freeLast_;
     if (freeLast_)
@@ -65,12 +62,9 @@ void BlockCache::freePushBack(CacheNode* n) {
     else
         freeFirst_ = n;
     freeLast_ = n;
-    n->inFree = true;
 }
 
 void BlockCache::freeRemove(CacheNode* n) {
-    if (!n->inFree)
-        return;
     if (n->freePrev)
         n->freePrev->freeNext = n->freeNext;
     else
@@ -80,7 +74,6 @@ void BlockCache::freeRemove(CacheNode* n) {
     else
         freeLast_ = n->freePrev;
     n->freeNext = n->freePrev = nullptr;
-    n->inFree = false;
 }
 
 void BlockCache::empty(CacheNode* n) {
@@ -97,8 +90,13 @@ CacheNode* BlockCache::get(MM_HANDLE handle, bool create) {
         return nullptr;
     for (CacheNode* n = buckets_[handle & (kBuckets - 1)]; n; n = n->bucketNext) {
         if (n->blockHandle == handle) {
-            std::lock_guard<std::mutex> g(freeLock_);
-            freeRemove(n);
+            // Only data-mutex holders reorder the list, so the front can be
+            // read without the list lock.
+            if (freeFirst_ != n) {
+                std::lock_guard<std::mutex> g(freeLock_);
+                freeRemove(n);
+                freePushFront(n);
+            }
             return n;
         }
     }
@@ -106,15 +104,18 @@ CacheNode* BlockCache::get(MM_HANDLE handle, bool create) {
         return nullptr;
     std::lock_guard<std::mutex> g(freeLock_);
     CacheNode* n = freeLast_;
+    while (n && n->locks > 0)
+        n = n->freePrev;
     if (!n) {
         STORE_TRACE(1, "*** GetMemoryBlock() out of blocks\n");
         return nullptr;
     }
-    freeRemove(n);
     if (n->blockHandle) {
-        evict(n);
+        evictLocked(n);
         empty(n);
     }
+    freeRemove(n);
+    freePushFront(n);
     n->blockHandle = handle;
     bucketInsert(n);
     return n;
@@ -124,25 +125,23 @@ void BlockCache::release(CacheNode* n) {
     if (!n)
         return;
     if (n->view) {
-        if (n->locks > 0)
-            return; // locked nodes stay out of the free list
-        bool wake = false;
-        {
-            std::lock_guard<std::mutex> g(freeLock_);
-            freePushFront(n);
-            wake = store().settings.sweeper && n->dirty && n->size > 65536 &&
-                   freePhysicalMemory() < kLowMemory;
-        }
-        if (wake)
+        if (n->locks == 0 && store().settings.sweeper && n->dirty && n->size > 65536 &&
+            freePhysicalMemory() < kLowMemory)
             wakeSweeper();
         return;
     }
-    empty(n);
     std::lock_guard<std::mutex> g(freeLock_);
+    empty(n);
+    freeRemove(n);
     freePushBack(n);
 }
 
 bool BlockCache::evict(CacheNode* n) {
+    std::lock_guard<std::mutex> g(freeLock_);
+    return evictLocked(n);
+}
+
+bool BlockCache::evictLocked(CacheNode* n) {
     if (n->dirty && n->view) {
         writeBack(*n);
         n->dirty = 0;
@@ -164,7 +163,7 @@ void BlockCache::forEach(const std::function<void(CacheNode&)>& visit) {
 bool BlockCache::sweepOne() {
     std::lock_guard<std::mutex> g(freeLock_);
     for (CacheNode* n = freeLast_; n; n = n->freePrev) {
-        if (n->blockHandle && n->view && n->dirty) {
+        if (n->blockHandle && n->view && n->locks == 0 && n->dirty) {
             n->dirty = 0;
             writeBack(*n);
             return true;

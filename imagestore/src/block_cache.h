@@ -1,13 +1,16 @@
 // The in-process cache of block views. Every node that holds a block sits in
-// its handle's bucket; nodes that no lock of this process holds also sit in
-// the free list, most recently released first and empty nodes last, so the
-// least recently used view is the one given up when a node is needed.
+// its handle's bucket, and every node sits in one recency list: most recently
+// used first, empty nodes last. A node is given up for another block from the
+// back of the list, passing over locked nodes, so the least recently used view
+// goes first. Store calls change the lists under the data mutex and, for the
+// recency list, also under its own lock, which the sweeper takes to walk it.
 #pragma once
 
 #include "imagestore/imagestore.h"
 #include "platform/ipc/mapped_file.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -21,15 +24,14 @@ struct CacheNode {
     CacheNode* freeNext = nullptr;
     CacheNode* freePrev = nullptr;
     bool inBucket = false;
-    bool inFree = false;
 
     MM_HANDLE blockHandle = 0;        // 0: empty node
     platform::ipc::MappedRegion view; // the mapping of the block's file
     uint32_t size = 0;                // 1456 for headers, 0 for own files, else offset + size
     uint32_t viewOffset = 0;          // block's first byte in the view
     uint32_t blockSize = 0;           // bytes of the block behind viewOffset
-    uint32_t locks = 0;               // locks this process holds
-    uint32_t dirty = 0;               // modified since written back
+    std::atomic<uint32_t> locks{0};   // locks this process holds
+    std::atomic<uint32_t> dirty{0};   // modified since written back
     uint32_t slotGeneration = 0;      // of the slot when mapped
     uint32_t blockGeneration = 0;     // of the block entry when mapped
 
@@ -45,22 +47,21 @@ public:
     void destroy();
     bool exists() const { return !nodes_.empty(); }
 
-    // The node of the block, taken out of the free list; with `create` an
-    // empty or least recently used node when the block has none. Null when
-    // none is left.
+    // The node of the block, made the most recently used; with `create` an
+    // empty or least recently used unlocked node when the block has none.
+    // Null when none is left. Called under the data mutex.
     CacheNode* get(MM_HANDLE handle, bool create);
-    // Puts a taken node back.
+    // Ends a use of a node: a node that holds no view becomes empty again;
+    // releasing a large modified node while memory is low wakes the sweeper.
     void release(CacheNode* node);
     // Writes back a dirty view and unmaps it; the node keeps its handle.
     // A locked node is only written back (false).
     bool evict(CacheNode* node);
     // Visits every node that holds a block (under the data mutex).
     void forEach(const std::function<void(CacheNode&)>& visit);
-    // One write-back step of the sweeper: the least recently released
-    // modified node of the free list. False when there is none.
+    // One write-back step of the sweeper: the least recently used modified
+    // unlocked node. False when there is none.
     bool sweepOne();
-
-    std::mutex& freeListLock() { return freeLock_; }
 
 private:
     void bucketInsert(CacheNode* n);
@@ -69,6 +70,7 @@ private:
     void freePushBack(CacheNode* n);
     void freeRemove(CacheNode* n);
     void empty(CacheNode* n);
+    bool evictLocked(CacheNode* n);
 
     std::vector<CacheNode> nodes_;
     std::array<CacheNode*, kBuckets> buckets_{};

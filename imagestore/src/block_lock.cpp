@@ -83,8 +83,8 @@ bool isListedLocked(MM_HANDLE handle) {
 bool isValidHandleLocked(MM_HANDLE handle) {
     if (handle == 0)
         return false;
-    MM_DESCRIPTOR_BLOCK d{};
-    if (getDescriptor(handle, &d) && isSlotHeader(d))
+    const MM_DESCRIPTOR_BLOCK* d = descriptorEntry(handle);
+    if (d && isSlotHeader(*d))
         return true;
     return handle == store().defaultImage || isListedLocked(handle);
 }
@@ -137,13 +137,15 @@ extern "C" IMAGESTORE_API void* MM_Lock(MM_HANDLE handle, int32_t) {
         uint32_t slot = slotOf(handle);
         if (!isValidHandleLocked(image))
             return nullptr;
-        MM_DESCRIPTOR_BLOCK d{}, p{};
-        if (!getDescriptor(handle, &d) || d.BlockSize == 0 || !getDescriptor(slot, &p))
+        MM_DESCRIPTOR_BLOCK* d = descriptorEntry(handle);
+        MM_DESCRIPTOR_BLOCK* p = descriptorEntry(slot);
+        if (!d || d->BlockSize == 0 || !p)
             return nullptr;
         CacheNode* n = s.cache.get(handle, true);
         if (!n)
             return nullptr;
-        if (n->view && (n->slotGeneration != p.Generation || n->blockGeneration != d.Generation)) {
+        if (n->view &&
+            (n->slotGeneration != p->Generation || n->blockGeneration != d->Generation)) {
             // The slot or the entry was freed and taken again since this
             // process mapped it: the view shows the old block.
             if (n->locks > 0) {
@@ -156,17 +158,24 @@ extern "C" IMAGESTORE_API void* MM_Lock(MM_HANDLE handle, int32_t) {
             s.cache.evict(n);
         }
         if (!n->view) {
-            if (!mapBacking(handle, d, *n)) {
+            MM_DESCRIPTOR_BLOCK copy = *d;
+            if (!mapBacking(handle, copy, *n)) {
                 s.cache.release(n);
                 return nullptr;
             }
-            n->slotGeneration = p.Generation;
-            n->blockGeneration = d.Generation;
+            // Mapping may have remapped tables: take the entries again.
+            d = descriptorEntry(handle);
+            p = descriptorEntry(slot);
+            if (!d || !p) {
+                s.cache.release(n);
+                return nullptr;
+            }
+            n->slotGeneration = p->Generation;
+            n->blockGeneration = d->Generation;
         }
         n->locks += 1;
-        p.Owner += 1; // LockCount
-        setDescriptor(slot, p);
-        STORE_TRACE(2, "MM_Lock()  Handle (%x) Lock Count (%d)\n", handle, int(p.Owner));
+        p->Owner += 1; // LockCount
+        STORE_TRACE(2, "MM_Lock()  Handle (%x) Lock Count (%d)\n", handle, int(p->Owner));
         void* result = n->address();
         s.cache.release(n);
         return result;
@@ -182,24 +191,24 @@ extern "C" IMAGESTORE_API int32_t MM_Unlock(MM_HANDLE handle, int32_t mode) {
             return 0;
         Store& s = store();
         uint32_t slot = slotOf(handle);
-        MM_DESCRIPTOR_BLOCK d{}, p{};
-        if (!getDescriptor(handle, &d) || d.BlockSize == 0 || !getDescriptor(slot, &p))
+        const MM_DESCRIPTOR_BLOCK* d = descriptorEntry(handle);
+        MM_DESCRIPTOR_BLOCK* p = descriptorEntry(slot);
+        if (!d || d->BlockSize == 0 || !p)
             return 0;
         CacheNode* n = s.cache.get(handle, false);
         if (!n)
             return 0;
         if (n->locks == 0) {
             STORE_TRACE(1, "MM_Unlock() 2  Handle (%x) Lock Count (%d) block is not locked\n",
-                        handle, int(p.Owner));
+                        handle, int(p->Owner));
             s.cache.release(n);
             return 0;
         }
         STORE_ASSERT(n->view.data() != nullptr);
         n->locks -= 1;
-        if (p.Owner > 0) {
-            p.Owner -= 1;
-            setDescriptor(slot, p);
-            STORE_TRACE(2, "MM_Unlock() 2  Handle (%x) Lock Count (%d)\n", handle, int(p.Owner));
+        if (p->Owner > 0) {
+            p->Owner -= 1;
+            STORE_TRACE(2, "MM_Unlock() 2  Handle (%x) Lock Count (%d)\n", handle, int(p->Owner));
         }
         bool writeNow = false;
         if (mode == MM_UNLOCK_WRITTEN_NOW) {

@@ -3,7 +3,7 @@
 #include "store.h"
 #include "store_trace.h"
 
-#include <unistd.h>
+#include "platform/msgbox.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -32,15 +32,17 @@ struct Callbacks {
     MM_ALLOCATION_COMPLETE_CALLBACK complete = nullptr;
 } callbacks;
 
-void headlessWarning(const char* caption, const char* text) {
-    std::string line = std::string(caption) + ": " + text + "\n";
-    (void)!write(STDERR_FILENO, line.data(), line.size());
+void platformBeep() {
+    platform::Beep(MB_OK);
 }
-int32_t headlessYesNo(const char*, const char*) {
-    return 1;
+void platformWarning(const char* caption, const char* text) {
+    platform::ShowMessageBox(text, caption, MB_OK | MB_ICONWARNING);
+}
+int32_t platformYesNo(const char* caption, const char* text) {
+    return platform::ShowMessageBox(text, caption, MB_YESNO | MB_ICONWARNING) == IDYES ? 1 : 0;
 }
 
-MM_UI_HOOKS ui{nullptr, headlessWarning, headlessYesNo, nullptr, nullptr};
+MM_UI_HOOKS ui{platformBeep, platformWarning, platformYesNo, nullptr, nullptr};
 
 bool* switchOf(int id) {
     switch (id) {
@@ -121,9 +123,10 @@ int32_t notifyAllocationComplete(MM_IMAGE_HANDLE image) {
 using namespace imagestore;
 
 extern "C" IMAGESTORE_API int32_t MM_SetUiHooks(const MM_UI_HOOKS* hooks) {
-    MM_UI_HOOKS next{nullptr, headlessWarning, headlessYesNo, nullptr, nullptr};
+    MM_UI_HOOKS next{platformBeep, platformWarning, platformYesNo, nullptr, nullptr};
     if (hooks) {
-        next.Beep = hooks->Beep;
+        if (hooks->Beep)
+            next.Beep = hooks->Beep;
         if (hooks->WarningBox)
             next.WarningBox = hooks->WarningBox;
         if (hooks->YesNoBox)

@@ -4,8 +4,7 @@
 #include "store.h"
 #include "store_trace.h"
 
-#include <pwd.h>
-#include <unistd.h>
+#include "platform/folders.h"
 
 #include <cctype>
 
@@ -53,18 +52,10 @@ bool plainFolderName(const std::string& name) {
 }
 
 std::string systemUserFolder() {
-    char host[256] = {};
-    if (gethostname(host, sizeof host - 1) != 0)
+    std::string host = platform::HostName(), user = platform::UserName();
+    if (!plainFolderName(host) || !plainFolderName(user))
         return "Tarvine/";
-    passwd pw{};
-    passwd* found = nullptr;
-    char buf[4096];
-    if (getpwuid_r(geteuid(), &pw, buf, sizeof buf, &found) != 0 || !found)
-        return "Tarvine/";
-    std::string h = host, u = found->pw_name;
-    if (!plainFolderName(h) || !plainFolderName(u))
-        return "Tarvine/";
-    return h + "/" + u + "/";
+    return host + "/" + user + "/";
 }
 
 } // namespace

@@ -178,6 +178,9 @@ bool openStoreHeader();
 bool mapTables();
 bool reloadDescriptors();
 bool getDescriptor(MM_HANDLE handle, MM_DESCRIPTOR_BLOCK* out);
+// The shared entry itself, for use under the volume lock only (a reload may
+// move it); null where getDescriptor fails.
+MM_DESCRIPTOR_BLOCK* descriptorEntry(MM_HANDLE handle);
 // For checks that hold no store lock: never remaps a table.
 bool peekDescriptor(MM_HANDLE handle, MM_DESCRIPTOR_BLOCK* out);
 bool setDescriptor(MM_HANDLE handle, const MM_DESCRIPTOR_BLOCK& in);

@@ -156,6 +156,10 @@ bool peekDescriptor(MM_HANDLE handle, MM_DESCRIPTOR_BLOCK* out) {
     return true;
 }
 
+MM_DESCRIPTOR_BLOCK* descriptorEntry(MM_HANDLE handle) {
+    return entryOf(handle, true);
+}
+
 bool getDescriptor(MM_HANDLE handle, MM_DESCRIPTOR_BLOCK* out) {
     MM_DESCRIPTOR_BLOCK* e = entryOf(handle, true);
     if (!e)

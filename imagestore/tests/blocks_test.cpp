@@ -230,7 +230,7 @@ TEST_F(BlockTest, LowMemoryWakesTheSweeperForLargeModifiedBlocks) {
     imagestore::CacheNode* n = s().cache.get(big, false);
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->size, 0u);
-    EXPECT_EQ(n->dirty, 1u);
+    EXPECT_EQ(n->dirty.load(), 1u);
     // A node recorded as large is written back by the sweeper once released.
     n->size = 200000;
     s().cache.release(n);

@@ -46,6 +46,9 @@ inline void useDiskStore(const std::filesystem::path& folder) {
 class StoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The store's log is a relative name: keep it in the test's folder.
+        oldCwd_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_.path());
         MM_Uninitialise();
         imagestore::store().profileChosen = false;
         useDiskStore(dir_.path());
@@ -54,6 +57,7 @@ protected:
         MM_Uninitialise();
         g_iTraceLevel = 0;
         imagestore::freePhysicalMemory = savedFree_;
+        std::filesystem::current_path(oldCwd_);
     }
     std::filesystem::path folder() const { return dir_.path() / "Shared"; }
     imagestore::Store& s() { return imagestore::store(); }
@@ -65,6 +69,7 @@ protected:
     }
 
     testsupport::TempDir dir_;
+    std::filesystem::path oldCwd_;
     uint64_t (*savedFree_)() = imagestore::freePhysicalMemory;
 };
 

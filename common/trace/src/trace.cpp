@@ -1,5 +1,7 @@
 #include "trace/trace.h"
 
+#include "platform/msgbox.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -122,13 +124,9 @@ void Facility::closeLog() {
 int16_t Facility::fatalErrorBox(const char* text) {
     trace(">>> %s\n", text);
     writeLog(nullptr);
-    int16_t answer = kAbort;
-    if (fatalBox()) {
-        answer = fatalBox()(kFatalText);
-    } else {
-        std::string t = std::string(kFatalText) + "\n";
-        (void)!write(STDERR_FILENO, t.data(), t.size());
-    }
+    int16_t answer = fatalBox() ? fatalBox()(kFatalText)
+                                : static_cast<int16_t>(platform::ShowMessageBox(
+                                      kFatalText, "", MB_ABORTRETRYIGNORE | MB_ICONSTOP));
     if (answer == kRetry || answer == kIgnore)
         return answer;
     std::_Exit(1);

@@ -83,9 +83,11 @@ typedef int32_t (*MM_PROGRESS_PERCENT_CALLBACK_EXT)(MM_IMAGE_HANDLE image, int16
 typedef int32_t (*MM_PROGRESS_ABORT_CALLBACK)(void);
 typedef int32_t (*MM_ALLOCATION_COMPLETE_CALLBACK)(MM_IMAGE_HANDLE image);
 
-/* How the store reaches the user. A GUI host installs boxes of its own;
- * without hooks the store is headless: warnings go to standard error and
- * every yes/no question is answered Yes. Null members keep the default. */
+/* How the store reaches the user. Without hooks its boxes and beeps go
+ * through the platform message box service of this library (headless: the
+ * text goes to standard error and a question counts as answered No). A GUI
+ * host that draws its own boxes installs them here. Null members keep the
+ * default. */
 typedef struct MM_UI_HOOKS {
     void (*Beep)(void);
     void (*WarningBox)(const char* caption, const char* text);

@@ -21,21 +21,27 @@ int RobustMutex::init() {
     return rc;
 }
 
-LockResult RobustMutex::lock(int64_t timeoutMs) {
-    int rc;
-    if (timeoutMs < 0) {
-        rc = pthread_mutex_lock(&m);
-    } else {
-        timespec deadline{};
-        clock_gettime(CLOCK_MONOTONIC, &deadline);
-        deadline.tv_sec += static_cast<time_t>(timeoutMs / 1000);
-        deadline.tv_nsec += static_cast<long>((timeoutMs % 1000) * 1000000);
-        if (deadline.tv_nsec >= 1000000000) {
-            deadline.tv_sec += 1;
-            deadline.tv_nsec -= 1000000000;
-        }
-        rc = pthread_mutex_clocklock(&m, CLOCK_MONOTONIC, &deadline);
+namespace {
+
+int lockWithin(pthread_mutex_t* m, int64_t timeoutMs) {
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += static_cast<time_t>(timeoutMs / 1000);
+    deadline.tv_nsec += static_cast<long>((timeoutMs % 1000) * 1000000);
+    if (deadline.tv_nsec >= 1000000000) {
+        deadline.tv_sec += 1;
+        deadline.tv_nsec -= 1000000000;
     }
+    return pthread_mutex_clocklock(m, CLOCK_MONOTONIC, &deadline);
+}
+
+} // namespace
+
+LockResult RobustMutex::lock(int64_t timeoutMs) {
+    // Uncontended: no deadline to compute.
+    int rc = pthread_mutex_trylock(&m);
+    if (rc == EBUSY)
+        rc = timeoutMs < 0 ? pthread_mutex_lock(&m) : lockWithin(&m, timeoutMs);
     switch (rc) {
     case 0:
         return LockResult::Acquired;

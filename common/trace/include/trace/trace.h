@@ -30,8 +30,8 @@ void setDebugSink(DebugSink sink);
 void debugOutput(const std::string& text);
 
 // The fatal-error box: shows the text with Abort, Retry and Ignore and
-// returns the button (kAbort, kRetry, kIgnore). Headless default: the text
-// goes to standard error and the answer is Abort. A GUI installs a real box.
+// returns the button (kAbort, kRetry, kIgnore). Default: the platform message
+// box service (headless: standard error, answered Abort).
 using FatalBox = std::function<int16_t(const std::string&)>;
 void setFatalBox(FatalBox box);
 
