@@ -220,9 +220,13 @@ TEST_F(StoreTest, MemoryAndDiskQueriesFollowTheStore) {
     EXPECT_EQ(MM_GetDiskSizeExt(), disk.first);
     EXPECT_TRUE(near(MM_GetAvailableImageMemoryExt(), disk.second));
     EXPECT_EQ(MM_GetDiskSize(), disk.first > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(disk.first));
-    // The folder holds the five tables and the default image's header.
-    uint64_t tables = 128 + 131072 + 16384 + 1048576 + 2049 * 32 + 1456;
-    EXPECT_EQ(MM_TotalImageMemoryExt(), tables);
+    // The bytes of the store's folder, as Python counts them.
+    auto sum =
+        testsupport::runPython("import os,sys; print(sum(os.path.getsize(os.path.join(d, f)) "
+                               "for d, _, fs in os.walk(sys.argv[1]) for f in fs))",
+                               {folder().string()});
+    EXPECT_EQ(std::to_string(MM_TotalImageMemoryExt()) + "\n", sum.out);
+    EXPECT_GE(MM_TotalImageMemoryExt(), 128u + 131072 + 16384 + 1048576 + 2049 * 32 + 1456);
     imagestore::freePhysicalMemory = [] { return uint64_t(123456); };
     EXPECT_EQ(MM_GetFreePhysicalMemory(), 123456u);
 }
