@@ -255,6 +255,16 @@ IMAGESTORE_API uint32_t MM_GetLeafOffset(MM_IMAGE_HANDLE image, MM_VECTOR positi
 IMAGESTORE_API uint32_t MM_GetLeafOffset_ptr(MM_IMAGE_HANDLE image, const MM_VECTOR* position);
 IMAGESTORE_API uint32_t MM_GetLeafSize(MM_IMAGE_HANDLE image);
 
+/* Whole leaves copied to and from a caller's buffer of at least the leaf's size. */
+IMAGESTORE_API int32_t MM_ReadBufferFromLeaf(MM_IMAGE_HANDLE image, MM_VECTOR position,
+                                             void* buffer, uint32_t bufferSize);
+IMAGESTORE_API int32_t MM_ReadBufferFromLeaf_ptr(MM_IMAGE_HANDLE image, const MM_VECTOR* position,
+                                                 void* buffer, uint32_t bufferSize);
+IMAGESTORE_API int32_t MM_WriteBufferToLeaf(MM_IMAGE_HANDLE image, MM_VECTOR position,
+                                            const void* data, uint32_t dataSize);
+IMAGESTORE_API int32_t MM_WriteBufferToLeaf_ptr(MM_IMAGE_HANDLE image, const MM_VECTOR* position,
+                                                const void* data, uint32_t dataSize);
+
 /* Stamps. */
 IMAGESTORE_API int32_t MM_InitLeafStamp(MM_LEAF_RECORD* record, MM_VECTOR position);
 IMAGESTORE_API int32_t MM_SetStamp(MM_IMAGE_HANDLE image, const MM_STAMP* stamp,
