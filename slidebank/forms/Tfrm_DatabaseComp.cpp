@@ -60,6 +60,7 @@ void Tfrm_DatabaseComp::CloseDatabase() {
         delete (frame != nullptr ? static_cast<QWidget*>(frame) : view.data());
     }
     views_.clear();
+    chartData_.reset();
     freeTabs();
     Db.CloseDatabase();
     auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
@@ -101,4 +102,10 @@ void Tfrm_DatabaseComp::closeEvent(QCloseEvent* event) {
     if (OnClose)
         OnClose(this);
     event->accept();
+}
+
+const slidebank::ConnectionChartDatabase& Tfrm_DatabaseComp::ChartData() {
+    if (!chartData_)
+        chartData_ = std::make_unique<slidebank::ConnectionChartDatabase>(*Db.EngineDatabase());
+    return *chartData_;
 }

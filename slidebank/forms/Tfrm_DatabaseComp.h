@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "core/charts/connection_chart_database.h"
 #include "core/db/database_comp.h"
 
 class QLabel;
@@ -87,6 +88,9 @@ public:
     // main window's MDI area.
     void AdoptView(QWidget* view);
     QList<QWidget*> Views() const;
+    // What the chart views of this database query, on its engine
+    // connection; it lives until the database closes, after its views.
+    const slidebank::ConnectionChartDatabase& ChartData();
 
     // Runs the print dialog; tests replace it to print to a PDF file.
     static std::function<bool(QPrinter&, QWidget*)> RunPrintDialog;
@@ -102,4 +106,5 @@ private:
     void memoContextMenu(QPlainTextEdit* memo, const QPoint& at);
 
     QList<QPointer<QWidget>> views_;
+    std::unique_ptr<slidebank::ConnectionChartDatabase> chartData_;
 };

@@ -84,6 +84,15 @@ void Tfrm_Viewer::buildMenus() {
     StartOfReopen = File1->addSeparator();
     StartOfReopen->setObjectName("StartOfReopen");
 
+    // Hidden in the menu bar: the tool bar's Graphs tab calls the same
+    // handlers.
+    QMenu* graphs = menuBar()->addMenu("Gra&phs");
+    graphs->setObjectName("Graphs1");
+    graphs->menuAction()->setObjectName("Graphs1");
+    graphs->menuAction()->setVisible(false);
+    add(graphs, "Histogram1", "&Histogram", &Tfrm_Viewer::Histogram1Click);
+    add(graphs, "BarChart1", "&Bar Chart", &Tfrm_Viewer::BarChart1Click);
+
     Windows1 = menuBar()->addMenu("&Windows");
     Windows1->setObjectName("Windows1");
     add(Windows1, "Tile1", "&Tile", &Tfrm_Viewer::Tile1Click);
@@ -149,6 +158,12 @@ void Tfrm_Viewer::buildToolBar() {
               QStyle::SP_DialogOpenButton, &Tfrm_Viewer::Open1Click);
     addButton(file, "btnCloseDatabase", "Close the current database.", QStyle::SP_DialogCloseButton,
               &Tfrm_Viewer::CloseDatabase1Click);
+
+    QWidget* graphs = makeTab("TabSheet2", "Graphs");
+    addButton(graphs, "btnGraphsHistogram", "Draw 2D histogram", QStyle::SP_FileDialogContentsView,
+              &Tfrm_Viewer::Histogram1Click);
+    addButton(graphs, "btnGraphsBarChart", "Draw bar chart", QStyle::SP_FileDialogDetailedView,
+              &Tfrm_Viewer::BarChart1Click);
 
     QWidget* windows = makeTab("TabSheet5", "Windows");
     addButton(windows, "btnCascadeWindows2", "Arrange all database windows cascaded from top-left.",

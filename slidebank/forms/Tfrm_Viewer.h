@@ -14,6 +14,12 @@
 #include <QPointer>
 #include <QString>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/datasets/dataset_type_choice.h"
 
 #include "core/session/recent_files.h"
 #include "platform/window_handles.h"
@@ -25,6 +31,7 @@ class QMenu;
 class QTabWidget;
 class QToolButton;
 class Tfrm_DatabaseComp;
+class Tfrm_SelectDataset;
 
 class Tfrm_Viewer : public QMainWindow, public platform::MessageReceiver {
     Q_OBJECT
@@ -44,6 +51,10 @@ public:
     // The database window the commands work on, or none.
     Tfrm_DatabaseComp* ActiveDatabase = nullptr;
     QString DatasetFieldName;
+    // The chart parameters of the last command's measurement table.
+    std::vector<std::string> ParameterList;
+    // The dataset-type dialog's choice, kept from one command to the next.
+    std::optional<slidebank::DatasetType> DatasetTypeChoice;
 
     const std::filesystem::path& SettingsBase() const { return settingsBase_; }
 
@@ -71,6 +82,18 @@ public:
     void Tile1Click();
     void Cascade1Click();
     void Help1Click();
+
+    // Chart commands on the active database: one view per ticked dataset.
+    void Histogram1Click();
+    void BarChart1Click();
+    // Shows the dataset choice modally; true for OK. Tests replace it to
+    // tick datasets without a user.
+    static std::function<bool(Tfrm_SelectDataset&)> RunDatasetDialog;
+    // The dataset-type dialog; nothing when it was cancelled. Tests
+    // replace it.
+    static std::function<std::optional<slidebank::DatasetType>(const slidebank::DatasetTypeButtons&,
+                                                               QWidget* parent)>
+        ChooseDatasetType;
 
     // Puts a window into the MDI area (database windows and the analysis
     // views) and returns its frame.
@@ -101,6 +124,7 @@ private:
     QToolButton* addButton(QWidget* tab, const QString& name, const QString& hint, int icon,
                            void (Tfrm_Viewer::*handler)());
     void deleteDatabaseWindow(Tfrm_DatabaseComp* window);
+    template <class View> void runChartCommand(const QString& caption, bool decodeAlways);
 
     std::filesystem::path settingsBase_;
     QMdiArea* mdiArea_ = nullptr;

@@ -1,0 +1,172 @@
+// The single-dataset chart commands of the main window: find the tables of
+// the active database, let the user choose datasets, and open one view per
+// chosen dataset on the database window.
+#include "forms/Tfrm_Viewer.h"
+
+#include <QDialog>
+
+#include "core/datasets/bound_sql.h"
+#include "core/datasets/dataset_filter_values.h"
+#include "core/datasets/dataset_names.h"
+#include "core/datasets/parameter_list.h"
+#include "core/db/field_def.h"
+#include "core/db/table.h"
+#include "core/session/identity.h"
+#include "core/value/variant.h"
+#include "forms/Tfrm_Bar.h"
+#include "forms/Tfrm_DatabaseComp.h"
+#include "forms/Tfrm_DatasetSelection.h"
+#include "forms/Tfrm_Histogram.h"
+#include "forms/Tfrm_MessageBox.h"
+#include "forms/Tfrm_SelectDataset.h"
+
+namespace {
+
+constexpr unsigned kStopBox = 0x2010;
+
+const char* const kNoActiveDatabase =
+    "There is no Active Database!\rPlease open a new database or select a database window to "
+    "activate it.";
+const char* const kNotDataTable =
+    "The active table is not a measurement data table!\rPlease select a data table by clicking "
+    "the corresponding tab.";
+
+void showStop(const std::string& text, const QString& caption) {
+    GetMessageBox()->Execute(text, caption.toStdString(), kStopBox);
+}
+
+// The table named exactly `fixedName`, else the table of the current pair;
+// null when neither exists.
+slidebank::db::Table* tableByRule(Tfrm_DatabaseComp& window, const std::string& fixedName,
+                                  const std::string& pairName) {
+    slidebank::db::Table* table = window.Db.FindTable(fixedName);
+    if (table == nullptr || table->TableName() != fixedName)
+        table = window.Db.FindTable(pairName);
+    return table;
+}
+
+slidebank::SetupRecord lastRecord(slidebank::db::Table& table) {
+    slidebank::SetupRecord record;
+    record.tableName = table.TableName();
+    if (table.IsEmpty())
+        return record;
+    table.Last();
+    const auto& fields = table.Fields();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const slidebank::Variant& value = table.FieldValue(static_cast<int>(i));
+        std::optional<std::string> text;
+        if (!value.isNull())
+            text = slidebank::VariantToText(value);
+        record.fields.emplace_back(fields[i].name, std::move(text));
+    }
+    return record;
+}
+
+std::vector<std::string> parameterList(const slidebank::db::Table& table) {
+    std::vector<slidebank::FieldDef> fields;
+    for (const auto& def : table.Fields())
+        fields.push_back({def.name, slidebank::db::DeclaredType(def)});
+    return slidebank::GetParameterList(fields);
+}
+
+// A table named exactly "DECODE", or null.
+slidebank::db::Table* decodeTable(Tfrm_DatabaseComp& window) {
+    slidebank::db::Table* table = window.Db.FindTable("DECODE");
+    return table != nullptr && table->TableName() == "DECODE" ? table : nullptr;
+}
+
+std::vector<std::string> fieldNames(const slidebank::db::Table& table) {
+    std::vector<std::string> names;
+    for (const auto& def : table.Fields())
+        names.push_back(def.name);
+    return names;
+}
+
+} // namespace
+
+std::function<bool(Tfrm_SelectDataset&)> Tfrm_Viewer::RunDatasetDialog =
+    [](Tfrm_SelectDataset& dialog) { return dialog.exec() == QDialog::Accepted; };
+
+std::function<std::optional<slidebank::DatasetType>(const slidebank::DatasetTypeButtons&, QWidget*)>
+    Tfrm_Viewer::ChooseDatasetType =
+        [](const slidebank::DatasetTypeButtons& buttons, QWidget* parent) {
+            Tfrm_DatasetSelection dialog(parent);
+            return dialog.Execute(buttons);
+        };
+
+void Tfrm_Viewer::Histogram1Click() {
+    runChartCommand<Tfrm_Histogram>("Histogram", false);
+}
+
+void Tfrm_Viewer::BarChart1Click() {
+    runChartCommand<Tfrm_Bar>("Bar Chart", true);
+}
+
+// The bar chart reads its measurement table only once the dataset dialog has
+// closed with OK, and always takes its values through the decode rule; the
+// histogram reads the table first and decodes only in a decoded database.
+template <class View> void Tfrm_Viewer::runChartCommand(const QString& caption, bool decodeAlways) {
+    Tfrm_DatabaseComp* window = ActiveDatabase;
+    if (window == nullptr || window->Db.EngineDatabase() == nullptr) {
+        showStop(kNoActiveDatabase, caption);
+        return;
+    }
+    // Without a setup or a measurement table there is nothing to chart.
+    slidebank::db::Table* setup = tableByRule(*window, "SETUP", slidebank::CurrentSetupTable);
+    slidebank::db::Table* data = tableByRule(*window, "DATA", slidebank::CurrentDataTable);
+    if (setup == nullptr || data == nullptr) {
+        showStop(kNotDataTable, caption);
+        return;
+    }
+    const std::string dataName = data->TableName();
+    try {
+        std::optional<std::vector<std::string>> decodeFields;
+        if (slidebank::db::Table* decode = decodeTable(*window))
+            decodeFields = fieldNames(*decode);
+        const slidebank::DatasetNames names = slidebank::GetDatasetNames(
+            lastRecord(*setup), true, decodeFields, DatasetFieldName.toStdString(),
+            DatasetTypeChoice, [this](const slidebank::DatasetTypeButtons& buttons) {
+                return ChooseDatasetType(buttons, this);
+            });
+        DatasetFieldName = QString::fromStdString(names.fieldName);
+
+        Tfrm_SelectDataset dialog(this);
+        dialog.setMessageFunction(
+            [](const std::string& text, const std::string& box, unsigned flags) {
+                return GetMessageBox()->Execute(text, box, flags);
+            });
+        dialog.Clear();
+        for (const std::string& name : slidebank::SplitDatasetNames(names.names))
+            dialog.AddDataset(name);
+        if (!decodeAlways)
+            ParameterList = parameterList(*data);
+        dialog.Setup(1, false, caption.toStdString(), "");
+        if (!RunDatasetDialog(dialog))
+            return;
+        if (decodeAlways)
+            ParameterList = parameterList(*data);
+        std::vector<std::pair<std::string, QObject*>> selected;
+        dialog.GetSelected(selected);
+
+        const slidebank::ConnectionChartDatabase& chartData = window->ChartData();
+        const bool decode = decodeAlways || decodeTable(*window) != nullptr;
+        for (const auto& [name, object] : selected) {
+            std::vector<std::string> values;
+            if (decode) {
+                slidebank::DatasetFilterValues found = slidebank::GetDatasetFilterValues(
+                    chartData, name, DatasetFieldName.toStdString(), slidebank::CurrentDataTable);
+                DatasetFieldName = QString::fromStdString(found.fieldName);
+                values = std::move(found.values);
+            } else {
+                values.push_back(name);
+            }
+            auto* view = new View(window, {&chartData, dataName}, ParameterList, name, values,
+                                  DatasetFieldName.toStdString());
+            view->OnClose = [this](QWidget* closing) { PostDeleteRequest(closing); };
+            window->AdoptView(view);
+            view->show();
+        }
+    } catch (const slidebank::DatasetError& error) {
+        showStop(error.what(), QString::fromStdString(error.caption()));
+    }
+}
