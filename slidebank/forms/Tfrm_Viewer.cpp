@@ -14,6 +14,7 @@
 #include "core/session/identity.h"
 #include "core/session/session_settings.h"
 #include "forms/LaunchHelp.h"
+#include "forms/TAboutBox.h"
 #include "forms/Tfrm_DatabaseComp.h"
 #include "forms/Tfrm_MessageBox.h"
 #include "platform/winmsg.h"
@@ -98,6 +99,14 @@ void Tfrm_Viewer::buildMenus() {
     add(Windows1, "Tile1", "&Tile", &Tfrm_Viewer::Tile1Click);
     add(Windows1, "Cascade1", "&Cascade", &Tfrm_Viewer::Cascade1Click);
     connect(Windows1, &QMenu::aboutToShow, this, &Tfrm_Viewer::rebuildWindowList);
+
+    // Hidden in the menu bar: the tool bar's Help tab calls the same handlers.
+    QMenu* about = menuBar()->addMenu("&Help");
+    about->setObjectName("About1");
+    about->menuAction()->setObjectName("About1");
+    about->menuAction()->setVisible(false);
+    add(about, "Help1", "&Help", &Tfrm_Viewer::Help1Click);
+    add(about, "About2", "&About", &Tfrm_Viewer::About2Click);
 }
 
 // The frame's list of its children, appended to the Windows menu.
@@ -174,6 +183,8 @@ void Tfrm_Viewer::buildToolBar() {
     QWidget* help = makeTab("TabSheet6", "Help");
     addButton(help, "btnDisplayHelp2", "Display user guide.", QStyle::SP_DialogHelpButton,
               &Tfrm_Viewer::Help1Click);
+    addButton(help, "btnDisplayAboutInformation2", "Display about information.",
+              QStyle::SP_MessageBoxInformation, &Tfrm_Viewer::About2Click);
 }
 
 QMdiSubWindow* Tfrm_Viewer::AddMdiChild(QWidget* child) {
@@ -308,4 +319,8 @@ void Tfrm_Viewer::PrintTableItemClick(QAction* item) {
 
 void Tfrm_Viewer::Help1Click() {
     LaunchHelpFile(this, "Velto_Slidebank_Manual.pdf");
+}
+
+void Tfrm_Viewer::About2Click() {
+    GetAboutBox()->exec();
 }

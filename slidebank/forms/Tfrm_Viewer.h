@@ -82,6 +82,8 @@ public:
     void Tile1Click();
     void Cascade1Click();
     void Help1Click();
+    // Shows the about box, made on the first call and kept.
+    void About2Click();
 
     // Chart commands on the active database: one view per ticked dataset.
     void Histogram1Click();

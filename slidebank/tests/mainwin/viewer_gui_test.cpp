@@ -9,11 +9,14 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
+#include <vector>
 
 #include "core/session/identity.h"
 #include "core/session/session_settings.h"
 #include "forms/LaunchHelp.h"
+#include "forms/TAboutBox.h"
 #include "platform/folders.h"
 
 using mainwin_test::ViewerFixture;
@@ -274,4 +277,29 @@ TEST(Viewer, MissingManualIsReportedWithItsPath) {
     EXPECT_EQ(f.boxes.Shown()[0].flags, 0u);
     EXPECT_EQ(HelpFilePath("/opt/tarvine/bin", "m.pdf"),
               std::filesystem::path("/opt/tarvine/Help/m.pdf"));
+}
+
+TEST(Viewer, AboutShowsTheSameBoxEveryTime) {
+    ViewerFixture f;
+    auto* button = f.viewer->findChild<QToolButton*>("btnDisplayAboutInformation2");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->toolTip(), "Display about information.");
+    ASSERT_NE(f.viewer->findChild<QAction*>("About2"), nullptr);
+
+    std::vector<QWidget*> shown;
+    auto closeWhenShown = [&shown] {
+        QTimer::singleShot(0, [&shown] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            shown.push_back(box);
+            box->close();
+        });
+    };
+    closeWhenShown();
+    button->click();
+    closeWhenShown();
+    f.viewer->About2Click();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], shown[1]);
+    EXPECT_EQ(shown[0], GetAboutBox());
 }
