@@ -1,42 +1,12 @@
 #include "sqlite_fixture.h"
 
+#include "bound_statement.h"
+
 #include <sqlite3.h>
 
 #include <stdexcept>
 
 using slidebank::BoundSql;
-using slidebank::Variant;
-
-namespace {
-
-struct Statement {
-    sqlite3_stmt* stmt = nullptr;
-    ~Statement() { sqlite3_finalize(stmt); }
-};
-
-void Prepare(sqlite3* db, const BoundSql& sql, Statement& s) {
-    if (sqlite3_prepare_v2(db, sql.text.c_str(), -1, &s.stmt, nullptr) != SQLITE_OK)
-        throw std::runtime_error(std::string(sqlite3_errmsg(db)) + " in " + sql.text);
-    if (sqlite3_bind_parameter_count(s.stmt) != int(sql.values.size()))
-        throw std::runtime_error("placeholder count differs from the values in " + sql.text);
-    int i = 1;
-    for (const Variant& v : sql.values) {
-        if (v.isNull())
-            sqlite3_bind_null(s.stmt, i);
-        else if (v.is<std::int64_t>())
-            sqlite3_bind_int64(s.stmt, i, v.get<std::int64_t>());
-        else if (v.is<double>())
-            sqlite3_bind_double(s.stmt, i, v.get<double>());
-        else if (v.is<std::string>())
-            sqlite3_bind_text(s.stmt, i, v.get<std::string>().c_str(),
-                              int(v.get<std::string>().size()), SQLITE_TRANSIENT);
-        else
-            throw std::runtime_error("unexpected bound value kind");
-        ++i;
-    }
-}
-
-} // namespace
 
 SqliteFixture::SqliteFixture(const std::filesystem::path& file) {
     if (sqlite3_open(file.c_str(), &db_) != SQLITE_OK)
@@ -59,15 +29,13 @@ void SqliteFixture::exec(const std::string& sql) {
 }
 
 void SqliteFixture::run(const BoundSql& sql) {
-    Statement s;
-    Prepare(db_, sql, s);
+    BoundStatement s(db_, sql);
     if (sqlite3_step(s.stmt) != SQLITE_DONE)
         throw std::runtime_error(std::string(sqlite3_errmsg(db_)) + " in " + sql.text);
 }
 
 std::vector<std::vector<std::string>> SqliteFixture::rows(const BoundSql& sql) const {
-    Statement s;
-    Prepare(db_, sql, s);
+    BoundStatement s(db_, sql);
     std::vector<std::vector<std::string>> out;
     int rc;
     while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
