@@ -1,8 +1,9 @@
 #include "platform/atomic_file.h"
 
+#include "platform/replacement_file.h"
+#include "platform/unique_fd.h"
+
 #include <cerrno>
-#include <cstdio>
-#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -17,43 +18,20 @@ namespace {
     throw std::system_error(errno, std::generic_category(), what + " " + p.string());
 }
 
-// The umask without changing it (umask() itself would race with other threads).
-mode_t currentUmask() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("Umask:", 0) == 0)
-            return mode_t(std::stoul(line.substr(6), nullptr, 8));
-    }
-    return 022;
+void writeWithMode(const std::filesystem::path& path, std::string_view bytes, mode_t mode) {
+    ReplacementFile out(path, mode);
+    if (!out.ok())
+        throwErrno("cannot create a temporary file beside", path);
+    if (!out.Write(bytes.data(), bytes.size()))
+        throwErrno("cannot write", path);
+    if (!out.Commit())
+        throwErrno("cannot replace", path);
 }
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
-
-void writeWithMode(const std::filesystem::path& path, std::string_view bytes, mode_t mode);
 
 } // namespace
 
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         if (errno == ENOENT)
             return std::nullopt;
@@ -85,47 +63,11 @@ void WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
     if (::stat(path.c_str(), &st) == 0)
         writeWithMode(path, bytes, st.st_mode & 07777);
     else
-        writeWithMode(path, bytes, 0666 & ~currentUmask());
+        writeWithMode(path, bytes, DefaultNewFileMode());
 }
 
 void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, unsigned mode) {
-    writeWithMode(path, bytes, mode_t(mode) & ~currentUmask());
+    writeWithMode(path, bytes, mode_t(mode) & ~FileCreationMask());
 }
-
-namespace {
-
-void writeWithMode(const std::filesystem::path& path, std::string_view bytes, mode_t mode) {
-
-    std::string tmpl = path.string() + ".XXXXXX";
-    Fd fd(::mkostemp(tmpl.data(), O_CLOEXEC));
-    if (fd.get() < 0)
-        throwErrno("cannot create a temporary file beside", path);
-    auto fail = [&](const char* what) {
-        int saved = errno;
-        ::unlink(tmpl.c_str());
-        errno = saved;
-        throwErrno(what, path);
-    };
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fail("cannot write");
-        }
-        done += std::size_t(n);
-    }
-    if (::fchmod(fd.get(), mode) != 0)
-        fail("cannot set the mode of");
-    if (::fsync(fd.get()) != 0)
-        fail("cannot flush");
-    if (::close(fd.release()) != 0)
-        fail("cannot close");
-    if (::rename(tmpl.c_str(), path.c_str()) != 0)
-        fail("cannot replace");
-}
-
-} // namespace
 
 } // namespace platform

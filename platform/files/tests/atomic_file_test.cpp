@@ -34,6 +34,17 @@ TEST(AtomicFile, KeepsThePermissionsOfTheFileItReplaces) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+TEST(AtomicFile, GivenModeKeepsItsExecuteBitsLessTheUmask) {
+    TempDir dir;
+    fs::path p = dir / "run.sh";
+    mode_t old = ::umask(027);
+    platform::WriteFileAtomically(p, "#!/bin/sh\n", 0775);
+    ::umask(old);
+    struct stat st {};
+    ASSERT_EQ(::stat(p.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0750u);
+}
+
 TEST(AtomicFile, MissingFolderThrowsAndMissingFileReadsAsNothing) {
     TempDir dir;
     EXPECT_THROW(platform::WriteFileAtomically(dir / "no" / "f", "x"), std::system_error);

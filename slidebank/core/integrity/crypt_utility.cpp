@@ -12,27 +12,15 @@
 #include "core/integrity/crypt_errors.h"
 #include "core/integrity/file_md5.h"
 #include "core/integrity/public_key_blob.h"
-#include "core/integrity/replacement_file.h"
 #include "core/integrity/signature_trailer.h"
+#include "platform/replacement_file.h"
+#include "platform/unique_fd.h"
 
 namespace slidebank {
 
+using platform::UniqueFd;
+
 namespace {
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 void ReportToStandardError(const std::string& caption, const std::string& text) {
     std::cerr << caption << ": " << text << '\n';
@@ -123,7 +111,7 @@ std::vector<std::uint8_t> TCryptUtility::MakeTrailer(const Md5Digest& digest) {
 }
 
 SignatureCheck TCryptUtility::CheckFile(const std::filesystem::path& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0)
         return SignatureCheck::Unreadable;
     auto trailer = ReadFileTrailer(fd.get());
@@ -168,7 +156,7 @@ bool TCryptUtility::SignFile(const std::filesystem::path& path) {
         lastError_ = crypt_error::kFileNotFound;
         return false;
     }
-    Fd fd(::open(target.c_str(), O_RDWR | O_CLOEXEC));
+    UniqueFd fd(::open(target.c_str(), O_RDWR | O_CLOEXEC));
     struct stat st {};
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
         lastError_ = FileErrorCode(errno);
@@ -182,7 +170,7 @@ bool TCryptUtility::SignFile(const std::filesystem::path& path) {
     if (!enabled_)
         return false;
 
-    ReplacementFile out(target, st.st_mode);
+    platform::ReplacementFile out(target, st.st_mode);
     if (!out.ok()) {
         lastError_ = FileErrorCode(errno);
         ReportError(false, lastError_, "Error writing signature");
@@ -207,7 +195,7 @@ bool TCryptUtility::SignFile(const std::filesystem::path& path) {
 
 bool TCryptUtility::CopyWithoutSignature(const std::filesystem::path& source,
                                          const std::filesystem::path& destination) {
-    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) {
         lastError_ = FileErrorCode(errno);
         return false;
@@ -222,8 +210,8 @@ bool TCryptUtility::CopyWithoutSignature(const std::filesystem::path& source,
     if (ec)
         target = destination;
     struct stat st {};
-    mode_t mode = ::stat(target.c_str(), &st) == 0 ? st.st_mode : DefaultNewFileMode();
-    ReplacementFile out(target, mode);
+    mode_t mode = ::stat(target.c_str(), &st) == 0 ? st.st_mode : platform::DefaultNewFileMode();
+    platform::ReplacementFile out(target, mode);
     if (!out.ok() || !Md5OfFilePrefix(in.get(), trailer->contentLength, out.fd()) ||
         !out.Commit()) {
         lastError_ = FileErrorCode(errno);

@@ -7,7 +7,7 @@
 #include <string>
 #include <sys/types.h>
 
-namespace slidebank {
+namespace platform {
 
 class ReplacementFile {
 public:
@@ -32,7 +32,9 @@ private:
     bool committed_ = false;
 };
 
+// This process's file-creation mask (umask), read without changing it.
+mode_t FileCreationMask();
 // The permission bits a new file gets from this process's file-creation mask.
 mode_t DefaultNewFileMode();
 
-} // namespace slidebank
+} // namespace platform

@@ -1,4 +1,4 @@
-#include "core/integrity/replacement_file.h"
+#include "platform/replacement_file.h"
 
 #include <cerrno>
 #include <fstream>
@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace slidebank {
+namespace platform {
 
 ReplacementFile::ReplacementFile(const std::filesystem::path& target, mode_t mode)
     : target_(target) {
@@ -60,15 +60,19 @@ bool ReplacementFile::Commit() {
     return true;
 }
 
-mode_t DefaultNewFileMode() {
+mode_t FileCreationMask() {
     // /proc tells the mask without changing it (umask() would, for a moment,
     // for every thread).
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
         if (line.rfind("Umask:", 0) == 0)
-            return 0666 & ~mode_t(std::stoul(line.substr(6), nullptr, 8));
-    return 0644;
+            return mode_t(std::stoul(line.substr(6), nullptr, 8));
+    return 022;
 }
 
-} // namespace slidebank
+mode_t DefaultNewFileMode() {
+    return 0666 & ~FileCreationMask();
+}
+
+} // namespace platform
