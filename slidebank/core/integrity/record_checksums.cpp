@@ -120,30 +120,34 @@ bool UpdateTableChecksums(ChecksumTable* table, const std::string& tableName,
     return true;
 }
 
-RecordChecksumResult VerifyRecordChecksums(ChecksumDatabase& database, DataHashAlgorithm& hash,
-                                           ChecksumProgress* progress) {
+namespace {
+
+using TableStep = bool (*)(ChecksumTable*, const std::string&, std::string_view, ChecksumProgress*,
+                           DataHashAlgorithm&, std::string_view);
+
+// Runs one table step over every checksummed table, naming those it fails on.
+RecordChecksumResult ForEachChecksummedTable(ChecksumDatabase& database, DataHashAlgorithm& hash,
+                                             ChecksumProgress* progress, TableStep step) {
     RecordChecksumResult result;
     for (const auto& t : kChecksummedTables) {
         std::string name(t.table);
-        if (!VerifyTableChecksums(database.FindOpenTable(name), name, t.fields, progress, hash,
-                                  kChecksumFieldName))
+        if (!step(database.FindOpenTable(name), name, t.fields, progress, hash, kChecksumFieldName))
             result.failedTables.push_back(name);
     }
     result.ok = result.failedTables.empty();
     return result;
 }
 
+} // namespace
+
+RecordChecksumResult VerifyRecordChecksums(ChecksumDatabase& database, DataHashAlgorithm& hash,
+                                           ChecksumProgress* progress) {
+    return ForEachChecksummedTable(database, hash, progress, VerifyTableChecksums);
+}
+
 RecordChecksumResult UpdateRecordChecksums(ChecksumDatabase& database, DataHashAlgorithm& hash,
                                            ChecksumProgress* progress) {
-    RecordChecksumResult result;
-    for (const auto& t : kChecksummedTables) {
-        std::string name(t.table);
-        if (!UpdateTableChecksums(database.FindOpenTable(name), name, t.fields, progress, hash,
-                                  kChecksumFieldName))
-            result.failedTables.push_back(name);
-    }
-    result.ok = result.failedTables.empty();
-    return result;
+    return ForEachChecksummedTable(database, hash, progress, UpdateTableChecksums);
 }
 
 } // namespace slidebank
