@@ -1,10 +1,26 @@
-// Copying a 512 x 512 x 2-byte image of 1000 leaves against memcpy of the
-// same bytes, and the time its creation takes to return.
+// Copying a 512 x 512 x 2-byte image of 1000 leaves (MM_CopyImage) against
+// memcpy of the same bytes, and the time its creation takes to return.
+//
+// Targets: the copy runs at 40% or more of the memcpy bandwidth measured in
+// the same run (counter `memcpy_ratio`); MM_CreateStack of that image returns
+// within 100 ms (the leaves are made afterwards by the allocation thread,
+// whose whole run the counter `allocation_ms` shows).
+//
+// Each store is measured as the product runs it: the leaves are paced by the
+// allocation thread's own pause, so the copy makes most leaves on demand.
+// "paging" is the store without folder (its files on tmpfs), "disk" a store
+// folder on this machine's disk, where every copied leaf is also written back
+// to the disk before the next one (the copy unlocks leaves as written now).
+// The memcpy reference copies the same number of bytes, leaf by leaf, between
+// two buffers whose pages are already in memory.
 #include "image_access.h"
 #include "imagestore/imagestore.h"
+#include "settings_registry.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -14,29 +30,63 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr uint32_t kSide = 512;
 constexpr uint32_t kLeaves = 1000;
 constexpr size_t kLeafBytes = size_t(kSide) * kSide * 2;
+constexpr size_t kImageBytes = kLeafBytes * kLeaves;
+const std::string kProfileKey = "Software\\Tarvine\\DU50\\Default";
 
-// A private sandbox for the store: registry, shared memory and data folders.
+enum StoreKind { Paging = 0, Disk = 1 };
+
+// A private sandbox for the store: registry and data folders in a temporary
+// folder, the store's shared files on tmpfs as in the product.
 struct Sandbox {
     Sandbox() {
         char pattern[] = "/tmp/imagestore_bench_XXXXXX";
         root = mkdtemp(pattern);
-        for (const char* var : {"TARVINE_REGISTRY_ROOT", "TARVINE_SHM_DIR", "XDG_DATA_HOME",
-                                "XDG_CONFIG_HOME", "TARVINE_COMMON_APPDATA", "HOME"}) {
+        for (const char* var : {"TARVINE_REGISTRY_ROOT", "XDG_DATA_HOME", "XDG_CONFIG_HOME",
+                                "TARVINE_COMMON_APPDATA", "HOME"}) {
             std::string dir = root + "/" + var;
             std::filesystem::create_directories(dir);
             setenv(var, dir.c_str(), 1);
         }
-        imagestore::leafAllocationPause = [] {};
+        char shmPattern[] = "/dev/shm/imagestore_bench_XXXXXX";
+        const char* made =
+            std::filesystem::is_directory("/dev/shm") ? mkdtemp(shmPattern) : nullptr;
+        shm = made ? made : root + "/shm";
+        std::filesystem::create_directories(shm);
+        setenv("TARVINE_SHM_DIR", shm.c_str(), 1);
+        std::filesystem::create_directories(root + "/store");
     }
     ~Sandbox() {
         MM_Uninitialise();
         std::error_code ec;
         std::filesystem::remove_all(root, ec);
+        std::filesystem::remove_all(shm, ec);
     }
-    std::string root;
+    // Opens the store of the kind (closing the other one).
+    void use(StoreKind kind) {
+        if (kind == current)
+            return;
+        MM_Uninitialise();
+        source = 0;
+        auto& r = imagestore::settingsRegistry();
+        r.createKey(imagestore::RegRoot::LocalMachine, kProfileKey, nullptr);
+        if (kind == Disk) {
+            r.writeText(imagestore::RegRoot::LocalMachine, kProfileKey, "DiskImage",
+                        root + "/store/");
+            r.writeNumber(imagestore::RegRoot::LocalMachine, kProfileKey, "Shared", 1);
+        } else {
+            r.deleteValue(imagestore::RegRoot::LocalMachine, kProfileKey, "DiskImage");
+        }
+        imagestore::store().profileChosen = false;
+        current = kind;
+    }
+    std::string root, shm;
+    int current = -1;
+    MM_IMAGE_HANDLE source = 0;
 };
 
 Sandbox& sandbox() {
@@ -44,68 +94,120 @@ Sandbox& sandbox() {
     return s;
 }
 
-MM_IMAGE_HANDLE filledSource() {
-    sandbox();
-    static MM_IMAGE_HANDLE source = 0;
-    if (source)
-        return source;
-    source = MM_CreateStack(kSide, kSide, kLeaves, MM_16_BIT_GREY, 0);
-    for (uint32_t z = 0; z < kLeaves; ++z) {
+// Waits until the image's allocation thread has made every leaf.
+void waitForLeaves(MM_IMAGE_HANDLE image) {
+    while (imagestore::allocationRunning(image, nullptr))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+MM_IMAGE_HANDLE filledSource(StoreKind kind) {
+    Sandbox& box = sandbox();
+    box.use(kind);
+    if (box.source)
+        return box.source;
+    MM_IMAGE_HANDLE source = MM_CreateStack(kSide, kSide, kLeaves, MM_16_BIT_GREY, 0);
+    std::vector<uint8_t> plane(kLeafBytes);
+    for (uint32_t z = 0; z < kLeaves && source; ++z) {
+        std::memset(plane.data(), int(z), plane.size());
         MM_VECTOR p{};
         p.Position[2] = z;
-        MM_HANDLE leaf = MM_GetData(source, p);
-        auto* data = static_cast<uint8_t*>(MM_Lock(leaf, 0));
-        std::memset(data, int(z), kLeafBytes);
-        MM_Unlock(leaf, MM_UNLOCK_WRITTEN_LATER);
+        if (!MM_WriteBufferToLeaf(source, p, plane.data(), uint32_t(plane.size())))
+            source = 0;
     }
+    if (source)
+        waitForLeaves(source);
+    box.source = source;
     return source;
 }
 
-void BM_Memcpy(benchmark::State& state) {
-    std::vector<uint8_t> from(kLeafBytes * 100, 1), to(kLeafBytes * 100, 0);
-    for (auto _ : state) {
-        for (int i = 0; i < 10; ++i) {
-            std::memcpy(to.data(), from.data(), from.size());
+// Seconds memcpy takes for the bytes of one image, leaf by leaf (the best of
+// a few runs, so that a busy moment of the machine does not flatter the copy).
+double memcpySeconds() {
+    static double seconds = [] {
+        std::vector<uint8_t> from(kImageBytes, 1), to(kImageBytes, 0);
+        double best = 1e9;
+        for (int run = 0; run < 5; ++run) {
+            auto start = Clock::now();
+            for (uint32_t leaf = 0; leaf < kLeaves; ++leaf)
+                std::memcpy(to.data() + leaf * kLeafBytes, from.data() + leaf * kLeafBytes,
+                            kLeafBytes);
             benchmark::ClobberMemory();
+            best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
         }
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * 10 * int64_t(from.size()));
+        return best;
+    }();
+    return seconds;
+}
+
+void BM_Memcpy(benchmark::State& state) {
+    for (auto _ : state)
+        state.SetIterationTime(memcpySeconds());
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kImageBytes));
 }
 
 void BM_CopyImage(benchmark::State& state) {
-    MM_IMAGE_HANDLE source = filledSource();
-    for (auto _ : state) {
-        MM_IMAGE_HANDLE copy = MM_CopyImage(source);
-        if (!copy)
-            state.SkipWithError("copy failed");
-        state.PauseTiming();
-        imagestore::discardImage(copy);
-        state.ResumeTiming();
+    const auto kind = static_cast<StoreKind>(state.range(0));
+    MM_IMAGE_HANDLE source = filledSource(kind);
+    if (!source) {
+        state.SkipWithError("source image could not be made");
+        return;
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kLeafBytes) * kLeaves);
+    const double reference = memcpySeconds();
+    double total = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        MM_IMAGE_HANDLE copy = MM_CopyImage(source);
+        double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+        if (!copy) {
+            state.SkipWithError("copy failed");
+            break;
+        }
+        waitForLeaves(copy);
+        imagestore::discardImage(copy);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kImageBytes));
+    if (state.iterations() > 0)
+        state.counters["memcpy_ratio"] = reference / (total / double(state.iterations()));
 }
 
 void BM_CreateReturns(benchmark::State& state) {
-    sandbox();
+    const auto kind = static_cast<StoreKind>(state.range(0));
+    sandbox().use(kind);
+    double allocation = 0;
     for (auto _ : state) {
+        auto start = Clock::now();
         MM_IMAGE_HANDLE image = MM_CreateStack(kSide, kSide, kLeaves, MM_16_BIT_GREY, 0);
-        if (!image)
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (!image) {
             state.SkipWithError("creation failed");
-        state.PauseTiming();
-        imagestore::stopAllocation(image);
-        for (int i = 0; i < 2000 && MM_IsValidImageHandle(image) &&
-                        imagestore::allocationRunning(image, nullptr);
-             ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            break;
+        }
+        waitForLeaves(image);
+        allocation += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         imagestore::discardImage(image);
-        state.ResumeTiming();
     }
+    if (state.iterations() > 0)
+        state.counters["allocation_ms"] = allocation / double(state.iterations());
 }
 
 } // namespace
 
-BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CopyImage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_CreateReturns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_CopyImage)
+    ->ArgName("disk")
+    ->Arg(Paging)
+    ->Arg(Disk)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+BENCHMARK(BM_CreateReturns)
+    ->ArgName("disk")
+    ->Arg(Paging)
+    ->Arg(Disk)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 BENCHMARK_MAIN();

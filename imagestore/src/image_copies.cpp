@@ -37,7 +37,8 @@ bool copyLeaf(MM_IMAGE_HANDLE source, const MM_VECTOR& from, MM_IMAGE_HANDLE cop
         BlockAccess out(d, MM_UNLOCK_WRITTEN_NOW);
         if (!in || !out)
             return false;
-        std::memcpy(out.data(), in.data(), size);
+        if (!copyBlockBytes(s, d, size))
+            std::memcpy(out.data(), in.data(), size);
     }
     MM_STAMP stamp{};
     if (MM_GetStamp(source, &stamp, from))

@@ -207,6 +207,10 @@ bool isSelectorImage(MM_HANDLE handle);
 bool isConstructorImage(MM_HANDLE handle);
 bool isBlockOfImage(MM_HANDLE handle, MM_IMAGE_HANDLE image);
 bool writeBack(CacheNode& node);
+// Copies `size` bytes of one block into another, file to file (block_copy.cpp);
+// false when either has no file yet or the system cannot copy between them,
+// and the caller copies through the blocks' views instead.
+bool copyBlockBytes(MM_HANDLE from, MM_HANDLE to, uint32_t size);
 
 // --- threads (sweeper_thread.cpp, change_thread.cpp, folder_deletion.cpp) ---
 void startThreads();
