@@ -63,8 +63,9 @@ void clearAllocationStop(MM_HANDLE handle);
 void stopAllocation(MM_HANDLE handle);
 bool isAllocationStopped(MM_HANDLE handle);
 // True while an allocation thread of this process makes the image's
-// leaves; *leafBytes receives the size of each leaf.
-bool allocationRunning(MM_IMAGE_HANDLE image, uint32_t* leafBytes);
+// leaves; *leafBytes receives the size of each leaf, *singleFile whether
+// the thread places them inside the image's file.
+bool allocationRunning(MM_IMAGE_HANDLE image, uint32_t* leafBytes, bool* singleFile = nullptr);
 // Called by the allocation walk after each leaf.
 void leafAllocated(MM_IMAGE_HANDLE image);
 // The pause after each allocated leaf (1 ms); tests pace the thread here.

@@ -22,6 +22,7 @@ void sleepOneMillisecond() {
 struct Running {
     uint32_t leafBytes = 0;
     uint64_t made = 0;
+    bool singleFile = false;
 };
 
 // The allocation threads of this process, by image.
@@ -49,14 +50,14 @@ void leafThread(LeafThreadParameters p) {
     MM_HANDLE root = MM_GetDataRoot(p.image);
     int32_t ok;
     if (p.singleFile) {
-        ok =
-            MM_AllocDefoliatedLeaves(root, p.sizes, static_cast<int32_t>(p.bytesPerPixel), p.image);
-        // The leaves now exist: place them inside the image's file.
-        if (ok) {
-            VolumeGuard v;
-            if (v)
-                placeSingleFileLeaves(p.image);
-        }
+        // The leaves are registered and placed inside the image's file in
+        // one hold of the volume: a lock in between would give a leaf a file
+        // of its own, and the placement would stop there.
+        VolumeGuard v;
+        ok = v && MM_AllocDefoliatedLeaves(root, p.sizes, static_cast<int32_t>(p.bytesPerPixel),
+                                           p.image);
+        if (ok)
+            placeSingleFileLeaves(p.image);
     } else {
         ok = MM_AllocLeaves(root, p.sizes, static_cast<int32_t>(p.bytesPerPixel), p.image);
     }
@@ -112,7 +113,7 @@ void leafAllocated(MM_IMAGE_HANDLE image) {
     t.changed.notify_all();
 }
 
-bool allocationRunning(MM_IMAGE_HANDLE image, uint32_t* leafBytes) {
+bool allocationRunning(MM_IMAGE_HANDLE image, uint32_t* leafBytes, bool* singleFile) {
     Threads& t = threads();
     std::lock_guard<std::mutex> g(t.lock);
     auto it = t.running.find(image);
@@ -120,6 +121,8 @@ bool allocationRunning(MM_IMAGE_HANDLE image, uint32_t* leafBytes) {
         return false;
     if (leafBytes)
         *leafBytes = it->second.leafBytes;
+    if (singleFile)
+        *singleFile = it->second.singleFile;
     return true;
 }
 
@@ -129,7 +132,8 @@ bool fireLeafThread(MM_IMAGE_HANDLE image, const MM_VECTOR& sizes, uint32_t byte
     {
         std::lock_guard<std::mutex> g(t.lock);
         t.closing = false;
-        t.running[image] = Running{sizes.Position[0] * sizes.Position[1] * bytesPerPixel, 0};
+        t.running[image] =
+            Running{sizes.Position[0] * sizes.Position[1] * bytesPerPixel, 0, singleFile};
     }
     try {
         std::thread(leafThread, LeafThreadParameters{image, sizes, bytesPerPixel, singleFile})

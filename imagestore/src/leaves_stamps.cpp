@@ -53,9 +53,11 @@ MM_HANDLE getData(MM_IMAGE_HANDLE image, const MM_VECTOR& position, int depth = 
         return r.Data;
     // Not made yet. While this process's allocation thread works on the
     // image the leaf is made now, so a reader never depends on the
-    // thread's pace; a thread of another process is given 100 ms.
+    // thread's pace; a thread of another process is given 100 ms. Leaves
+    // inside a single file are made and placed by the thread alone.
     uint32_t bytes = 0;
-    if (allocationRunning(image, &bytes)) {
+    bool singleFile = false;
+    if (allocationRunning(image, &bytes, &singleFile) && !singleFile) {
         bool made = false;
         if (MM_HANDLE h = makeLeafIfMissing(root, n, position, bytes, image, &made))
             return h;
