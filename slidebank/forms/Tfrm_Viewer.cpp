@@ -85,14 +85,21 @@ void Tfrm_Viewer::buildMenus() {
     StartOfReopen = File1->addSeparator();
     StartOfReopen->setObjectName("StartOfReopen");
 
-    // Hidden in the menu bar: the tool bar's Graphs tab calls the same
-    // handlers.
-    QMenu* graphs = menuBar()->addMenu("Gra&phs");
-    graphs->setObjectName("Graphs1");
-    graphs->menuAction()->setObjectName("Graphs1");
-    graphs->menuAction()->setVisible(false);
-    add(graphs, "Histogram1", "&Histogram", &Tfrm_Viewer::Histogram1Click);
-    add(graphs, "BarChart1", "&Bar Chart", &Tfrm_Viewer::BarChart1Click);
+    // Hidden in the menu bar: the tool-bar buttons call the same commands,
+    // without the menus' choice of the current table pair.
+    Graphs1 = menuBar()->addMenu("Gra&phs");
+    Graphs1->setObjectName("Graphs1");
+    Graphs1->menuAction()->setObjectName("Graphs1");
+    Graphs1->menuAction()->setVisible(false);
+    connect(Graphs1, &QMenu::aboutToShow, this, &Tfrm_Viewer::Graphs1Click);
+    add(Graphs1, "Histogram1", "&Histogram", &Tfrm_Viewer::Histogram1Click);
+    add(Graphs1, "BarChart1", "&Bar Chart", &Tfrm_Viewer::BarChart1Click);
+
+    Data1 = menuBar()->addMenu("&Data");
+    Data1->setObjectName("Data1");
+    Data1->menuAction()->setObjectName("Data1");
+    Data1->menuAction()->setVisible(false);
+    connect(Data1, &QMenu::aboutToShow, this, &Tfrm_Viewer::Data1Click);
 
     Windows1 = menuBar()->addMenu("&Windows");
     Windows1->setObjectName("Windows1");

@@ -85,6 +85,12 @@ public:
     // Shows the about box, made on the first call and kept.
     void About2Click();
 
+    // Run when the Graphs and the Data menu open: the table of the active
+    // database window's active tab chooses the current pair of measurement
+    // and setup tables. The tool-bar buttons run the commands without them.
+    void Graphs1Click();
+    void Data1Click();
+
     // Chart commands on the active database: one view per ticked dataset.
     void Histogram1Click();
     void BarChart1Click();
@@ -105,6 +111,8 @@ public:
     // Menus and buttons, by the names the rest of the program knows them.
     QMenu* File1 = nullptr;
     QMenu* PrintTable1 = nullptr;
+    QMenu* Graphs1 = nullptr;
+    QMenu* Data1 = nullptr;
     QMenu* Windows1 = nullptr;
     QAction* StartOfReopen = nullptr;
     QTabWidget* PageControl1 = nullptr;
@@ -127,6 +135,7 @@ private:
                            void (Tfrm_Viewer::*handler)());
     void deleteDatabaseWindow(Tfrm_DatabaseComp* window);
     template <class View> void runChartCommand(const QString& caption, bool decodeAlways);
+    void chooseTablePair(const char* noDatabaseCaption, const char* tabErrorCaption);
 
     std::filesystem::path settingsBase_;
     QMdiArea* mdiArea_ = nullptr;

@@ -19,20 +19,15 @@
 #include "forms/Tfrm_Histogram.h"
 #include "forms/Tfrm_MessageBox.h"
 #include "forms/Tfrm_SelectDataset.h"
+#include "forms/ViewerMessages.h"
 
 namespace {
 
-constexpr unsigned kStopBox = 0x2010;
-
-const char* const kNoActiveDatabase =
-    "There is no Active Database!\rPlease open a new database or select a database window to "
-    "activate it.";
-const char* const kNotDataTable =
-    "The active table is not a measurement data table!\rPlease select a data table by clicking "
-    "the corresponding tab.";
+using viewer_messages::kNoActiveDatabase;
+using viewer_messages::kNotDataTable;
 
 void showStop(const std::string& text, const QString& caption) {
-    GetMessageBox()->Execute(text, caption.toStdString(), kStopBox);
+    GetMessageBox()->Execute(text, caption.toStdString(), viewer_messages::kStopBox);
 }
 
 // The table named exactly `fixedName`, else the table of the current pair;

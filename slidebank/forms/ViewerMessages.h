@@ -1,0 +1,16 @@
+// The refusals that the main window's analysis commands and their menus
+// share, shown with the stop icon and an OK button.
+#pragma once
+
+namespace viewer_messages {
+
+inline constexpr unsigned kStopBox = 0x2010;
+
+inline constexpr const char* kNoActiveDatabase =
+    "There is no Active Database!\rPlease open a new database or select a database window to "
+    "activate it.";
+inline constexpr const char* kNotDataTable =
+    "The active table is not a measurement data table!\rPlease select a data table by clicking "
+    "the corresponding tab.";
+
+} // namespace viewer_messages
