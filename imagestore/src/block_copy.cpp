@@ -25,15 +25,30 @@ struct BlockFile {
     }
 };
 
+bool isNew(const MM_DESCRIPTOR_BLOCK& d) {
+    return d.FileReference == 0 && d.FileOffset == MM_NEW_BLOCK_MARK;
+}
+
 // Opens the file that holds the block, positioned at the block's first
 // byte. A block whose backing was never made has no file.
-bool openBlockFile(MM_HANDLE handle, uint32_t size, int flags, BlockFile& out) {
-    MM_DESCRIPTOR_BLOCK d{};
-    if (!getDescriptor(handle, &d) || d.BlockSize < size || d.FileOffset == MM_NEW_BLOCK_MARK)
+bool openBlockFile(MM_HANDLE handle, const MM_DESCRIPTOR_BLOCK& d, int flags, BlockFile& out) {
+    if (d.FileOffset == MM_NEW_BLOCK_MARK)
         return false;
     const std::string path = blockFilePath(d.FileReference ? d.FileReference : handle);
     out.offset = d.FileReference ? d.FileOffset : 0;
     out.fd = open(path.c_str(), flags | O_CLOEXEC);
+    return out.fd >= 0;
+}
+
+// Creates the file of a block with a file of its own (a leftover of that
+// name is replaced, as when a lock makes it).
+bool createBlockFile(MM_HANDLE handle, BlockFile& out) {
+    const std::string path = blockFilePath(handle);
+    if (unlink(path.c_str()) != 0 && errno != ENOENT)
+        return false;
+    out.fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out.fd < 0 && errno == ENOENT && createFoldersAlong(path))
+        out.fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     return out.fd >= 0;
 }
 
@@ -51,21 +66,52 @@ bool copyRange(const BlockFile& from, const BlockFile& to, uint64_t size) {
     return true;
 }
 
+// The copied block counts as unlocked with "written now": on the disk when
+// the copy returns, or, with the lazy writer, marked for the sweeper.
+void writtenNow(MM_HANDLE handle, const BlockFile& file, uint32_t size) {
+    Store& s = store();
+    if (!s.diskStore)
+        return;
+    if (!s.settings.lazyWriter) {
+        fdatasync(file.fd);
+        return;
+    }
+    CacheNode* n = s.cache.get(handle, false);
+    if (n && n->view)
+        n->dirty = 1;
+    else
+        sync_file_range(file.fd, static_cast<off64_t>(file.offset), size, SYNC_FILE_RANGE_WRITE);
+    s.cache.release(n);
+}
+
 } // namespace
 
 bool copyBlockBytes(MM_HANDLE from, MM_HANDLE to, uint32_t size) {
-    if (from == to)
+    // The whole copy holds the volume: neither block can be freed, and no
+    // lock can make the backing of a new block meanwhile.
+    VolumeGuard v;
+    MM_DESCRIPTOR_BLOCK in{}, out{};
+    if (!v || from == to || !getDescriptor(from, &in) || !getDescriptor(to, &out) ||
+        in.BlockSize < size || out.BlockSize != size)
         return false;
-    BlockFile in, out;
-    {
-        // The files are opened under the volume lock, so a block freed and
-        // made again meanwhile cannot hand over another block's file.
-        VolumeGuard v;
-        if (!v || !openBlockFile(from, size, O_RDONLY, in) ||
-            !openBlockFile(to, size, O_WRONLY, out))
-            return false;
+    BlockFile source, target;
+    if (!openBlockFile(from, in, O_RDONLY, source))
+        return false;
+    const bool fresh = isNew(out);
+    if (fresh ? !createBlockFile(to, target) : !openBlockFile(to, out, O_WRONLY, target))
+        return false;
+    if (!copyRange(source, target, size)) {
+        // A new block keeps no half-made file: the view path makes it.
+        if (fresh)
+            unlink(blockFilePath(to).c_str());
+        return false;
     }
-    return copyRange(in, out, size);
+    if (fresh) {
+        out.FileOffset = 0;
+        setDescriptor(to, out);
+    }
+    writtenNow(to, target, size);
+    return true;
 }
 
 } // namespace imagestore

@@ -6,6 +6,7 @@
 #include "store.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace imagestore {
 
@@ -47,6 +48,10 @@ uint32_t bytesPerPixel(int32_t type);
 // --- leaves (leaf_index.cpp) ---
 // Reads or writes one leaf record of a root; false when a block is missing.
 bool readLeafRecord(MM_HANDLE root, uint32_t index, MM_LEAF_RECORD* out);
+// Runs `change` on the record in one lock of its index block, which is
+// unlocked as modified when `change` returns true.
+bool changeLeafRecord(MM_HANDLE root, uint32_t index,
+                      const std::function<bool(MM_LEAF_RECORD&)>& change);
 // Leaf n's block, allocated (with its stamp) when the record has none yet.
 MM_HANDLE makeLeafIfMissing(MM_HANDLE root, uint32_t n, const MM_VECTOR& position, uint32_t bytes,
                             MM_IMAGE_HANDLE image, bool* made);

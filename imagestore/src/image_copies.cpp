@@ -21,10 +21,10 @@ void copyDescription(MM_IMAGE_HANDLE copy, MM_IMAGE_HANDLE source) {
         MM_WriteComment(copy, text.data(), size);
 }
 
-// Copies one leaf's pixels and stamp; false when the two blocks differ in
-// size (or one is missing).
-bool copyLeaf(MM_IMAGE_HANDLE source, const MM_VECTOR& from, MM_IMAGE_HANDLE copy,
-              const MM_VECTOR& to) {
+// Copies one leaf's pixels and stamp through the leaf lookups and views of
+// both images; false when the two blocks differ in size (or one is missing).
+bool copyLeafThroughViews(MM_IMAGE_HANDLE source, const MM_VECTOR& from, MM_IMAGE_HANDLE copy,
+                          const MM_VECTOR& to) {
     MM_HANDLE s = MM_GetData(source, from);
     MM_HANDLE d = MM_GetData(copy, to);
     if (!s || !d)
@@ -37,14 +37,103 @@ bool copyLeaf(MM_IMAGE_HANDLE source, const MM_VECTOR& from, MM_IMAGE_HANDLE cop
         BlockAccess out(d, MM_UNLOCK_WRITTEN_NOW);
         if (!in || !out)
             return false;
-        if (!copyBlockBytes(s, d, size))
-            std::memcpy(out.data(), in.data(), size);
+        std::memcpy(out.data(), in.data(), size);
     }
     MM_STAMP stamp{};
     if (MM_GetStamp(source, &stamp, from))
         MM_SetStamp(copy, &stamp, to);
     return true;
 }
+
+bool hasOwnLeaves(MM_IMAGE_HANDLE image) {
+    MM_DESCRIPTOR_BLOCK d{};
+    return peekDescriptor(image, &d) && d.BlockSize != 0 && d.Owner == MM_IMAGE_TAG;
+}
+
+bool inside(const MM_VECTOR& position, const MM_VECTOR& sizes) {
+    for (int d = 2; d < 10; ++d) {
+        if (position.Position[d] >= sizes.Position[d])
+            return false;
+    }
+    return true;
+}
+
+// A leaf of the copy that its allocation thread has not made yet, made for
+// the copy: registered only, its file comes from the copy of the bytes.
+MM_HANDLE makeCopiedLeaf(MM_IMAGE_HANDLE copy, uint32_t size) {
+    uint32_t bytes = 0;
+    bool singleFile = false;
+    if (!allocationRunning(copy, &bytes, &singleFile) || singleFile || bytes != size)
+        return 0;
+    return MM_AllocNewLeaf(size, copy);
+}
+
+// The leaves of an image copied into a new image of the same pixel type.
+// When the source keeps leaves of its own (no view), each leaf goes in one
+// hold of the volume: both records read in place, the stamp copied between
+// them, the bytes moved file to file. Anything else takes the lookups and
+// views of copyLeafThroughViews.
+class LeafCopier {
+public:
+    LeafCopier(MM_IMAGE_HANDLE source, MM_IMAGE_HANDLE copy)
+        : source_(source), copy_(copy), direct_(hasOwnLeaves(source)) {
+        MM_InitBoundaries(source, &sourceSizes_, nullptr);
+        MM_InitBoundaries(copy, &copySizes_, nullptr);
+        direct_ = direct_ && leafSizesValid(sourceSizes_) && leafSizesValid(copySizes_);
+    }
+
+    bool copy(const MM_VECTOR& from, const MM_VECTOR& to) {
+        switch (direct_ ? copyDirect(from, to) : Step::ThroughViews) {
+        case Step::Done:
+            return true;
+        case Step::Failed:
+            return false;
+        case Step::ThroughViews:
+            break;
+        }
+        return copyLeafThroughViews(source_, from, copy_, to);
+    }
+
+private:
+    enum class Step { Done, Failed, ThroughViews };
+
+    Step copyDirect(const MM_VECTOR& from, const MM_VECTOR& to) {
+        if (!inside(from, sourceSizes_) || !inside(to, copySizes_))
+            return Step::ThroughViews;
+        VolumeGuard v;
+        if (!v)
+            return Step::ThroughViews;
+        MM_LEAF_RECORD in{};
+        MM_DESCRIPTOR_BLOCK block{};
+        if (!readLeafRecord(MM_GetDataRoot(source_), MM_CalculateVectorIndex(from, sourceSizes_),
+                            &in) ||
+            in.Data == 0 || !getDescriptor(in.Data, &block) || block.BlockSize == 0)
+            return Step::ThroughViews;
+        const uint32_t size = block.BlockSize;
+        MM_HANDLE out = 0;
+        changeLeafRecord(MM_GetDataRoot(copy_), MM_CalculateVectorIndex(to, copySizes_),
+                         [&](MM_LEAF_RECORD& r) {
+                             if (r.Data == 0)
+                                 r.Data = makeCopiedLeaf(copy_, size);
+                             if (r.Data == 0)
+                                 return false;
+                             out = r.Data;
+                             r.Stamp = in.Stamp;
+                             return true;
+                         });
+        if (out == 0)
+            return Step::ThroughViews;
+        if (!getDescriptor(out, &block) || block.BlockSize != size)
+            return Step::Failed;
+        return copyBlockBytes(in.Data, out, size) ? Step::Done : Step::ThroughViews;
+    }
+
+    MM_IMAGE_HANDLE source_;
+    MM_IMAGE_HANDLE copy_;
+    bool direct_;
+    MM_VECTOR sourceSizes_{};
+    MM_VECTOR copySizes_{};
+};
 
 MM_IMAGE_HANDLE failCopy(MM_IMAGE_HANDLE copy) {
     store().lastError = 1;
@@ -70,9 +159,10 @@ extern "C" IMAGESTORE_API MM_IMAGE_HANDLE MM_CopyImage(MM_IMAGE_HANDLE image) {
         if (!copy)
             return 0;
         copyDescription(copy, image);
+        LeafCopier leaves(image, copy);
         MM_VECTOR p{};
         do {
-            if (!copyLeaf(image, p, copy, p))
+            if (!leaves.copy(p, p))
                 return failCopy(copy);
         } while (MM_IncrementVector(&p, &range));
         return copy;
@@ -101,11 +191,12 @@ extern "C" IMAGESTORE_API MM_IMAGE_HANDLE MM_CopyROI(MM_IMAGE_HANDLE image, MM_V
         copyDescription(copy, image);
         MM_NDROI range{};
         MM_InitBoundaries(0, &sizes, &range);
+        LeafCopier leaves(image, copy);
         MM_VECTOR p{};
         do {
             MM_VECTOR from{};
             MM_AddVector(&from, &start, &p);
-            if (!copyLeaf(image, from, copy, p))
+            if (!leaves.copy(from, p))
                 return failCopy(copy);
         } while (MM_IncrementVector(&p, &range));
         return copy;

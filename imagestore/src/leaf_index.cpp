@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 
 namespace imagestore {
 
@@ -168,6 +169,11 @@ MM_HANDLE makeLeafIfMissing(MM_HANDLE root, uint32_t n, const MM_VECTOR& positio
         return true;
     });
     return result;
+}
+
+bool changeLeafRecord(MM_HANDLE root, uint32_t index,
+                      const std::function<bool(MM_LEAF_RECORD&)>& change) {
+    return withRecord(root, index, MM_UNLOCK_WRITTEN_LATER, change);
 }
 
 bool readLeafRecord(MM_HANDLE root, uint32_t index, MM_LEAF_RECORD* out) {

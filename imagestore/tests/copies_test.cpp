@@ -1,7 +1,11 @@
 // The default header and the copies of whole images and leaf ranges.
 #include "image_fixture.h"
 
+#include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 using namespace storetest;
 
@@ -95,4 +99,67 @@ TEST_F(ImageTest, CopyRoiTakesTheRangeOfLeaves) {
     MM_VECTOR start = pos({8}), end = pos({6});
     EXPECT_EQ(MM_CopyROI_ptr(image, &start, &end), 0u);
     EXPECT_EQ(listed().size(), before);
+}
+
+TEST_F(ImageTest, CopyMakesTheLeavesItsAllocationThreadHasNotReached) {
+    MM_IMAGE_HANDLE image = MM_CreateStack(40, 9, 6, MM_16_BIT_GREY, 0);
+    fill(image, 6);
+    waitForAllocations(1);
+    // The copy's thread makes one leaf and then waits: the copy makes the
+    // others itself, each with a file of exactly the leaf's size.
+    static std::atomic<bool> release{false};
+    release = false;
+    imagestore::leafAllocationPause = [] {
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    MM_IMAGE_HANDLE copy = MM_CopyImage(image);
+    release = true;
+    ASSERT_NE(copy, 0u);
+    waitForAllocations(2);
+    EXPECT_EQ(MM_ValidateLeaves(copy), 1);
+    for (uint32_t z = 0; z < 6; ++z) {
+        MM_HANDLE leaf = MM_GetData(copy, pos({z}));
+        EXPECT_EQ(std::filesystem::file_size(leafFile(leaf)), 40u * 9 * 2) << "leaf " << z;
+        EXPECT_EQ(leafBytes(copy, pos({z})), leafBytes(image, pos({z}))) << "leaf " << z;
+        MM_STAMP s{};
+        MM_GetStamp(copy, &s, pos({z}));
+        EXPECT_EQ(s.SpatialPosition[5], -double(z));
+    }
+}
+
+TEST_F(ImageTest, CopiedLeavesAreInTheirFilesAndSeenByExistingViews) {
+    MM_IMAGE_HANDLE image = MM_CreateStack(64, 64, 2, MM_8_BIT_GREY, 0);
+    fill(image, 2);
+    // The bytes written through the source's view (not written back yet)
+    // are the ones copied.
+    MM_HANDLE source = MM_GetData(image, pos({1}));
+    auto* pixels = static_cast<uint8_t*>(MM_Lock(source, 0));
+    pixels[4095] = 0xA5;
+    MM_Unlock(source, MM_UNLOCK_WRITTEN_LATER);
+    MM_IMAGE_HANDLE copy = MM_CopyImage(image);
+    ASSERT_NE(copy, 0u);
+    MM_HANDLE leaf = MM_GetData(copy, pos({1}));
+    EXPECT_EQ(leafBytes(copy, pos({1})), leafBytes(image, pos({1})));
+    std::ifstream in(leafFile(leaf), std::ios::binary);
+    std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(file, leafBytes(image, pos({1})));
+    EXPECT_EQ(uint8_t(file[4095]), 0xA5);
+}
+
+TEST_F(ImageTest, CopyOfASelectorHoldsTheSelectedLeaves) {
+    MM_IMAGE_HANDLE image = MM_CreateStack(16, 4, 10, MM_16_BIT_GREY, 0);
+    fill(image, 10);
+    MM_NDROI range{};
+    range.v_StartIndex = pos({3});
+    range.v_EndIndex = pos({5});
+    MM_IMAGE_HANDLE view = MM_CreateNDSelector(image, &range, 1);
+    ASSERT_NE(view, 0u);
+    MM_IMAGE_HANDLE copy = MM_CopyImage(view);
+    ASSERT_NE(copy, 0u);
+    EXPECT_EQ(MM_GetSize(copy, 2), 3u);
+    for (uint32_t z = 0; z < 3; ++z) {
+        EXPECT_NE(MM_GetData(copy, pos({z})), MM_GetData(image, pos({z + 3})));
+        EXPECT_EQ(leafBytes(copy, pos({z})), leafBytes(image, pos({z + 3}))) << "leaf " << z;
+    }
 }
