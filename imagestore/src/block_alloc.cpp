@@ -10,10 +10,7 @@
 
 namespace imagestore {
 
-namespace {
-
-// Takes a free slot with the capacity: a fresh descriptor table (a table
-// file left over from a crash is removed first) and a new generation.
+// A table file left over from a crash is removed before the slot is taken.
 bool takeSlot(uint32_t slot, uint32_t capacity) {
     MM_DESCRIPTOR_BLOCK p{};
     if (!getDescriptor(slot, &p) || p.BlockSize != 0)
@@ -34,19 +31,6 @@ bool takeSlot(uint32_t slot, uint32_t capacity) {
     return true;
 }
 
-uint32_t findSlot(uint32_t first, uint32_t capacity) {
-    for (uint32_t slot = first; slot < kSlots; ++slot) {
-        if (takeSlot(slot, capacity))
-            return slot;
-    }
-    for (uint32_t slot = 2; slot < first && slot < kSlots; ++slot) {
-        if (takeSlot(slot, capacity))
-            return slot;
-    }
-    return 0;
-}
-
-// Drops this process's cached views of the slot's blocks.
 void dropCachedSlot(uint32_t slot) {
     store().cache.forEach([&](CacheNode& n) {
         if (slotOf(n.blockHandle) == slot && n.locks == 0) {
@@ -58,6 +42,20 @@ void dropCachedSlot(uint32_t slot) {
             }
         }
     });
+}
+
+namespace {
+
+uint32_t findSlot(uint32_t first, uint32_t capacity) {
+    for (uint32_t slot = first; slot < kSlots; ++slot) {
+        if (takeSlot(slot, capacity))
+            return slot;
+    }
+    for (uint32_t slot = 2; slot < first && slot < kSlots; ++slot) {
+        if (takeSlot(slot, capacity))
+            return slot;
+    }
+    return 0;
 }
 
 void writeNewBlock(MM_HANDLE h, uint32_t size, uint32_t owner) {
@@ -211,6 +209,9 @@ extern "C" IMAGESTORE_API int32_t MM_Free(MM_HANDLE handle) {
         if (slot < 2 || !getDescriptor(handle, &d) || d.BlockSize == 0 || !getDescriptor(slot, &p))
             return 0;
         bool block0 = blockOf(handle) == 0;
+        // Locks of processes that ended without unlocking do not count.
+        if (block0 && p.Owner != 0 && reclaimDeadLocks() != 0)
+            getDescriptor(slot, &p);
         if (block0 && p.Owner != 0) {
             STORE_TRACE(1, "MM_Free() Delete Handle (%x) failed\n", handle);
             return 0;
@@ -222,6 +223,7 @@ extern "C" IMAGESTORE_API int32_t MM_Free(MM_HANDLE handle) {
             if (n->locks > 0 && !block0) {
                 p.Owner -= std::min(p.Owner, n->locks.load());
                 setDescriptor(slot, p);
+                ledgerUnlocked(slot, p.Generation, n->locks);
             }
             n->locks = 0;
             n->dirty = 0;

@@ -175,6 +175,7 @@ extern "C" IMAGESTORE_API void* MM_Lock(MM_HANDLE handle, int32_t) {
         }
         n->locks += 1;
         p->Owner += 1; // LockCount
+        ledgerLocked(slot, p->Generation);
         STORE_TRACE(2, "MM_Lock()  Handle (%x) Lock Count (%d)\n", handle, int(p->Owner));
         void* result = n->address();
         s.cache.release(n);
@@ -193,7 +194,7 @@ extern "C" IMAGESTORE_API int32_t MM_Unlock(MM_HANDLE handle, int32_t mode) {
         uint32_t slot = slotOf(handle);
         const MM_DESCRIPTOR_BLOCK* d = descriptorEntry(handle);
         MM_DESCRIPTOR_BLOCK* p = descriptorEntry(slot);
-        if (!d || d->BlockSize == 0 || !p)
+        if (!p)
             return 0;
         CacheNode* n = s.cache.get(handle, false);
         if (!n)
@@ -206,9 +207,24 @@ extern "C" IMAGESTORE_API int32_t MM_Unlock(MM_HANDLE handle, int32_t mode) {
         }
         STORE_ASSERT(n->view.data() != nullptr);
         n->locks -= 1;
-        if (p->Owner > 0) {
+        // The lock was counted on the slot as it was when it was taken: a
+        // slot freed and taken again meanwhile has a count of its own.
+        if (p->BlockSize != 0 && n->slotGeneration == p->Generation && p->Owner > 0) {
             p->Owner -= 1;
+            ledgerUnlocked(slot, p->Generation, 1);
             STORE_TRACE(2, "MM_Unlock() 2  Handle (%x) Lock Count (%d)\n", handle, int(p->Owner));
+        }
+        if (!d || d->BlockSize == 0 || n->slotGeneration != p->Generation ||
+            n->blockGeneration != d->Generation) {
+            // Another process freed the block while it was locked here.
+            STORE_TRACE(1, "*** MM_Unlock() Handle (%x) names a block freed while locked\n",
+                        handle);
+            if (n->locks == 0) {
+                n->dirty = 0;
+                s.cache.evict(n);
+            }
+            s.cache.release(n);
+            return 0;
         }
         bool writeNow = false;
         if (mode == MM_UNLOCK_WRITTEN_NOW) {

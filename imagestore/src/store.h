@@ -49,7 +49,9 @@ struct ControlBlock {
     uint32_t magic;
     uint32_t layout;
     std::atomic<uint32_t> changeGeneration;
-    uint32_t reserved;
+    // Set by the first opener once the slots' lock counts, which no process
+    // can hold before it, have been cleared.
+    uint32_t lockCountsChecked;
     platform::ipc::RobustMutex volume;
     platform::ipc::RobustMutex deleter;
     platform::ipc::RobustMutex deleteCount;
@@ -77,6 +79,8 @@ struct SlotTable {
     MM_DESCRIPTOR_BLOCK* entries() const { return static_cast<MM_DESCRIPTOR_BLOCK*>(view.data()); }
 };
 
+struct LockLedger;
+
 struct Store {
     // Serialises the store calls of this process (no time-out).
     std::recursive_mutex data;
@@ -96,6 +100,8 @@ struct Store {
     std::unique_ptr<platform::ipc::SharedFolder> shm;
     platform::ipc::MappedRegion controlView;
     ControlBlock* control = nullptr;
+    platform::ipc::MappedRegion ledgerView;
+    LockLedger* ledger = nullptr;
 
     platform::ipc::MappedRegion headerView;
     MM_DISK_INFO* header = nullptr;
@@ -158,6 +164,20 @@ private:
     MM_DISK_INFO* header_;
 };
 
+// --- the per-process ledger of block locks (lock_ledger.cpp), all under the
+// volume lock ---
+bool openLockLedger();
+// Gives back the locks this process still holds and removes its ledger
+// (with the volume held); without, the ledger is left for a later opener.
+void closeLockLedger(bool volumeHeld);
+void ledgerLocked(uint32_t slot, uint32_t generation);
+void ledgerUnlocked(uint32_t slot, uint32_t generation, uint32_t count);
+// Takes the locks of ended processes off the slots' lock counts; the number
+// of locks given back.
+uint32_t reclaimDeadLocks();
+// Clears every slot's lock count (no process has the store open).
+void clearAllLockCounts();
+
 // --- settings (profile_settings.cpp) ---
 void chooseProfile();
 void readProfileSettings();
@@ -200,7 +220,11 @@ void upgradeStoreVersion();
 // --- blocks (block_alloc.cpp, block_lock.cpp) ---
 MM_IMAGE_HANDLE allocImageHeader(uint32_t size, uint32_t tag, uint32_t leaves);
 MM_HANDLE allocExtendedBlock(uint32_t size);
+// Takes a free slot with the capacity and a new generation (under the volume).
+bool takeSlot(uint32_t slot, uint32_t capacity);
 void freeSlot(uint32_t slot);
+// Drops this process's cached views of the slot's unlocked blocks.
+void dropCachedSlot(uint32_t slot);
 bool isValidHandle(MM_HANDLE handle);
 bool isAnySelector(MM_HANDLE handle);
 bool isSelectorImage(MM_HANDLE handle);

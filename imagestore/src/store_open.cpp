@@ -109,6 +109,16 @@ bool openUnderVolume(MM_DISK_INFO* h) {
     }
     if (!mapTables())
         return false;
+    if (s.control->lockCountsChecked == 0) {
+        // No other process has the store open: a lock count left in the
+        // tables is one that an ended process never gave back.
+        clearAllLockCounts();
+        s.control->lockCountsChecked = 1;
+    } else {
+        reclaimDeadLocks();
+    }
+    if (!openLockLedger())
+        return false;
     s.layout62 = s.layout63 = true;
     upgradeStoreVersion();
     return ensureDefaultImage() && prepareDefaultImage();
@@ -116,6 +126,14 @@ bool openUnderVolume(MM_DISK_INFO* h) {
 
 void closeStore() {
     Store& s = store();
+    if (s.ledger && s.control) {
+        platform::ipc::LockResult r = s.control->volume.lock(s.timeoutMs);
+        bool held =
+            r == platform::ipc::LockResult::Acquired || r == platform::ipc::LockResult::Abandoned;
+        closeLockLedger(held);
+        if (held)
+            s.control->volume.unlock();
+    }
     s.open = false;
     waitForFolderDeletions();
     closeTables();

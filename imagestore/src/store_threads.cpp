@@ -38,6 +38,30 @@ void sweeperThread() {
     }
 }
 
+// Unmaps this process's views of blocks that another process freed: a view
+// would keep a deleted block's space taken until it is evicted. Locked
+// blocks stay mapped until they are unlocked.
+void dropFreedViews() {
+    Store& s = store();
+    std::vector<MM_HANDLE> freed;
+    s.cache.forEach([&](CacheNode& n) {
+        if (!n.view || n.locks > 0)
+            return;
+        const MM_DESCRIPTOR_BLOCK* p = descriptorEntry(slotOf(n.blockHandle));
+        const MM_DESCRIPTOR_BLOCK* d = descriptorEntry(n.blockHandle);
+        if (!p || p->BlockSize == 0 || p->Generation != n.slotGeneration || !d ||
+            d->BlockSize == 0 || d->Generation != n.blockGeneration)
+            freed.push_back(n.blockHandle);
+    });
+    for (MM_HANDLE h : freed) {
+        if (CacheNode* n = s.cache.get(h, false)) {
+            n->dirty = 0;
+            s.cache.evict(n);
+            s.cache.release(n);
+        }
+    }
+}
+
 void changeThread(std::atomic<uint32_t>* generation) {
     Store& s = store();
     platform::ipc::ChangeSignal signal(generation);
@@ -56,8 +80,10 @@ void changeThread(std::atomic<uint32_t>* generation) {
         if (!s.open || s.stopThreads)
             break;
         VolumeGuard v;
-        if (v)
+        if (v) {
             reloadDescriptors();
+            dropFreedViews();
+        }
     }
     STORE_TRACE(2, "*** ChangeThread() Exit loop\n");
 }

@@ -4,21 +4,33 @@
 //   read <handle> <n>         prints the block's first n bytes
 //   hold-volume               takes the volume lock, prints "held", waits
 //   hold-change               takes the change lock, prints "held", waits
-//   hold-lock <handle>        locks the block, prints "held", waits
+//   hold-lock <handle>...     locks the blocks, prints "held", waits
+//   lock-and-exit <handle>    locks the block and ends without unlocking it
 //   refill <handle> <text>    frees the slot's block, allocates a block of the
 //                             same size anew, writes; prints the new handle
-#include "store.h"
+//   free <handle>             frees the block; prints the result
+//   create <w> <h> <n> <c>    creates an 8-bit image of n leaves, each filled
+//                             with the character c; prints the handle
+//   read-leaf <image> <i> <n> prints the first n bytes of leaf i
+//   list                      prints the listed handles, then "end"
+#include "image_access.h"
 
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace imagestore;
 
 namespace {
+
+std::atomic<int> allocationsDone{0};
 
 void waitForever() {
     std::puts("held");
@@ -31,6 +43,11 @@ MM_HANDLE handleArg(const char* text) {
     return static_cast<MM_HANDLE>(std::strtoul(text, nullptr, 0));
 }
 
+void printHandle(MM_HANDLE h) {
+    std::printf("0x%08x\n", h);
+    std::fflush(stdout);
+}
+
 int writeBlock(uint32_t size, const char* text) {
     MM_HANDLE h = MM_Alloc(size, MM_EXTENDED_TAG);
     auto* p = static_cast<char*>(MM_Lock(h, 0));
@@ -38,13 +55,58 @@ int writeBlock(uint32_t size, const char* text) {
         return 2;
     std::memcpy(p, text, std::strlen(text));
     MM_Unlock(h, MM_UNLOCK_WRITTEN_NOW);
-    std::printf("0x%08x\n", h);
+    printHandle(h);
+    return 0;
+}
+
+MM_VECTOR leafPosition(MM_IMAGE_HANDLE image, uint32_t index) {
+    MM_VECTOR sizes{}, position{};
+    for (int d = 0; d < 10; ++d)
+        sizes.Position[d] = MM_GetSize(image, d);
+    MM_CalculateIndexVector(index, &position, &sizes);
+    return position;
+}
+
+// An 8-bit image of `leaves` leaves of w x h, each filled with `fill`.
+MM_IMAGE_HANDLE createFilled(uint32_t w, uint32_t h, uint32_t leaves, char fill) {
+    MM_VECTOR sizes{};
+    for (int d = 0; d < 10; ++d)
+        sizes.Position[d] = 1;
+    sizes.Position[0] = w;
+    sizes.Position[1] = h;
+    sizes.Position[2] = leaves;
+    int before = allocationsDone;
+    MM_IMAGE_HANDLE image = MM_CreateNDIM(sizes, MM_8_BIT_GREY, 0);
+    if (!image)
+        return 0;
+    for (int i = 0; i < 20000 && allocationsDone == before; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::string bytes(size_t(w) * h, fill);
+    for (uint32_t i = 0; i < leaves; ++i) {
+        MM_VECTOR p = leafPosition(image, i);
+        if (MM_WriteBufferToLeaf(image, p, bytes.data(), uint32_t(bytes.size())) != 1)
+            return 0;
+    }
+    return image;
+}
+
+int readLeaf(MM_IMAGE_HANDLE image, uint32_t index, size_t n) {
+    std::vector<char> buffer(MM_GetLeafSize(image));
+    if (buffer.empty() || MM_ReadBufferFromLeaf(image, leafPosition(image, index), buffer.data(),
+                                                uint32_t(buffer.size())) != 1)
+        return 2;
+    std::fwrite(buffer.data(), 1, std::min(n, buffer.size()), stdout);
     return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    leafAllocationPause = [] {};
+    MM_RegisterAllocationCompleteFunction([](MM_IMAGE_HANDLE) -> int32_t {
+        ++allocationsDone;
+        return 0;
+    });
     if (argc < 2 || MM_Initialise() != 1)
         return 1;
     std::string cmd = argv[1];
@@ -71,17 +133,43 @@ int main(int argc, char** argv) {
         unlockVolume(h);
         waitForever();
     }
-    if (cmd == "hold-lock" && argc == 3) {
-        if (!MM_Lock(handleArg(argv[2]), 0))
-            return 2;
+    if (cmd == "hold-lock" && argc >= 3) {
+        for (int i = 2; i < argc; ++i) {
+            if (!MM_Lock(handleArg(argv[i]), 0))
+                return 2;
+        }
         waitForever();
     }
+    if (cmd == "lock-and-exit" && argc == 3)
+        return MM_Lock(handleArg(argv[2]), 0) ? 0 : 2;
     if (cmd == "refill" && argc == 4) {
         MM_HANDLE old = handleArg(argv[2]);
         uint32_t size = MM_GetHandleSize(old);
         if (MM_Free(old) != 1)
             return 3;
         return writeBlock(size, argv[3]);
+    }
+    if (cmd == "free" && argc == 3) {
+        std::printf("%d\n", MM_Free(handleArg(argv[2])));
+        return 0;
+    }
+    if (cmd == "create" && argc == 6) {
+        MM_IMAGE_HANDLE image = createFilled(static_cast<uint32_t>(std::atoi(argv[2])),
+                                             static_cast<uint32_t>(std::atoi(argv[3])),
+                                             static_cast<uint32_t>(std::atoi(argv[4])), argv[5][0]);
+        if (!image)
+            return 2;
+        printHandle(image);
+        return 0;
+    }
+    if (cmd == "read-leaf" && argc == 5)
+        return readLeaf(handleArg(argv[2]), static_cast<uint32_t>(std::atoi(argv[3])),
+                        static_cast<size_t>(std::atoi(argv[4])));
+    if (cmd == "list") {
+        for (uint32_t i = 0; MM_GetImageHandle(i); ++i)
+            printHandle(MM_GetImageHandle(i));
+        std::puts("end");
+        return 0;
     }
     return 1;
 }

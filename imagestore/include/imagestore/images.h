@@ -285,6 +285,9 @@ IMAGESTORE_API MM_IMAGE_HANDLE MM_GetImageHandle(uint32_t position);
 IMAGESTORE_API int32_t MM_SetImageHandle(uint32_t position, MM_IMAGE_HANDLE image);
 IMAGESTORE_API const char* MM_GetImageName(uint32_t position);
 IMAGESTORE_API int32_t MM_AddImage(MM_IMAGE_HANDLE image, const char* name);
+/* Gives an image whose block files remain but whose descriptors are gone its
+ * descriptors back from the files and lists it again. */
+IMAGESTORE_API int32_t MM_RebuildImage(MM_IMAGE_HANDLE image, uint32_t leaves, uint32_t bound);
 
 /* Header fields: dimensions. */
 IMAGESTORE_API uint32_t MM_GetSize(MM_IMAGE_HANDLE image, int32_t dim);
