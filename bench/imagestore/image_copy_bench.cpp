@@ -165,7 +165,7 @@ void BM_CopyImage(benchmark::State& state) {
             break;
         }
         waitForLeaves(copy);
-        imagestore::discardImage(copy);
+        MM_DeleteImage(copy);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kImageBytes));
     if (state.iterations() > 0)
@@ -186,7 +186,7 @@ void BM_CreateReturns(benchmark::State& state) {
         }
         waitForLeaves(image);
         allocation += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        imagestore::discardImage(image);
+        MM_DeleteImage(image);
     }
     if (state.iterations() > 0)
         state.counters["allocation_ms"] = allocation / double(state.iterations());

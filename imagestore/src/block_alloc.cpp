@@ -251,7 +251,7 @@ extern "C" IMAGESTORE_API int32_t MM_Free(MM_HANDLE handle) {
                 std::string target = s.folder + deleted;
                 int rc = std::rename(imageFolderPath(slot).c_str(), target.c_str());
                 if (rc == 0)
-                    fireFolderDeletion(target);
+                    fireDeleteImageLeavesThread(target);
                 else
                     STORE_TRACE(0, "rename Failed. Status %d   %d\n", rc, errno);
             }

@@ -6,11 +6,26 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 
 namespace fs = std::filesystem;
 
 namespace imagestore {
+
+namespace {
+
+// The thread body: removes the folder, then counts itself out.
+void deleteLeafThread(const std::string& folder) {
+    deleteDirectory(folder);
+    Store& s = store();
+    std::lock_guard<std::mutex> l(s.deleteMutex);
+    STORE_ASSERT(s.deleteThreads > 0);
+    --s.deleteThreads;
+    s.deleteCv.notify_all();
+}
+
+} // namespace
 
 bool deleteDirectory(const std::string& folder) {
     std::error_code ec;
@@ -19,7 +34,8 @@ bool deleteDirectory(const std::string& folder) {
         STORE_TRACE(1, "*** DeleteDirectory() INVALID_HANDLE_VALUE\n");
         return false;
     }
-    // Entries are judged by name and kind, not by their place in the listing.
+    // Entries are judged by name and kind, not by their place in the
+    // listing. One that is already gone counts as removed.
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         const fs::path p = it->path();
         if (it->is_directory(ec) && !it->is_symlink(ec)) {
@@ -27,7 +43,7 @@ bool deleteDirectory(const std::string& folder) {
                 STORE_TRACE(1, "*** DeleteDirectory() Failed to delete directory\n");
                 return false;
             }
-        } else if (unlink(p.c_str()) != 0) {
+        } else if (unlink(p.c_str()) != 0 && errno != ENOENT) {
             STORE_TRACE(1, "*** DeleteDirectory() Failed to delete file\n");
             return false;
         }
@@ -36,28 +52,23 @@ bool deleteDirectory(const std::string& folder) {
         STORE_TRACE(1, "*** DeleteDirectory() Failed to delete file error value %d\n", ec.value());
         return false;
     }
-    return rmdir(folder.c_str()) == 0;
+    return rmdir(folder.c_str()) == 0 || errno == ENOENT;
 }
 
-bool fireFolderDeletion(const std::string& folder) {
+bool fireDeleteImageLeavesThread(const std::string& folder) {
     Store& s = store();
     {
         std::lock_guard<std::mutex> l(s.deleteMutex);
         ++s.deleteThreads;
     }
     try {
-        std::thread([folder] {
-            deleteDirectory(folder);
-            Store& st = store();
-            std::lock_guard<std::mutex> l(st.deleteMutex);
-            STORE_ASSERT(st.deleteThreads > 0);
-            --st.deleteThreads;
-            st.deleteCv.notify_all();
-        }).detach();
-    } catch (...) {
-        STORE_TRACE(1, "*** FireDeleteImageLeavesThread() CreateThread failed %d\n", 0);
+        std::thread(deleteLeafThread, folder).detach();
+    } catch (const std::system_error& e) {
+        STORE_TRACE(1, "*** FireDeleteImageLeavesThread() CreateThread failed %d\n",
+                    e.code().value());
         std::lock_guard<std::mutex> l(s.deleteMutex);
         --s.deleteThreads;
+        s.deleteCv.notify_all();
         return false;
     }
     return true;

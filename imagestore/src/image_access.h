@@ -78,12 +78,19 @@ extern void (*leafAllocationPause)();
 bool singleFileMode();
 
 // --- the image list (image_list.cpp) ---
-// Takes the image out of the list (names move up); false when not listed.
-bool unlistImage(MM_IMAGE_HANDLE image);
+// The following four run under the volume lock.
+// Takes the entry out of the list: the entries behind it move up, Images
+// becomes the new length.
+void removeListEntry(uint32_t position);
+// Clears the entry (handle and name) and leaves the gap.
+void clearListEntry(uint32_t position);
+// Moves the non-empty entries among the first `length` up in order; Images
+// becomes their number.
+void closeListGaps(uint32_t length);
+// Position of the handle among the first `length` entries, -1 when absent.
+int32_t listPosition(MM_IMAGE_HANDLE image, uint32_t length);
 // Position of a listed image, -1 when it is not listed.
 int32_t imagePosition(MM_IMAGE_HANDLE image);
-// Unlists a half-made image and frees its slot with every block.
-void discardImage(MM_IMAGE_HANDLE image);
 
 // --- creation (nd_image_create.cpp) ---
 int32_t nextImageCounter();

@@ -1,6 +1,7 @@
 // Copies of a whole image or of a range of its leaves into a new image:
 // header, LUT, comment, pixels and stamps.
 #include "image_access.h"
+#include "image_deletion.h"
 
 #include <cstring>
 #include <vector>
@@ -137,7 +138,7 @@ private:
 
 MM_IMAGE_HANDLE failCopy(MM_IMAGE_HANDLE copy) {
     store().lastError = 1;
-    discardImage(copy);
+    deleteImage(copy, false);
     return 0;
 }
 

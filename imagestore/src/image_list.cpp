@@ -19,34 +19,47 @@ int32_t findPosition(const MM_DISK_INFO* h, MM_IMAGE_HANDLE image) {
 
 } // namespace
 
-bool unlistImage(MM_IMAGE_HANDLE image) {
-    VolumeGuard v;
-    if (!v || image == 0)
-        return false;
-    MM_DISK_INFO* h = v.header();
-    int32_t at = findPosition(h, image);
-    if (at < 0)
-        return false;
+void removeListEntry(uint32_t position) {
+    MM_DISK_INFO* h = store().header;
     uint32_t count = std::min<uint32_t>(h->Images, kSlots);
-    for (uint32_t i = static_cast<uint32_t>(at); i + 1 < count; ++i) {
-        moveImageHandle(i + 1, i);
-        moveImageName(i + 1, i);
+    uint32_t at = position;
+    while (at + 1 < count && getImageHandle(at + 1) != 0) {
+        moveImageHandle(at + 1, at);
+        moveImageName(at + 1, at);
+        ++at;
     }
-    setImageHandle(count - 1, 0);
-    setImageName(count - 1, "");
-    h->Images = count - 1;
-    return true;
+    setImageHandle(at, 0);
+    setImageName(at, "");
+    h->Images = at;
 }
 
-void discardImage(MM_IMAGE_HANDLE image) {
-    if (image == 0)
-        return;
-    if (lockChange() == 0) {
-        if (unlistImage(image))
-            notifyChange();
-        unlockChange();
+void clearListEntry(uint32_t position) {
+    setImageHandle(position, 0);
+    setImageName(position, "");
+}
+
+void closeListGaps(uint32_t length) {
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < length && i < kSlots; ++i) {
+        if (getImageHandle(i) == 0)
+            continue;
+        if (i != kept) {
+            moveImageHandle(i, kept);
+            moveImageName(i, kept);
+        }
+        ++kept;
     }
-    MM_Free(image);
+    for (uint32_t i = kept; i < length && i < kSlots; ++i)
+        clearListEntry(i);
+    store().header->Images = kept;
+}
+
+int32_t listPosition(MM_IMAGE_HANDLE image, uint32_t length) {
+    for (uint32_t i = 0; image != 0 && i < length && i < kSlots; ++i) {
+        if (getImageHandle(i) == image)
+            return static_cast<int32_t>(i);
+    }
+    return -1;
 }
 
 int32_t imagePosition(MM_IMAGE_HANDLE image) {
@@ -107,4 +120,27 @@ extern "C" IMAGESTORE_API int32_t MM_AddImage(MM_IMAGE_HANDLE image, const char*
         v.header()->Images = last + 1;
         return 1;
     });
+}
+
+// The acquisition image list of older hosts: always empty in this store, so
+// hosts fall back to the image list.
+extern "C" IMAGESTORE_API int32_t MM_IsValidGrabHandle(uint32_t) {
+    return 0;
+}
+extern "C" IMAGESTORE_API MM_IMAGE_HANDLE MM_GetGrabHandle(uint32_t) {
+    return 0;
+}
+extern "C" IMAGESTORE_API int32_t MM_AddGrabImage(uint32_t) {
+    return 0;
+}
+extern "C" IMAGESTORE_API int32_t MM_DeleteGrabImage(uint32_t) {
+    return 0;
+}
+
+// Kept for older hosts: the store's tables need no check.
+extern "C" IMAGESTORE_API int32_t MM_CheckAllImages(int32_t) {
+    return 1;
+}
+extern "C" IMAGESTORE_API int32_t MM_CheckImage(int32_t, int32_t) {
+    return 1;
 }

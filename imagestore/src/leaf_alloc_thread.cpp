@@ -2,6 +2,7 @@
 // creation has returned. While it runs, a reader of a leaf it has not
 // reached yet makes that leaf at once (see the leaf lookup).
 #include "image_access.h"
+#include "image_deletion.h"
 #include "store_trace.h"
 
 #include <cerrno>
@@ -67,11 +68,12 @@ void leafThread(LeafThreadParameters p) {
         closing = threads().closing;
     }
     if (!closing) {
-        if (ok) {
+        // An image deleted meanwhile stopped the walk: nothing to report.
+        if (ok && MM_IsValidImageHandle(p.image)) {
             notifyAllocationComplete(p.image);
-        } else {
+        } else if (!ok) {
             store().lastError = 1;
-            discardImage(p.image);
+            deleteImage(p.image, false);
         }
     }
     Threads& t = threads();

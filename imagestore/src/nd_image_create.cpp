@@ -2,6 +2,7 @@
 // index and LUT, the listing and naming, and the start of the allocation
 // thread that makes the leaves after the creation has returned.
 #include "image_access.h"
+#include "image_deletion.h"
 #include "store_trace.h"
 
 #include <atomic>
@@ -228,7 +229,7 @@ extern "C" IMAGESTORE_API MM_IMAGE_HANDLE MM_CreateNDIM(MM_VECTOR sizes, int32_t
                 flushTables();
         }
         if (!fireLeafThread(image, sizes, bytesPerPixel(pixelType), singleFileMode())) {
-            discardImage(image);
+            deleteImage(image, false);
             return 0;
         }
         return image;

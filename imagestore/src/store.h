@@ -240,7 +240,7 @@ bool copyBlockBytes(MM_HANDLE from, MM_HANDLE to, uint32_t size);
 void startThreads();
 void stopThreads();
 void wakeSweeper();
-bool fireFolderDeletion(const std::string& folder);
+bool fireDeleteImageLeavesThread(const std::string& folder);
 bool deleteDirectory(const std::string& folder);
 void waitForFolderDeletions();
 

@@ -138,7 +138,7 @@ TEST_F(ViewTest, SelectorsShowTheChosenSourceLeavesAndNeverWriteTheSource) {
         EXPECT_EQ(MM_ResizeLeaves(view, 0, 0, 3, 3), 0);
         EXPECT_EQ(MM_ResizeImage(view, pos({}), vec({8, 4, 1})), 0);
         EXPECT_EQ(MM_ExpandImage(view, pos({}), vec({8, 4, 20, 3})), 0);
-        imagestore::discardImage(view);
+        EXPECT_EQ(MM_DeleteImage(view), 1);
         EXPECT_EQ(MM_IsValidImageHandle(src), 1);
         expectSameFiles(before, src);
     }
@@ -206,7 +206,7 @@ TEST_F(ViewTest, ConstructorStacksChannelsWithoutTouchingItsSources) {
     EXPECT_FALSE(imagestore::dependsOnImage(a, b));
     expectSameFiles(beforeA, a);
     expectSameFiles(beforeB, b);
-    imagestore::discardImage(view);
+    EXPECT_EQ(MM_DeleteImage(view), 1);
     expectSameFiles(beforeA, a);
     expectSameFiles(beforeB, b);
 
@@ -253,7 +253,7 @@ TEST_F(ViewTest, ConstructorAlignsDimensionThreeByStamps) {
             EXPECT_EQ(MM_GetData(view, pos({0, t})), MM_GetData(many, pos({0, c.manyIndex[t]})));
             EXPECT_EQ(MM_GetData(view, pos({1, t})), MM_GetData(few, pos({0, c.fewIndex[t]}))) << t;
         }
-        imagestore::discardImage(view);
+        EXPECT_EQ(MM_DeleteImage(view), 1);
     }
     expectSameFiles(before, few);
 }
@@ -291,8 +291,13 @@ TEST_F(ViewTest, TimeJoinedConstructorPicksTheSourceThatHasStarted) {
     MM_VECTOR farChannel = pos({1000});
     EXPECT_EQ(MM_AddImageToConstructor(view, second, &farChannel), 0u);
 
-    // Once a source is gone, a resize recomputes the sizes from the rest.
-    imagestore::discardImage(second);
+    // Once a source is gone from the list (a host cleared its entry and
+    // freed it), a resize recomputes the sizes from the rest.
+    {
+        imagestore::VolumeGuard v;
+        imagestore::removeListEntry(uint32_t(imagestore::imagePosition(second)));
+    }
+    EXPECT_EQ(MM_Free(second), 1);
     EXPECT_EQ(MM_ResizeImage(view, pos({}), vec({1, 1, 1})), 1);
     EXPECT_EQ(MM_GetSize(view, 3), 5u);
     EXPECT_EQ(MM_GetData(view, pos({0, 4})), MM_GetData(first, pos({0, 2})));

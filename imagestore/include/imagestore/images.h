@@ -289,6 +289,22 @@ IMAGESTORE_API int32_t MM_AddImage(MM_IMAGE_HANDLE image, const char* name);
  * descriptors back from the files and lists it again. */
 IMAGESTORE_API int32_t MM_RebuildImage(MM_IMAGE_HANDLE image, uint32_t leaves, uint32_t bound);
 
+/* Deleting images. A deleted image's views (selectors and constructors on
+   it) go with it, after a question. MM_DeleteImages sets every handled array
+   entry to 0; an entry left non-zero names an image that stays. */
+IMAGESTORE_API int32_t MM_DeleteImage(MM_IMAGE_HANDLE image);
+IMAGESTORE_API int32_t MM_DeleteImages(MM_IMAGE_HANDLE* images, int32_t count);
+IMAGESTORE_API int32_t MM_DeleteAllImages(void);
+
+/* Kept for older hosts: the acquisition list is always empty (0), and the
+   checks always pass (1). */
+IMAGESTORE_API int32_t MM_IsValidGrabHandle(uint32_t handle);
+IMAGESTORE_API MM_IMAGE_HANDLE MM_GetGrabHandle(uint32_t position);
+IMAGESTORE_API int32_t MM_AddGrabImage(uint32_t handle);
+IMAGESTORE_API int32_t MM_DeleteGrabImage(uint32_t handle);
+IMAGESTORE_API int32_t MM_CheckAllImages(int32_t unused);
+IMAGESTORE_API int32_t MM_CheckImage(int32_t unused1, int32_t unused2);
+
 /* Header fields: dimensions. */
 IMAGESTORE_API uint32_t MM_GetSize(MM_IMAGE_HANDLE image, int32_t dim);
 IMAGESTORE_API int32_t MM_SetSize(MM_IMAGE_HANDLE image, int32_t dim, uint32_t size);

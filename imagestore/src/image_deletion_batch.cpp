@@ -1,0 +1,151 @@
+// Deleting several images in one change: views and stale entries first,
+// then the other images with the views that show them, and the list closed
+// up once at the end.
+#include "image_deletion.h"
+#include "store_trace.h"
+#include "views.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace imagestore {
+
+namespace {
+
+constexpr const char* kNoExclusiveAccess =
+    "Image Allocation Error!\n\nCould not gain exclusive access to Image Disk\nOther process has "
+    "exclusive lock to the disk.";
+
+void announce(MM_IMAGE_HANDLE image, uint32_t position) {
+    char text[300];
+    std::snprintf(text, sizeof text, "Deleting Image %.255s\r\n", getImageName(position));
+    setDeletionText(text);
+    relayProgressText(image, deletionText());
+}
+
+// A lock held on any of the image's blocks keeps it: freeing it would take
+// the blocks from under the holder, and MM_Free would refuse its slot.
+bool lockedAway(MM_IMAGE_HANDLE image) {
+    uint32_t count = slotLockCount(image);
+    if (count != 0)
+        STORE_TRACE(0, "MM_DeleteImage() Delete Handle (%x) failed, lock count non zero %d\n",
+                    image, int(count));
+    return count != 0;
+}
+
+bool showsImage(MM_IMAGE_HANDLE view, MM_IMAGE_HANDLE image) {
+    return view != 0 && view != image && isViewImage(view) && dependsOnImage(view, image);
+}
+
+struct Batch {
+    uint32_t length; // of the list when the batch began
+    uint64_t total;
+    uint64_t counter = 0;
+};
+
+// Views, and entries whose image is gone, go at once; a handle not in the
+// list is passed over. False leaves the entry for the second pass.
+bool firstPass(Batch& b, MM_IMAGE_HANDLE& entry) {
+    int32_t at = listPosition(entry, b.length);
+    bool listed = MM_IsValidImageHandle(entry) != 0;
+    if (listed && !isViewImage(entry))
+        return false;
+    if (at >= 0) {
+        if (listed && lockedAway(entry))
+            return true;
+        announce(entry, static_cast<uint32_t>(at));
+        clearListEntry(static_cast<uint32_t>(at));
+        freeImage(entry, b.total, &b.counter);
+    }
+    entry = 0;
+    return true;
+}
+
+void secondPass(Batch& b, MM_IMAGE_HANDLE& entry) {
+    const MM_IMAGE_HANDLE image = entry;
+    int32_t at = listPosition(image, b.length);
+    if (at < 0 || lockedAway(image))
+        return;
+    const int32_t length = static_cast<int32_t>(b.length);
+    std::string name(getImageName(at), strnlen(getImageName(at), 255));
+    relayProgressPercent(image, 0);
+    announce(image, static_cast<uint32_t>(at));
+    std::string question;
+    for (int32_t n = length - 1; n >= 0; --n) {
+        relayDeletionStep(image, "Checking for Dependant Selectors %d of %d", length - n, length);
+        if (showsImage(getImageHandle(n), image)) {
+            question = dependantsWarning(name.c_str()) + "\n" +
+                       std::string(getImageName(n), strnlen(getImageName(n), 255)) +
+                       "\n\nOK To Delete";
+            break;
+        }
+    }
+    if (!question.empty()) {
+        if (promptState() != 0 && yesNoMsg(question.c_str()) == 0) {
+            promptAgain();
+            return;
+        }
+        promptAgain();
+        std::vector<uint32_t> views;
+        for (int32_t n = length - 1; n >= 0; --n) {
+            relayDeletionStep(image, "Deleting Dependant Selectors %d of %d", length - n, length);
+            if (showsImage(getImageHandle(n), image))
+                views.push_back(static_cast<uint32_t>(n));
+        }
+        for (uint32_t n : views)
+            if (lockedAway(getImageHandle(n)))
+                return;
+        for (uint32_t n : views) {
+            MM_IMAGE_HANDLE view = getImageHandle(n);
+            clearListEntry(n);
+            freeImage(view, 0, nullptr);
+        }
+    }
+    at = listPosition(image, b.length);
+    if (at >= 0)
+        clearListEntry(static_cast<uint32_t>(at));
+    freeImage(image, b.total, &b.counter);
+    entry = 0;
+}
+
+} // namespace
+
+} // namespace imagestore
+
+using namespace imagestore;
+
+extern "C" IMAGESTORE_API int32_t MM_DeleteImages(MM_IMAGE_HANDLE* images, int32_t count) {
+    return guarded<int32_t>(0, [&]() -> int32_t {
+        if (!images || count <= 0)
+            return 0;
+        DeletionLocks locks(kNoExclusiveAccess);
+        if (!locks)
+            return 0;
+        MM_DISK_INFO* h = locks.header();
+        Batch b{std::min<uint32_t>(h->Images, kSlots), 0};
+        if (b.length == 0)
+            return 0;
+        relayProgressPercent(0, 0);
+        relayProgressText(0, "Deleting Images");
+        for (int32_t i = 0; i < count; ++i)
+            if (images[i])
+                b.total += slotCapacity(images[i]);
+        std::vector<int32_t> later;
+        for (int32_t i = 0; i < count; ++i)
+            if (images[i] && !firstPass(b, images[i]))
+                later.push_back(i);
+        for (int32_t i : later)
+            if (images[i] && MM_IsValidImageHandle(images[i]))
+                secondPass(b, images[i]);
+        closeListGaps(b.length);
+        reloadDescriptors();
+        relayProgressPercent(0, 100);
+        relayProgressText(0, "Deleting Images Complete");
+        sweepAll();
+        flushTables();
+        notifyChange();
+        return 1;
+    });
+}

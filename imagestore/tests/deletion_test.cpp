@@ -1,0 +1,453 @@
+// Deleting images: list order, the dependants question and its "Prompt
+// Again?" state, the refusals, several and all images at once, the image
+// folders removed in the background, and views that leave their sources
+// untouched.
+#include "image_deletion.h"
+#include "image_fixture.h"
+
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace {
+
+using namespace storetest;
+namespace fs = std::filesystem;
+
+std::vector<std::string>& questions() {
+    static std::vector<std::string> q;
+    return q;
+}
+std::deque<int32_t>& answers() {
+    static std::deque<int32_t> a;
+    return a;
+}
+std::vector<std::string>& traced() {
+    static std::vector<std::string> t;
+    return t;
+}
+std::vector<std::string>& progress() {
+    static std::vector<std::string> p;
+    return p;
+}
+
+constexpr uint32_t kCommand = 0x0111;
+constexpr uint32_t kConfirmDelete = 103;
+
+class DeletionTest : public ImageTest {
+protected:
+    void SetUp() override {
+        ImageTest::SetUp();
+        questions().clear();
+        answers().clear();
+        traced().clear();
+        progress().clear();
+        imagestore::setPromptState(1);
+        MM_UI_HOOKS hooks{};
+        hooks.WarningBox = [](const char*, const char* text) { warnings().push_back(text); };
+        hooks.YesNoBox = [](const char*, const char* text) -> int32_t {
+            questions().push_back(text);
+            if (answers().empty())
+                return 1;
+            int32_t a = answers().front();
+            answers().pop_front();
+            return a;
+        };
+        MM_SetUiHooks(&hooks);
+        savedTrace_ = g_pfnTrace;
+        g_pfnTrace = [](const char* text) { traced().push_back(text); };
+    }
+    void TearDown() override {
+        g_pfnTrace = savedTrace_;
+        MM_RegisterProgressFunctionsExt(nullptr, nullptr);
+        imagestore::setPromptState(1);
+        ImageTest::TearDown();
+    }
+
+    MM_IMAGE_HANDLE named(const char* name, uint32_t leaves = 3) {
+        MM_IMAGE_HANDLE image = MM_CreateStack(8, 4, leaves, MM_16_BIT_GREY, 0);
+        EXPECT_NE(image, 0u);
+        EXPECT_EQ(MM_SetName(image, name), 1);
+        return image;
+    }
+    // A selector of the source's leaves 0 and 1, named.
+    MM_IMAGE_HANDLE selectorOf(MM_IMAGE_HANDLE source, const char* name) {
+        MM_VECTOR sizes{};
+        MM_NDROI range{};
+        MM_InitBoundaries(source, &sizes, &range);
+        range.v_EndIndex.Position[2] = 1;
+        MM_IMAGE_HANDLE view = MM_CreateNDSelector(source, &range, 1);
+        EXPECT_NE(view, 0u);
+        EXPECT_EQ(MM_SetName(view, name), 1);
+        return view;
+    }
+    bool wasTraced(const std::string& text) {
+        for (const auto& t : traced())
+            if (t == text)
+                return true;
+        return false;
+    }
+    fs::path imageFolder(MM_IMAGE_HANDLE image) {
+        imagestore::VolumeGuard v;
+        return imagestore::imageFolderPath(imagestore::slotOf(image));
+    }
+    std::vector<std::string> deletedFolders() {
+        std::vector<std::string> found;
+        for (const auto& e : fs::directory_iterator(folder()))
+            if (e.path().filename().string().rfind("DeletedImage", 0) == 0)
+                found.push_back(e.path().filename().string());
+        return found;
+    }
+    uint32_t capacity(MM_IMAGE_HANDLE image) {
+        return descriptor(image >> MM_SLOT_SHIFT).BlockSize;
+    }
+    void toggleConfirmDelete() { MM_ConfData(0, kCommand, kConfirmDelete, 0); }
+
+    MM_TRACE_HOOK savedTrace_ = nullptr;
+};
+
+TEST_F(DeletionTest, DeletingKeepsTheOrderOfTheOthersAndFreesTheSlot) {
+    MM_IMAGE_HANDLE a = named("a"), b = named("b"), c = named("c");
+    waitForAllocations(3);
+    ASSERT_EQ(listed(), (std::vector<MM_IMAGE_HANDLE>{c, b, a}));
+    fs::path folderOfC = imageFolder(c);
+    ASSERT_TRUE(fs::exists(folderOfC));
+
+    EXPECT_EQ(MM_DeleteImage(c), 1);
+    EXPECT_EQ(listed(), (std::vector<MM_IMAGE_HANDLE>{b, a}));
+    EXPECT_EQ(s().header->Images, 2u);
+    EXPECT_STREQ(MM_GetImageName(0), "b");
+    EXPECT_STREQ(MM_GetImageName(1), "a");
+    EXPECT_STREQ(MM_GetImageName(2), "");
+    EXPECT_EQ(capacity(c), 0u);
+    EXPECT_EQ(MM_IsValidImageHandle(c), 0);
+    // Once the background removal has run, neither name of the folder is left.
+    imagestore::waitForFolderDeletions();
+    EXPECT_FALSE(fs::exists(folderOfC));
+    EXPECT_TRUE(deletedFolders().empty());
+
+    // A middle entry, then a handle that is not listed.
+    MM_IMAGE_HANDLE d = named("d");
+    waitForAllocations(4);
+    EXPECT_EQ(MM_DeleteImage(b), 1);
+    EXPECT_EQ(listed(), (std::vector<MM_IMAGE_HANDLE>{d, a}));
+    EXPECT_EQ(MM_DeleteImage(b), 0);
+    EXPECT_EQ(MM_DeleteImage(0), 0);
+    EXPECT_EQ(MM_DeleteImage(s().defaultImage), 0);
+    EXPECT_EQ(listed(), (std::vector<MM_IMAGE_HANDLE>{d, a}));
+    EXPECT_TRUE(questions().empty());
+}
+
+TEST_F(DeletionTest, ProgressTextsNameTheImageAndEndEmpty) {
+    MM_IMAGE_HANDLE image = named("Cells");
+    waitForAllocations(1);
+    MM_RegisterProgressFunctionsExt(
+        [](MM_IMAGE_HANDLE, const char* text) -> int32_t {
+            progress().push_back(text);
+            return 0;
+        },
+        nullptr);
+    ASSERT_EQ(MM_DeleteImage(image), 1);
+    EXPECT_EQ(progress(), (std::vector<std::string>{
+                              "Deleting Image Cells\r\n",
+                              "Deleting Image Cells\r\n : Checking for Dependant Selectors 1 of 1",
+                              "Deleting Image Cells\r\n : Deleting Image Leaves",
+                              "Deleting Image Cells\r\n : Delete Image Leaves Complete",
+                              "",
+                          }));
+}
+
+TEST_F(DeletionTest, DependantsAreAskedAboutOnceThenFollowTheAnswerToPromptAgain) {
+    const std::string promptAgain = "Prompt Again?\nNo To Disable Prompt";
+    auto dependantsQuestion = [](const char* image, const char* view) {
+        return std::string(image) + " has dependant images which will also be deleted!\n" + view +
+               "\n\nOK To Delete";
+    };
+    MM_IMAGE_HANDLE a = named("A"), b = named("B"), c = named("C"), d = named("D");
+    waitForAllocations(4);
+    MM_IMAGE_HANDLE va = selectorOf(a, "viewA");
+    MM_IMAGE_HANDLE vb = selectorOf(b, "viewB");
+    MM_IMAGE_HANDLE vc = selectorOf(c, "viewC");
+    MM_IMAGE_HANDLE vd = selectorOf(d, "viewD");
+
+    // No to the dependants question keeps both, and still asks once whether
+    // to ask again (Yes: keep asking).
+    answers() = {0, 1};
+    EXPECT_EQ(MM_DeleteImage(a), 0);
+    EXPECT_EQ(questions(),
+              (std::vector<std::string>{dependantsQuestion("A", "viewA"), promptAgain}));
+    EXPECT_NE(MM_IsValidImageHandle(a), 0);
+    EXPECT_NE(MM_IsValidImageHandle(va), 0);
+    EXPECT_EQ(imagestore::promptState(), 2);
+
+    // State 2: the dependants question only.
+    questions().clear();
+    EXPECT_EQ(MM_DeleteImage(a), 1);
+    EXPECT_EQ(questions(), (std::vector<std::string>{dependantsQuestion("A", "viewA")}));
+    EXPECT_EQ(MM_IsValidImageHandle(a), 0);
+    EXPECT_EQ(MM_IsValidImageHandle(va), 0);
+
+    // A fresh process state: Yes, then No to asking again.
+    imagestore::setPromptState(1);
+    questions().clear();
+    answers() = {1, 0};
+    EXPECT_EQ(MM_DeleteImage(b), 1);
+    EXPECT_EQ(questions(),
+              (std::vector<std::string>{dependantsQuestion("B", "viewB"), promptAgain}));
+    EXPECT_EQ(MM_IsValidImageHandle(vb), 0);
+    EXPECT_EQ(imagestore::promptState(), 0);
+
+    // State 0: views go without a word, in MM_DeleteImages as well.
+    questions().clear();
+    EXPECT_EQ(MM_DeleteImage(c), 1);
+    MM_IMAGE_HANDLE batch[] = {d};
+    EXPECT_EQ(MM_DeleteImages(batch, 1), 1);
+    EXPECT_TRUE(questions().empty());
+    for (MM_IMAGE_HANDLE gone : {c, vc, d, vd})
+        EXPECT_EQ(MM_IsValidImageHandle(gone), 0) << std::hex << gone;
+    EXPECT_TRUE(listed().empty());
+}
+
+TEST_F(DeletionTest, AViewThatCannotGoKeepsItsSource) {
+    MM_IMAGE_HANDLE a = named("A");
+    waitForAllocations(1);
+    MM_IMAGE_HANDLE view = selectorOf(a, "view");
+    ASSERT_EQ(MM_LockImage(view), 1);
+    EXPECT_EQ(MM_DeleteImage(a), 0);
+    EXPECT_NE(MM_IsValidImageHandle(a), 0);
+    EXPECT_NE(MM_IsValidImageHandle(view), 0);
+    EXPECT_EQ(MM_UnlockImage(view), 1);
+    EXPECT_EQ(MM_DeleteImage(a), 1);
+    EXPECT_TRUE(listed().empty());
+}
+
+TEST_F(DeletionTest, ALockedStatusRefusesSilentlyUnlessTheHeaderFlagIsSet) {
+    MM_IMAGE_HANDLE image = named("Locked");
+    waitForAllocations(1);
+    ASSERT_EQ(MM_LockImage(image), 1);
+    s().lastError = 0;
+    EXPECT_EQ(MM_DeleteImage(image), 0);
+    EXPECT_EQ(s().lastError, 1u);
+    EXPECT_TRUE(warnings().empty());
+    EXPECT_TRUE(questions().empty());
+    EXPECT_NE(MM_IsValidImageHandle(image), 0);
+
+    ASSERT_EQ(MM_SetHeaderFlag(image, 1456), 1);
+    EXPECT_EQ(MM_DeleteImage(image), 1);
+    EXPECT_EQ(MM_IsValidImageHandle(image), 0);
+}
+
+TEST_F(DeletionTest, AHeldBlockLockRefusesEveryKindOfDeletion) {
+    MM_IMAGE_HANDLE image = named("Held");
+    MM_IMAGE_HANDLE other = named("Other");
+    waitForAllocations(2);
+    MM_HANDLE leaf = MM_GetData(image, pos({1}));
+    ASSERT_NE(MM_Lock(leaf, 0), nullptr);
+    char expected[128];
+    std::snprintf(expected, sizeof expected,
+                  "MM_DeleteImage() Delete Handle (%x) failed, lock count non zero %d\n", image, 1);
+    // The refusal is traced even at level 0.
+    g_iTraceLevel = 0;
+    EXPECT_EQ(MM_DeleteImage(image), 0);
+    EXPECT_TRUE(wasTraced(expected));
+
+    // Several at once: the held image stays, its entry stays non-zero.
+    MM_IMAGE_HANDLE batch[] = {image, other};
+    EXPECT_EQ(MM_DeleteImages(batch, 2), 1);
+    EXPECT_EQ(batch[0], image);
+    EXPECT_EQ(batch[1], 0u);
+    EXPECT_EQ(listed(), (std::vector<MM_IMAGE_HANDLE>{image}));
+
+    // All images: nothing is freed from under the holder.
+    EXPECT_EQ(MM_DeleteAllImages(), 0);
+    EXPECT_EQ(listed(), (std::vector<MM_IMAGE_HANDLE>{image}));
+
+    ASSERT_EQ(MM_Unlock(leaf, MM_UNLOCK_READ), 1);
+    EXPECT_EQ(MM_DeleteImage(image), 1);
+}
+
+TEST_F(DeletionTest, TheConfirmDeleteSwitchAsksBeforeDeleting) {
+    MM_IMAGE_HANDLE image = named("Asked");
+    waitForAllocations(1);
+    toggleConfirmDelete();
+    answers() = {0, 1};
+    EXPECT_EQ(MM_DeleteImage(image), 0);
+    EXPECT_NE(MM_IsValidImageHandle(image), 0);
+    EXPECT_EQ(MM_DeleteImage(image), 1);
+    toggleConfirmDelete();
+    EXPECT_EQ(questions(), (std::vector<std::string>{"OK To Delete Asked", "OK To Delete Asked"}));
+    // The store's own removal of a failed copy asks nothing.
+    MM_IMAGE_HANDLE stays = named("Stays");
+    waitForAllocations(2);
+    toggleConfirmDelete();
+    questions().clear();
+    EXPECT_EQ(imagestore::deleteImage(stays, false), 1);
+    toggleConfirmDelete();
+    EXPECT_TRUE(questions().empty());
+}
+
+TEST_F(DeletionTest, DeleteImagesHandlesViewsUnlistedHandlesAndClosesTheGaps) {
+    MM_IMAGE_HANDLE a = named("a"), b = named("b"), c = named("c"), d = named("d");
+    waitForAllocations(4);
+    MM_IMAGE_HANDLE vb = selectorOf(b, "vb");
+    ASSERT_EQ(listed(), (std::vector<MM_IMAGE_HANDLE>{vb, d, c, b, a}));
+    const MM_IMAGE_HANDLE unlisted = 0x07700000u;
+
+    EXPECT_EQ(MM_DeleteImages(nullptr, 1), 0);
+    MM_IMAGE_HANDLE none[] = {unlisted};
+    EXPECT_EQ(MM_DeleteImages(none, 0), 0);
+    EXPECT_EQ(none[0], unlisted);
+    EXPECT_EQ(MM_DeleteImages(none, 1), 1);
+    EXPECT_EQ(none[0], 0u);
+    EXPECT_EQ(listed(), (std::vector<MM_IMAGE_HANDLE>{vb, d, c, b, a}));
+
+    answers() = {1, 1};
+    MM_IMAGE_HANDLE batch[] = {d, unlisted, b, 0};
+    EXPECT_EQ(MM_DeleteImages(batch, 4), 1);
+    for (MM_IMAGE_HANDLE entry : batch)
+        EXPECT_EQ(entry, 0u);
+    EXPECT_EQ(listed(), (std::vector<MM_IMAGE_HANDLE>{c, a}));
+    EXPECT_STREQ(MM_GetImageName(0), "c");
+    EXPECT_STREQ(MM_GetImageName(1), "a");
+    EXPECT_STREQ(MM_GetImageName(2), "");
+    EXPECT_EQ(s().header->Images, 2u);
+    for (MM_IMAGE_HANDLE gone : {d, b, vb})
+        EXPECT_EQ(capacity(gone), 0u) << std::hex << gone;
+    EXPECT_EQ(questions().size(), 2u); // the dependants of b, and whether to ask again
+}
+
+TEST_F(DeletionTest, DeleteAllImagesKeepsTheDefaultImageAndRemovesLeftovers) {
+    MM_IMAGE_HANDLE a = named("a");
+    MM_IMAGE_HANDLE b = named("b");
+    waitForAllocations(2);
+    selectorOf(a, "view");
+    MM_HANDLE extended = MM_Alloc(100, MM_EXTENDED_TAG);
+    ASSERT_NE(extended, 0u);
+    // A folder an earlier deletion left behind.
+    fs::create_directories(folder() / "DeletedImage0042_0007" / "Leaves000000to004096");
+    std::ofstream(folder() / "DeletedImage0042_0007" / "Leaves000000to004096" / "x.tarvine")
+        << "leaf";
+    fs::path folderOfB = imageFolder(b);
+    MM_IMAGE_HANDLE def = s().defaultImage;
+    RGBQUAD lut[256];
+    ASSERT_NE(MM_GetLUT(def, lut), nullptr);
+    auto headerOf = [](MM_IMAGE_HANDLE image) {
+        imagestore::HeaderAccess h(image);
+        return h ? std::string(reinterpret_cast<const char*>(h.data()), sizeof(MM_IMAGE_HEADER))
+                 : std::string();
+    };
+    const std::string defaultHeader = headerOf(def);
+    ASSERT_FALSE(defaultHeader.empty());
+
+    EXPECT_EQ(MM_DeleteAllImages(), 1);
+    EXPECT_TRUE(listed().empty());
+    EXPECT_EQ(s().header->Images, 0u);
+    EXPECT_TRUE(questions().empty());
+    for (MM_HANDLE gone : {a, b, extended & ~MM_BLOCK_MASK})
+        EXPECT_EQ(capacity(gone), 0u) << std::hex << gone;
+    EXPECT_FALSE(fs::exists(folderOfB));
+    EXPECT_TRUE(deletedFolders().empty());
+    // The default image and its blocks are untouched.
+    EXPECT_EQ(MM_IsValidHandle(def), 1);
+    EXPECT_NE(capacity(def), 0u);
+    EXPECT_NE(MM_GetLUT(def, lut), nullptr);
+    EXPECT_EQ(headerOf(def), defaultHeader);
+
+    // The store goes on: a new image is listed alone.
+    MM_IMAGE_HANDLE next = named("next");
+    waitForAllocations(3);
+    EXPECT_EQ(listed(), (std::vector<MM_IMAGE_HANDLE>{next}));
+}
+
+TEST_F(DeletionTest, DeletingASelectorLeavesItsSourcesByteForByte) {
+    MM_IMAGE_HANDLE src = named("source", 6);
+    waitForAllocations(1);
+    for (uint32_t z = 0; z < 6; ++z) {
+        MM_HANDLE leaf = MM_GetData(src, pos({z}));
+        auto* data = static_cast<uint8_t*>(MM_Lock(leaf, 0));
+        for (uint32_t i = 0; i < MM_GetHandleSize(leaf); ++i)
+            data[i] = uint8_t(i * 7 + z);
+        MM_Unlock(leaf, MM_UNLOCK_WRITTEN_NOW);
+    }
+    auto snapshot = [&] {
+        MM_PurgeDirtyBlocks();
+        std::map<std::string, std::string> out;
+        for (const auto& e : fs::recursive_directory_iterator(imageFolder(src))) {
+            if (!e.is_regular_file())
+                continue;
+            std::ifstream in(e.path(), std::ios::binary);
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            out[e.path().string()] = bytes.str();
+        }
+        return out;
+    };
+    MM_IMAGE_HANDLE view = selectorOf(src, "view");
+    auto before = snapshot();
+    const uint32_t sourceSlot = imagestore::slotOf(src);
+    std::vector<MM_DESCRIPTOR_BLOCK> descriptorsBefore;
+    for (uint32_t i = 0; i < capacity(src); ++i)
+        descriptorsBefore.push_back(descriptor(src | i));
+
+    // Through each deletion road in turn.
+    EXPECT_EQ(MM_DeleteImage(view), 1);
+    view = selectorOf(src, "view2");
+    MM_IMAGE_HANDLE batch[] = {view};
+    EXPECT_EQ(MM_DeleteImages(batch, 1), 1);
+    imagestore::waitForFolderDeletions();
+
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(descriptor(sourceSlot).Owner, 0u); // no lock left on the source
+    for (uint32_t i = 0; i < capacity(src); ++i) {
+        MM_DESCRIPTOR_BLOCK now = descriptor(src | i);
+        EXPECT_EQ(std::memcmp(&descriptorsBefore[i], &now, sizeof now), 0) << i;
+    }
+    EXPECT_EQ(listed(), (std::vector<MM_IMAGE_HANDLE>{src}));
+    EXPECT_TRUE(questions().empty());
+}
+
+TEST_F(DeletionTest, AnImageStillBeingAllocatedStopsItsThread) {
+    imagestore::leafAllocationPause = [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    MM_IMAGE_HANDLE image = named("growing", 400);
+    fs::path folderOfImage = imageFolder(image);
+    EXPECT_EQ(MM_DeleteImage(image), 1);
+    for (int i = 0; i < 5000 && imagestore::allocationRunning(image, nullptr); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(imagestore::allocationRunning(image, nullptr));
+    EXPECT_EQ(completions(), 0);
+    EXPECT_EQ(capacity(image), 0u);
+    imagestore::waitForFolderDeletions();
+    EXPECT_FALSE(fs::exists(folderOfImage));
+    EXPECT_TRUE(deletedFolders().empty());
+}
+
+TEST_F(DeletionTest, ClosingWaitsForTheFolderRemovals) {
+    std::vector<MM_IMAGE_HANDLE> images;
+    std::vector<fs::path> folders;
+    for (int i = 0; i < 4; ++i) {
+        images.push_back(named(("big" + std::to_string(i)).c_str(), 300));
+        folders.push_back(imageFolder(images.back()));
+    }
+    waitForAllocations(4);
+    for (MM_IMAGE_HANDLE image : images)
+        ASSERT_EQ(MM_DeleteImage(image), 1);
+    EXPECT_EQ(MM_Uninitialise(), 1);
+    EXPECT_TRUE(deletedFolders().empty());
+    for (const fs::path& f : folders)
+        EXPECT_FALSE(fs::exists(f)) << f;
+}
+
+TEST_F(DeletionTest, OlderHostsFindNoAcquisitionImagesAndChecksPass) {
+    EXPECT_EQ(MM_GetGrabHandle(0), 0u);
+    EXPECT_EQ(MM_IsValidGrabHandle(0x00200000u), 0);
+    EXPECT_EQ(MM_AddGrabImage(0x00200000u), 0);
+    EXPECT_EQ(MM_DeleteGrabImage(0x00200000u), 0);
+    EXPECT_EQ(MM_CheckAllImages(0), 1);
+    EXPECT_EQ(MM_CheckImage(0, 0), 1);
+}
+
+} // namespace
