@@ -89,6 +89,9 @@ void clearListEntry(uint32_t position);
 void closeListGaps(uint32_t length);
 // Position of the handle among the first `length` entries, -1 when absent.
 int32_t listPosition(MM_IMAGE_HANDLE image, uint32_t length);
+// Takes a listed image out of the list (under its own volume lock); false
+// when it is not listed. Nothing is freed.
+bool unlistImage(MM_IMAGE_HANDLE image);
 // Position of a listed image, -1 when it is not listed.
 int32_t imagePosition(MM_IMAGE_HANDLE image);
 

@@ -54,6 +54,15 @@ void closeListGaps(uint32_t length) {
     store().header->Images = kept;
 }
 
+bool unlistImage(MM_IMAGE_HANDLE image) {
+    VolumeGuard v;
+    int32_t at = v ? listPosition(image, v.header()->Images) : -1;
+    if (at < 0)
+        return false;
+    removeListEntry(static_cast<uint32_t>(at));
+    return true;
+}
+
 int32_t listPosition(MM_IMAGE_HANDLE image, uint32_t length) {
     for (uint32_t i = 0; image != 0 && i < length && i < kSlots; ++i) {
         if (getImageHandle(i) == image)
