@@ -85,7 +85,12 @@ bool isViewImage(MM_IMAGE_HANDLE image) {
 
 uint32_t slotLockCount(MM_IMAGE_HANDLE image) {
     MM_DESCRIPTOR_BLOCK p{};
-    return getDescriptor(slotOf(image), &p) && p.BlockSize != 0 ? p.Owner : 0;
+    if (!getDescriptor(slotOf(image), &p) || p.BlockSize == 0)
+        return 0;
+    // Locks of processes that ended without unlocking do not count.
+    if (p.Owner != 0 && reclaimDeadLocks() != 0)
+        getDescriptor(slotOf(image), &p);
+    return p.Owner;
 }
 
 uint32_t slotCapacity(MM_IMAGE_HANDLE image) {

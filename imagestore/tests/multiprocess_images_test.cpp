@@ -59,10 +59,8 @@ protected:
         return image;
     }
     std::string ledgerOf(pid_t pid) { return s().shm->path() + "locks." + std::to_string(pid); }
-    // Unlists and frees the image (true when both were done).
-    bool removeImage(MM_IMAGE_HANDLE image) {
-        return imagestore::unlistImage(image) && MM_Free(image) == 1;
-    }
+    // Deletes the image (true when done).
+    bool removeImage(MM_IMAGE_HANDLE image) { return MM_DeleteImage(image) == 1; }
 
     MM_TRACE_HOOK savedHook_ = nullptr;
 };
@@ -164,8 +162,7 @@ TEST_F(StoreOnDiskTest, LockCountLeftWhenEveryProcessEndedIsClearedAtOpening) {
     EXPECT_EQ(descriptor(slot).Owner, 0u);
     MM_Close();
     EXPECT_EQ(countInFile(), 0u);
-    EXPECT_TRUE(imagestore::unlistImage(image));
-    EXPECT_EQ(MM_Free(image), 1);
+    EXPECT_EQ(MM_DeleteImage(image), 1);
 }
 
 TEST_F(StoreOnDiskTest, RebuiltImageIsSeenByAnotherProcess) {
@@ -176,7 +173,7 @@ TEST_F(StoreOnDiskTest, RebuiltImageIsSeenByAnotherProcess) {
     {
         imagestore::VolumeGuard v;
         ASSERT_EQ(imagestore::lockChange(), 0);
-        imagestore::unlistImage(image);
+        unlist(image);
         imagestore::dropCachedSlot(slot);
         imagestore::freeSlot(slot);
         imagestore::notifyChange();

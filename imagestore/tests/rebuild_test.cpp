@@ -46,7 +46,7 @@ protected:
         imagestore::VolumeGuard v;
         ASSERT_TRUE(v);
         ASSERT_EQ(imagestore::lockChange(), 0);
-        imagestore::unlistImage(image_);
+        unlist(image_);
         imagestore::dropCachedSlot(slot());
         imagestore::freeSlot(slot());
         imagestore::notifyChange();
@@ -105,8 +105,7 @@ TEST_F(RebuildTest, LostImageComesBackWithEveryBlockAndIsListed) {
     MM_HANDLE extra = MM_Alloc(64, image_);
     ASSERT_NE(extra, 0u);
     EXPECT_EQ(leaf(1, 2), std::string(128, 'f'));
-    ASSERT_TRUE(imagestore::unlistImage(image_));
-    EXPECT_EQ(MM_Free(image_), 1);
+    EXPECT_EQ(MM_DeleteImage(image_), 1);
     MM_Uninitialise();
     EXPECT_FALSE(fs::exists(imageFolder()));
 }
