@@ -80,6 +80,35 @@ void BM_DeleteImage(benchmark::State& state) {
     state.counters["leaves"] = kLeaves;
 }
 
+// The same with a view of another 10 000-leaf image in the list: the search
+// for the deleted image's views reads every leaf record of the view.
+void BM_DeleteImageBesideAView(benchmark::State& state) {
+    sandbox();
+    MM_IMAGE_HANDLE other = madeImage();
+    MM_VECTOR sizes{};
+    MM_NDROI range{};
+    MM_InitBoundaries(other, &sizes, &range);
+    MM_IMAGE_HANDLE view = MM_CreateNDSelector(other, &range, 1);
+    if (!other || !view)
+        state.SkipWithError("view could not be made");
+    for (auto _ : state) {
+        state.PauseTiming();
+        MM_IMAGE_HANDLE image = madeImage();
+        if (!image)
+            state.SkipWithError("creation failed");
+        state.ResumeTiming();
+        if (MM_DeleteImage(image) != 1)
+            state.SkipWithError("deletion failed");
+        state.PauseTiming();
+        imagestore::waitForFolderDeletions();
+        state.ResumeTiming();
+    }
+    MM_DeleteImage(view);
+    MM_DeleteImage(other);
+    imagestore::waitForFolderDeletions();
+    state.counters["leaves"] = kLeaves;
+}
+
 void BM_RemoveFolderReference(benchmark::State& state) {
     const fs::path folder = fs::path(sandbox().root) / "reference";
     const std::string bytes(kSide * kSide, 'x');
@@ -100,6 +129,7 @@ void BM_RemoveFolderReference(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_DeleteImage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_DeleteImageBesideAView)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_RemoveFolderReference)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -34,8 +34,8 @@ void relayDeletionStep(MM_IMAGE_HANDLE image, const char* format, ...)
 std::string dependantsWarning(const char* name);
 bool isViewImage(MM_IMAGE_HANDLE image);
 
-// Under the volume lock: the slot's lock count (the sum over every process
-// of the locks on the slot's blocks); 0 for a free slot.
+// Under the volume lock: the slot's lock count (the sum over the running
+// processes of their locks on the slot's blocks); 0 for a free slot.
 uint32_t slotLockCount(MM_IMAGE_HANDLE image);
 uint32_t slotCapacity(MM_IMAGE_HANDLE image);
 

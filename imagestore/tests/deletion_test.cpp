@@ -316,6 +316,18 @@ TEST_F(DeletionTest, DeleteImagesHandlesViewsUnlistedHandlesAndClosesTheGaps) {
     for (MM_IMAGE_HANDLE gone : {d, b, vb})
         EXPECT_EQ(capacity(gone), 0u) << std::hex << gone;
     EXPECT_EQ(questions().size(), 2u); // the dependants of b, and whether to ask again
+
+    // A view some caller holds a lock on keeps its source, whose entry stays.
+    MM_IMAGE_HANDLE vc = selectorOf(c, "vc");
+    ASSERT_NE(MM_Lock(vc, 0), nullptr);
+    MM_IMAGE_HANDLE held[] = {c};
+    EXPECT_EQ(MM_DeleteImages(held, 1), 1);
+    EXPECT_EQ(held[0], c);
+    EXPECT_EQ(listed(), (std::vector<MM_IMAGE_HANDLE>{vc, c, a}));
+    EXPECT_EQ(MM_Unlock(vc, MM_UNLOCK_READ), 1);
+    EXPECT_EQ(MM_DeleteImages(held, 1), 1);
+    EXPECT_EQ(held[0], 0u);
+    EXPECT_EQ(listed(), (std::vector<MM_IMAGE_HANDLE>{a}));
 }
 
 TEST_F(DeletionTest, DeleteAllImagesKeepsTheDefaultImageAndRemovesLeftovers) {
@@ -423,6 +435,49 @@ TEST_F(DeletionTest, AnImageStillBeingAllocatedStopsItsThread) {
     imagestore::waitForFolderDeletions();
     EXPECT_FALSE(fs::exists(folderOfImage));
     EXPECT_TRUE(deletedFolders().empty());
+}
+
+TEST_F(DeletionTest, AnAbortedAllocationRemovesTheImageWithoutAsking) {
+    toggleConfirmDelete();
+    MM_RegisterProgressAbortFunction([]() -> int32_t { return 1; });
+    MM_IMAGE_HANDLE image = MM_CreateStack(8, 4, 20, MM_8_BIT_GREY, 0);
+    ASSERT_NE(image, 0u);
+    fs::path folderOfImage = imageFolder(image);
+    for (int i = 0; i < 5000 && imagestore::allocationRunning(image, nullptr); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    MM_RegisterProgressAbortFunction(nullptr);
+    toggleConfirmDelete();
+    EXPECT_EQ(MM_IsValidImageHandle(image), 0);
+    EXPECT_EQ(capacity(image), 0u);
+    EXPECT_TRUE(questions().empty());
+    EXPECT_EQ(completions(), 0);
+    imagestore::waitForFolderDeletions();
+    EXPECT_FALSE(fs::exists(folderOfImage));
+}
+
+TEST_F(DeletionTest, WithoutAStoreFolderDeleteAllLeavesNoBlockFiles) {
+    MM_Uninitialise();
+    clearSettings();
+    ASSERT_EQ(MM_Initialise(), 1);
+    ASSERT_FALSE(s().diskStore);
+    MM_IMAGE_HANDLE image = named("paged", 5);
+    waitForAllocations(1);
+    auto blockFilesOf = [&](MM_IMAGE_HANDLE of) {
+        int found = 0;
+        for (uint32_t i = 0; i < capacity(of); ++i) {
+            imagestore::VolumeGuard v;
+            found += fs::exists(imagestore::blockFilePath(of | i)) ? 1 : 0;
+        }
+        return found;
+    };
+    const uint32_t slotCapacity = capacity(image);
+    ASSERT_GT(blockFilesOf(image), 5);
+    EXPECT_EQ(MM_DeleteAllImages(), 1);
+    EXPECT_TRUE(listed().empty());
+    for (uint32_t i = 0; i < slotCapacity; ++i) {
+        imagestore::VolumeGuard v;
+        EXPECT_FALSE(fs::exists(imagestore::blockFilePath(image | i))) << i;
+    }
 }
 
 TEST_F(DeletionTest, ClosingWaitsForTheFolderRemovals) {
