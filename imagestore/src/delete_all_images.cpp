@@ -26,7 +26,8 @@ bool anyLockHeld(uint32_t defaultSlot) {
         if (slot == defaultSlot)
             continue;
         if (uint32_t count = slotLockCount(slotHandle(slot))) {
-            STORE_TRACE(0, "MM_DeleteImage() Delete Handle (%x) failed, lock count non zero %d\n",
+            STORE_TRACE(0,
+                        "MM_DeleteAllImages() Delete Handle (%x) failed, lock count non zero %d\n",
                         slotHandle(slot), int(count));
             return true;
         }

@@ -30,7 +30,7 @@ void announce(MM_IMAGE_HANDLE image, uint32_t position) {
 bool lockedAway(MM_IMAGE_HANDLE image) {
     uint32_t count = slotLockCount(image);
     if (count != 0)
-        STORE_TRACE(0, "MM_DeleteImage() Delete Handle (%x) failed, lock count non zero %d\n",
+        STORE_TRACE(0, "MM_DeleteImages() Delete Handle (%x) failed, lock count non zero %d\n",
                     image, int(count));
     return count != 0;
 }

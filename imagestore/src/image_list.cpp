@@ -1,5 +1,6 @@
 // The image list exports: positions, handles and names of listed images,
-// newest first.
+// newest first; the list moves deletions make; and the exports older hosts
+// call for their acquisition list and image checks.
 #include "image_access.h"
 
 #include <cstring>
