@@ -8,6 +8,8 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <map>
 #include <sstream>
 
@@ -494,6 +496,51 @@ TEST_F(DeletionTest, ClosingWaitsForTheFolderRemovals) {
     EXPECT_TRUE(deletedFolders().empty());
     for (const fs::path& f : folders)
         EXPECT_FALSE(fs::exists(f)) << f;
+}
+
+TEST_F(DeletionTest, WithoutTheChangeLockNothingIsDeletedAndAWarningSaysSo) {
+    MM_IMAGE_HANDLE image = named("kept");
+    waitForAllocations(1);
+    const std::string busy =
+        "\n\nCould not gain exclusive access to Image Disk\nOther process has exclusive lock "
+        "to the disk.";
+    struct Case {
+        const char* what;
+        std::function<int32_t()> call;
+        std::string warning;
+    };
+    const Case cases[] = {
+        {"one", [&] { return MM_DeleteImage(image); }, "Image Allocation Error!" + busy},
+        {"several",
+         [&] {
+             MM_IMAGE_HANDLE batch[] = {image};
+             return MM_DeleteImages(batch, 1);
+         },
+         "Image Allocation Error!" + busy},
+        {"all", [] { return MM_DeleteAllImages(); }, "Image Deletion Error!" + busy},
+    };
+    // Another holder of the change lock, as another process would be.
+    std::promise<void> held, release;
+    std::thread holder([&] {
+        s().control->change.lock(-1);
+        held.set_value();
+        release.get_future().wait();
+        s().control->change.unlock();
+    });
+    held.get_future().wait();
+    s().timeoutMs = 50;
+    for (const Case& c : cases) {
+        warnings().clear();
+        s().lastError = 0;
+        EXPECT_EQ(c.call(), 0) << c.what;
+        EXPECT_EQ(warnings(), std::vector<std::string>{c.warning}) << c.what;
+        EXPECT_EQ(s().lastError, 1u) << c.what;
+        EXPECT_EQ(listed(), std::vector<MM_IMAGE_HANDLE>{image}) << c.what;
+    }
+    release.set_value();
+    holder.join();
+    s().timeoutMs = imagestore::kDefaultTimeoutMs;
+    EXPECT_EQ(MM_DeleteImage(image), 1);
 }
 
 TEST_F(DeletionTest, OlderHostsFindNoAcquisitionImagesAndChecksPass) {
