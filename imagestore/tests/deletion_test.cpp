@@ -159,6 +159,20 @@ TEST_F(DeletionTest, ProgressTextsNameTheImageAndEndEmpty) {
                               "Deleting Image Cells\r\n : Delete Image Leaves Complete",
                               "",
                           }));
+
+    MM_IMAGE_HANDLE next = named("Next");
+    waitForAllocations(2);
+    progress().clear();
+    MM_IMAGE_HANDLE batch[] = {next};
+    ASSERT_EQ(MM_DeleteImages(batch, 1), 1);
+    EXPECT_EQ(progress(), (std::vector<std::string>{
+                              "Deleting Images",
+                              "Deleting Image Next\r\n",
+                              "Deleting Image Next\r\n : Checking for Dependant Selectors 1 of 1",
+                              "Deleting Image Next\r\n : Deleting Image Leaves",
+                              "Deleting Image Next\r\n : Delete Image Leaves Complete",
+                              "Deleting Images Complete",
+                          }));
 }
 
 TEST_F(DeletionTest, DependantsAreAskedAboutOnceThenFollowTheAnswerToPromptAgain) {
