@@ -196,12 +196,8 @@ extern "C" IMAGESTORE_API int32_t MM_RebuildImage(MM_IMAGE_HANDLE image, uint32_
             if (hasHeader(image))
                 return 1;
             if (lockChange() == 0) {
-                VolumeGuard v;
-                int32_t at = v ? imagePosition(image) : -1;
-                if (at >= 0) {
-                    removeListEntry(static_cast<uint32_t>(at));
+                if (unlistImage(image))
                     notifyChange();
-                }
                 unlockChange();
             }
         }

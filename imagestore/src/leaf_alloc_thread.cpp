@@ -24,6 +24,7 @@ struct Running {
     uint32_t leafBytes = 0;
     uint64_t made = 0;
     bool singleFile = false;
+    uint32_t slotGeneration = 0; // of the image's slot when the thread began
 };
 
 // The allocation threads of this process, by image.
@@ -45,7 +46,16 @@ struct LeafThreadParameters {
     MM_VECTOR sizes;
     uint32_t bytesPerPixel;
     bool singleFile;
+    uint32_t slotGeneration;
 };
+
+// True when another process deleted the image and its slot was freed or
+// taken again since the thread began: its handle names another image now,
+// which the thread must not touch.
+bool slotTakenAnew(MM_IMAGE_HANDLE image, uint32_t generation) {
+    MM_DESCRIPTOR_BLOCK p{};
+    return !peekDescriptor(slotOf(image), &p) || p.BlockSize == 0 || p.Generation != generation;
+}
 
 void leafThread(LeafThreadParameters p) {
     MM_HANDLE root = MM_GetDataRoot(p.image);
@@ -67,7 +77,10 @@ void leafThread(LeafThreadParameters p) {
         std::lock_guard<std::mutex> g(threads().lock);
         closing = threads().closing;
     }
-    if (!closing) {
+    if (slotTakenAnew(p.image, p.slotGeneration)) {
+        STORE_TRACE(1, "*** LeafThread() Handle (%x) was deleted while its leaves were made\n",
+                    p.image);
+    } else if (!closing) {
         // An image deleted meanwhile stopped the walk: nothing to report.
         if (ok && MM_IsValidImageHandle(p.image)) {
             notifyAllocationComplete(p.image);
@@ -103,6 +116,9 @@ bool isAllocationStopped(MM_HANDLE handle) {
     if (store().allocationStopFlags[slotOf(handle) % kSlots] != 0)
         return true;
     std::lock_guard<std::mutex> g(threads().lock);
+    auto it = threads().running.find(handle);
+    if (it != threads().running.end() && slotTakenAnew(handle, it->second.slotGeneration))
+        return true;
     return threads().closing;
 }
 
@@ -131,14 +147,21 @@ bool allocationRunning(MM_IMAGE_HANDLE image, uint32_t* leafBytes, bool* singleF
 bool fireLeafThread(MM_IMAGE_HANDLE image, const MM_VECTOR& sizes, uint32_t bytesPerPixel,
                     bool singleFile) {
     Threads& t = threads();
+    MM_DESCRIPTOR_BLOCK slot{};
+    {
+        VolumeGuard v;
+        if (!v || !getDescriptor(slotOf(image), &slot))
+            return false;
+    }
     {
         std::lock_guard<std::mutex> g(t.lock);
         t.closing = false;
-        t.running[image] =
-            Running{sizes.Position[0] * sizes.Position[1] * bytesPerPixel, 0, singleFile};
+        t.running[image] = Running{sizes.Position[0] * sizes.Position[1] * bytesPerPixel, 0,
+                                   singleFile, slot.Generation};
     }
     try {
-        std::thread(leafThread, LeafThreadParameters{image, sizes, bytesPerPixel, singleFile})
+        std::thread(leafThread,
+                    LeafThreadParameters{image, sizes, bytesPerPixel, singleFile, slot.Generation})
             .detach();
     } catch (const std::system_error& e) {
         store().lastError = static_cast<uint32_t>(e.code().value());

@@ -43,15 +43,6 @@ inline MM_VECTOR pos(std::initializer_list<uint32_t> leafIndices) {
     return r;
 }
 
-// Takes the image out of the list and nothing else, as a lost or damaged
-// store might.
-inline void unlist(MM_IMAGE_HANDLE image) {
-    imagestore::VolumeGuard v;
-    int32_t at = v ? imagestore::imagePosition(image) : -1;
-    if (at >= 0)
-        imagestore::removeListEntry(static_cast<uint32_t>(at));
-}
-
 class ImageTest : public StoreTest {
 protected:
     void SetUp() override {

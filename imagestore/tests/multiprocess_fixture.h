@@ -66,10 +66,17 @@ public:
         return s;
     }
     int exitCode() {
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (pid_ > 0) {
+            waitpid(pid_, &status_, 0);
+            pid_ = -1;
+        }
+        return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+    }
+    // True once the process has ended (its exit code is kept).
+    bool ended() {
+        if (pid_ > 0 && waitpid(pid_, &status_, WNOHANG) == pid_)
+            pid_ = -1;
+        return pid_ <= 0;
     }
     pid_t pid() const { return pid_; }
     void killHard() {
@@ -80,6 +87,7 @@ public:
 
 private:
     pid_t pid_ = -1;
+    int status_ = 0;
     FILE* out_ = nullptr;
 };
 

@@ -4,9 +4,11 @@
 #include "multiprocess_fixture.h"
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 
@@ -59,8 +61,31 @@ protected:
         return image;
     }
     std::string ledgerOf(pid_t pid) { return s().shm->path() + "locks." + std::to_string(pid); }
-    // Deletes the image (true when done).
-    bool removeImage(MM_IMAGE_HANDLE image) { return MM_DeleteImage(image) == 1; }
+    void writeLeaf(MM_IMAGE_HANDLE image, uint32_t z, char fill) {
+        std::string bytes(MM_GetLeafSize(image), fill);
+        ASSERT_EQ(MM_WriteBufferToLeaf(image, pos({z}), bytes.data(), uint32_t(bytes.size())), 1);
+    }
+    std::string readLeaf(MM_IMAGE_HANDLE image, uint32_t z) {
+        std::string bytes(MM_GetLeafSize(image), '\0');
+        if (MM_ReadBufferFromLeaf(image, pos({z}), bytes.data(), uint32_t(bytes.size())) != 1)
+            return "unreadable";
+        return bytes;
+    }
+
+    // True while this process maps the file.
+    static bool mapped(const struct stat& file) {
+        std::ifstream maps("/proc/self/maps");
+        std::string line;
+        while (std::getline(maps, line)) {
+            unsigned major = 0, minor = 0;
+            unsigned long inode = 0;
+            if (std::sscanf(line.c_str(), "%*s %*s %*s %x:%x %lu", &major, &minor, &inode) == 3 &&
+                inode == file.st_ino && major == ::major(file.st_dev) &&
+                minor == ::minor(file.st_dev))
+                return true;
+        }
+        return false;
+    }
 
     MM_TRACE_HOOK savedHook_ = nullptr;
 };
@@ -114,16 +139,21 @@ TEST_P(SharedImageTest, LocksOfAKilledProcessAreTakenOffByTheNextOpener) {
     EXPECT_EQ(MM_Free(image), 0);
     EXPECT_EQ(MM_Unlock(leaf0, 0), 1);
     EXPECT_EQ(lockCount(image), 0u);
-    EXPECT_TRUE(removeImage(image));
+    EXPECT_EQ(MM_DeleteImage(image), 1);
 }
 
-TEST_P(SharedImageTest, RefusedFreeLooksForLocksOfEndedProcesses) {
-    MM_IMAGE_HANDLE image = makeImage(1);
-    Helper holder({"hold-lock", hex(MM_GetData(image, pos({0})))});
+TEST_P(SharedImageTest, LockInAnotherProcessKeepsTheImageUntilThatProcessIsKilled) {
+    MM_IMAGE_HANDLE image = makeImage(2);
+    Helper holder({"hold-lock", hex(MM_GetData(image, pos({1})))});
     ASSERT_EQ(holder.line(), "held");
+    EXPECT_EQ(MM_DeleteImage(image), 0);
+    EXPECT_EQ(listed(), std::vector<MM_IMAGE_HANDLE>{image});
     holder.killHard();
     EXPECT_EQ(lockCount(image), 1u); // nobody has looked yet
-    EXPECT_TRUE(removeImage(image));
+    // The refusal looks for locks of ended processes before it refuses.
+    EXPECT_EQ(MM_DeleteImage(image), 1);
+    EXPECT_TRUE(listed().empty());
+    EXPECT_EQ(descriptor(imagestore::slotOf(image)).BlockSize, 0u);
 }
 
 TEST_P(SharedImageTest, ProcessThatClosesHoldingALockGivesItBack) {
@@ -132,7 +162,148 @@ TEST_P(SharedImageTest, ProcessThatClosesHoldingALockGivesItBack) {
     EXPECT_EQ(holder.exitCode(), 0);
     EXPECT_EQ(lockCount(image), 0u);
     EXPECT_FALSE(fs::exists(ledgerOf(holder.pid())));
-    EXPECT_TRUE(removeImage(image));
+    EXPECT_EQ(MM_DeleteImage(image), 1);
+}
+
+TEST_P(SharedImageTest, DeletionElsewhereUnmapsTheViewsHereWithoutACall) {
+    MM_IMAGE_HANDLE image = makeImage(1);
+    MM_HANDLE leaf = MM_GetData(image, pos({0}));
+    ASSERT_NE(MM_Lock(leaf, 0), nullptr);
+    ASSERT_EQ(MM_Unlock(leaf, 0), 1); // the view stays in this process's cache
+    struct stat st {};
+    ASSERT_EQ(stat(leafFile(leaf).c_str(), &st), 0);
+    ASSERT_TRUE(mapped(st));
+    Helper deleter({"delete", hex(image)});
+    EXPECT_EQ(deleter.line(), "1");
+    EXPECT_EQ(deleter.exitCode(), 0);
+    bool stillMapped = true;
+    for (int i = 0; i < 2000 && stillMapped; ++i) {
+        stillMapped = mapped(st);
+        if (stillMapped)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(stillMapped);
+    EXPECT_TRUE(listed().empty());
+    EXPECT_EQ(MM_Lock(leaf, 0), nullptr);
+}
+
+TEST_P(SharedImageTest, SlotDeletedAndTakenAgainElsewhereNeverShowsTheOldImage) {
+    MM_IMAGE_HANDLE image = makeImage(1);
+    writeLeaf(image, 0, 'A');
+    ASSERT_EQ(readLeaf(image, 0), std::string(256, 'A')); // header, index and leaf cached
+    Helper reuser({"reuse", hex(image), "24", "8", "B"});
+    MM_IMAGE_HANDLE again = parseHandle(reuser.line());
+    ASSERT_EQ(reuser.exitCode(), 0);
+    ASSERT_EQ(again, image); // the same slot, another image
+    EXPECT_EQ(MM_GetWidth(again), 24u);
+    EXPECT_EQ(MM_GetLeafSize(again), 192u);
+    EXPECT_EQ(readLeaf(again, 0), std::string(192, 'B'));
+    EXPECT_EQ(listed(), std::vector<MM_IMAGE_HANDLE>{again});
+}
+
+TEST_P(SharedImageTest, AllocationElsewhereLeavesTheNextImageOfItsSlotAlone) {
+    Helper maker({"create-slow", "400"});
+    MM_IMAGE_HANDLE image = parseHandle(maker.line());
+    ASSERT_NE(image, 0u);
+    // Deleted while the other process makes its leaves, and its slot taken
+    // by an image of this process before that process looks again.
+    MM_IMAGE_HANDLE mine = 0;
+    int done = completions();
+    for (int attempt = 0; attempt < 2000 && !mine; ++attempt) {
+        imagestore::VolumeGuard v;
+        ASSERT_TRUE(v);
+        if (MM_DeleteImage(image) == 1) {
+            v.header()->LastHandle = image - (1u << MM_SLOT_SHIFT);
+            mine = MM_CreateNDIM(vec({16, 16, 3}), MM_8_BIT_GREY, 0);
+            ASSERT_EQ(mine, image);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    ASSERT_NE(mine, 0u);
+    waitForAllocations(done + 1);
+    for (uint32_t z = 0; z < 3; ++z)
+        writeLeaf(mine, z, char('m' + z));
+    EXPECT_EQ(maker.line(), "ended");
+    EXPECT_EQ(maker.exitCode(), 0);
+    EXPECT_EQ(listed(), std::vector<MM_IMAGE_HANDLE>{mine});
+    EXPECT_EQ(MM_GetDepth(mine), 3u);
+    EXPECT_EQ(MM_ValidateLeaves(mine), 1);
+    for (uint32_t z = 0; z < 3; ++z)
+        EXPECT_EQ(readLeaf(mine, z), std::string(256, char('m' + z)));
+    // No block of the slot beyond this image's own.
+    uint32_t blocks = 0;
+    for (uint32_t i = 0; i < descriptor(imagestore::slotOf(mine)).BlockSize; ++i)
+        blocks += descriptor(mine | i).BlockSize != 0;
+    EXPECT_LT(blocks, 12u);
+}
+
+TEST_P(SharedImageTest, ProcessesCreatingWritingLockingAndDeletingAtOnceLeaveAConsistentStore) {
+    std::vector<std::unique_ptr<Helper>> workers;
+    for (char fill : {'x', 'y', 'z'})
+        workers.push_back(std::make_unique<Helper>(
+            std::vector<std::string>{"churn", "12", std::string(1, fill)}));
+    // Meanwhile this process walks the list the others keep changing: an
+    // entry names an image of theirs or one already gone, and a leaf read
+    // holds one worker's bytes (or none yet), never another image's.
+    MM_IMAGE_HANDLE mine = makeImage(2);
+    writeLeaf(mine, 1, 'p');
+    auto working = [&] {
+        bool any = false;
+        for (auto& w : workers)
+            any = !w->ended() || any;
+        return any;
+    };
+    while (working()) {
+        for (uint32_t i = 0; MM_GetImageHandle(i); ++i) {
+            MM_IMAGE_HANDLE h = MM_GetImageHandle(i);
+            ASSERT_EQ(h & MM_BLOCK_MASK, 0u);
+            if (h == mine)
+                continue;
+            uint32_t width = MM_GetWidth(h);
+            EXPECT_TRUE(width == 0 || (width >= 8 && width <= 12)) << width;
+            std::string bytes(64, '\0');
+            if (MM_ReadBufferFromLeaf(h, pos({0}), bytes.data(), 64) != 1)
+                continue;
+            char fill = 0;
+            for (char c : bytes.substr(0, MM_GetLeafSize(h))) {
+                if (c != 0 && fill == 0)
+                    fill = c;
+                EXPECT_TRUE(c == 0 || (c == fill && fill >= 'x' && fill <= 'z')) << int(c);
+            }
+        }
+    }
+    for (auto& w : workers) {
+        EXPECT_EQ(w->line(), "ok");
+        EXPECT_EQ(w->exitCode(), 0);
+    }
+    EXPECT_EQ(readLeaf(mine, 1), std::string(256, 'p'));
+    EXPECT_EQ(listed(), std::vector<MM_IMAGE_HANDLE>{mine});
+    EXPECT_EQ(MM_DeleteImage(mine), 1);
+    // Every slot but the default image's is free, no count is left raised,
+    // and only this process's lock ledger remains.
+    uint32_t defaultSlot = imagestore::slotOf(imagestore::defaultImage());
+    for (uint32_t slot = 1; slot < imagestore::kSlots; ++slot) {
+        MM_DESCRIPTOR_BLOCK p = descriptor(slot);
+        EXPECT_EQ(p.Owner, 0u) << slot;
+        if (slot != defaultSlot)
+            EXPECT_EQ(p.BlockSize, 0u) << slot;
+    }
+    int ledgers = 0;
+    for (const auto& e : fs::directory_iterator(s().shm->path()))
+        ledgers += e.path().filename().string().rfind("locks.", 0) == 0;
+    EXPECT_EQ(ledgers, 1);
+    MM_Uninitialise();
+    if (GetParam()) {
+        // The others waited for their folder deletions before they ended.
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(folder()))
+            if (e.is_directory())
+                left.push_back(e.path().filename().string());
+        char kept[16];
+        std::snprintf(kept, sizeof kept, "Image%04u", defaultSlot);
+        EXPECT_EQ(left, std::vector<std::string>{kept});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(DiskAndMemory, SharedImageTest, ::testing::Values(true, false),
@@ -173,7 +344,7 @@ TEST_F(StoreOnDiskTest, RebuiltImageIsSeenByAnotherProcess) {
     {
         imagestore::VolumeGuard v;
         ASSERT_EQ(imagestore::lockChange(), 0);
-        unlist(image);
+        imagestore::unlistImage(image);
         imagestore::dropCachedSlot(slot);
         imagestore::freeSlot(slot);
         imagestore::notifyChange();

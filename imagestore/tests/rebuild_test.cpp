@@ -46,7 +46,7 @@ protected:
         imagestore::VolumeGuard v;
         ASSERT_TRUE(v);
         ASSERT_EQ(imagestore::lockChange(), 0);
-        unlist(image_);
+        imagestore::unlistImage(image_);
         imagestore::dropCachedSlot(slot());
         imagestore::freeSlot(slot());
         imagestore::notifyChange();

@@ -13,10 +13,19 @@
 //                             with the character c; prints the handle
 //   read-leaf <image> <i> <n> prints the first n bytes of leaf i
 //   list                      prints the listed handles, then "end"
+//   delete <image>            deletes the image; prints the result
+//   reuse <image> <w> <h> <c> deletes the image and creates one of w x h in
+//                             its slot, filled with c; prints the handle
+//   create-slow <n>           creates an image of n leaves made 2 ms apart;
+//                             prints the handle, then "ended" once the
+//                             allocation thread is done
+//   churn <rounds> <c>        creates, fills, checks, locks and deletes an
+//                             image per round; prints "ok" or what failed
 #include "image_access.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -88,6 +97,66 @@ MM_IMAGE_HANDLE createFilled(uint32_t w, uint32_t h, uint32_t leaves, char fill)
             return 0;
     }
     return image;
+}
+
+// The next image goes to the image's slot, now free.
+MM_IMAGE_HANDLE createInSlotOf(MM_IMAGE_HANDLE image, uint32_t w, uint32_t h, char fill) {
+    {
+        VolumeGuard v;
+        if (!v)
+            return 0;
+        v.header()->LastHandle = image - (1u << MM_SLOT_SHIFT);
+    }
+    return createFilled(w, h, 1, fill);
+}
+
+bool leafHolds(MM_IMAGE_HANDLE image, uint32_t index, char fill) {
+    std::vector<char> buffer(MM_GetLeafSize(image));
+    return !buffer.empty() &&
+           MM_ReadBufferFromLeaf(image, leafPosition(image, index), buffer.data(),
+                                 uint32_t(buffer.size())) == 1 &&
+           std::all_of(buffer.begin(), buffer.end(), [&](char c) { return c == fill; });
+}
+
+// Rounds of creation, filling, checking, locking and deletion, while other
+// processes do the same on the store.
+int churn(int rounds, char fill) {
+    for (int round = 0; round < rounds; ++round) {
+        uint32_t w = 8 + uint32_t(round % 5), leaves = 1 + uint32_t(round % 3);
+        MM_IMAGE_HANDLE image = createFilled(w, 4, leaves, fill);
+        if (!image) {
+            std::printf("round %d: creation failed\n", round);
+            return 3;
+        }
+        for (uint32_t i = 0; i < leaves; ++i) {
+            if (!leafHolds(image, i, fill) || MM_GetWidth(image) != w) {
+                std::printf("round %d: image 0x%08x leaf %u changed\n", round, image, i);
+                return 4;
+            }
+        }
+        MM_HANDLE leaf = MM_GetData(image, leafPosition(image, 0));
+        auto* p = static_cast<char*>(MM_Lock(leaf, 0));
+        if (!p || p[0] != fill) {
+            std::printf("round %d: lock of 0x%08x failed\n", round, leaf);
+            return 5;
+        }
+        // Locked, the image stays.
+        if (MM_DeleteImage(image) != 0) {
+            std::printf("round %d: locked image deleted\n", round);
+            return 6;
+        }
+        MM_Unlock(leaf, 0);
+        // Another process reading the image holds a lock for a moment.
+        int tries = 0;
+        while (MM_DeleteImage(image) != 1 && ++tries < 5000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (tries == 5000) {
+            std::printf("round %d: deletion failed\n", round);
+            return 7;
+        }
+    }
+    std::puts("ok");
+    return 0;
 }
 
 int readLeaf(MM_IMAGE_HANDLE image, uint32_t index, size_t n) {
@@ -165,6 +234,40 @@ int main(int argc, char** argv) {
     if (cmd == "read-leaf" && argc == 5)
         return readLeaf(handleArg(argv[2]), static_cast<uint32_t>(std::atoi(argv[3])),
                         static_cast<size_t>(std::atoi(argv[4])));
+    if (cmd == "delete" && argc == 3) {
+        std::printf("%d\n", MM_DeleteImage(handleArg(argv[2])));
+        return 0;
+    }
+    if (cmd == "reuse" && argc == 6) {
+        MM_IMAGE_HANDLE old = handleArg(argv[2]);
+        if (MM_DeleteImage(old) != 1)
+            return 3;
+        MM_IMAGE_HANDLE image =
+            createInSlotOf(old, static_cast<uint32_t>(std::atoi(argv[3])),
+                           static_cast<uint32_t>(std::atoi(argv[4])), argv[5][0]);
+        if (!image)
+            return 2;
+        printHandle(image);
+        return 0;
+    }
+    if (cmd == "create-slow" && argc == 3) {
+        leafAllocationPause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); };
+        MM_VECTOR sizes{};
+        for (int d = 0; d < 10; ++d)
+            sizes.Position[d] = 1;
+        sizes.Position[0] = sizes.Position[1] = 16;
+        sizes.Position[2] = static_cast<uint32_t>(std::atoi(argv[2]));
+        MM_IMAGE_HANDLE image = MM_CreateNDIM(sizes, MM_8_BIT_GREY, 0);
+        if (!image)
+            return 2;
+        printHandle(image);
+        while (allocationRunning(image, nullptr, nullptr))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::puts("ended");
+        return 0;
+    }
+    if (cmd == "churn" && argc == 4)
+        return churn(std::atoi(argv[2]), argv[3][0]);
     if (cmd == "list") {
         for (uint32_t i = 0; MM_GetImageHandle(i); ++i)
             printHandle(MM_GetImageHandle(i));
