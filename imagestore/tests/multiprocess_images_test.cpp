@@ -238,6 +238,20 @@ TEST_P(SharedImageTest, AllocationElsewhereLeavesTheNextImageOfItsSlotAlone) {
     EXPECT_LT(blocks, 12u);
 }
 
+TEST_P(SharedImageTest, ImageOfAProcessKilledWhileMakingItsLeavesCanBeDeleted) {
+    Helper maker({"create-slow", "400"});
+    MM_IMAGE_HANDLE image = parseHandle(maker.line());
+    ASSERT_NE(image, 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    maker.killHard();
+    EXPECT_EQ(listed(), std::vector<MM_IMAGE_HANDLE>{image});
+    EXPECT_EQ(MM_DeleteImage(image), 1);
+    EXPECT_TRUE(listed().empty());
+    MM_DESCRIPTOR_BLOCK p = descriptor(imagestore::slotOf(image));
+    EXPECT_EQ(p.BlockSize, 0u);
+    EXPECT_EQ(p.Owner, 0u);
+}
+
 TEST_P(SharedImageTest, ProcessesCreatingWritingLockingAndDeletingAtOnceLeaveAConsistentStore) {
     std::vector<std::unique_ptr<Helper>> workers;
     for (char fill : {'x', 'y', 'z'})
