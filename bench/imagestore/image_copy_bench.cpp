@@ -10,14 +10,24 @@
 // allocation thread's own pause, so the copy makes most leaves on demand.
 // "paging" is the store without folder (its files on tmpfs), "disk" a store
 // folder on this machine's disk, where every copied leaf is also written back
-// to the disk before the next one (the copy unlocks leaves as written now).
+// to the disk before the copy returns (the copy unlocks leaves as written now).
 // The memcpy reference copies the same number of bytes, leaf by leaf, between
 // two buffers whose pages are already in memory.
+//
+// BM_FileCopyFloor shows what bounds the store's copy: the kernel copying the
+// same leaves between plain files of the store's folder, into new pages of
+// the page cache (and, in the disk store, onto the disk). The store's copy
+// moves its leaves that way, so it can come close to that floor but not pass
+// it; where the floor itself stays under 40% of memcpy (page cache pages of
+// 4 KB on tmpfs, or the disk's bandwidth), so does the copy.
 #include "image_access.h"
 #include "imagestore/imagestore.h"
 #include "settings_registry.h"
 
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -172,6 +182,59 @@ void BM_CopyImage(benchmark::State& state) {
         state.counters["memcpy_ratio"] = reference / (total / double(state.iterations()));
 }
 
+// The floor under the store's copy: the same leaves copied by the kernel
+// between plain files in the store's own folder (each leaf in a new file, and
+// written back to the disk in the disk store, as the store's copy does).
+void BM_FileCopyFloor(benchmark::State& state) {
+    const auto kind = static_cast<StoreKind>(state.range(0));
+    Sandbox& box = sandbox();
+    const std::string folder = (kind == Disk ? box.root + "/store" : box.shm) + "/floor/";
+    std::filesystem::create_directories(folder);
+    std::vector<uint8_t> plane(kLeafBytes, 7);
+    for (uint32_t leaf = 0; leaf < kLeaves; ++leaf) {
+        int fd =
+            open((folder + "s" + std::to_string(leaf)).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0 || pwrite(fd, plane.data(), plane.size(), 0) != ssize_t(plane.size()))
+            state.SkipWithError("source files could not be written");
+        if (fd >= 0)
+            close(fd);
+    }
+    const double reference = memcpySeconds();
+    double total = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        for (uint32_t leaf = 0; leaf < kLeaves; ++leaf) {
+            int in = open((folder + "s" + std::to_string(leaf)).c_str(), O_RDONLY);
+            int out = open((folder + "d" + std::to_string(leaf)).c_str(),
+                           O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            loff_t a = 0, b = 0;
+            size_t left = kLeafBytes;
+            while (in >= 0 && out >= 0 && left > 0) {
+                ssize_t n = copy_file_range(in, &a, out, &b, left, 0);
+                if (n <= 0)
+                    break;
+                left -= size_t(n);
+            }
+            if (kind == Disk && out >= 0)
+                fdatasync(out);
+            if (in >= 0)
+                close(in);
+            if (out >= 0)
+                close(out);
+        }
+        double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+        for (uint32_t leaf = 0; leaf < kLeaves; ++leaf)
+            unlink((folder + "d" + std::to_string(leaf)).c_str());
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kImageBytes));
+    if (state.iterations() > 0)
+        state.counters["memcpy_ratio"] = reference / (total / double(state.iterations()));
+}
+
 void BM_CreateReturns(benchmark::State& state) {
     const auto kind = static_cast<StoreKind>(state.range(0));
     sandbox().use(kind);
@@ -196,6 +259,13 @@ void BM_CreateReturns(benchmark::State& state) {
 
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_CopyImage)
+    ->ArgName("disk")
+    ->Arg(Paging)
+    ->Arg(Disk)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+BENCHMARK(BM_FileCopyFloor)
     ->ArgName("disk")
     ->Arg(Paging)
     ->Arg(Disk)

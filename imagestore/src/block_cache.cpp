@@ -5,6 +5,24 @@
 
 namespace imagestore {
 
+namespace {
+
+thread_local int deferredWriteBacks = 0;
+
+} // namespace
+
+DeferredWriteBack::DeferredWriteBack() {
+    ++deferredWriteBacks;
+}
+
+DeferredWriteBack::~DeferredWriteBack() {
+    --deferredWriteBacks;
+}
+
+bool DeferredWriteBack::active() {
+    return deferredWriteBacks > 0;
+}
+
 void BlockCache::create(uint32_t count) {
     nodes_ = std::vector<CacheNode>(count == 0 ? 1 : count);
     buckets_.fill(nullptr);

@@ -66,27 +66,34 @@ bool copyRange(const BlockFile& from, const BlockFile& to, uint64_t size) {
     return true;
 }
 
-// The copied block counts as unlocked with "written now": on the disk when
-// the copy returns, or, with the lazy writer, marked for the sweeper.
-void writtenNow(MM_HANDLE handle, const BlockFile& file, uint32_t size) {
-    Store& s = store();
-    if (!s.diskStore)
-        return;
-    if (!s.settings.lazyWriter) {
-        fdatasync(file.fd);
-        return;
-    }
-    CacheNode* n = s.cache.get(handle, false);
-    if (n && n->view)
-        n->dirty = 1;
-    else
-        sync_file_range(file.fd, static_cast<off64_t>(file.offset), size, SYNC_FILE_RANGE_WRITE);
-    s.cache.release(n);
-}
-
 } // namespace
 
-bool copyBlockBytes(MM_HANDLE from, MM_HANDLE to, uint32_t size) {
+// Leaves waited for at most this many leaves after their copy.
+constexpr size_t kWriteBackDepth = 32;
+
+void WriteBackQueue::add(int fd, uint64_t offset, uint32_t size) {
+    sync_file_range(fd, static_cast<off64_t>(offset), size, SYNC_FILE_RANGE_WRITE);
+    pending_.push_back({fd, offset, size});
+    if (pending_.size() - oldest_ > kWriteBackDepth)
+        finishOldest();
+}
+
+void WriteBackQueue::finishOldest() {
+    const Pending& p = pending_[oldest_++];
+    fdatasync(p.fd);
+    close(p.fd);
+    if (oldest_ == pending_.size()) {
+        pending_.clear();
+        oldest_ = 0;
+    }
+}
+
+void WriteBackQueue::drain() {
+    while (oldest_ < pending_.size())
+        finishOldest();
+}
+
+bool copyBlockBytes(MM_HANDLE from, MM_HANDLE to, uint32_t size, WriteBackQueue* queue) {
     // The whole copy holds the volume: neither block can be freed, and no
     // lock can make the backing of a new block meanwhile.
     VolumeGuard v;
@@ -110,7 +117,25 @@ bool copyBlockBytes(MM_HANDLE from, MM_HANDLE to, uint32_t size) {
         out.FileOffset = 0;
         setDescriptor(to, out);
     }
-    writtenNow(to, target, size);
+    // Unlocked as written now: on the disk before the copy returns, or,
+    // with the lazy writer, left to the sweeper like any modified block.
+    Store& s = store();
+    if (!s.diskStore)
+        return true;
+    if (s.settings.lazyWriter) {
+        CacheNode* n = s.cache.get(to, false);
+        if (n && n->view)
+            n->dirty = 1;
+        else
+            sync_file_range(target.fd, static_cast<off64_t>(target.offset), size,
+                            SYNC_FILE_RANGE_WRITE);
+        s.cache.release(n);
+    } else if (queue) {
+        queue->add(target.fd, target.offset, size);
+        target.fd = -1;
+    } else {
+        fdatasync(target.fd);
+    }
     return true;
 }
 

@@ -228,7 +228,7 @@ extern "C" IMAGESTORE_API int32_t MM_Unlock(MM_HANDLE handle, int32_t mode) {
         }
         bool writeNow = false;
         if (mode == MM_UNLOCK_WRITTEN_NOW) {
-            if (s.settings.lazyWriter)
+            if (s.settings.lazyWriter || DeferredWriteBack::active())
                 n->dirty = 1;
             else
                 writeNow = true;

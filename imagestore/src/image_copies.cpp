@@ -72,8 +72,9 @@ MM_HANDLE makeCopiedLeaf(MM_IMAGE_HANDLE copy, uint32_t size) {
 // The leaves of an image copied into a new image of the same pixel type.
 // When the source keeps leaves of its own (no view), each leaf goes in one
 // hold of the volume: both records read in place, the stamp copied between
-// them, the bytes moved file to file. Anything else takes the lookups and
-// views of copyLeafThroughViews.
+// them, the bytes moved file to file, their write-back waited for a few
+// leaves later (all of them before the copier ends). Anything else takes the
+// lookups and views of copyLeafThroughViews.
 class LeafCopier {
 public:
     LeafCopier(MM_IMAGE_HANDLE source, MM_IMAGE_HANDLE copy)
@@ -126,7 +127,7 @@ private:
             return Step::ThroughViews;
         if (!getDescriptor(out, &block) || block.BlockSize != size)
             return Step::Failed;
-        return copyBlockBytes(in.Data, out, size) ? Step::Done : Step::ThroughViews;
+        return copyBlockBytes(in.Data, out, size, &writeBacks_) ? Step::Done : Step::ThroughViews;
     }
 
     MM_IMAGE_HANDLE source_;
@@ -134,6 +135,7 @@ private:
     bool direct_;
     MM_VECTOR sourceSizes_{};
     MM_VECTOR copySizes_{};
+    WriteBackQueue writeBacks_;
 };
 
 MM_IMAGE_HANDLE failCopy(MM_IMAGE_HANDLE copy) {

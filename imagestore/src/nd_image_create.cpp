@@ -219,7 +219,13 @@ using namespace imagestore;
 extern "C" IMAGESTORE_API MM_IMAGE_HANDLE MM_CreateNDIM(MM_VECTOR sizes, int32_t pixelType,
                                                         int32_t) {
     return guarded<MM_IMAGE_HANDLE>(0, [&]() -> MM_IMAGE_HANDLE {
-        MM_IMAGE_HANDLE image = createNDIM(sizes, pixelType);
+        // Every block the creation writes goes to the disk once, in the
+        // write-back of all modified blocks before the call returns.
+        MM_IMAGE_HANDLE image = 0;
+        {
+            DeferredWriteBack deferred;
+            image = createNDIM(sizes, pixelType);
+        }
         if (!image)
             return 0;
         MM_PurgeDirtyBlocks();

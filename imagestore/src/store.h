@@ -231,10 +231,50 @@ bool isSelectorImage(MM_HANDLE handle);
 bool isConstructorImage(MM_HANDLE handle);
 bool isBlockOfImage(MM_HANDLE handle, MM_IMAGE_HANDLE image);
 bool writeBack(CacheNode& node);
-// Copies `size` bytes of one block into another, file to file (block_copy.cpp);
-// false when either has no file yet or the system cannot copy between them,
-// and the caller copies through the blocks' views instead.
-bool copyBlockBytes(MM_HANDLE from, MM_HANDLE to, uint32_t size);
+
+// Blocks written by a copy on their way to the disk (block_copy.cpp): each
+// write-back starts when its block is copied and is waited for a few blocks
+// later, so the disk writes while the next blocks are copied. Every block
+// is on the disk when the queue is drained or destroyed.
+class WriteBackQueue {
+public:
+    WriteBackQueue() = default;
+    WriteBackQueue(const WriteBackQueue&) = delete;
+    WriteBackQueue& operator=(const WriteBackQueue&) = delete;
+    ~WriteBackQueue() { drain(); }
+    // Takes the descriptor of the file that holds the block's bytes.
+    void add(int fd, uint64_t offset, uint32_t size);
+    void drain();
+
+private:
+    void finishOldest();
+    struct Pending {
+        int fd;
+        uint64_t offset;
+        uint32_t size;
+    };
+    std::vector<Pending> pending_;
+    size_t oldest_ = 0;
+};
+
+// Copies `size` bytes of one block into another, file to file, as unlocked
+// with "written now" (block_copy.cpp): the write-back is waited for at once,
+// or later through `queue`. A block whose backing is not made yet gets its
+// file from the copy. False when either block has no file or the system
+// cannot copy between them; the caller copies through the views instead.
+bool copyBlockBytes(MM_HANDLE from, MM_HANDLE to, uint32_t size, WriteBackQueue* queue = nullptr);
+
+// While one lives, this thread's unlocks with "written now" leave the block
+// modified for the next write-back of all modified blocks, which a creation
+// runs before it returns (block_cache.cpp).
+class DeferredWriteBack {
+public:
+    DeferredWriteBack();
+    ~DeferredWriteBack();
+    DeferredWriteBack(const DeferredWriteBack&) = delete;
+    DeferredWriteBack& operator=(const DeferredWriteBack&) = delete;
+    static bool active();
+};
 
 // --- threads (sweeper_thread.cpp, change_thread.cpp, folder_deletion.cpp) ---
 void startThreads();

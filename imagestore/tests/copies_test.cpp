@@ -163,3 +163,25 @@ TEST_F(ImageTest, CopyOfASelectorHoldsTheSelectedLeaves) {
         EXPECT_EQ(leafBytes(copy, pos({z})), leafBytes(image, pos({z + 3}))) << "leaf " << z;
     }
 }
+
+TEST_F(ImageTest, CopyUnderTheLazyWriterHasItsBytesInTheFiles) {
+    MM_IMAGE_HANDLE image = MM_CreateStack(32, 32, 3, MM_16_BIT_GREY, 0);
+    fill(image, 3);
+    waitForAllocations(1);
+    s().settings.lazyWriter = 1;
+    MM_IMAGE_HANDLE copy = MM_CopyImage(image);
+    ASSERT_NE(copy, 0u);
+    for (uint32_t z = 0; z < 3; ++z) {
+        MM_HANDLE leaf = MM_GetData(copy, pos({z}));
+        std::ifstream in(leafFile(leaf), std::ios::binary);
+        std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(file, leafBytes(image, pos({z}))) << "leaf " << z;
+    }
+    // Whatever the copy left modified goes at the next write-back of all.
+    waitForAllocations(2);
+    MM_PurgeDirtyBlocks();
+    bool left = false;
+    imagestore::VolumeGuard v;
+    s().cache.forEach([&](imagestore::CacheNode& n) { left = left || n.dirty; });
+    EXPECT_FALSE(left);
+}
