@@ -245,11 +245,20 @@ extern "C" IMAGESTORE_API int32_t MM_Free(MM_HANDLE handle) {
             } else if (!block0) {
                 removeFile(blockFilePath(handle));
             } else {
-                char deleted[64];
-                std::snprintf(deleted, sizeof deleted, "DeletedImage%04u_%04u", slot,
-                              ++s.deletedFolderCounter % 10000);
-                std::string target = s.folder + deleted;
-                int rc = std::rename(imageFolderPath(slot).c_str(), target.c_str());
+                // The counter is this process's own: a folder of the name
+                // may be left by another process or by a run that ended
+                // before its deletion did, and the next number is taken.
+                std::string target;
+                int rc = -1;
+                for (int attempt = 0; attempt < 100 && rc != 0; ++attempt) {
+                    char deleted[64];
+                    std::snprintf(deleted, sizeof deleted, "DeletedImage%04u_%04u", slot,
+                                  ++s.deletedFolderCounter % 10000);
+                    target = s.folder + deleted;
+                    rc = std::rename(imageFolderPath(slot).c_str(), target.c_str());
+                    if (rc != 0 && errno != EEXIST && errno != ENOTEMPTY)
+                        break;
+                }
                 if (rc == 0)
                     fireDeleteImageLeavesThread(target);
                 else

@@ -350,6 +350,25 @@ TEST_F(StoreOnDiskTest, LockCountLeftWhenEveryProcessEndedIsClearedAtOpening) {
     EXPECT_EQ(MM_DeleteImage(image), 1);
 }
 
+TEST_F(StoreOnDiskTest, DeletedFolderNameTakenElsewhereIsPassedOver) {
+    MM_IMAGE_HANDLE image = MM_CreateNDIM(vec({16, 16, 1}), MM_8_BIT_GREY, 0);
+    waitForAllocations(1);
+    uint32_t slot = imagestore::slotOf(image);
+    // What a process that ended before its folder deletion leaves behind,
+    // under the name this process's first deletion would choose.
+    char name[32];
+    std::snprintf(name, sizeof name, "DeletedImage%04u_0001", slot);
+    fs::create_directory(folder() / name);
+    std::ofstream(folder() / name / "MMAllocation.tarvine") << "left";
+    s().deletedFolderCounter = 0;
+    ASSERT_EQ(MM_DeleteImage(image), 1);
+    MM_Uninitialise(); // waits for the folder deletion
+    std::snprintf(name, sizeof name, "Image%04u", slot);
+    EXPECT_FALSE(fs::exists(folder() / name));
+    std::snprintf(name, sizeof name, "DeletedImage%04u_0001", slot);
+    EXPECT_TRUE(fs::exists(folder() / name / "MMAllocation.tarvine"));
+}
+
 TEST_F(StoreOnDiskTest, RebuiltImageIsSeenByAnotherProcess) {
     MM_IMAGE_HANDLE image = MM_CreateNDIM(vec({16, 4, 2}), MM_8_BIT_GREY, 0);
     waitForAllocations(1);
