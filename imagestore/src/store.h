@@ -178,6 +178,10 @@ uint32_t reclaimDeadLocks();
 // Clears every slot's lock count (no process has the store open).
 void clearAllLockCounts();
 
+// Mends the image list after a process ended while it held the volume
+// (list_repair.cpp, under the volume lock).
+void repairImageList();
+
 // --- settings (profile_settings.cpp) ---
 void chooseProfile();
 void readProfileSettings();

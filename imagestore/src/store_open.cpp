@@ -119,6 +119,7 @@ bool openUnderVolume(MM_DISK_INFO* h) {
     }
     if (!openLockLedger())
         return false;
+    repairImageList();
     s.layout62 = s.layout63 = true;
     upgradeStoreVersion();
     return ensureDefaultImage() && prepareDefaultImage();

@@ -27,6 +27,7 @@ MM_DISK_INFO* lockVolume() {
         return s.header;
     case LockResult::Abandoned:
         STORE_TRACE(1, "LockVolume() WaitForSingleObject abandoned\n");
+        repairImageList();
         return s.header;
     case LockResult::TimedOut:
         s.data.unlock();

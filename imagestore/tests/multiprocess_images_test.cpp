@@ -369,6 +369,37 @@ TEST_F(StoreOnDiskTest, DeletedFolderNameTakenElsewhereIsPassedOver) {
     EXPECT_TRUE(fs::exists(folder() / name / "MMAllocation.tarvine"));
 }
 
+TEST_F(StoreOnDiskTest, ListLeftHalfChangedByAKilledProcessIsMended) {
+    std::vector<MM_IMAGE_HANDLE> images;
+    for (int i = 0; i < 3; ++i)
+        images.insert(images.begin(), MM_CreateNDIM(vec({8, 8, 1}), MM_8_BIT_GREY, 0));
+    waitForAllocations(3);
+    ASSERT_EQ(MM_SetName(images[1], "middle"), 1);
+    ASSERT_EQ(listed(), images);
+    Helper adder({"half-add"});
+    ASSERT_EQ(adder.line(), "held");
+    adder.killHard();
+    // The first entry is there twice; the volume comes back abandoned.
+    EXPECT_EQ(listed(), images);
+    EXPECT_EQ(s().header->Images, 3u);
+    EXPECT_STREQ(MM_GetImageName(1), "middle");
+    EXPECT_EQ(MM_GetImageHandle(3), 0u);
+
+    // A gap and the entry of a freed slot, as found by the next opener.
+    MM_Uninitialise();
+    ASSERT_EQ(MM_Initialise(), 1);
+    {
+        imagestore::VolumeGuard v;
+        imagestore::setImageHandle(0, 0);
+        imagestore::setImageHandle(3, imagestore::slotHandle(4000));
+        v.header()->Images = 4;
+    }
+    MM_Uninitialise();
+    ASSERT_EQ(MM_Initialise(), 1);
+    EXPECT_EQ(listed(), std::vector<MM_IMAGE_HANDLE>(images.begin() + 1, images.end()));
+    EXPECT_STREQ(MM_GetImageName(0), "middle");
+}
+
 TEST_F(StoreOnDiskTest, RebuiltImageIsSeenByAnotherProcess) {
     MM_IMAGE_HANDLE image = MM_CreateNDIM(vec({16, 4, 2}), MM_8_BIT_GREY, 0);
     waitForAllocations(1);

@@ -21,6 +21,9 @@
 //                             allocation thread is done
 //   churn <rounds> <c>        creates, fills, checks, locks and deletes an
 //                             image per round; prints "ok" or what failed
+//   half-add                  takes the volume lock, moves the listed
+//                             entries one place back as an addition does,
+//                             prints "held" and waits before the new entry
 #include "image_access.h"
 
 #include <unistd.h>
@@ -265,6 +268,16 @@ int main(int argc, char** argv) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::puts("ended");
         return 0;
+    }
+    if (cmd == "half-add") {
+        MM_DISK_INFO* h = lockVolume();
+        if (!h)
+            return 2;
+        for (uint32_t i = h->Images; i > 0; --i) {
+            moveImageHandle(i - 1, i);
+            moveImageName(i - 1, i);
+        }
+        waitForever();
     }
     if (cmd == "churn" && argc == 4)
         return churn(std::atoi(argv[2]), argv[3][0]);
