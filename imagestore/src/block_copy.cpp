@@ -73,27 +73,26 @@ constexpr size_t kWriteBackDepth = 32;
 
 void WriteBackQueue::add(int fd, uint64_t offset, uint32_t size) {
     sync_file_range(fd, static_cast<off64_t>(offset), size, SYNC_FILE_RANGE_WRITE);
-    pending_.push_back({fd, offset, size});
-    if (pending_.size() - oldest_ > kWriteBackDepth)
+    pending_.push_back(fd);
+}
+
+void WriteBackQueue::settle() {
+    while (pending_.size() > kWriteBackDepth)
         finishOldest();
 }
 
 void WriteBackQueue::finishOldest() {
-    const Pending& p = pending_[oldest_++];
-    fdatasync(p.fd);
-    close(p.fd);
-    if (oldest_ == pending_.size()) {
-        pending_.clear();
-        oldest_ = 0;
-    }
+    fdatasync(pending_.front());
+    close(pending_.front());
+    pending_.pop_front();
 }
 
 void WriteBackQueue::drain() {
-    while (oldest_ < pending_.size())
+    while (!pending_.empty())
         finishOldest();
 }
 
-bool copyBlockBytes(MM_HANDLE from, MM_HANDLE to, uint32_t size, WriteBackQueue* queue) {
+bool copyBlockBytes(MM_HANDLE from, MM_HANDLE to, uint32_t size, WriteBackQueue& queue) {
     // The whole copy holds the volume: neither block can be freed, and no
     // lock can make the backing of a new block meanwhile.
     VolumeGuard v;
@@ -117,7 +116,7 @@ bool copyBlockBytes(MM_HANDLE from, MM_HANDLE to, uint32_t size, WriteBackQueue*
         out.FileOffset = 0;
         setDescriptor(to, out);
     }
-    // Unlocked as written now: on the disk before the copy returns, or,
+    // Unlocked as written now: on the disk before the queue is drained, or,
     // with the lazy writer, left to the sweeper like any modified block.
     Store& s = store();
     if (!s.diskStore)
@@ -130,11 +129,9 @@ bool copyBlockBytes(MM_HANDLE from, MM_HANDLE to, uint32_t size, WriteBackQueue*
             sync_file_range(target.fd, static_cast<off64_t>(target.offset), size,
                             SYNC_FILE_RANGE_WRITE);
         s.cache.release(n);
-    } else if (queue) {
-        queue->add(target.fd, target.offset, size);
-        target.fd = -1;
     } else {
-        fdatasync(target.fd);
+        queue.add(target.fd, target.offset, size);
+        target.fd = -1;
     }
     return true;
 }

@@ -85,7 +85,10 @@ public:
     }
 
     bool copy(const MM_VECTOR& from, const MM_VECTOR& to) {
-        switch (direct_ ? copyDirect(from, to) : Step::ThroughViews) {
+        const Step step = direct_ ? copyDirect(from, to) : Step::ThroughViews;
+        // Waits for the disk, so never with the volume held.
+        writeBacks_.settle();
+        switch (step) {
         case Step::Done:
             return true;
         case Step::Failed:
@@ -127,7 +130,7 @@ private:
             return Step::ThroughViews;
         if (!getDescriptor(out, &block) || block.BlockSize != size)
             return Step::Failed;
-        return copyBlockBytes(in.Data, out, size, &writeBacks_) ? Step::Done : Step::ThroughViews;
+        return copyBlockBytes(in.Data, out, size, writeBacks_) ? Step::Done : Step::ThroughViews;
     }
 
     MM_IMAGE_HANDLE source_;

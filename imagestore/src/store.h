@@ -12,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -246,27 +247,24 @@ public:
     WriteBackQueue(const WriteBackQueue&) = delete;
     WriteBackQueue& operator=(const WriteBackQueue&) = delete;
     ~WriteBackQueue() { drain(); }
-    // Takes the descriptor of the file that holds the block's bytes.
+    // Starts the write-back; takes the descriptor of the block's file.
     void add(int fd, uint64_t offset, uint32_t size);
+    // Waits for the oldest write-backs until only a few are under way
+    // (called without the volume held: it waits for the disk).
+    void settle();
     void drain();
 
 private:
     void finishOldest();
-    struct Pending {
-        int fd;
-        uint64_t offset;
-        uint32_t size;
-    };
-    std::vector<Pending> pending_;
-    size_t oldest_ = 0;
+    std::deque<int> pending_;
 };
 
 // Copies `size` bytes of one block into another, file to file, as unlocked
-// with "written now" (block_copy.cpp): the write-back is waited for at once,
-// or later through `queue`. A block whose backing is not made yet gets its
-// file from the copy. False when either block has no file or the system
-// cannot copy between them; the caller copies through the views instead.
-bool copyBlockBytes(MM_HANDLE from, MM_HANDLE to, uint32_t size, WriteBackQueue* queue = nullptr);
+// with "written now", the write-back finished through `queue`
+// (block_copy.cpp). A block whose backing is not made yet gets its file from
+// the copy. False when either block has no file or the system cannot copy
+// between them; the caller copies through the views instead.
+bool copyBlockBytes(MM_HANDLE from, MM_HANDLE to, uint32_t size, WriteBackQueue& queue);
 
 // While one lives, this thread's unlocks with "written now" leave the block
 // modified for the next write-back of all modified blocks, which a creation
