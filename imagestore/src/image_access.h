@@ -71,6 +71,8 @@ bool isAllocationStopped(MM_HANDLE handle);
 // leaves; *leafBytes receives the size of each leaf, *singleFile whether
 // the thread places them inside the image's file.
 bool allocationRunning(MM_IMAGE_HANDLE image, uint32_t* leafBytes, bool* singleFile = nullptr);
+// Allocation threads of this process that have not ended yet.
+int allocationThreadsAlive();
 // Called by the allocation walk after each leaf.
 void leafAllocated(MM_IMAGE_HANDLE image);
 // The pause after each allocated leaf (1 ms); tests pace the thread here.

@@ -32,6 +32,9 @@ struct Threads {
     std::mutex lock;
     std::condition_variable changed;
     std::map<MM_IMAGE_HANDLE, Running> running;
+    // Threads still alive: one of a deleted image may outlive its entry
+    // above when a new image took the handle meanwhile.
+    int alive = 0;
     bool closing = false;
 };
 
@@ -57,7 +60,13 @@ bool slotTakenAnew(MM_IMAGE_HANDLE image, uint32_t generation) {
     return !peekDescriptor(slotOf(image), &p) || p.BlockSize == 0 || p.Generation != generation;
 }
 
+// On an allocation thread: the generation of the slot it works for. The
+// entry in `running` cannot tell it: a new image of this process that took
+// the freed slot has the same handle and replaces that entry.
+thread_local const uint32_t* ownSlotGeneration = nullptr;
+
 void leafThread(LeafThreadParameters p) {
+    ownSlotGeneration = &p.slotGeneration;
     MM_HANDLE root = MM_GetDataRoot(p.image);
     int32_t ok;
     if (p.singleFile) {
@@ -77,21 +86,32 @@ void leafThread(LeafThreadParameters p) {
         std::lock_guard<std::mutex> g(threads().lock);
         closing = threads().closing;
     }
-    if (slotTakenAnew(p.image, p.slotGeneration)) {
-        STORE_TRACE(1, "*** LeafThread() Handle (%x) was deleted while its leaves were made\n",
-                    p.image);
-    } else if (!closing) {
-        // An image deleted meanwhile stopped the walk: nothing to report.
-        if (ok && MM_IsValidImageHandle(p.image)) {
-            notifyAllocationComplete(p.image);
-        } else if (!ok) {
-            store().lastError = 1;
-            deleteImage(p.image, false);
+    bool complete = false;
+    {
+        // Tested and acted on in one hold of the store, so that no deletion
+        // and new image come in between.
+        VolumeGuard v;
+        if (v && slotTakenAnew(p.image, p.slotGeneration)) {
+            STORE_TRACE(1, "*** LeafThread() Handle (%x) was deleted while its leaves were made\n",
+                        p.image);
+        } else if (v && !closing) {
+            // An image deleted meanwhile stopped the walk: nothing to report.
+            if (ok && MM_IsValidImageHandle(p.image)) {
+                complete = true;
+            } else if (!ok) {
+                store().lastError = 1;
+                deleteImage(p.image, false);
+            }
         }
     }
+    if (complete)
+        notifyAllocationComplete(p.image);
     Threads& t = threads();
     std::lock_guard<std::mutex> g(t.lock);
-    t.running.erase(p.image);
+    auto it = t.running.find(p.image);
+    if (it != t.running.end() && it->second.slotGeneration == p.slotGeneration)
+        t.running.erase(it);
+    --t.alive;
     t.changed.notify_all();
 }
 
@@ -115,10 +135,9 @@ void stopAllocation(MM_HANDLE handle) {
 bool isAllocationStopped(MM_HANDLE handle) {
     if (store().allocationStopFlags[slotOf(handle) % kSlots] != 0)
         return true;
-    std::lock_guard<std::mutex> g(threads().lock);
-    auto it = threads().running.find(handle);
-    if (it != threads().running.end() && slotTakenAnew(handle, it->second.slotGeneration))
+    if (ownSlotGeneration && slotTakenAnew(handle, *ownSlotGeneration))
         return true;
+    std::lock_guard<std::mutex> g(threads().lock);
     return threads().closing;
 }
 
@@ -158,6 +177,7 @@ bool fireLeafThread(MM_IMAGE_HANDLE image, const MM_VECTOR& sizes, uint32_t byte
         t.closing = false;
         t.running[image] = Running{sizes.Position[0] * sizes.Position[1] * bytesPerPixel, 0,
                                    singleFile, slot.Generation};
+        ++t.alive;
     }
     try {
         std::thread(leafThread,
@@ -168,6 +188,7 @@ bool fireLeafThread(MM_IMAGE_HANDLE image, const MM_VECTOR& sizes, uint32_t byte
         STORE_TRACE(1, "*** FireLeafThread() CreateThread failed %d\n", e.code().value());
         std::lock_guard<std::mutex> g(t.lock);
         t.running.erase(image);
+        --t.alive;
         return false;
     }
     return true;
@@ -177,7 +198,12 @@ void stopAllocationThreads() {
     Threads& t = threads();
     std::unique_lock<std::mutex> g(t.lock);
     t.closing = true;
-    t.changed.wait(g, [&] { return t.running.empty(); });
+    t.changed.wait(g, [&] { return t.alive == 0; });
+}
+
+int allocationThreadsAlive() {
+    std::lock_guard<std::mutex> g(threads().lock);
+    return threads().alive;
 }
 
 } // namespace imagestore

@@ -108,12 +108,6 @@ Walk allocLeavesWalk(MM_HANDLE root, MM_VECTOR position, MM_VECTOR sizes, int de
         return isAllocationStopped(image) ? Walk::Stop : Walk::Continue;
     };
     auto leaf = [&](MM_VECTOR& p) -> Walk {
-        if (!MM_IsValidImageHandle(image))
-            return Walk::Fail;
-        if (isAllocationStopped(image))
-            return Walk::Stop;
-        if (channelDimAtLeast2(image) != c)
-            return Walk::Fail;
         relayProgressPercent(image, static_cast<int16_t>(uint64_t(done) * 100 / count));
         if (queryProgressAbort() == 1) {
             relayProgressText(image,
@@ -122,11 +116,22 @@ Walk allocLeavesWalk(MM_HANDLE root, MM_VECTOR position, MM_VECTOR sizes, int de
             return Walk::Fail;
         }
         bool made = false;
-        MM_HANDLE h = makeLeafIfMissing(root, MM_CalculateVectorIndex(p, sizes), p,
-                                        leafBytes(sizes, b), image, &made);
+        {
+            // The checks and the leaf are one step under the store lock: a
+            // deletion (and a new image in the freed slot) comes before the
+            // checks or after the leaf, never between them.
+            VolumeGuard v;
+            if (!v || !MM_IsValidImageHandle(image))
+                return Walk::Fail;
+            if (isAllocationStopped(image))
+                return Walk::Stop;
+            if (channelDimAtLeast2(image) != c)
+                return Walk::Fail;
+            if (!makeLeafIfMissing(root, MM_CalculateVectorIndex(p, sizes), p, leafBytes(sizes, b),
+                                   image, &made))
+                return Walk::Fail;
+        }
         ++done;
-        if (!h)
-            return Walk::Fail;
         if (made) {
             leafAllocated(image);
             leafAllocationPause();

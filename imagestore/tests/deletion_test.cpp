@@ -453,6 +453,57 @@ TEST_F(DeletionTest, AnImageStillBeingAllocatedStopsItsThread) {
     EXPECT_TRUE(deletedFolders().empty());
 }
 
+// The thread of a deleted image that wakes after a new image took the same
+// slot (and so the same handle) leaves the new image alone: no leaf of the
+// old size, no completion report, no deletion.
+TEST_F(DeletionTest, TheThreadOfADeletedImageLeavesTheImageInItsSlotAlone) {
+    static std::atomic<bool> hold{true};
+    static std::atomic<bool> held{false};
+    static std::thread::id heldThread;
+    hold = true;
+    held = false;
+    heldThread = {};
+    imagestore::leafAllocationPause = [] {
+        if (held.exchange(true)) {
+            if (std::this_thread::get_id() != heldThread)
+                return;
+        } else {
+            heldThread = std::this_thread::get_id();
+        }
+        while (hold)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    MM_IMAGE_HANDLE old = MM_CreateStack(64, 64, 40, MM_8_BIT_GREY, 0);
+    ASSERT_NE(old, 0u);
+    for (int i = 0; i < 5000 && !held; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(held);
+    ASSERT_EQ(MM_DeleteImage(old), 1);
+    {
+        // The next slot search starts at the freed slot.
+        imagestore::VolumeGuard v;
+        v.header()->LastHandle = (imagestore::slotOf(old) - 1) << MM_SLOT_SHIFT;
+    }
+    MM_IMAGE_HANDLE now = MM_CreateStack(8, 4, 6, MM_16_BIT_GREY, 0);
+    ASSERT_EQ(now, old);
+    waitForAllocations(1);
+    hold = false;
+    for (int i = 0; i < 5000 && imagestore::allocationThreadsAlive() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(imagestore::allocationThreadsAlive(), 0);
+
+    EXPECT_EQ(completions(), 1);
+    EXPECT_EQ(MM_IsValidImageHandle(now), 1);
+    EXPECT_EQ(listed(), (std::vector<MM_IMAGE_HANDLE>{now}));
+    uint32_t leafSized = 0;
+    for (uint32_t i = 1; i < capacity(now); ++i) {
+        uint32_t size = descriptor(now | i).BlockSize;
+        EXPECT_NE(size, 64u * 64u) << "block " << i << " of the deleted image's leaf size";
+        leafSized += size == 8u * 4u * 2u ? 1 : 0;
+    }
+    EXPECT_EQ(leafSized, 6u);
+}
+
 TEST_F(DeletionTest, AnAbortedAllocationRemovesTheImageWithoutAsking) {
     toggleConfirmDelete();
     MM_RegisterProgressAbortFunction([]() -> int32_t { return 1; });
