@@ -14,12 +14,13 @@
 // The memcpy reference copies the same number of bytes, leaf by leaf, between
 // two buffers whose pages are already in memory.
 //
-// BM_FileCopyFloor shows what bounds the store's copy: the kernel copying the
-// same leaves between plain files of the store's folder, into new pages of
-// the page cache (and, in the disk store, onto the disk). The store's copy
-// moves its leaves that way, so it can come close to that floor but not pass
-// it; where the floor itself stays under 40% of memcpy (page cache pages of
-// 4 KB on tmpfs, or the disk's bandwidth), so does the copy.
+// BM_FileCopyFloor shows what one thread of the kernel's copy reaches: the
+// same leaves copied between plain files of the store's folder, into new
+// pages of the page cache (and, in the disk store, onto the disk). The
+// store's copy moves its leaves that way on up to 8 threads at once, so on
+// tmpfs it passes that floor (on this 8-core machine, shared with other
+// work, about 0.3-0.4 of memcpy against 0.08-0.10 on one thread); in the
+// disk store the disk's bandwidth bounds it (about 0.03-0.045).
 #include "image_access.h"
 #include "imagestore/imagestore.h"
 #include "settings_registry.h"
@@ -182,8 +183,8 @@ void BM_CopyImage(benchmark::State& state) {
         state.counters["memcpy_ratio"] = reference / (total / double(state.iterations()));
 }
 
-// The floor under the store's copy: the same leaves copied by the kernel
-// between plain files in the store's own folder (each leaf in a new file, and
+// One thread's floor: the same leaves copied by the kernel between plain
+// files in the store's own folder (each leaf in a new file, and
 // written back to the disk in the disk store, as the store's copy does).
 void BM_FileCopyFloor(benchmark::State& state) {
     const auto kind = static_cast<StoreKind>(state.range(0));

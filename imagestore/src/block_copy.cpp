@@ -2,28 +2,20 @@
 // them. The kernel moves the pages from file to file, so neither block is
 // faulted into this process page by page; every view of the two files, in
 // this process and in others, shares those pages and sees the bytes at once.
+// One thread of the kernel's copy stays well under memory bandwidth, so the
+// copies of a batch of blocks run on several threads.
 #include "store.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <system_error>
 
 namespace imagestore {
 
 namespace {
-
-struct BlockFile {
-    int fd = -1;
-    uint64_t offset = 0;
-    BlockFile() = default;
-    BlockFile(const BlockFile&) = delete;
-    BlockFile& operator=(const BlockFile&) = delete;
-    ~BlockFile() {
-        if (fd >= 0)
-            close(fd);
-    }
-};
 
 bool isNew(const MM_DESCRIPTOR_BLOCK& d) {
     return d.FileReference == 0 && d.FileOffset == MM_NEW_BLOCK_MARK;
@@ -31,32 +23,41 @@ bool isNew(const MM_DESCRIPTOR_BLOCK& d) {
 
 // Opens the file that holds the block, positioned at the block's first
 // byte. A block whose backing was never made has no file.
-bool openBlockFile(MM_HANDLE handle, const MM_DESCRIPTOR_BLOCK& d, int flags, BlockFile& out) {
+bool openBlockFile(MM_HANDLE handle, const MM_DESCRIPTOR_BLOCK& d, int flags, int& fd,
+                   uint64_t& offset) {
     if (d.FileOffset == MM_NEW_BLOCK_MARK)
         return false;
     const std::string path = blockFilePath(d.FileReference ? d.FileReference : handle);
-    out.offset = d.FileReference ? d.FileOffset : 0;
-    out.fd = open(path.c_str(), flags | O_CLOEXEC);
-    return out.fd >= 0;
+    offset = d.FileReference ? d.FileOffset : 0;
+    fd = open(path.c_str(), flags | O_CLOEXEC);
+    return fd >= 0;
 }
 
-// Creates the file of a block with a file of its own (a leftover of that
-// name is replaced, as when a lock makes it).
-bool createBlockFile(MM_HANDLE handle, BlockFile& out) {
+// Creates the file of a block with a file of its own at its full size (a
+// leftover of that name is replaced, as when a lock makes it), so a view
+// made while the bytes arrive maps the whole block.
+bool createBlockFile(MM_HANDLE handle, uint32_t size, int& fd) {
     const std::string path = blockFilePath(handle);
     if (unlink(path.c_str()) != 0 && errno != ENOENT)
         return false;
-    out.fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (out.fd < 0 && errno == ENOENT && createFoldersAlong(path))
-        out.fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    return out.fd >= 0;
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+    fd = open(path.c_str(), flags, 0600);
+    if (fd < 0 && errno == ENOENT && createFoldersAlong(path))
+        fd = open(path.c_str(), flags, 0600);
+    if (fd < 0)
+        return false;
+    if (ftruncate(fd, static_cast<off_t>(size)) == 0)
+        return true;
+    unlink(path.c_str());
+    return false;
 }
 
-bool copyRange(const BlockFile& from, const BlockFile& to, uint64_t size) {
-    loff_t in = static_cast<loff_t>(from.offset);
-    loff_t out = static_cast<loff_t>(to.offset);
+bool copyRange(const BlockCopy& c) {
+    loff_t in = static_cast<loff_t>(c.sourceOffset);
+    loff_t out = static_cast<loff_t>(c.targetOffset);
+    uint64_t size = c.size;
     while (size > 0) {
-        ssize_t n = copy_file_range(from.fd, &in, to.fd, &out, size, 0);
+        ssize_t n = copy_file_range(c.source, &in, c.target, &out, size, 0);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -64,6 +65,13 @@ bool copyRange(const BlockFile& from, const BlockFile& to, uint64_t size) {
         size -= static_cast<uint64_t>(n);
     }
     return true;
+}
+
+// Threads that move the bytes of a batch: one per core, at most 8 (more
+// gain nothing on the kernel's page copy).
+size_t copyThreads(size_t jobs) {
+    const size_t cores = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+    return std::min(cores, jobs);
 }
 
 } // namespace
@@ -92,29 +100,66 @@ void WriteBackQueue::drain() {
         finishOldest();
 }
 
-bool copyBlockBytes(MM_HANDLE from, MM_HANDLE to, uint32_t size, WriteBackQueue& queue) {
-    // The whole copy holds the volume: neither block can be freed, and no
-    // lock can make the backing of a new block meanwhile.
+BlockCopy::~BlockCopy() {
+    if (source >= 0)
+        close(source);
+    if (target >= 0)
+        close(target);
+}
+
+bool prepareBlockCopy(MM_HANDLE from, MM_HANDLE to, uint32_t size, BlockCopy& c) {
+    // The preparation holds the volume: neither block can be freed, and no
+    // lock can make the backing of the new block meanwhile. Its file exists
+    // at full size before the volume is given back, so a lock that comes
+    // while the bytes arrive maps that file.
     VolumeGuard v;
     MM_DESCRIPTOR_BLOCK in{}, out{};
     if (!v || from == to || !getDescriptor(from, &in) || !getDescriptor(to, &out) ||
         in.BlockSize < size || out.BlockSize != size)
         return false;
-    BlockFile source, target;
-    if (!openBlockFile(from, in, O_RDONLY, source))
+    if (!openBlockFile(from, in, O_RDONLY, c.source, c.sourceOffset))
         return false;
-    const bool fresh = isNew(out);
-    if (fresh ? !createBlockFile(to, target) : !openBlockFile(to, out, O_WRONLY, target))
+    c.to = to;
+    c.size = size;
+    c.fresh = isNew(out);
+    if (!c.fresh)
+        return openBlockFile(to, out, O_WRONLY, c.target, c.targetOffset);
+    if (!createBlockFile(to, size, c.target))
         return false;
-    if (!copyRange(source, target, size)) {
-        // A new block keeps no half-made file: the view path makes it.
-        if (fresh)
-            unlink(blockFilePath(to).c_str());
-        return false;
+    c.targetOffset = 0;
+    out.FileOffset = 0;
+    setDescriptor(to, out);
+    return true;
+}
+
+void runBlockCopies(std::deque<BlockCopy>& copies) {
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < copies.size(); i = next++)
+            copies[i].copied = copyRange(copies[i]);
+    };
+    std::vector<std::jthread> helpers;
+    try {
+        for (size_t t = 1; t < copyThreads(copies.size()); ++t)
+            helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // Fewer threads than asked for: those running and this one do it all.
     }
-    if (fresh) {
-        out.FileOffset = 0;
-        setDescriptor(to, out);
+    work();
+}
+
+bool finishBlockCopy(BlockCopy& c, WriteBackQueue& queue) {
+    VolumeGuard v;
+    if (!c.copied) {
+        // A block made for the copy keeps no half-made file: it goes back
+        // to having no backing, and the view path makes it.
+        MM_DESCRIPTOR_BLOCK d{};
+        if (c.fresh && v && getDescriptor(c.to, &d) && d.FileReference == 0 && d.FileOffset == 0) {
+            d.FileOffset = MM_NEW_BLOCK_MARK;
+            setDescriptor(c.to, d);
+            unlink(blockFilePath(c.to).c_str());
+        }
+        return false;
     }
     // Unlocked as written now: on the disk before the queue is drained, or,
     // with the lazy writer, left to the sweeper like any modified block.
@@ -122,16 +167,16 @@ bool copyBlockBytes(MM_HANDLE from, MM_HANDLE to, uint32_t size, WriteBackQueue&
     if (!s.diskStore)
         return true;
     if (s.settings.lazyWriter) {
-        CacheNode* n = s.cache.get(to, false);
+        CacheNode* n = v ? s.cache.get(c.to, false) : nullptr;
         if (n && n->view)
             n->dirty = 1;
         else
-            sync_file_range(target.fd, static_cast<off64_t>(target.offset), size,
+            sync_file_range(c.target, static_cast<off64_t>(c.targetOffset), c.size,
                             SYNC_FILE_RANGE_WRITE);
         s.cache.release(n);
     } else {
-        queue.add(target.fd, target.offset, size);
-        target.fd = -1;
+        queue.add(c.target, c.targetOffset, c.size);
+        c.target = -1;
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include "image_deletion.h"
 
 #include <cstring>
+#include <deque>
 #include <vector>
 
 namespace imagestore {
@@ -70,11 +71,12 @@ MM_HANDLE makeCopiedLeaf(MM_IMAGE_HANDLE copy, uint32_t size) {
 }
 
 // The leaves of an image copied into a new image of the same pixel type.
-// When the source keeps leaves of its own (no view), each leaf goes in one
-// hold of the volume: both records read in place, the stamp copied between
-// them, the bytes moved file to file, their write-back waited for a few
-// leaves later (all of them before the copier ends). Anything else takes the
-// lookups and views of copyLeafThroughViews.
+// When the source keeps leaves of its own (no view), each leaf is prepared
+// in one hold of the volume: both records read in place, the stamp copied
+// between them, both files opened. A batch of prepared leaves then has its
+// bytes moved file to file on several threads without the volume, and their
+// write-back is waited for a batch later (all of them before the copier
+// ends). Anything else takes the lookups and views of copyLeafThroughViews.
 class LeafCopier {
 public:
     LeafCopier(MM_IMAGE_HANDLE source, MM_IMAGE_HANDLE copy)
@@ -85,12 +87,10 @@ public:
     }
 
     bool copy(const MM_VECTOR& from, const MM_VECTOR& to) {
-        const Step step = direct_ ? copyDirect(from, to) : Step::ThroughViews;
-        // Waits for the disk, so never with the volume held.
-        writeBacks_.settle();
+        const Step step = direct_ ? prepareDirect(from, to) : Step::ThroughViews;
         switch (step) {
-        case Step::Done:
-            return true;
+        case Step::Prepared:
+            return batch_.size() < kBatch || finishBatch();
         case Step::Failed:
             return false;
         case Step::ThroughViews:
@@ -99,10 +99,20 @@ public:
         return copyLeafThroughViews(source_, from, copy_, to);
     }
 
-private:
-    enum class Step { Done, Failed, ThroughViews };
+    // Copies the leaves still prepared; called once all leaves are given.
+    bool finish() { return finishBatch(); }
 
-    Step copyDirect(const MM_VECTOR& from, const MM_VECTOR& to) {
+private:
+    enum class Step { Prepared, Failed, ThroughViews };
+    struct Leaf {
+        MM_VECTOR from;
+        MM_VECTOR to;
+    };
+    // Leaves whose bytes move together: enough to keep every copy thread
+    // busy, few enough to keep the open files well under the process's limit.
+    static constexpr size_t kBatch = 64;
+
+    Step prepareDirect(const MM_VECTOR& from, const MM_VECTOR& to) {
         if (!inside(from, sourceSizes_) || !inside(to, copySizes_))
             return Step::ThroughViews;
         VolumeGuard v;
@@ -130,7 +140,27 @@ private:
             return Step::ThroughViews;
         if (!getDescriptor(out, &block) || block.BlockSize != size)
             return Step::Failed;
-        return copyBlockBytes(in.Data, out, size, writeBacks_) ? Step::Done : Step::ThroughViews;
+        BlockCopy& c = batch_.emplace_back();
+        if (prepareBlockCopy(in.Data, out, size, c)) {
+            leaves_.push_back({from, to});
+            return Step::Prepared;
+        }
+        batch_.pop_back();
+        return Step::ThroughViews;
+    }
+
+    bool finishBatch() {
+        runBlockCopies(batch_);
+        bool ok = true;
+        for (size_t i = 0; i < batch_.size(); ++i) {
+            if (!finishBlockCopy(batch_[i], writeBacks_))
+                ok = ok && copyLeafThroughViews(source_, leaves_[i].from, copy_, leaves_[i].to);
+        }
+        batch_.clear();
+        leaves_.clear();
+        // Waits for the disk, so never with the volume held.
+        writeBacks_.settle();
+        return ok;
     }
 
     MM_IMAGE_HANDLE source_;
@@ -138,6 +168,8 @@ private:
     bool direct_;
     MM_VECTOR sourceSizes_{};
     MM_VECTOR copySizes_{};
+    std::deque<BlockCopy> batch_;
+    std::vector<Leaf> leaves_;
     WriteBackQueue writeBacks_;
 };
 
@@ -171,6 +203,8 @@ extern "C" IMAGESTORE_API MM_IMAGE_HANDLE MM_CopyImage(MM_IMAGE_HANDLE image) {
             if (!leaves.copy(p, p))
                 return failCopy(copy);
         } while (MM_IncrementVector(&p, &range));
+        if (!leaves.finish())
+            return failCopy(copy);
         return copy;
     });
 }
@@ -205,6 +239,8 @@ extern "C" IMAGESTORE_API MM_IMAGE_HANDLE MM_CopyROI(MM_IMAGE_HANDLE image, MM_V
             if (!leaves.copy(from, p))
                 return failCopy(copy);
         } while (MM_IncrementVector(&p, &range));
+        if (!leaves.finish())
+            return failCopy(copy);
         return copy;
     });
 }

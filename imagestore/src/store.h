@@ -259,12 +259,37 @@ private:
     std::deque<int> pending_;
 };
 
-// Copies `size` bytes of one block into another, file to file, as unlocked
-// with "written now", the write-back finished through `queue`
-// (block_copy.cpp). A block whose backing is not made yet gets its file from
-// the copy. False when either block has no file or the system cannot copy
-// between them; the caller copies through the views instead.
-bool copyBlockBytes(MM_HANDLE from, MM_HANDLE to, uint32_t size, WriteBackQueue& queue);
+// One block's bytes on their way into another block, file to file
+// (block_copy.cpp). The preparation, under the volume, opens both files and
+// gives a target without backing its file; the bytes then move without the
+// volume, both files held open; the finish makes the write-back, or undoes
+// a failed copy.
+struct BlockCopy {
+    MM_HANDLE to = 0;
+    int source = -1;
+    uint64_t sourceOffset = 0;
+    int target = -1;
+    uint64_t targetOffset = 0;
+    uint32_t size = 0;
+    bool fresh = false; // the target's file was made for the copy
+    bool copied = false;
+    BlockCopy() = default;
+    BlockCopy(const BlockCopy&) = delete;
+    BlockCopy& operator=(const BlockCopy&) = delete;
+    ~BlockCopy();
+};
+
+// Prepares the copy of `size` bytes of `from` into `to`, the whole block.
+// False when either block has no file or the sizes do not fit; the caller
+// copies through the views instead.
+bool prepareBlockCopy(MM_HANDLE from, MM_HANDLE to, uint32_t size, BlockCopy& out);
+// Moves the bytes of every prepared copy on a few threads; each records
+// whether its bytes arrived. Touches no table and no view of the store.
+void runBlockCopies(std::deque<BlockCopy>& copies);
+// Ends one copy as an unlock with "written now", its write-back finished
+// through `queue`. False when the bytes did not arrive: a file made for the
+// copy is removed again, and the caller copies through the views instead.
+bool finishBlockCopy(BlockCopy& copy, WriteBackQueue& queue);
 
 // While one lives, this thread's unlocks with "written now" leave the block
 // modified for the next write-back of all modified blocks, which a creation
