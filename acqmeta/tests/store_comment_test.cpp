@@ -13,8 +13,9 @@ namespace {
 
 std::string storedComment(MM_IMAGE_HANDLE image) {
     std::string bytes(MM_GetCommentSize(image), '\0');
-    if (!bytes.empty())
+    if (!bytes.empty()) {
         EXPECT_NE(MM_ReadCommentExt(image, bytes.data(), uint32_t(bytes.size())), nullptr);
+    }
     return std::string(bytes.c_str());
 }
 

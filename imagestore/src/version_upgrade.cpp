@@ -3,6 +3,7 @@
 #include "store.h"
 #include "store_trace.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,13 +19,13 @@ const char kUpgradeQuestion[] =
 
 bool versionIs(const char* text) {
     char want[32] = {};
-    std::strncpy(want, text, sizeof want);
+    std::memcpy(want, text, std::min(std::strlen(text), sizeof want));
     return std::memcmp(store().header->Version, want, sizeof want) == 0;
 }
 
 void setVersion(const char* text) {
     std::memset(store().header->Version, 0, 32);
-    std::strncpy(store().header->Version, text, 32);
+    std::memcpy(store().header->Version, text, std::min<size_t>(std::strlen(text), 32));
 }
 
 // Renames every block file of every taken slot from one layout to the next.

@@ -114,8 +114,9 @@ TEST_F(BlockTest, FailureResults) {
         EXPECT_EQ(MM_Lock(c.handle, 0), nullptr);
         EXPECT_EQ(MM_Unlock(c.handle, 0), 0);
         EXPECT_EQ(MM_GetHandleSize(c.handle), 0u);
-        if (c.handle != 3)
+        if (c.handle != 3) {
             EXPECT_EQ(MM_Free(c.handle), 0);
+        }
     }
     EXPECT_EQ(MM_GetHandleSize(leaf), 64u);
     EXPECT_EQ(MM_AllocNewLeaf(0, ext_), 0u);

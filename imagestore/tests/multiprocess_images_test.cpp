@@ -300,8 +300,9 @@ TEST_P(SharedImageTest, ProcessesCreatingWritingLockingAndDeletingAtOnceLeaveACo
     for (uint32_t slot = 1; slot < imagestore::kSlots; ++slot) {
         MM_DESCRIPTOR_BLOCK p = descriptor(slot);
         EXPECT_EQ(p.Owner, 0u) << slot;
-        if (slot != defaultSlot)
+        if (slot != defaultSlot) {
             EXPECT_EQ(p.BlockSize, 0u) << slot;
+        }
     }
     int ledgers = 0;
     for (const auto& e : fs::directory_iterator(s().shm->path()))

@@ -188,7 +188,7 @@ TEST(Viewer, PrintedTableCarriesItsTitleAndFooter) {
     EXPECT_EQ(f.boxes.Shown().back().text, "All pages have been sent to the printer.");
 
     const std::string text = run({"pdftotext", printing.pdf.string(), "-"}).out;
-    for (const std::string expected :
+    for (const std::string& expected :
          {std::string("SESSION_RECORD Table"), std::string("Page 1 of "),
           "Printed by " + slidebank::GetDomainUserName(),
           std::string("Printed: 2026-12-13 09:05:07"), std::string("Session_ID"),
