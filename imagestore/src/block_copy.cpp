@@ -132,20 +132,23 @@ bool prepareBlockCopy(MM_HANDLE from, MM_HANDLE to, uint32_t size, BlockCopy& c)
     return true;
 }
 
-void runBlockCopies(std::deque<BlockCopy>& copies) {
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t i = next++; i < copies.size(); i = next++)
-            copies[i].copied = copyRange(copies[i]);
-    };
-    std::vector<std::jthread> helpers;
+BlockCopyRun::BlockCopyRun(std::deque<BlockCopy>& copies) : copies_(copies) {
     try {
-        for (size_t t = 1; t < copyThreads(copies.size()); ++t)
-            helpers.emplace_back(work);
+        for (size_t t = 0; t < copyThreads(copies_.size()); ++t)
+            threads_.emplace_back([this] { work(); });
     } catch (const std::system_error&) {
-        // Fewer threads than asked for: those running and this one do it all.
+        // Fewer threads than asked for: those running and wait() do it all.
     }
+}
+
+void BlockCopyRun::work() {
+    for (size_t i = next_++; i < copies_.size(); i = next_++)
+        copies_[i].copied = copyRange(copies_[i]);
+}
+
+void BlockCopyRun::wait() {
     work();
+    threads_.clear();
 }
 
 bool finishBlockCopy(BlockCopy& c, WriteBackQueue& queue) {

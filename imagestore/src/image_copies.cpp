@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <vector>
 
 namespace imagestore {
@@ -74,9 +75,11 @@ MM_HANDLE makeCopiedLeaf(MM_IMAGE_HANDLE copy, uint32_t size) {
 // When the source keeps leaves of its own (no view), each leaf is prepared
 // in one hold of the volume: both records read in place, the stamp copied
 // between them, both files opened. A batch of prepared leaves then has its
-// bytes moved file to file on several threads without the volume, and their
-// write-back is waited for a batch later (all of them before the copier
-// ends). Anything else takes the lookups and views of copyLeafThroughViews.
+// bytes moved file to file on several threads without the volume while the
+// next batch is prepared; their write-back is waited for a batch later (all
+// of them before the copier ends). Anything else takes the lookups and views
+// of copyLeafThroughViews. A failed copy stops every byte move before the
+// caller deletes the half-made image.
 class LeafCopier {
 public:
     LeafCopier(MM_IMAGE_HANDLE source, MM_IMAGE_HANDLE copy)
@@ -87,6 +90,30 @@ public:
     }
 
     bool copy(const MM_VECTOR& from, const MM_VECTOR& to) {
+        if (copyLeaf(from, to))
+            return true;
+        run_.reset();
+        return false;
+    }
+
+    // Copies the leaves still prepared; called once all leaves are given.
+    bool finish() {
+        const bool ok = finishBatch() && finishRunning();
+        run_.reset();
+        return ok;
+    }
+
+private:
+    enum class Step { Prepared, Failed, ThroughViews };
+    struct Leaf {
+        MM_VECTOR from;
+        MM_VECTOR to;
+    };
+    // Leaves whose bytes move together: enough to keep every copy thread
+    // busy, few enough to keep the open files well under the process's limit.
+    static constexpr size_t kBatch = 64;
+
+    bool copyLeaf(const MM_VECTOR& from, const MM_VECTOR& to) {
         const Step step = direct_ ? prepareDirect(from, to) : Step::ThroughViews;
         switch (step) {
         case Step::Prepared:
@@ -98,19 +125,6 @@ public:
         }
         return copyLeafThroughViews(source_, from, copy_, to);
     }
-
-    // Copies the leaves still prepared; called once all leaves are given.
-    bool finish() { return finishBatch(); }
-
-private:
-    enum class Step { Prepared, Failed, ThroughViews };
-    struct Leaf {
-        MM_VECTOR from;
-        MM_VECTOR to;
-    };
-    // Leaves whose bytes move together: enough to keep every copy thread
-    // busy, few enough to keep the open files well under the process's limit.
-    static constexpr size_t kBatch = 64;
 
     Step prepareDirect(const MM_VECTOR& from, const MM_VECTOR& to) {
         if (!inside(from, sourceSizes_) || !inside(to, copySizes_))
@@ -149,15 +163,29 @@ private:
         return Step::ThroughViews;
     }
 
+    // Waits for the batch under way and ends its copies, then sets the
+    // batch just prepared moving while the next one is prepared.
     bool finishBatch() {
-        runBlockCopies(batch_);
+        const bool ok = finishRunning();
+        std::swap(running_, batch_);
+        std::swap(runningLeaves_, leaves_);
+        if (!running_.empty())
+            run_.emplace(running_);
+        return ok;
+    }
+
+    bool finishRunning() {
+        if (run_)
+            run_->wait();
+        run_.reset();
         bool ok = true;
-        for (size_t i = 0; i < batch_.size(); ++i) {
-            if (!finishBlockCopy(batch_[i], writeBacks_))
-                ok = ok && copyLeafThroughViews(source_, leaves_[i].from, copy_, leaves_[i].to);
+        for (size_t i = 0; i < running_.size(); ++i) {
+            if (!finishBlockCopy(running_[i], writeBacks_))
+                ok = ok && copyLeafThroughViews(source_, runningLeaves_[i].from, copy_,
+                                                runningLeaves_[i].to);
         }
-        batch_.clear();
-        leaves_.clear();
+        running_.clear();
+        runningLeaves_.clear();
         // Waits for the disk, so never with the volume held.
         writeBacks_.settle();
         return ok;
@@ -168,9 +196,14 @@ private:
     bool direct_;
     MM_VECTOR sourceSizes_{};
     MM_VECTOR copySizes_{};
+    // Declared in the order they must end: the run's threads stop before
+    // the copies they move are closed, and those before the write-backs.
+    WriteBackQueue writeBacks_;
     std::deque<BlockCopy> batch_;
     std::vector<Leaf> leaves_;
-    WriteBackQueue writeBacks_;
+    std::deque<BlockCopy> running_;
+    std::vector<Leaf> runningLeaves_;
+    std::optional<BlockCopyRun> run_;
 };
 
 MM_IMAGE_HANDLE failCopy(MM_IMAGE_HANDLE copy) {

@@ -283,9 +283,25 @@ struct BlockCopy {
 // False when either block has no file or the sizes do not fit; the caller
 // copies through the views instead.
 bool prepareBlockCopy(MM_HANDLE from, MM_HANDLE to, uint32_t size, BlockCopy& out);
-// Moves the bytes of every prepared copy on a few threads; each records
-// whether its bytes arrived. Touches no table and no view of the store.
-void runBlockCopies(std::deque<BlockCopy>& copies);
+// The bytes of a batch of prepared copies, moving on a few threads from the
+// start of the run until wait() returns (at the latest when the run ends);
+// each copy records whether its bytes arrived. The threads touch no table
+// and no view of the store, so the volume stays free meanwhile.
+class BlockCopyRun {
+public:
+    explicit BlockCopyRun(std::deque<BlockCopy>& copies);
+    ~BlockCopyRun() { wait(); }
+    BlockCopyRun(const BlockCopyRun&) = delete;
+    BlockCopyRun& operator=(const BlockCopyRun&) = delete;
+    // Helps with the copies left, then waits for the threads.
+    void wait();
+
+private:
+    void work();
+    std::deque<BlockCopy>& copies_;
+    std::atomic<size_t> next_{0};
+    std::vector<std::jthread> threads_;
+};
 // Ends one copy as an unlock with "written now", its write-back finished
 // through `queue`. False when the bytes did not arrive: a file made for the
 // copy is removed again, and the caller copies through the views instead.
