@@ -1,6 +1,9 @@
 // The default header and the copies of whole images and leaf ranges.
 #include "image_fixture.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -25,6 +28,10 @@ void fill(MM_IMAGE_HANDLE image, uint32_t leaves) {
     }
 }
 
+// While set, the kernel refuses every second copy between files.
+std::atomic<bool> refuseEveryOtherCopy{false};
+std::atomic<unsigned> fileCopies{0};
+
 std::string leafBytes(MM_IMAGE_HANDLE image, MM_VECTOR p) {
     MM_HANDLE leaf = MM_GetData(image, p);
     auto* data = static_cast<const char*>(MM_Lock(leaf, 0));
@@ -34,6 +41,17 @@ std::string leafBytes(MM_IMAGE_HANDLE image, MM_VECTOR p) {
 }
 
 } // namespace
+
+// Stands in for the system's copy between files in this test program, so a
+// test can make the kernel's copy of some leaves fail.
+extern "C" ssize_t copy_file_range(int in, off64_t* inOffset, int out, off64_t* outOffset,
+                                   size_t length, unsigned flags) noexcept {
+    if (refuseEveryOtherCopy && fileCopies++ % 2 == 0) {
+        errno = EIO;
+        return -1;
+    }
+    return syscall(SYS_copy_file_range, in, inOffset, out, outOffset, length, flags);
+}
 
 TEST_F(ImageTest, NewImagesCarryTheDefaultHeader) {
     MM_IMAGE_HANDLE image = MM_CreateNDIM(vec({2, 2, 1, 2}), MM_8_BIT_GREY, 0);
@@ -119,6 +137,37 @@ TEST_F(ImageTest, CopyMakesTheLeavesItsAllocationThreadHasNotReached) {
     waitForAllocations(2);
     EXPECT_EQ(MM_ValidateLeaves(copy), 1);
     for (uint32_t z = 0; z < 6; ++z) {
+        MM_HANDLE leaf = MM_GetData(copy, pos({z}));
+        EXPECT_EQ(std::filesystem::file_size(leafFile(leaf)), 40u * 9 * 2) << "leaf " << z;
+        EXPECT_EQ(leafBytes(copy, pos({z})), leafBytes(image, pos({z}))) << "leaf " << z;
+        MM_STAMP s{};
+        MM_GetStamp(copy, &s, pos({z}));
+        EXPECT_EQ(s.SpatialPosition[5], -double(z));
+    }
+}
+
+TEST_F(ImageTest, LeavesTheKernelFailsToCopyAreCopiedThroughTheViews) {
+    MM_IMAGE_HANDLE image = MM_CreateStack(40, 9, 8, MM_16_BIT_GREY, 0);
+    fill(image, 8);
+    waitForAllocations(1);
+    // The copy makes its leaves' files itself; half of them get no bytes
+    // from the kernel, lose the file made for them and take the views.
+    static std::atomic<bool> release{false};
+    release = false;
+    imagestore::leafAllocationPause = [] {
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    fileCopies = 0;
+    refuseEveryOtherCopy = true;
+    MM_IMAGE_HANDLE copy = MM_CopyImage(image);
+    refuseEveryOtherCopy = false;
+    release = true;
+    ASSERT_NE(copy, 0u);
+    EXPECT_GE(fileCopies.load(), 8u);
+    waitForAllocations(2);
+    EXPECT_EQ(MM_ValidateLeaves(copy), 1);
+    for (uint32_t z = 0; z < 8; ++z) {
         MM_HANDLE leaf = MM_GetData(copy, pos({z}));
         EXPECT_EQ(std::filesystem::file_size(leafFile(leaf)), 40u * 9 * 2) << "leaf " << z;
         EXPECT_EQ(leafBytes(copy, pos({z})), leafBytes(image, pos({z}))) << "leaf " << z;
