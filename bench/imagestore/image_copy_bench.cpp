@@ -18,10 +18,10 @@
 // same leaves copied between plain files of the store's folder, into new
 // pages of the page cache (and, in the disk store, onto the disk). The
 // store's copy moves its leaves that way on up to 8 threads at once, so on
-// tmpfs it passes that floor (on an 8-core machine shared with other work,
-// 0.32-0.47 of memcpy where one thread's floor gives 0.12-0.17, so the 40%
-// target is met only when the machine is quiet); in the disk store the
-// disk's bandwidth bounds it (0.025-0.045).
+// tmpfs it passes that floor: on an 8-core machine, 0.43-0.48 of memcpy
+// while it is quiet (under 0.4 while other builds load it), where one
+// thread's floor gives 0.12-0.17. In the disk store the disk's bandwidth
+// bounds it (0.025-0.045).
 #include "image_access.h"
 #include "imagestore/imagestore.h"
 #include "settings_registry.h"

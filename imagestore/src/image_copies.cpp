@@ -110,8 +110,9 @@ private:
         MM_VECTOR to;
     };
     // Leaves whose bytes move together: enough to keep every copy thread
-    // busy, few enough to keep the open files well under the process's limit.
-    static constexpr size_t kBatch = 64;
+    // busy up to the end of a batch. The two batches hold at most 512 files
+    // open; a leaf whose file cannot be opened takes the views.
+    static constexpr size_t kBatch = 128;
 
     bool copyLeaf(const MM_VECTOR& from, const MM_VECTOR& to) {
         const Step step = direct_ ? prepareDirect(from, to) : Step::ThroughViews;
