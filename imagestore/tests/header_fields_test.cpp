@@ -113,9 +113,14 @@ TEST_F(ImageTest, AWavelengthDimensionBecomesTheChannelDimension) {
     ASSERT_EQ(MM_GetChannelName(image, 2, name), 1);
     EXPECT_STREQ(name, "DAPI");
     EXPECT_EQ(MM_SetChannelDim(image, 10), 0);
+    // The allocation thread reads the channel dimension too, and a read of
+    // the unset value names it again from "Wavelength": let it end first.
+    waitForAllocations(1);
     EXPECT_EQ(MM_SetChannelDim(image, -1), 1);
     EXPECT_EQ(MM_GetHandleSize(MM_GetColours(image)), 1024u);
     EXPECT_EQ(MM_GetHandleSize(MM_GetMapTable(image)), 88u);
+    EXPECT_EQ(MM_GetChannelDim(image), 3);
+    EXPECT_EQ(MM_GetHandleSize(MM_GetColours(image)), 3u * 1024);
     EXPECT_EQ(MM_GetChannelDim(0), -1);
 }
 
