@@ -63,8 +63,9 @@ MM_IMAGE_HANDLE madeImage() {
     return image;
 }
 
-void BM_DeleteImage(benchmark::State& state) {
-    sandbox();
+// Times only the deletion calls: making the image and the background
+// removal of its folder are outside the measurement.
+void timeDeletions(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         MM_IMAGE_HANDLE image = madeImage();
@@ -77,6 +78,11 @@ void BM_DeleteImage(benchmark::State& state) {
         imagestore::waitForFolderDeletions();
         state.ResumeTiming();
     }
+}
+
+void BM_DeleteImage(benchmark::State& state) {
+    sandbox();
+    timeDeletions(state);
     state.counters["leaves"] = kLeaves;
 }
 
@@ -91,18 +97,7 @@ void BM_DeleteImageBesideAView(benchmark::State& state) {
     MM_IMAGE_HANDLE view = MM_CreateNDSelector(other, &range, 1);
     if (!other || !view)
         state.SkipWithError("view could not be made");
-    for (auto _ : state) {
-        state.PauseTiming();
-        MM_IMAGE_HANDLE image = madeImage();
-        if (!image)
-            state.SkipWithError("creation failed");
-        state.ResumeTiming();
-        if (MM_DeleteImage(image) != 1)
-            state.SkipWithError("deletion failed");
-        state.PauseTiming();
-        imagestore::waitForFolderDeletions();
-        state.ResumeTiming();
-    }
+    timeDeletions(state);
     MM_DeleteImage(view);
     MM_DeleteImage(other);
     imagestore::waitForFolderDeletions();

@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <thread>
 
 using namespace storetest;
 
@@ -38,6 +41,32 @@ std::string leafBytes(MM_IMAGE_HANDLE image, MM_VECTOR p) {
     std::string bytes(data, MM_GetHandleSize(leaf));
     MM_Unlock(leaf, 0);
     return bytes;
+}
+
+// Holds every allocation thread after its first leaf until released, so a
+// copy finds leaves its own thread has not made yet.
+std::atomic<bool> allocationReleased{false};
+
+void holdAllocationThreads() {
+    allocationReleased = false;
+    imagestore::leafAllocationPause = [] {
+        while (!allocationReleased)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+}
+
+// The copy's leaves: files of the leaf's size, the source's bytes and stamps.
+void expectCopiedLeaves(MM_IMAGE_HANDLE copy, MM_IMAGE_HANDLE image, uint32_t leaves,
+                        uintmax_t leafSize, const std::function<std::string(MM_HANDLE)>& leafFile) {
+    EXPECT_EQ(MM_ValidateLeaves(copy), 1);
+    for (uint32_t z = 0; z < leaves; ++z) {
+        MM_HANDLE leaf = MM_GetData(copy, pos({z}));
+        EXPECT_EQ(std::filesystem::file_size(leafFile(leaf)), leafSize) << "leaf " << z;
+        EXPECT_EQ(leafBytes(copy, pos({z})), leafBytes(image, pos({z}))) << "leaf " << z;
+        MM_STAMP s{};
+        MM_GetStamp(copy, &s, pos({z}));
+        EXPECT_EQ(s.SpatialPosition[5], -double(z));
+    }
 }
 
 } // namespace
@@ -125,25 +154,12 @@ TEST_F(ImageTest, CopyMakesTheLeavesItsAllocationThreadHasNotReached) {
     waitForAllocations(1);
     // The copy's thread makes one leaf and then waits: the copy makes the
     // others itself, each with a file of exactly the leaf's size.
-    static std::atomic<bool> release{false};
-    release = false;
-    imagestore::leafAllocationPause = [] {
-        while (!release)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    };
+    holdAllocationThreads();
     MM_IMAGE_HANDLE copy = MM_CopyImage(image);
-    release = true;
+    allocationReleased = true;
     ASSERT_NE(copy, 0u);
     waitForAllocations(2);
-    EXPECT_EQ(MM_ValidateLeaves(copy), 1);
-    for (uint32_t z = 0; z < 6; ++z) {
-        MM_HANDLE leaf = MM_GetData(copy, pos({z}));
-        EXPECT_EQ(std::filesystem::file_size(leafFile(leaf)), 40u * 9 * 2) << "leaf " << z;
-        EXPECT_EQ(leafBytes(copy, pos({z})), leafBytes(image, pos({z}))) << "leaf " << z;
-        MM_STAMP s{};
-        MM_GetStamp(copy, &s, pos({z}));
-        EXPECT_EQ(s.SpatialPosition[5], -double(z));
-    }
+    expectCopiedLeaves(copy, image, 6, 40u * 9 * 2, [&](MM_HANDLE leaf) { return leafFile(leaf); });
 }
 
 TEST_F(ImageTest, LeavesTheKernelFailsToCopyAreCopiedThroughTheViews) {
@@ -152,29 +168,16 @@ TEST_F(ImageTest, LeavesTheKernelFailsToCopyAreCopiedThroughTheViews) {
     waitForAllocations(1);
     // The copy makes its leaves' files itself; half of them get no bytes
     // from the kernel, lose the file made for them and take the views.
-    static std::atomic<bool> release{false};
-    release = false;
-    imagestore::leafAllocationPause = [] {
-        while (!release)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    };
+    holdAllocationThreads();
     fileCopies = 0;
     refuseEveryOtherCopy = true;
     MM_IMAGE_HANDLE copy = MM_CopyImage(image);
     refuseEveryOtherCopy = false;
-    release = true;
+    allocationReleased = true;
     ASSERT_NE(copy, 0u);
     EXPECT_GE(fileCopies.load(), 8u);
     waitForAllocations(2);
-    EXPECT_EQ(MM_ValidateLeaves(copy), 1);
-    for (uint32_t z = 0; z < 8; ++z) {
-        MM_HANDLE leaf = MM_GetData(copy, pos({z}));
-        EXPECT_EQ(std::filesystem::file_size(leafFile(leaf)), 40u * 9 * 2) << "leaf " << z;
-        EXPECT_EQ(leafBytes(copy, pos({z})), leafBytes(image, pos({z}))) << "leaf " << z;
-        MM_STAMP s{};
-        MM_GetStamp(copy, &s, pos({z}));
-        EXPECT_EQ(s.SpatialPosition[5], -double(z));
-    }
+    expectCopiedLeaves(copy, image, 8, 40u * 9 * 2, [&](MM_HANDLE leaf) { return leafFile(leaf); });
 }
 
 TEST_F(ImageTest, CopiedLeavesAreInTheirFilesAndSeenByExistingViews) {
