@@ -90,14 +90,17 @@ void WriteBackQueue::settle() {
 }
 
 void WriteBackQueue::finishOldest() {
-    fdatasync(pending_.front());
+    // A write the disk refused is a copy that is not there.
+    if (fdatasync(pending_.front()) != 0)
+        failed_ = true;
     close(pending_.front());
     pending_.pop_front();
 }
 
-void WriteBackQueue::drain() {
+bool WriteBackQueue::drain() {
     while (!pending_.empty())
         finishOldest();
+    return !failed_;
 }
 
 BlockCopy::~BlockCopy() {

@@ -100,7 +100,7 @@ public:
     bool finish() {
         const bool ok = finishBatch() && finishRunning();
         run_.reset();
-        return ok;
+        return writeBacks_.drain() && ok;
     }
 
 private:

@@ -252,11 +252,13 @@ public:
     // Waits for the oldest write-backs until only a few are under way
     // (called without the volume held: it waits for the disk).
     void settle();
-    void drain();
+    // Waits for every write-back; false when any of them failed.
+    bool drain();
 
 private:
     void finishOldest();
     std::deque<int> pending_;
+    bool failed_ = false;
 };
 
 // One block's bytes on their way into another block, file to file

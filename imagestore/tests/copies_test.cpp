@@ -34,6 +34,8 @@ void fill(MM_IMAGE_HANDLE image, uint32_t leaves) {
 // While set, the kernel refuses every second copy between files.
 std::atomic<bool> refuseEveryOtherCopy{false};
 std::atomic<unsigned> fileCopies{0};
+// While set, the disk refuses to finish writes.
+std::atomic<bool> refuseDataSync{false};
 
 std::string leafBytes(MM_IMAGE_HANDLE image, MM_VECTOR p) {
     MM_HANDLE leaf = MM_GetData(image, p);
@@ -80,6 +82,14 @@ extern "C" ssize_t copy_file_range(int in, off64_t* inOffset, int out, off64_t* 
         return -1;
     }
     return syscall(SYS_copy_file_range, in, inOffset, out, outOffset, length, flags);
+}
+
+extern "C" int fdatasync(int fd) noexcept {
+    if (refuseDataSync) {
+        errno = EIO;
+        return -1;
+    }
+    return static_cast<int>(syscall(SYS_fdatasync, fd));
 }
 
 TEST_F(ImageTest, NewImagesCarryTheDefaultHeader) {
@@ -178,6 +188,18 @@ TEST_F(ImageTest, LeavesTheKernelFailsToCopyAreCopiedThroughTheViews) {
     EXPECT_GE(fileCopies.load(), 8u);
     waitForAllocations(2);
     expectCopiedLeaves(copy, image, 8, 40u * 9 * 2, [&](MM_HANDLE leaf) { return leafFile(leaf); });
+}
+
+TEST_F(ImageTest, ACopyTheDiskDidNotTakeIsNotKept) {
+    MM_IMAGE_HANDLE image = MM_CreateStack(40, 9, 4, MM_16_BIT_GREY, 0);
+    fill(image, 4);
+    waitForAllocations(1);
+    const std::vector<MM_IMAGE_HANDLE> before = listed();
+    refuseDataSync = true;
+    MM_IMAGE_HANDLE copy = MM_CopyImage(image);
+    refuseDataSync = false;
+    EXPECT_EQ(copy, 0u);
+    EXPECT_EQ(listed(), before);
 }
 
 TEST_F(ImageTest, CopiedLeavesAreInTheirFilesAndSeenByExistingViews) {
