@@ -77,23 +77,9 @@ extern "C" IMAGESTORE_API int32_t MM_WriteComment(MM_IMAGE_HANDLE image, const c
         uint64_t blockSize = (uint64_t(size) / kUnit + 1) * kUnit;
         if (blockSize > 0xFFFFFFFFull)
             return 0;
-        MM_HANDLE made = MM_Alloc(static_cast<uint32_t>(blockSize), image);
-        if (!made)
-            return 0;
-        {
-            BlockAccess w(made, MM_UNLOCK_WRITTEN_NOW);
-            if (!w) {
-                MM_Free(made);
-                return 0;
-            }
-            std::memcpy(w.data(), text, size);
-        }
-        if (!setCommentFields(image, made, size)) {
-            MM_Free(made);
-            return 0;
-        }
-        if (old)
-            MM_Free(old);
-        return 1;
+        return replaceBlock(
+            image, old, static_cast<uint32_t>(blockSize),
+            [&](uint8_t* to) { std::memcpy(to, text, size); },
+            [&](MM_HANDLE made) { return setCommentFields(image, made, size); });
     });
 }

@@ -42,6 +42,14 @@ public:
     MM_IMAGE_HEADER& operator*() const { return *as<MM_IMAGE_HEADER>(); }
 };
 
+// Puts a new block of `size` bytes in place of `old`: the block is made and
+// filled first, then the header is made to name it (`install`), and only
+// then is the old block freed, so a failure at any step leaves the image
+// with its old block (block_replace.cpp).
+bool replaceBlock(MM_IMAGE_HANDLE image, MM_HANDLE old, uint32_t size,
+                  const std::function<void(uint8_t*)>& fill,
+                  const std::function<bool(MM_HANDLE)>& install);
+
 // --- pixel types (pixel_types.cpp) ---
 uint32_t bytesPerPixel(int32_t type);
 

@@ -431,33 +431,20 @@ extern "C" IMAGESTORE_API int32_t MM_SetMapTable(MM_IMAGE_HANDLE image, uint32_t
         if (count == 0)
             count = 1;
         uint32_t size = count * static_cast<uint32_t>(sizeof(MM_CHANNEL_MAP));
-        MM_HANDLE made = MM_Alloc(size, image);
-        if (!made)
-            return 0;
-        {
-            BlockAccess n(made, MM_UNLOCK_WRITTEN_NOW);
-            if (!n) {
-                MM_Free(made);
-                return 0;
-            }
+        auto fill = [&](uint8_t* to) {
             MM_CHANNEL_MAP fresh{};
             fresh.MapCoefficient = 1.0;
             for (uint32_t i = 0; i < count; ++i)
-                std::memcpy(n.data() + sizeof fresh * i, &fresh, sizeof fresh);
+                std::memcpy(to + sizeof fresh * i, &fresh, sizeof fresh);
             if (BlockAccess o{old}; o)
-                std::memcpy(n.data(), o.data(), std::min(size, oldSize));
-        }
-        {
+                std::memcpy(to, o.data(), std::min(size, oldSize));
+        };
+        return replaceBlock(image, old, size, fill, [&](MM_HANDLE made) {
             HeaderAccess h(image, MM_UNLOCK_WRITTEN_NOW);
-            if (!h) {
-                MM_Free(made);
-                return 0;
-            }
-            h->MapTable = made;
-        }
-        if (old)
-            MM_Free(old);
-        return 1;
+            if (h)
+                h->MapTable = made;
+            return static_cast<bool>(h);
+        });
     });
 }
 

@@ -137,23 +137,8 @@ extern "C" IMAGESTORE_API int32_t MM_WriteUserField(MM_IMAGE_HANDLE image, const
             std::memcpy(w.data(), data, size);
             return MM_SetUserFieldSize(image, size);
         }
-        MM_HANDLE made = MM_Alloc(size, image);
-        if (!made)
-            return 0;
-        {
-            BlockAccess w(made, MM_UNLOCK_WRITTEN_NOW);
-            if (!w) {
-                MM_Free(made);
-                return 0;
-            }
-            std::memcpy(w.data(), data, size);
-        }
-        if (!setUserFieldFields(image, made, size)) {
-            MM_Free(made);
-            return 0;
-        }
-        if (old)
-            MM_Free(old);
-        return 1;
+        return replaceBlock(
+            image, old, size, [&](uint8_t* to) { std::memcpy(to, data, size); },
+            [&](MM_HANDLE made) { return setUserFieldFields(image, made, size); });
     });
 }
