@@ -1,20 +1,42 @@
 // slidebank: the assay database viewer. Creates the main window and the
 // program's shared services, opens the database named on the command line
 // and runs until the main window closes.
-#include <QFileInfo>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "core/integrity/crypt_utility.h"
+#include "core/session/command_line.h"
 #include "core/session/session_settings.h"
 #include "forms/DatabaseServices.h"
 #include "forms/SlidebankApplication.h"
+#include "forms/Tfrm_DatabaseComp.h"
 #include "forms/Tfrm_MessageBox.h"
 #include "forms/Tfrm_Viewer.h"
 #include "forms/Tfrm_WaitMessage.h"
 #include "platform/msgbox.h"
 #include "userutility/userutility.h"
 
+namespace {
+
+constexpr int kNotOpened = 3;
+constexpr int kRefusedCommandLine = 2;
+
+} // namespace
+
 int main(int argc, char** argv) {
+    const slidebank::StartOptions options =
+        slidebank::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc),
+                                    std::getenv(slidebank::kQuitWhenShownVariable));
+    if (options.help || !options.error.empty()) {
+        std::FILE* out = options.help ? stdout : stderr;
+        if (!options.help)
+            std::fprintf(out, "slidebank: %s\n", options.error.c_str());
+        std::fputs(slidebank::UsageText("slidebank").c_str(), out);
+        return options.help ? 0 : kRefusedCommandLine;
+    }
+
     SlidebankApplication app(argc, argv);
     try {
         Tfrm_Viewer viewer(slidebank::settingsBasePath(UserUtility::GetWindowsUserDir()));
@@ -29,10 +51,19 @@ int main(int argc, char** argv) {
             });
         CryptUtility = &crypt;
 
-        // One database path on the command line, taken in its full form.
-        if (argc > 1)
-            viewer.OpenDatabaseFile(QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath());
-        viewer.showMaximized();
+        viewer.ShowAndOpen(QString::fromLocal8Bit(options.file.c_str()));
+        if (options.quitWhenShown) {
+            // Says what is open, then ends as the user would, through the
+            // main window's close (settings written, databases closed).
+            QTimer::singleShot(0, &viewer, [&viewer, &options] {
+                for (const Tfrm_DatabaseComp* window : viewer.OpenDatabases)
+                    std::printf("%s\n", window->windowTitle().toLocal8Bit().constData());
+                std::fflush(stdout);
+                const bool opened = options.file.empty() || !viewer.OpenDatabases.isEmpty();
+                viewer.close();
+                QApplication::exit(opened ? 0 : kNotOpened);
+            });
+        }
         const int rc = app.exec();
         CryptUtility = nullptr;
         return rc;

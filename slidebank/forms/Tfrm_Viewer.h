@@ -64,6 +64,11 @@ public:
     void RebuildRecentMenu();
     void OpenRecentFile(QAction* item);
 
+    // The program's start: shows the window maximised, lets its layout
+    // settle, then opens the command line's database (if any) in it, so
+    // that its window gets the same size and place as one opened later.
+    void ShowAndOpen(const QString& file);
+
     // Opening and closing databases.
     void Open1Click();
     void OpenDatabaseFile(const QString& path);
