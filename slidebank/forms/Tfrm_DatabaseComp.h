@@ -41,9 +41,14 @@ public:
     // The database: tables, records and the services every part uses.
     slidebank::db::DatabaseComp Db;
 
-    // 1 opened, 0 the engine refused (wrong password, unreadable file),
-    // -1 no tables. With `show`, every table gets its tab and the window is
-    // shown.
+    // The heading label of an audit memo is named after the memo with this
+    // ending.
+    static constexpr const char* kAuditHeadingSuffix = "_heading";
+
+    // 1 opened, 0 the password was refused, -1 no tables, and
+    // DatabaseComp::kFileRefused for a missing, unreadable or damaged file
+    // (its message was shown). With `show`, every table gets its tab and the
+    // window is shown.
     int OpenDatabase(const QString& path, const QString& password, bool readOnly, bool show = true);
     // Closes the engine (a changed database is written back and, when
     // modified, signed), frees every tab and every view of the database, and

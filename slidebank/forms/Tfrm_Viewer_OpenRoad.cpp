@@ -103,6 +103,10 @@ bool Tfrm_Viewer::OpenDatabase(const QString& path) {
         }
         if (result == 1)
             break;
+        if (result == slidebank::db::DatabaseComp::kFileRefused) {
+            delete window;
+            return false;
+        }
         if (attempts > 0 && message("Failed to open database. Try again?", "Tarvine Slidebank",
                                     kExclamationYesNo) == kNo) {
             delete window;

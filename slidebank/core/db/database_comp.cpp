@@ -1,6 +1,7 @@
 #include "core/db/database_comp.h"
 
 #include "core/db/db_error.h"
+#include "core/db/file_check.h"
 #include "core/db/file_kind.h"
 #include "core/db/jet_import.h"
 #include "core/db/password_verifier.h"
@@ -117,14 +118,25 @@ int DatabaseComp::OpenDatabase(const std::string& path, const std::string& passw
                                bool show) {
     if (!ConfigureDataSource(path, readOnly))
         return -1;
+    // A file that cannot be an assay database is refused for what it is;
+    // asking for another password would not help.
+    const FileCheck check = CheckDatabaseFile(path);
+    if (check.problem != FileProblem::None) {
+        Message(FileProblemMessage(path, check), "Open Database");
+        CloseDatabase();
+        return kFileRefused;
+    }
     try {
         if (!OpenWorking(path, password, readOnly, false)) {
             CloseDatabase();
             return 0;
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // The password was not refused (that returns above): reading the
+        // file failed, so it is damaged, never opened with part of its rows.
         CloseDatabase();
-        return 0;
+        Message(DamagedFileMessage(path, e.what()), "Open Database");
+        return kFileRefused;
     }
     ReadOnly = readOnly || fromAccess_;
     const std::vector<std::string> names = engine_->TableNames();

@@ -51,10 +51,12 @@ public:
     DatabaseComp& operator=(const DatabaseComp&) = delete;
 
     // --- opening and closing ---------------------------------------------
-    // 1 opened; 0 connecting failed (wrong password, unreadable file: the
-    // open road asks for another password); -1 no tables. An Access file is
-    // imported into a private database and always opened read-only. The
-    // show flag builds a tab per table through OnShowTable.
+    // 1 opened; 0 the password was refused (the open road asks for
+    // another); -1 no tables; kFileRefused the file is missing, unreadable,
+    // no database or damaged (its message was shown; no password can help).
+    // An Access file is imported into a private database and always opened
+    // read-only. The show flag builds a tab per table through OnShowTable.
+    static constexpr int kFileRefused = -2;
     int OpenDatabase(const std::string& path, const std::string& password, bool readOnly,
                      bool show = true);
     // Sets DatabaseFolder from the path.

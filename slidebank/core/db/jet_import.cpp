@@ -3,6 +3,8 @@
 #include "core/db/db_error.h"
 #include "core/db/field_def.h"
 #include "core/db/sql_text.h"
+#include "core/db/stderr_capture.h"
+#include "core/db/trace_log.h"
 
 #include <mdbtools.h>
 
@@ -177,6 +179,13 @@ public:
             insert.Execute();
             ++count;
         }
+        // libmdb ends a table quietly where a page cannot be read (beyond
+        // the end of a cut file): fewer rows than the table's definition
+        // counts means part of the table is lost.
+        if (count != static_cast<long long>(table_->num_rows))
+            throw DbError("table " + std::string(table_->name) + " holds " +
+                          std::to_string(table_->num_rows) + " rows, of which only " +
+                          std::to_string(count) + " can be read");
         return count;
     }
 
@@ -294,7 +303,26 @@ private:
 
 } // namespace
 
-JetImportStats ImportJetDatabase(const std::filesystem::path& jetFile, Connection& destination) {
+namespace {
+
+// The catalog is a table too: when its pages are lost, tables vanish
+// without a word from libmdb.
+void CheckCatalogWhole(MdbHandle* mdb) {
+    char name[] = "MSysObjects";
+    std::unique_ptr<MdbTableDef, TableCloser> catalog(mdb_read_table_by_name(mdb, name, MDB_TABLE));
+    if (!catalog)
+        throw DbError("its table catalog cannot be read");
+    mdb_read_columns(catalog.get());
+    mdb_rewind_table(catalog.get());
+    unsigned rows = 0;
+    while (mdb_fetch_row(catalog.get()))
+        ++rows;
+    if (rows != catalog->num_rows)
+        throw DbError("its table catalog holds " + std::to_string(catalog->num_rows) +
+                      " entries, of which only " + std::to_string(rows) + " can be read");
+}
+
+JetImportStats ImportTables(const std::filesystem::path& jetFile, Connection& destination) {
     std::unique_ptr<MdbHandle, MdbCloser> mdb(mdb_open(jetFile.c_str(), MDB_NOFLAGS));
     if (!mdb)
         throw DbError("cannot open Access database " + jetFile.string());
@@ -313,7 +341,34 @@ JetImportStats ImportJetDatabase(const std::filesystem::path& jetFile, Connectio
         table.CreateIndexes();
         ++stats.tables;
     }
+    CheckCatalogWhole(mdb.get());
     t.Commit();
+    return stats;
+}
+
+} // namespace
+
+JetImportStats ImportJetDatabase(const std::filesystem::path& jetFile, Connection& destination) {
+    // libmdb reports what it cannot read on standard error and goes on; its
+    // reports go to the trace, and any report that a page lies beyond the
+    // end of the file refuses the file.
+    StderrCapture capture;
+    std::string diagnostics;
+    JetImportStats stats;
+    try {
+        stats = ImportTables(jetFile, destination);
+    } catch (...) {
+        diagnostics = capture.Finish();
+        if (!diagnostics.empty())
+            Trace("libmdb reading " + jetFile.string() + ": " + diagnostics);
+        throw;
+    }
+    diagnostics = capture.Finish();
+    if (diagnostics.empty())
+        return stats;
+    Trace("libmdb reading " + jetFile.string() + ": " + diagnostics);
+    if (diagnostics.find("beyond EOF") != std::string::npos)
+        throw DbError("pages it refers to lie beyond its end");
     return stats;
 }
 

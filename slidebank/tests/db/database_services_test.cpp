@@ -89,16 +89,24 @@ TEST(OpenDatabase, NotADatabaseAndNoTables) {
     testsupport::writeFile(dir / "text.qdb", "just some text, not a database at all");
     RecordingMessages messages;
     DatabaseComp db({nullptr, nullptr, &messages});
-    EXPECT_EQ(db.OpenDatabase((dir / "text.qdb").string(), "morsand", true), 0);
-    EXPECT_EQ(db.OpenDatabase((dir / "missing.qdb").string(), "morsand", true), 0);
+    // Neither is a password matter: both are refused with a message.
+    EXPECT_EQ(db.OpenDatabase((dir / "text.qdb").string(), "morsand", true),
+              DatabaseComp::kFileRefused);
+    EXPECT_EQ(db.OpenDatabase((dir / "missing.qdb").string(), "morsand", true),
+              DatabaseComp::kFileRefused);
 
     ASSERT_TRUE(db.CreateDatabaseFile((dir / "empty.qdb").string(), "morsand"));
     EXPECT_EQ(db.OpenDatabase((dir / "empty.qdb").string(), "morsand", true), -1);
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text,
+    ASSERT_EQ(messages.shown.size(), 3u);
+    EXPECT_NE(messages.shown[0].text.find("neither an Access nor an SQLite database"),
+              std::string::npos);
+    EXPECT_NE(messages.shown[1].text.find("missing.qdb' does not exist"), std::string::npos);
+    EXPECT_EQ(messages.shown[2].text,
               "Unable to read database table structure.  Cannot open database");
-    EXPECT_EQ(messages.shown[0].caption, "Open Database");
-    EXPECT_EQ(messages.shown[0].flags, 0x2010);
+    for (const auto& shown : messages.shown) {
+        EXPECT_EQ(shown.caption, "Open Database");
+        EXPECT_EQ(shown.flags, 0x2010);
+    }
 }
 
 TEST(OpenDatabase, DetailListPairsFollowTheLastId) {
