@@ -1,9 +1,9 @@
 // Allocating, locking, unlocking and freeing blocks, and the handle checks.
 #include "store_fixture.h"
 
+#include "testsupport/std_regex.h"
 #include <cstring>
 #include <filesystem>
-#include <regex>
 
 using namespace storetest;
 namespace fs = std::filesystem;

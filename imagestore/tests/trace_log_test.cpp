@@ -4,7 +4,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <regex>
+#include "testsupport/std_regex.h"
 
 using namespace storetest;
 namespace fs = std::filesystem;

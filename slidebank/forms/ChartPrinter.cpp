@@ -1,5 +1,6 @@
 #include "forms/ChartPrinter.h"
 
+#include <QAbstractAxis>
 #include <QChart>
 #include <QChartView>
 #include <QFontMetrics>
@@ -7,6 +8,20 @@
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+
+#include "forms/CategoryLabels.h"
+
+void ChartPrinter::LayOut(QChart* chart) {
+    for (int pass = 0; pass < 3; ++pass) {
+        chart->layout()->activate();
+        bool moved = false;
+        for (QAbstractAxis* axis : chart->axes())
+            if (auto* labels = axis->findChild<CategoryLabels*>())
+                moved = labels->Place() || moved;
+        if (!moved)
+            return;
+    }
+}
 
 void ChartPrinter::Print(QChartView* view, QPrinter& printer, const QString& foot) {
     QPainter painter(&printer);
@@ -27,10 +42,10 @@ void ChartPrinter::Print(QChartView* view, QPrinter& printer, const QString& foo
     const QSizeF onScreen = chart->size();
     const QSizeF logical = QSizeF(chartArea.size()) * (kPrintLogicalWidth / chartArea.width());
     chart->resize(logical);
-    chart->layout()->activate();
+    LayOut(chart);
     view->scene()->render(&painter, chartArea, QRectF(chart->pos(), logical));
     chart->resize(onScreen);
-    chart->layout()->activate();
+    LayOut(chart);
     if (!foot.isEmpty()) {
         painter.setPen(Qt::black);
         painter.drawText(QRect(area.left(), chartArea.bottom(), area.width(), footHeight),

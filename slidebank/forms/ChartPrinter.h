@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 
+class QChart;
 class QChartView;
 class QPrinter;
 class QWidget;
@@ -14,6 +15,11 @@ class ChartPrinter {
 public:
     // Draws the chart and its foot line onto the printer's page.
     static void Print(QChartView* view, QPrinter& printer, const QString& foot);
+
+    // Lays the chart out for its present size, with the category texts that
+    // the view draws itself: they take their room from one layout, which the
+    // next one then gives them.
+    static void LayOut(QChart* chart);
 
     // The print preview with the given window title; the user prints from
     // it. Tests replace it to print straight to a PDF file.

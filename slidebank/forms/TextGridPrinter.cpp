@@ -47,9 +47,19 @@ void TextGridPrinter::Print(QPrinter& printer, const QString& title, const QStri
     const auto geometry =
         slidebank::pageGeometry(painter.device()->width(), painter.device()->height());
 
-    slidebank::measureColumns(columns_, [&](const std::string& text) {
-        return textWidth(painter, QString::fromStdString(text));
-    });
+    // Titles are printed in bold: measured so, they never run into the next
+    // column. Between columns a gap of two letters' width keeps numbers apart
+    // at any printer resolution.
+    QFont boldFont = font;
+    boldFont.setBold(true);
+    const QFontMetrics boldMetrics(boldFont, painter.device());
+    slidebank::measureColumns(
+        columns_,
+        [&](const std::string& text) { return textWidth(painter, QString::fromStdString(text)); },
+        [&](const std::string& text) {
+            return boldMetrics.horizontalAdvance(QString::fromStdString(text));
+        },
+        textWidth(painter, "MM"));
     const int groups = slidebank::assignColumnPages(columns_, geometry.usableWidth);
     const std::vector<GridPrintPage> pages =
         slidebank::layoutPages(columns_, groups, geometry.usableHeight, lineHeight);

@@ -14,6 +14,7 @@
 
 #include "core/datasets/record_fields.h"
 #include "core/stats/chart_texts.h"
+#include "forms/CategoryLabels.h"
 
 using namespace slidebank;
 
@@ -111,4 +112,8 @@ void Tfrm_Bar::cbo_fieldsChange() {
     Chart()->addAxis(left, Qt::AlignLeft);
     series->attachAxis(bottom);
     series->attachAxis(left);
+    QStringList plain;
+    for (const auto& label : labels)
+        plain << QString::fromStdString(label);
+    new CategoryLabels(Chart(), bottom, plain);
 }

@@ -16,13 +16,22 @@
 #include <QSpinBox>
 #include <QValueAxis>
 
+#include "core/charts/axis_layout.h"
 #include "core/stats/chart_texts.h"
 #include "core/stats/histogram_range.h"
 #include "core/stats/ini_defaults_file.h"
 #include "core/stats/number_text.h"
 #include "core/value/variant.h"
+#include "forms/CategoryLabels.h"
 
 using namespace slidebank;
+
+namespace {
+
+// Intervals of the count axis at most; fewer when the counts are small.
+constexpr int kMostCountTicks = 8;
+
+} // namespace
 
 Tfrm_Histogram::Tfrm_Histogram(QWidget* owner, const ChartDataTable& dataTable,
                                const std::vector<std::string>& parameterList,
@@ -177,16 +186,28 @@ void Tfrm_Histogram::cbo_fieldsChange(QObject* sender) {
     auto* bottom = new QBarCategoryAxis;
     bottom->append(DistinctLabels(labels));
     bottom->setTitleText(QString::fromStdString(parameter));
-    // Qt elides class labels that do not fit beside each other; written
-    // upwards they stay readable at any number of bins.
-    bottom->setLabelsAngle(-90);
+    // Class labels stay level: the view shows every k-th one where they
+    // would run into each other.
+    bottom->setLabelsAngle(0);
     auto* left = new QValueAxis;
-    left->setRange(0, axes.leftMaximum > 0 ? axes.leftMaximum : 1.0);
+    const double top = axes.leftMaximum > 0 ? axes.leftMaximum : 1.0;
+    left->setRange(0, top);
+    if (!percent) {
+        // Counts are whole numbers: so are the ticks of their axis.
+        left->setTickType(QValueAxis::TicksDynamic);
+        left->setTickAnchor(0);
+        left->setTickInterval(slidebank::WholeTickInterval(top, kMostCountTicks));
+        left->setLabelFormat("%d");
+    }
     left->setTitleText(QString::fromStdString(FrequencyAxisTitle(percent)));
     Chart()->addAxis(bottom, Qt::AlignBottom);
     Chart()->addAxis(left, Qt::AlignLeft);
     series_->attachAxis(bottom);
     series_->attachAxis(left);
+    QStringList plain;
+    for (const auto& label : labels)
+        plain << QString::fromStdString(label);
+    new CategoryLabels(Chart(), bottom, plain);
 }
 
 bool Tfrm_Histogram::eventFilter(QObject* watched, QEvent* event) {

@@ -5,8 +5,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "testsupport/std_regex.h"
 #include <filesystem>
-#include <regex>
 #include <vector>
 
 TARVINE_TRACE_DEFINE_WORDS(testlib, , "TRACE.LOG")

@@ -19,11 +19,17 @@ PageGeometry pageGeometry(int pageWidth, int pageHeight) {
 
 void measureColumns(GridDataColumns& columns,
                     const std::function<int(const std::string&)>& textWidth) {
+    measureColumns(columns, textWidth, textWidth, 30);
+}
+
+void measureColumns(GridDataColumns& columns,
+                    const std::function<int(const std::string&)>& valueWidth,
+                    const std::function<int(const std::string&)>& titleWidth, int gap) {
     for (auto& column : columns) {
-        int widest = textWidth(column.title);
+        int widest = titleWidth(column.title);
         for (const auto& value : column.values)
-            widest = std::max(widest, textWidth(value));
-        column.width = widest + 30;
+            widest = std::max(widest, valueWidth(value));
+        column.width = widest + std::max(30, gap);
     }
 }
 

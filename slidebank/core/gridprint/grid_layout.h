@@ -50,6 +50,12 @@ PageGeometry pageGeometry(int pageWidth, int pageHeight);
 // Width of each column: its widest text (title or value) plus 30.
 void measureColumns(GridDataColumns& columns,
                     const std::function<int(const std::string&)>& textWidth);
+// The same with the titles measured as they are printed (bold) and a gap of
+// at least 30 between columns: at a printer's resolution 30 units are a
+// hair's breadth, so the printer asks for a gap its text can be told apart by.
+void measureColumns(GridDataColumns& columns,
+                    const std::function<int(const std::string&)>& valueWidth,
+                    const std::function<int(const std::string&)>& titleWidth, int gap);
 
 // Walks the columns in order and starts a new group whenever the next column
 // does not fit beside the current ones. Returns the number of groups. A column

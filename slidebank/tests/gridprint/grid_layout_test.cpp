@@ -128,4 +128,17 @@ TEST(GridColumns, WidthIsTheWidestTextPlusThirty) {
     measureColumns(columns, [](const std::string& s) { return int(s.size()) * 10; });
     EXPECT_EQ(columns[0].width, 80);
     EXPECT_EQ(columns[1].width, 210);
+
+    // Titles measured in their own (bold) font, and a wider gap where asked.
+    const auto value = [](const std::string& s) { return int(s.size()) * 10; };
+    const auto title = [](const std::string& s) { return int(s.size()) * 13; };
+    struct Case {
+        int gap;
+        int widths[2];
+    } cases[] = {{0, {95, 210}}, {30, {95, 210}}, {64, {129, 244}}};
+    for (const auto& c : cases) {
+        measureColumns(columns, value, title, c.gap);
+        EXPECT_EQ(columns[0].width, c.widths[0]) << c.gap;
+        EXPECT_EQ(columns[1].width, c.widths[1]) << c.gap;
+    }
 }

@@ -6,6 +6,7 @@
 #include <QPrinter>
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <set>
 #include <sstream>
 
@@ -171,4 +172,65 @@ TEST(TextGridPrinterPdf, BandsDownAndColumnGroupsAcross) {
     EXPECT_EQ(titlesSeen.size(), std::size_t(columnCount)) << "every column printed somewhere";
     EXPECT_NE(pageText(pdf, groups).find(titles.back()), std::string::npos)
         << "the last column is printed in the last group";
+}
+
+// pdftotext -bbox gives every printed word's box: no column title overlaps
+// the next one, and between a value and its right-hand neighbour stays a
+// clear gap, even where titles are wider than every value and numbers fill
+// their columns.
+TEST(TextGridPrinterPdf, HeadersAndNumbersKeepApart) {
+    TARVINE_REQUIRE_TOOL("pdftotext");
+    testsupport::TempDir dir;
+    const auto pdf = dir / "narrow.pdf";
+    const std::vector<std::string> titles = {"ID", "Head_DNA_WWWWWW", "Tail_DNA_MMMMMM", "N",
+                                             "Olive_TM"};
+    TextGridPrinter printer;
+    printer.SetColumnTitles(titles);
+    printer.AddRecord({{"ID", Variant(1)},
+                       {"Head_DNA_WWWWWW", Variant(1)},
+                       {"Tail_DNA_MMMMMM", Variant(2)},
+                       {"N", Variant(123456789.125)},
+                       {"Olive_TM", Variant(987654321.5)}});
+    auto qprinter = pdfPrinter(pdf);
+    printer.Print(*qprinter, "DATA Table", "LABDOMAIN\\alice", printTime);
+
+    const auto bbox = run({"pdftotext", "-bbox", pdf.string(), "-"});
+    ASSERT_EQ(bbox.exitCode, 0) << bbox.err;
+    // <word xMin="…" yMin="…" xMax="…" yMax="…">text</word>
+    struct Word {
+        double xMin, xMax, yMin;
+        std::string text;
+    };
+    std::vector<Word> words;
+    std::istringstream lines(bbox.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("<word") == std::string::npos)
+            continue;
+        auto attribute = [&](const char* name) {
+            const auto at = line.find(std::string(name) + "=\"") + std::strlen(name) + 2;
+            return std::stod(line.substr(at));
+        };
+        const auto open = line.find('>') + 1;
+        words.push_back({attribute("xMin"), attribute("xMax"), attribute("yMin"),
+                         line.substr(open, line.find("</word>") - open)});
+    }
+    auto find = [&](const std::string& text) -> const Word* {
+        for (const Word& w : words)
+            if (w.text == text)
+                return &w;
+        return nullptr;
+    };
+    // Two letters of 7-point text, in points: what "apart" means here.
+    constexpr double kGap = 3.0;
+    for (std::size_t i = 0; i + 1 < titles.size(); ++i) {
+        const Word* left = find(titles[i]);
+        const Word* right = find(titles[i + 1]);
+        ASSERT_TRUE(left && right) << titles[i] << " " << titles[i + 1] << "\n" << bbox.out;
+        EXPECT_EQ(left->yMin, right->yMin) << "titles share their line";
+        EXPECT_GE(right->xMin - left->xMax, kGap) << titles[i] << " runs into " << titles[i + 1];
+    }
+    const Word* n = find("123456789.125");
+    const Word* olive = find("987654321.5");
+    ASSERT_TRUE(n && olive) << bbox.out;
+    EXPECT_GE(olive->xMin - n->xMax, kGap) << "numbers touch";
 }

@@ -21,8 +21,10 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGraphicsSimpleTextItem>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPrinter>
 #include <QSpinBox>
@@ -31,7 +33,10 @@
 #include <gtest/gtest.h>
 #include <testsupport/testsupport.h>
 
-#include <regex>
+#include "testsupport/std_regex.h"
+#include <cmath>
+
+#include "forms/CategoryLabels.h"
 
 using namespace slidebank;
 
@@ -371,9 +376,24 @@ TEST_F(ChartViewsTest, BarChartOfTheOlderLayoutAndItsPrintout) {
     view.Print1Click();
     EXPECT_EQ(preview.title, "Print Bar Chart");
     const std::string text = PdfText(preview.file);
-    EXPECT_TRUE(std::regex_search(text, std::regex(R"(UserName: LAB\\jdoe +Study: OLD-7 +\d{4}-)")))
-        << text;
     EXPECT_NE(text.find("Bar Chart of TAIL_DNA"), std::string::npos) << text;
+    // The header line is read from the foot of the page alone: the record
+    // names, turned upright, outnumber the level texts and make pdftotext
+    // read the whole page as turned.
+    const auto info = testsupport::run({"pdfinfo", preview.file.string()});
+    std::smatch size;
+    ASSERT_TRUE(std::regex_search(info.out, size, std::regex(R"(Page size: +([\d.]+) x ([\d.]+))")))
+        << info.out;
+    const int width = int(std::stod(size[1])) + 1;
+    const int height = int(std::stod(size[2]));
+    // The chart fills the middle half of the page; the foot line ends it.
+    const auto foot =
+        testsupport::run({"pdftotext", "-layout", "-x", "0", "-y",
+                          std::to_string(height * 71 / 100), "-W", std::to_string(width), "-H",
+                          std::to_string(height * 8 / 100), preview.file.string(), "-"});
+    EXPECT_TRUE(
+        std::regex_search(foot.out, std::regex(R"(UserName: LAB\\jdoe +Study: OLD-7 +\d{4}-)")))
+        << foot.out;
 }
 
 TEST_F(ChartViewsTest, SeriesColourIsKeptAcrossRedrawsAndACancelKeepsIt) {
@@ -438,4 +458,156 @@ TEST_F(ChartViewsTest, ShowDatabaseBringsTheOwnerBack) {
     Tfrm_Bar view(&owner.window, {&db, "DATA"}, kParameters, "", std::nullopt, "Slide");
     view.ShowDatabase1Click();
     EXPECT_FALSE(owner.window.isMinimized());
+}
+
+namespace {
+
+// The chart of a view rendered alone at a given size (as printing lays it
+// out), and the category labels it shows with their boxes in the render's
+// pixels.
+struct ShownLabel {
+    QString text;
+    QRect box;
+    int index; // of its category
+};
+std::vector<ShownLabel> RenderChartAt(ChartWindow& view, QSize size,
+                                      const std::filesystem::path& png,
+                                      const CategoryLabels*& labels) {
+    QChart* chart = view.Chart();
+    chart->resize(QSizeF(size));
+    ChartPrinter::LayOut(chart);
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        view.ChartView()->scene()->render(&painter, QRectF(QPointF(0, 0), QSizeF(size)),
+                                          QRectF(chart->pos(), QSizeF(size)));
+    }
+    EXPECT_TRUE(image.save(QString::fromStdString(png.string()), "PNG"));
+    labels = BottomAxis(chart)->findChild<CategoryLabels*>();
+    std::vector<ShownLabel> out;
+    if (labels == nullptr)
+        return out;
+    for (std::size_t i = 0; i < labels->Items().size(); ++i) {
+        QGraphicsSimpleTextItem* item = labels->Items()[i];
+        if (item->isVisible())
+            out.push_back({item->text(),
+                           item->sceneBoundingRect().translated(-chart->pos()).toAlignedRect(),
+                           int(i)});
+    }
+    return out;
+}
+
+// Python judges the render: every label box holds ink, and the strip
+// between two neighbouring boxes is blank paper.
+std::string JudgeLabels(const std::filesystem::path& png, const std::vector<ShownLabel>& shown,
+                        bool turned) {
+    std::string boxes;
+    for (const auto& l : shown)
+        boxes += std::to_string(l.box.left()) + "," + std::to_string(l.box.top()) + "," +
+                 std::to_string(l.box.right()) + "," + std::to_string(l.box.bottom()) + ";";
+    const auto r = testsupport::runPython(R"(
+import sys
+from PIL import Image
+im = Image.open(sys.argv[1]).convert('L')
+px = im.load()
+boxes = [tuple(map(int, b.split(','))) for b in sys.argv[2].split(';') if b]
+turned = sys.argv[3] == '1'
+bad = []
+for i, (l, t, r, b) in enumerate(boxes):
+    if not any(px[x, y] < 128 for x in range(l, r + 1) for y in range(t, b + 1)):
+        bad.append('label %d has no ink' % i)
+for i in range(len(boxes) - 1):
+    l1, t1, r1, b1 = boxes[i]
+    l2, t2, r2, b2 = boxes[i + 1]
+    if l2 <= r1 + 1:
+        bad.append('labels %d and %d overlap' % (i, i + 1))
+        continue
+    for x in range(r1 + 2, l2 - 1):
+        for y in range(max(t1, t2), min(b1, b2) + 1):
+            if px[x, y] < 200:
+                bad.append('ink between labels %d and %d' % (i, i + 1))
+                break
+print(';'.join(bad) if bad else 'ok')
+)",
+                                          {png.string(), boxes, turned ? "1" : "0"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return r.out.substr(0, r.out.find('\n'));
+}
+
+} // namespace
+
+// A histogram in a small window: its class labels are whole (never "⋮"),
+// thinned so that they keep apart, and its count axis ticks whole numbers.
+TEST_F(ChartViewsTest, HistogramAt400x300KeepsLabelsReadableAndCountsWhole) {
+    TARVINE_REQUIRE_PYTHON_MODULE("PIL");
+    ChartFixture db(file, FieldLayout::Current, FortyAndTenCells());
+    Owner owner(file.string());
+    Tfrm_Histogram view(&owner.window, {&db, "DATA"}, kParameters, "Slide 3",
+                        std::vector<std::string>{"A"}, "Slide");
+    for (const int bins : {20, 5, 60}) {
+        SCOPED_TRACE(bins);
+        view.spn_bins->setValue(bins);
+        const CategoryLabels* labels = nullptr;
+        const auto png = dir / ("histogram_" + std::to_string(bins) + ".png");
+        const auto shown = RenderChartAt(view, QSize(400, 300), png, labels);
+        ASSERT_NE(labels, nullptr);
+        QBarCategoryAxis* bottom = BottomAxis(view.Chart());
+        EXPECT_FALSE(bottom->labelsVisible()) << "the axis's own labels would be cut";
+        ASSERT_GE(shown.size(), 2u);
+        EXPECT_LE(shown.size(), std::size_t(bins + 2));
+        // Shown labels are the class labels as they are, the first and the
+        // last among them.
+        for (const auto& label : shown)
+            EXPECT_EQ(label.text.toHtmlEscaped(), bottom->at(label.index));
+        EXPECT_EQ(shown.front().index, 0);
+        EXPECT_EQ(shown.back().index, bins + 1);
+        EXPECT_EQ(JudgeLabels(png, shown, false), "ok");
+        // The labels' band leaves the plot most of the chart.
+        EXPECT_GT(view.Chart()->plotArea().height(), 120);
+
+        QValueAxis* left = LeftAxis(view.Chart());
+        ASSERT_NE(left, nullptr);
+        EXPECT_EQ(left->tickType(), QValueAxis::TicksDynamic);
+        EXPECT_EQ(left->tickAnchor(), 0);
+        EXPECT_GE(left->tickInterval(), 1);
+        EXPECT_EQ(left->tickInterval(), std::floor(left->tickInterval()));
+        EXPECT_EQ(left->labelFormat(), "%d");
+    }
+    // Percentages keep their axis of 0 to 103.
+    view.cbo_percent->click();
+    QValueAxis* left = LeftAxis(view.Chart());
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->max(), 103);
+    EXPECT_EQ(left->tickType(), QValueAxis::TicksFixed);
+    EXPECT_TRUE(Shown().empty());
+}
+
+// Forty bars with horizontal IDs at 400 pixels: every k-th ID is shown whole
+// and apart; the record names stay upright text turned by 270 degrees.
+TEST_F(ChartViewsTest, BarChartLabelsThinInsteadOfTrailingOff) {
+    TARVINE_REQUIRE_PYTHON_MODULE("PIL");
+    ChartFixture db(file, FieldLayout::Current, FortyAndTenCells());
+    Owner owner(file.string());
+    Tfrm_Bar view(&owner.window, {&db, "DATA"}, kParameters, "A", std::vector<std::string>{"A"},
+                  "Slide");
+    for (const bool names : {false, true}) {
+        SCOPED_TRACE(names);
+        if (names)
+            view.cbo_name->click();
+        const CategoryLabels* labels = nullptr;
+        const auto png = dir / (names ? "bar_names.png" : "bar_ids.png");
+        const auto shown = RenderChartAt(view, QSize(400, 300), png, labels);
+        ASSERT_NE(labels, nullptr);
+        EXPECT_EQ(BottomAxis(view.Chart())->labelsAngle(), names ? -90 : 0);
+        ASSERT_GE(shown.size(), 2u);
+        for (const auto& label : shown)
+            EXPECT_EQ(label.text.toStdString(),
+                      (names ? "cell" : "") + std::to_string(1 + label.index));
+        EXPECT_EQ(shown.back().index, 39);
+        EXPECT_EQ(JudgeLabels(png, shown, names), "ok");
+    }
+    // Wide enough, every label is shown.
+    const CategoryLabels* labels = nullptr;
+    EXPECT_EQ(RenderChartAt(view, QSize(1600, 700), dir / "bar_wide.png", labels).size(), 40u);
 }
