@@ -115,6 +115,12 @@ const std::vector<TableGridModel::Row>& TableGridModel::block(int number) const 
 }
 
 QVariant TableGridModel::data(const QModelIndex& index, int role) const {
+    if (role == Qt::TextAlignmentRole && index.isValid() &&
+        std::size_t(index.column()) < columns_.size()) {
+        // Numbers line up on their last digit.
+        const bool number = slidebank::db::IsNumeric(columns_[std::size_t(index.column())].type);
+        return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
+    }
     if (!index.isValid() || role != Qt::DisplayRole || index.row() >= int(rowids_.size()))
         return {};
     const auto& rows = block(index.row() / kBlockRows);

@@ -4,6 +4,7 @@
 
 #include <QCursor>
 #include <QEvent>
+#include <QLabel>
 #include <QLocale>
 #include <QMenu>
 #include <QPainter>
@@ -58,9 +59,20 @@ void Tfrm_DatabaseComp::LayoutAuditMemos(QWidget* panel) {
         return;
     const auto geometry =
         slidebank::layoutAuditMemos(int(AuditMemos.size()), panel->width(), panel->height());
-    for (int i = 0; i < AuditMemos.size(); ++i)
-        AuditMemos[i]->setGeometry(5, geometry[std::size_t(i)].top, geometry[std::size_t(i)].width,
-                                   std::max(0, geometry[std::size_t(i)].height));
+    for (int i = 0; i < AuditMemos.size(); ++i) {
+        const auto& place = geometry[std::size_t(i)];
+        int top = place.top;
+        int height = std::max(0, place.height);
+        // The heading takes the top of the memo's share.
+        if (auto* heading =
+                panel->findChild<QLabel*>(AuditMemos[i]->objectName() + kAuditHeadingSuffix)) {
+            const int headingHeight = std::min(height, heading->sizeHint().height());
+            heading->setGeometry(5, top, place.width, headingHeight);
+            top += headingHeight;
+            height -= headingHeight;
+        }
+        AuditMemos[i]->setGeometry(5, top, place.width, height);
+    }
 }
 
 bool Tfrm_DatabaseComp::eventFilter(QObject* watched, QEvent* event) {

@@ -129,6 +129,13 @@ void Tfrm_DatabaseComp::ShowTable(Table& table) {
             break;
         }
         case FieldShow::AuditMemo: {
+            // Each pane is headed by its field's name, so that the four
+            // texts of an audit entry are told apart.
+            auto* heading = new QLabel(fieldName, contents);
+            heading->setObjectName(fieldName + kAuditHeadingSuffix);
+            QFont bold = heading->font();
+            bold.setBold(true);
+            heading->setFont(bold);
             auto* memo = new QPlainTextEdit(contents);
             memo->setObjectName(fieldName);
             memo->setReadOnly(true);
@@ -159,7 +166,9 @@ void Tfrm_DatabaseComp::ShowTable(Table& table) {
         grid->setProperty("attached", true);
         grid->setSelectionBehavior(QAbstractItemView::SelectRows);
         grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        grid->setTextElideMode(Qt::ElideNone);
+        // A text wider than its column ends in "…", so that a cut value
+        // never passes for a whole one.
+        grid->setTextElideMode(Qt::ElideRight);
         grid->setWordWrap(false);
         grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 4);
         for (std::size_t c = 0; c < columns.size(); ++c)

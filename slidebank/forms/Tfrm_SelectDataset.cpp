@@ -4,6 +4,7 @@
 #include "core/datasets/minimize_name.h"
 
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -64,12 +65,15 @@ Tfrm_SelectDataset::Tfrm_SelectDataset(QWidget* parent)
     auto* middle = new QHBoxLayout;
     middle->addWidget(clb_dataset, 1);
     middle->addWidget(Panel3);
-    // The four buttons share the dialog's width, narrow as it may be.
-    auto* bottom = new QHBoxLayout;
-    for (auto* b : {cmd_Select, cmd_Deselect, cmd_okay, cmd_cancel}) {
-        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        bottom->addWidget(b);
-    }
+    // The four buttons stand two by two, so that at the dialog's own width
+    // each keeps its caption whole (four in a row would cut "Deselect All").
+    auto* bottom = new QGridLayout;
+    bottom->addWidget(cmd_Select, 0, 0);
+    bottom->addWidget(cmd_Deselect, 0, 1);
+    bottom->addWidget(cmd_okay, 1, 0);
+    bottom->addWidget(cmd_cancel, 1, 1);
+    for (auto* b : {cmd_Select, cmd_Deselect, cmd_okay, cmd_cancel})
+        b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pnl_title);
     layout->addLayout(middle, 1);

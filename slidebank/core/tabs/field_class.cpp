@@ -36,9 +36,12 @@ FieldPresentation presentField(const std::string& table, const db::FieldDef& fie
 bool carriesRecordImage(const std::string& table, const db::FieldDef& field) {
     if (field.name == "SIGNATURE")
         return false;
-    if (table == "DATA")
-        return field.type == db::FieldType::Blob;
-    return field.name == "ImageName";
+    // Every picture blob has its image control (the IMAGES table's full
+    // field images as much as DATA's cell images): each shows its record's
+    // picture, never an empty frame.
+    if (field.type == db::FieldType::Blob)
+        return true;
+    return table != "DATA" && field.name == "ImageName";
 }
 
 } // namespace slidebank

@@ -26,8 +26,8 @@ bool isHiddenFieldName(const std::string& name);
 // The table whose memos are the audit trail ("SYSTEM_AUDIT", any case).
 bool isSystemAuditTable(const std::string& table);
 
-// Does the field carry the record's picture? Blobs in the table "DATA", the
-// field "ImageName" in every other table; "SIGNATURE" never.
+// Does the field carry the record's picture? Blobs in every table, the
+// field "ImageName" in every table but "DATA"; "SIGNATURE" never.
 bool carriesRecordImage(const std::string& table, const db::FieldDef& field);
 
 std::string upperCase(std::string text);

@@ -223,3 +223,19 @@ TEST(SelectFieldDialog, OffersTheParametersWithTheFirstChosen) {
     EXPECT_EQ(d.GetSelectedField(), "X");
     EXPECT_LT(d.width(), wideDialog);
 }
+
+// The bottom buttons keep their captions whole at the dialog's own size.
+TEST(SelectDatasetDialog, ButtonCaptionsAreNeverClipped) {
+    Tfrm_SelectDataset d;
+    QObject a;
+    d.AddDataset("A", &a);
+    d.Setup(1, false, "Histogram", "");
+    d.show();
+    QApplication::processEvents();
+    for (QPushButton* b : {d.cmd_Select, d.cmd_Deselect, d.cmd_okay, d.cmd_cancel}) {
+        SCOPED_TRACE(b->text().toStdString());
+        EXPECT_GE(b->width(), b->sizeHint().width());
+        EXPECT_GT(b->width(), b->fontMetrics().horizontalAdvance(b->text()));
+    }
+    d.hide();
+}

@@ -112,6 +112,64 @@ TEST(DatabaseWindow, CellImagesFollowTheCurrentRecordWithTheirScale) {
     EXPECT_TRUE(image->pixmap().isNull()) << "an empty blob clears the picture";
 }
 
+// What a user sees at once: numbers right-aligned, texts that do not fit
+// elided, each audit pane headed by its field, and the IMAGES table's
+// pictures in its tab.
+TEST(DatabaseWindow, GridsAuditPanesAndImagesTabReadWell) {
+    ViewerFixture f;
+    const auto path = f.dir / "assay_small.qdb";
+    std::filesystem::copy_file(testData("jet/assay_small.qdb"), path);
+    Tfrm_DatabaseComp* w = openFile(f, path);
+    ASSERT_NE(w, nullptr);
+
+    QTableView* data = w->GridOf("DATA");
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->textElideMode(), Qt::ElideRight);
+    const QStringList columns = headers(data);
+    struct Column {
+        const char* name;
+        Qt::Alignment horizontal;
+    } aligned[] = {{"ID", Qt::AlignRight}, {"Tail_DNA", Qt::AlignRight}, {"Slide", Qt::AlignLeft}};
+    for (const auto& c : aligned) {
+        SCOPED_TRACE(c.name);
+        const int at = int(columns.indexOf(c.name));
+        ASSERT_GE(at, 0);
+        const auto alignment =
+            Qt::Alignment(data->model()->index(0, at).data(Qt::TextAlignmentRole).toInt());
+        EXPECT_EQ(alignment & Qt::AlignHorizontal_Mask, c.horizontal);
+    }
+
+    for (QPlainTextEdit* memo : w->AuditMemos) {
+        SCOPED_TRACE(memo->objectName().toStdString());
+        auto* heading = memo->parentWidget()->findChild<QLabel*>(
+            memo->objectName() + Tfrm_DatabaseComp::kAuditHeadingSuffix);
+        ASSERT_NE(heading, nullptr);
+        EXPECT_EQ(heading->text(), memo->objectName());
+        if (memo->height() > 0) {
+            EXPECT_LE(heading->geometry().bottom(), memo->geometry().top());
+        }
+    }
+
+    // The first IMAGES record holds a JPEG: it is shown, and the picture is
+    // that JPEG (ImageMagick reads the blob's size the same).
+    slidebank::db::Table* images = w->Db.FindOpenTable("IMAGES");
+    ASSERT_NE(images, nullptr);
+    images->First();
+    w->ShowRecordImages(*images);
+    auto* picture = w->TabOf("IMAGES")->findChild<QLabel*>("Image");
+    ASSERT_NE(picture, nullptr);
+    ASSERT_FALSE(picture->pixmap().isNull()) << "the IMAGES tab shows its picture";
+    const auto& blob = images->FieldValue("Image");
+    ASSERT_TRUE(blob.is<slidebank::Blob>());
+    const auto& bytes = blob.get<slidebank::Blob>();
+    testsupport::writeFile(f.dir / "image1.jpg", std::string(bytes.begin(), bytes.end()));
+    TARVINE_REQUIRE_TOOL("identify");
+    const auto size = run({"identify", "-format", "%w %h", (f.dir / "image1.jpg").string()});
+    ASSERT_EQ(size.exitCode, 0) << size.err;
+    EXPECT_EQ(size.out, std::to_string(picture->pixmap().width()) + " " +
+                            std::to_string(picture->pixmap().height()));
+}
+
 TEST(DatabaseWindow, ReasonNamesTheAuditEntry) {
     ViewerFixture f;
     const auto path = f.dir / "assay_upper.qdb";

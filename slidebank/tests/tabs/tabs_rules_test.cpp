@@ -42,7 +42,10 @@ TEST(FieldClasses, WhichFieldsCarryTheRecordsPicture) {
     EXPECT_FALSE(carriesRecordImage("DATA", FieldDef{"SIGNATURE", FieldType::Blob}));
     EXPECT_FALSE(carriesRecordImage("DATA", FieldDef{"ImageName", FieldType::Text}));
     EXPECT_TRUE(carriesRecordImage("Data", FieldDef{"ImageName", FieldType::Text}));
-    EXPECT_FALSE(carriesRecordImage("Data", FieldDef{"Comet_Image", FieldType::Blob}));
+    EXPECT_TRUE(carriesRecordImage("Data", FieldDef{"Comet_Image", FieldType::Blob}));
+    EXPECT_TRUE(carriesRecordImage("IMAGES", FieldDef{"Image", FieldType::Blob}));
+    EXPECT_FALSE(carriesRecordImage("IMAGES", FieldDef{"SIGNATURE", FieldType::Blob}));
+    EXPECT_FALSE(carriesRecordImage("IMAGES", FieldDef{"Field_Name", FieldType::Text}));
 }
 
 TEST(AuditLayout, MemosShareThePanelHeight) {
