@@ -13,7 +13,24 @@ constexpr int kFileNotFound = 2;
 constexpr int kPathNotFound = 3;
 constexpr int kNoAssociation = 31;
 
+HelpLauncher& Launcher() {
+    static HelpLauncher launcher;
+    return launcher;
+}
+
+bool Launch(const QString& path) {
+    if (Launcher())
+        return Launcher()(path);
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
 } // namespace
+
+HelpLauncher SetHelpLauncher(HelpLauncher launcher) {
+    HelpLauncher old = std::move(Launcher());
+    Launcher() = std::move(launcher);
+    return old;
+}
 
 std::filesystem::path HelpFilePath(const std::filesystem::path& programDir,
                                    const QString& fileName) {
@@ -41,15 +58,19 @@ QString HelpErrorText(int code) {
     return found == texts.end() ? QString() : QString(found->second);
 }
 
-void LaunchHelpFile(QWidget*, const QString& fileName) {
-    const auto path = HelpFilePath(platform::ProgramDir(), fileName);
+void LaunchHelpFile(QWidget* owner, const QString& fileName) {
+    LaunchHelpFile(owner, fileName, platform::ProgramDir());
+}
+
+void LaunchHelpFile(QWidget*, const QString& fileName, const std::filesystem::path& programDir) {
+    const auto path = HelpFilePath(programDir, fileName);
     std::error_code ec;
     int code = 0;
     if (!std::filesystem::is_directory(path.parent_path(), ec))
         code = kPathNotFound;
     else if (!std::filesystem::exists(path, ec))
         code = kFileNotFound;
-    else if (QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path.string()))))
+    else if (Launch(QString::fromStdString(path.string())))
         return;
     else
         code = kNoAssociation;

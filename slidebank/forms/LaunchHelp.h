@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <filesystem>
+#include <functional>
 
 class QWidget;
 
@@ -17,3 +18,12 @@ QString HelpErrorText(int code);
 
 // Opens the file; on failure shows the reason and the full path.
 void LaunchHelpFile(QWidget* owner, const QString& fileName);
+// The same for the manual of a program in `programDir`.
+void LaunchHelpFile(QWidget* owner, const QString& fileName,
+                    const std::filesystem::path& programDir);
+
+// What opens an existing manual: the desktop's viewer for its kind of file.
+// Tests put a recorder in its place; an empty one restores the desktop's.
+// Returns the launcher it replaced.
+using HelpLauncher = std::function<bool(const QString& path)>;
+HelpLauncher SetHelpLauncher(HelpLauncher launcher);

@@ -268,15 +268,57 @@ TEST(Viewer, ViewsAreDeletedAfterTheirCloseAndWithTheirDatabase) {
 
 TEST(Viewer, MissingManualIsReportedWithItsPath) {
     ViewerFixture f;
-    const auto manual = HelpFilePath(platform::ProgramDir(), "Velto_Slidebank_Manual.pdf");
-    ASSERT_FALSE(std::filesystem::exists(manual.parent_path()));
-    f.viewer->Help1Click();
-    ASSERT_EQ(f.boxes.Shown().size(), 1u);
+    const auto program = f.dir / "opt/tarvine/bin";
+    std::filesystem::create_directories(program);
+    const auto manual = HelpFilePath(program, "Velto_Slidebank_Manual.pdf");
+    LaunchHelpFile(f.viewer.get(), "Velto_Slidebank_Manual.pdf", program);
+    std::filesystem::create_directories(manual.parent_path());
+    LaunchHelpFile(f.viewer.get(), "Velto_Slidebank_Manual.pdf", program);
+    ASSERT_EQ(f.boxes.Shown().size(), 2u);
+    EXPECT_EQ(f.boxes.Shown()[1].text, "The specified file was not found.\n" + manual.string());
     EXPECT_EQ(f.boxes.Shown()[0].text, "The specified path was not found.\n" + manual.string());
     EXPECT_EQ(f.boxes.Shown()[0].caption, "Error Launching Help File.");
     EXPECT_EQ(f.boxes.Shown()[0].flags, 0u);
     EXPECT_EQ(HelpFilePath("/opt/tarvine/bin", "m.pdf"),
               std::filesystem::path("/opt/tarvine/Help/m.pdf"));
+}
+
+// The build makes the manual beside the program's folder; Help hands it to
+// the desktop's viewer, and pdfinfo reads it as a document of several pages.
+TEST(Viewer, HelpLaunchesTheBuiltManual) {
+    ViewerFixture f;
+    const auto manual = HelpFilePath(platform::ProgramDir(), "Velto_Slidebank_Manual.pdf");
+    ASSERT_TRUE(std::filesystem::exists(manual)) << manual;
+    std::vector<QString> launched;
+    const HelpLauncher old = SetHelpLauncher([&](const QString& path) {
+        launched.push_back(path);
+        return true;
+    });
+    auto* button = f.viewer->findChild<QToolButton*>("btnDisplayHelp2");
+    ASSERT_NE(button, nullptr);
+    button->click();
+    f.viewer->Help1Click();
+    SetHelpLauncher(old);
+    EXPECT_TRUE(f.boxes.Shown().empty());
+    EXPECT_EQ(launched, (std::vector<QString>(2, QString::fromStdString(manual.string()))));
+
+    TARVINE_REQUIRE_TOOL("pdfinfo");
+    TARVINE_REQUIRE_TOOL("pdftotext");
+    const auto info = testsupport::run({"pdfinfo", manual.string()});
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    const auto title = info.out.find("Title:");
+    ASSERT_NE(title, std::string::npos) << info.out;
+    std::string titleLine = info.out.substr(title + 6, info.out.find('\n', title) - title - 6);
+    titleLine.erase(0, titleLine.find_first_not_of(' '));
+    EXPECT_EQ(titleLine, "Velto Zorit Slidebank: User Manual");
+    const auto pages = info.out.find("Pages:");
+    ASSERT_NE(pages, std::string::npos);
+    EXPECT_GE(std::stoi(info.out.substr(pages + 6)), 3) << info.out;
+    const auto text = testsupport::run({"pdftotext", manual.string(), "-"});
+    for (const char* heading :
+         {"Opening databases", "Signatures and record checks", "Tables and cell images", "Datasets",
+          "Histograms and bar charts", "Printing", "The audit trail", "Settings"})
+        EXPECT_NE(text.out.find(heading), std::string::npos) << heading;
 }
 
 TEST(Viewer, AboutShowsTheSameBoxEveryTime) {
