@@ -36,5 +36,35 @@ echo "setup: installing ${missing[*]}"
 SUDO=""
 if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+# Another package manager (an unattended upgrade, a second shell) may hold
+# the package database's lock: wait for it, up to SETUP_LOCK_TIMEOUT seconds,
+# instead of failing at once.
+lock_timeout=${SETUP_LOCK_TIMEOUT:-600}
+apt_waiting() {
+  local waited=0 log
+  log=$(mktemp)
+  while true; do
+    if $SUDO apt-get -o DPkg::Lock::Timeout=10 "$@" 2>"$log"; then
+      rm -f "$log"
+      return 0
+    fi
+    if ! grep -qiE "could not get lock|unable to acquire|is another process using it" "$log"; then
+      cat "$log" >&2
+      rm -f "$log"
+      return 1
+    fi
+    if ((waited >= lock_timeout)); then
+      cat "$log" >&2
+      rm -f "$log"
+      echo "setup: another package manager still holds the package database after" \
+        "${lock_timeout} s; let it finish (or raise SETUP_LOCK_TIMEOUT) and run setup again" >&2
+      return 1
+    fi
+    ((waited == 0)) && echo "setup: another package manager holds the package database; waiting" >&2
+    sleep 5
+    waited=$((waited + 15))
+  done
+}
+apt_waiting update -qq
+apt_waiting install -y -qq --no-install-recommends "${missing[@]}"
