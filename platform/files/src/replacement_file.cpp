@@ -14,7 +14,12 @@ ReplacementFile::ReplacementFile(const std::filesystem::path& target, mode_t mod
     auto folder = target.parent_path();
     if (folder.empty())
         folder = ".";
-    tempPath_ = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    // Built by appending: GCC 12 misreads "." + name + "..." as an
+    // overlapping copy (-Wrestrict) at -O2 and above.
+    std::string leaf(1, '.');
+    leaf += target.filename().string();
+    leaf += ".XXXXXX";
+    tempPath_ = (folder / leaf).string();
     fd_ = ::mkostemp(tempPath_.data(), O_CLOEXEC);
     if (fd_ >= 0 && ::fchmod(fd_, mode & 07777) != 0) {
         int saved = errno;

@@ -81,7 +81,9 @@ LONG KeyExists(Hive hive, std::string_view path) {
 
 LONG CreateKey(Hive hive, std::string_view path, bool* created) {
     if (hive == Hive::ClassesRoot) {
-        Hive target;
+        // Set only on success, which is the only road to its use; the
+        // initial value keeps GCC's -Wmaybe-uninitialized from guessing.
+        Hive target = Hive::CurrentUser;
         if (LONG rc = classesTarget(path, target); rc != ERROR_SUCCESS)
             return rc;
         return CreateKey(target, classesPathText(path), created);

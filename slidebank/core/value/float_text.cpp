@@ -49,9 +49,16 @@ std::string FloatToText(double value, char decimalSeparator) {
             out += decimalSeparator;
             out += digits.substr(1);
         }
-        out += "E" + std::to_string(exponent);
+        out += 'E';
+        out += std::to_string(exponent);
     }
-    return negative ? "-" + out : out;
+    // Appended, not "-" + out: GCC 12 misreads that as an overlapping copy
+    // (-Wrestrict) at -O2 and above.
+    if (!negative)
+        return out;
+    std::string withSign(1, '-');
+    withSign += out;
+    return withSign;
 }
 
 } // namespace slidebank

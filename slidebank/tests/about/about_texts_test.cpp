@@ -1,7 +1,7 @@
 #include "core/about/about_texts.h"
 
+#include "testsupport/std_regex.h"
 #include <gtest/gtest.h>
-#include <regex>
 
 using namespace slidebank;
 
