@@ -213,8 +213,13 @@ SampleSummary GenerateAssayDatabase(const std::string& path, const SampleOptions
         for (int s = 0; s < slides; ++s)
             doseOf[static_cast<std::size_t>(s)] = s % static_cast<int>(o.doses.size());
         std::string slideNames;
-        for (int s = 0; s < slides; ++s)
-            slideNames += (s ? ";" : "") + SlideName(s);
+        // Appended piece by piece: GCC 12 reads (s ? ";" : "") + text as
+        // an overlapping copy (-Wrestrict).
+        for (int s = 0; s < slides; ++s) {
+            if (s)
+                slideNames += ';';
+            slideNames += SlideName(s);
+        }
 
         // DATA
         std::vector<Column> data;
@@ -350,9 +355,11 @@ SampleSummary GenerateAssayDatabase(const std::string& path, const SampleOptions
                            Variant(static_cast<int>(u(rng) * 500)),
                            Variant(1 + k / 5)};
                 }
+                // Made in place: a Variant temporary moved into the row makes
+                // GCC 12 guess at uninitialised members (-Wmaybe-uninitialized).
                 for (double v : cell.m)
-                    row.push_back(Variant(v));
-                row.push_back(Variant(mixed ? "\xC2\xB5m" : "microns"));
+                    row.emplace_back(v);
+                row.emplace_back(mixed ? "\xC2\xB5m" : "microns");
                 row.push_back(Variant(cell.intensities));
                 const bool withImage = k < o.imagesPerSlide;
                 if (mixed)
@@ -484,8 +491,11 @@ SampleSummary GenerateAssayDatabase(const std::string& path, const SampleOptions
                                          {"SETTINGS", FieldType::Memo}};
             CreateTable(c, "SETUP", setup, "IDENTIFIER");
             std::string upperSlides;
-            for (int s = 0; s < slides; ++s)
-                upperSlides += (s ? ";" : "") + std::to_string(12 + s);
+            for (int s = 0; s < slides; ++s) {
+                if (s)
+                    upperSlides += ';';
+                upperSlides += std::to_string(12 + s);
+            }
             Inserter(c, "SETUP", setup)
                 .Insert({Variant(1), Variant(kUser), Variant(DateTime{2009, 11, 17, 8, 47, 33}),
                          Variant("SCORING"), Variant(upperSlides), Variant("Blood"),

@@ -257,21 +257,21 @@ private:
             MdbColumn* col = columns_[i];
             const int start = col->cur_value_start;
             const int len = col->cur_value_len;
-            switch (col->col_type) {
-            case MDB_TEXT:
-            case MDB_MEMO:
-            case MDB_REPID:
-                row[i] = len ? Variant(TakeString(mdb_col_to_string(mdb_, mdb_->pg_buf, start,
-                                                                    col->col_type, len)))
-                             : Variant();
-                break;
-            case MDB_NUMERIC:
-                row[i] = len ? Variant(TakeString(mdb_numeric_to_string(mdb_, start, col->col_scale,
-                                                                        col->col_prec)))
-                             : Variant();
-                break;
-            default:
-                break;
+            // Each value is made in its own branch: one temporary for both
+            // (len ? text : null) makes GCC 12 think its destructor frees an
+            // object that was never allocated (-Wfree-nonheap-object).
+            const bool text = col->col_type == MDB_TEXT || col->col_type == MDB_MEMO ||
+                              col->col_type == MDB_REPID;
+            if (!text && col->col_type != MDB_NUMERIC)
+                continue;
+            if (len == 0) {
+                row[i] = Variant();
+            } else if (text) {
+                row[i] = Variant(
+                    TakeString(mdb_col_to_string(mdb_, mdb_->pg_buf, start, col->col_type, len)));
+            } else {
+                row[i] = Variant(
+                    TakeString(mdb_numeric_to_string(mdb_, start, col->col_scale, col->col_prec)));
             }
         }
         for (std::size_t i = 0; i < columns_.size(); ++i) {
