@@ -1,0 +1,41 @@
+#include "lut_dialogs.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+
+namespace palettes {
+
+namespace {
+
+std::optional<QString> chooseImportFileWithDialog() {
+    const QString path = QFileDialog::getOpenFileName(
+        nullptr, QStringLiteral("Load LUT"), QString(), QStringLiteral("LUT Files (*.lut)"));
+    if (path.isEmpty())
+        return std::nullopt;
+    return path;
+}
+
+std::optional<QColor> chooseColourWithDialog() {
+    const QColor colour = QColorDialog::getColor(Qt::white, nullptr);
+    if (!colour.isValid())
+        return std::nullopt;
+    return colour;
+}
+
+} // namespace
+
+#ifdef PALETTES_HAVE_EDITCELL
+std::optional<QString> askLutNameWithEditCell(HWND owner);
+#else
+std::optional<QString> askLutNameWithEditCell(HWND) {
+    return std::nullopt;
+}
+#endif
+
+LutDialogs& lutDialogs() {
+    static LutDialogs dialogs{chooseImportFileWithDialog, chooseColourWithDialog,
+                              askLutNameWithEditCell};
+    return dialogs;
+}
+
+} // namespace palettes
