@@ -2,10 +2,15 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QMenu>
 
 namespace palettes {
 
 namespace {
+
+QAction* popUpMenu(QMenu& menu, QPoint at) {
+    return menu.exec(at);
+}
 
 std::optional<QString> chooseImportFileWithDialog() {
     const QString path = QFileDialog::getOpenFileName(
@@ -33,7 +38,7 @@ std::optional<QString> askLutNameWithEditCell(HWND) {
 #endif
 
 LutDialogs& lutDialogs() {
-    static LutDialogs dialogs{chooseImportFileWithDialog, chooseColourWithDialog,
+    static LutDialogs dialogs{popUpMenu, chooseImportFileWithDialog, chooseColourWithDialog,
                               askLutNameWithEditCell};
     return dialogs;
 }

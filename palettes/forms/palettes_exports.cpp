@@ -133,7 +133,8 @@ int32_t LUT_ShowLutMenu(HWND owner, int32_t x, int32_t y, MM_IMAGE_HANDLE image,
             QAction* edit = LUTPopup.addAction(QStringLiteral("&Edit LUT"));
             QAction* save = LUTPopup.addAction(QStringLiteral("&Save LUT"));
 
-            QAction* chosen = LUTPopup.exec(QPoint(x, y));
+            const auto& popUp = palettes::lutDialogs().popUpMenu;
+            QAction* chosen = popUp ? popUp(LUTPopup, QPoint(x, y)) : nullptr;
             if (chosen == nullptr)
                 return 1;
             const MM_VECTOR at = form->position();
