@@ -29,13 +29,7 @@ std::optional<QColor> chooseColourWithDialog() {
 
 } // namespace
 
-#ifdef PALETTES_HAVE_EDITCELL
 std::optional<QString> askLutNameWithEditCell(HWND owner);
-#else
-std::optional<QString> askLutNameWithEditCell(HWND) {
-    return std::nullopt;
-}
-#endif
 
 LutDialogs& lutDialogs() {
     static LutDialogs dialogs{popUpMenu, chooseImportFileWithDialog, chooseColourWithDialog,

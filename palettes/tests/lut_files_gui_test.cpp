@@ -3,8 +3,14 @@
 
 #include <filesystem>
 
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+
 #include <testsupport/testsupport.h>
 
+#include "editcell/TfrmEditCell.h"
 #include "gui_fixture.h"
 #include "lut_ini_file.h"
 #include "platform/msgbox_script.h"
@@ -174,6 +180,31 @@ TEST_F(LutFiles, SaveRefusals) {
     EXPECT_EQ(LUT_SaveLUT(host.handle, image, &position), 0);
     ASSERT_EQ(script.Shown().size(), 2u);
     EXPECT_EQ(script.Shown()[1].text, "Unable to save LUT Fine");
+}
+
+} // namespace
+
+namespace {
+
+// The name is asked with the one-line entry dialog; the test types into it.
+TEST_F(LutFiles, SaveAsksWithTheEntryDialog) {
+    QString caption, prompt;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* ask = qobject_cast<TfrmEditCell*>(QApplication::activeModalWidget());
+        if (ask == nullptr)
+            return;
+        poll.stop();
+        caption = ask->windowTitle();
+        prompt = ask->Label1->text();
+        ask->editUserName->setText("Typed");
+        ask->OKClick();
+    });
+    poll.start(10);
+    ASSERT_EQ(LUT_SaveLUT(host.handle, image, &position), 1);
+    EXPECT_EQ(caption, "Save LUT");
+    EXPECT_EQ(prompt, "Enter name for LUT");
+    EXPECT_TRUE(inFolder("Typed"));
 }
 
 } // namespace
