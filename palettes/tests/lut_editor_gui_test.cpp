@@ -298,4 +298,19 @@ TEST_F(LutEditor, DisplayPressShowsTheEntryUntilRelease) {
     form->close();
 }
 
+TEST_F(LutEditor, AnImageDeletedWhileOpenClosesTheEditorAtTheNextRedraw) {
+    Tfrm_LutEditor* form = open();
+    const MM_IMAGE_HANDLE gone = image;
+    ASSERT_EQ(MM_DeleteImage(gone), 1);
+    ASSERT_FALSE(MM_IsValidImageHandle(gone));
+    QTest::mouseClick(form->cmd_Edit, Qt::LeftButton);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(host.notifications(gone), 0);
+    // The fixture's image for the rest of the test run.
+    image = MM_CreateImage(16, 8, MM_8_BIT_GREY, 1);
+    ASSERT_NE(image, 0u);
+    form = open();
+    leaveInDisplayMode(form);
+}
+
 } // namespace
