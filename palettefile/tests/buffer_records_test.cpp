@@ -1,5 +1,6 @@
 // LUT and map-range records in a caller's comment text.
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -225,6 +226,25 @@ TEST(BufferMapRecord, ValuesKeyAndOlderKey) {
     ASSERT_EQ(LUT_DeleteCommentBufferMAP(text.data(), 1024, 1), 1);
     EXPECT_EQ(LUT_GetCommentBufferMAP(text.data(), 1024, 1, &lo, &hi), 0);
     EXPECT_EQ(LUT_GetCommentBufferMAP(text.data(), 1024, 1, nullptr, &hi), 0);
+}
+
+TEST(BufferRecords, ExtremeChannelNumbersNameTheirOwnRecords) {
+    std::vector<char> text(65536, '\0');
+    const auto size = uint32_t(text.size());
+    const LUT_RGB low = distinctLut(1), high = distinctLut(2);
+    ASSERT_EQ(LUT_SetCommentBufferLUT(text.data(), size, INT32_MIN, &low), 1);
+    ASSERT_EQ(LUT_SetCommentBufferLUT(text.data(), size, INT32_MAX, &high), 1);
+    ASSERT_EQ(LUT_SetCommentBufferMAP(text.data(), size, INT32_MIN, 1, 2), 1);
+    const std::string comment = text.data();
+    EXPECT_NE(comment.find("[LUT Ch-2147483648]"), std::string::npos);
+    EXPECT_NE(comment.find("[LUT Ch2147483647]"), std::string::npos);
+    EXPECT_NE(comment.find("Map Ch-2147483648: Range=00001 to 00002"), std::string::npos);
+    LUT_RGB back{};
+    ASSERT_EQ(LUT_GetCommentBufferLUT(text.data(), size, INT32_MIN, &back), 1);
+    EXPECT_TRUE(sameLut(back, low));
+    ASSERT_EQ(LUT_GetCommentBufferLUT(text.data(), size, INT32_MAX, &back), 1);
+    EXPECT_TRUE(sameLut(back, high));
+    EXPECT_EQ(LUT_GetCommentBufferLUT(text.data(), size, 0, &back), 0);
 }
 
 } // namespace
