@@ -117,22 +117,19 @@ void Tfrm_LutEditor::ShowEditor(HWND owner, MM_IMAGE_HANDLE image, const MM_VECT
 
 void Tfrm_LutEditor::TakeChannel(HWND owner, HWND menuWindow, MM_IMAGE_HANDLE image,
                                  const MM_VECTOR& position) {
-    image_ = image;
-    position_ = position;
-    parentWindow_ = owner;
-    move(400, 400);
-    ownerWindow_ = menuWindow;
+    menu_ = {image, position, menuWindow, owner};
 }
 
 void Tfrm_LutEditor::SetChannelTable(const MM_LUT& table) {
-    MM_SetChannelLUT(image_, position_, table.Entry);
-    NotifyChanged();
+    MM_SetChannelLUT(menu_.image, menu_.position, table.Entry);
+    NotifyChanged(menu_);
 }
 
-void Tfrm_LutEditor::NotifyChanged() {
-    for (const HWND window : {ownerWindow_, parentWindow_}) {
+void Tfrm_LutEditor::NotifyChanged(const Channel& channel) {
+    for (const HWND window : {channel.owner, channel.parent}) {
         if (window != 0)
-            SendMessage(window, WM_COMMAND, MAKEWPARAM(LUT_NOTIFY_CHANGED, 0), LPARAM(image_));
+            SendMessage(window, WM_COMMAND, MAKEWPARAM(LUT_NOTIFY_CHANGED, 0),
+                        LPARAM(channel.image));
     }
 }
 

@@ -40,10 +40,15 @@ public:
     // Opens the editor for the channel, not modal.
     void ShowEditor(HWND owner, MM_IMAGE_HANDLE image, const MM_VECTOR& position);
     // Takes the channel over for the LUT menu, whose window becomes the
-    // owner; the form is not shown.
+    // owner; the form is not shown. The menu's channel is kept apart from
+    // the one the editor shows, so that closing an open editor puts its
+    // saved table back into its own channel, never into the menu's.
     void TakeChannel(HWND owner, HWND menuWindow, MM_IMAGE_HANDLE image, const MM_VECTOR& position);
-    // Stores the table as the channel's and announces it.
+    // Stores the table as the menu channel's and announces it.
     void SetChannelTable(const MM_LUT& table);
+    MM_IMAGE_HANDLE menuImage() const { return menu_.image; }
+    const MM_VECTOR& menuPosition() const { return menu_.position; }
+    HWND menuParentWindow() const { return menu_.parent; }
 
     Mode mode() const { return mode_; }
     palettes::LutColour colour() const { return colour_; }
@@ -95,7 +100,14 @@ private:
     void showButtons();
     void dropPoints();
     void Commit();
-    void NotifyChanged();
+    struct Channel {
+        MM_IMAGE_HANDLE image = 0;
+        MM_VECTOR position{};
+        HWND owner = 0;
+        HWND parent = 0;
+    };
+    static void NotifyChanged(const Channel& channel);
+    void NotifyChanged() { NotifyChanged({image_, position_, ownerWindow_, parentWindow_}); }
     void FormClose();
 
     MM_IMAGE_HANDLE image_ = 0;
@@ -113,4 +125,5 @@ private:
     HWND parentWindow_ = 0;
     bool open_ = false;
     QImage canvas_;
+    Channel menu_;
 };

@@ -137,8 +137,9 @@ int32_t LUT_ShowLutMenu(HWND owner, int32_t x, int32_t y, MM_IMAGE_HANDLE image,
             QAction* chosen = popUp ? popUp(LUTPopup, QPoint(x, y)) : nullptr;
             if (chosen == nullptr)
                 return 1;
-            const MM_VECTOR at = form->position();
-            const HWND parent = form->parentWindow();
+            const MM_IMAGE_HANDLE menuImage = form->menuImage();
+            const MM_VECTOR at = form->menuPosition();
+            const HWND parent = form->menuParentWindow();
             const auto named = std::find(nameItems.begin(), nameItems.end(), chosen);
             if (named != nameItems.end()) {
                 form->SetChannelTable(palettes::lutByName(names[named - nameItems.begin()]));
@@ -149,10 +150,10 @@ int32_t LUT_ShowLutMenu(HWND owner, int32_t x, int32_t y, MM_IMAGE_HANDLE image,
             } else if (chosen == load) {
                 palettes::importLutFile();
             } else if (chosen == edit) {
-                form->ShowEditor(parent, form->image(), at);
+                form->ShowEditor(parent, menuImage, at);
             } else if (chosen == save) {
                 MM_VECTOR where = at;
-                palettes::saveChannelLut(parent, form->image(), where);
+                palettes::saveChannelLut(parent, menuImage, where);
             }
             return 1;
         },

@@ -94,7 +94,24 @@ TEST_F(LutGui, EditItemOpensTheEditorForTheChannel) {
     EXPECT_TRUE(frm_LutEditor->isVisible());
     EXPECT_EQ(frm_LutEditor->image(), image);
     EXPECT_EQ(frm_LutEditor->parentWindow(), host.handle);
+    EXPECT_EQ(frm_LutEditor->menuImage(), image);
     EXPECT_EQ(frm_LutEditor->pos(), QPoint(400, 400));
+}
+
+TEST_F(LutGui, TheMenuOnAnotherImageLeavesAnOpenEditorsChannelAlone) {
+    const MM_IMAGE_HANDLE other = MM_CreateImage(16, 8, MM_8_BIT_GREY, 1);
+    ASSERT_NE(other, 0u);
+    ASSERT_EQ(MM_SetChannelLUT(other, position, palettes::greyLut().Entry), 1);
+    LUT_ShowLUTEditor(host.handle, image, &position);
+    ASSERT_NE(frm_LutEditor, nullptr);
+    chooseFromMenu(host.handle, other, &position, "Negative");
+    frm_LutEditor->close();
+    MM_LUT lut{};
+    ASSERT_NE(MM_GetChannelLUT(other, position, lut.Entry), nullptr);
+    EXPECT_TRUE(sameLut(lut, *palettes::builtinLut("Negative")));
+    EXPECT_TRUE(sameLut(channelLut(), palettes::greyLut()));
+    EXPECT_EQ(host.notifications(other), 1);
+    EXPECT_EQ(host.notifications(image), 1);
 }
 
 } // namespace
