@@ -4,8 +4,8 @@
 #include "imagestore/imagestore.h"
 #include "platform/msgbox_script.h"
 #include "platform/registry.h"
-#include "platform/winreg.h"
 #include "platform/window_handles.h"
+#include "platform/winreg.h"
 
 #include "testsupport/testsupport.h"
 
