@@ -63,6 +63,22 @@ public:
         return *this;
     }
 
+    void ReadRow(long y, long count, double* out) override {
+        const Pixel* row = RowPixels(y);
+        for (long x = 0; x < count; ++x)
+            out[x] = ReadDouble(row[x]);
+    }
+    void ReadRow(long y, long count, float* out) override {
+        const Pixel* row = RowPixels(y);
+        for (long x = 0; x < count; ++x)
+            out[x] = ReadFloat(row[x]);
+    }
+    void ReadRow(long y, long count, std::uint32_t* out) override {
+        const Pixel* row = RowPixels(y);
+        for (long x = 0; x < count; ++x)
+            out[x] = ReadUnsigned(row[x]);
+    }
+
     // The locked plane as typed pixels, row after row.
     Pixel* Pixels() const { return reinterpret_cast<Pixel*>(DataStart); }
     Pixel* RowPixels(long y) const { return Pixels() + std::ptrdiff_t(y) * Width; }

@@ -41,6 +41,12 @@ public:
     virtual TImage& operator>>(std::uint32_t& value) = 0;
     virtual TImage& operator<<(std::uint32_t value) = 0;
 
+    // Row y's first count pixels (count at most Width) converted as the
+    // stream's readers convert them: one call per row of an operand.
+    virtual void ReadRow(long y, long count, double* out) = 0;
+    virtual void ReadRow(long y, long count, float* out) = 0;
+    virtual void ReadRow(long y, long count, std::uint32_t* out) = 0;
+
     // Renames the image in the store (which may append a number to make the
     // name unique); Name then holds the store's name, accepted or not.
     virtual void SetName(const char* NewName);
