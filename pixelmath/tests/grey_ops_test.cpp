@@ -375,7 +375,7 @@ TEST_F(GreyOpsTest, EveryFormOperatorAndModeEqualsNumpy) {
         imagesList << name << " " << img.Type << " " << img.Width << " " << img.Height << "\n";
     };
 
-    const int kW = 13, kH = 5;
+    const int kW = 37, kH = 5; // wider than a vector of 8-bit pixels
     std::map<std::string, std::unique_ptr<TImage>> operands;
     const struct {
         const char* name;
@@ -384,7 +384,7 @@ TEST_F(GreyOpsTest, EveryFormOperatorAndModeEqualsNumpy) {
     } operandRows[] = {{"bin", MM_8_BIT_BINARY, kW, kH}, {"g8", MM_8_BIT_GREY, kW, kH},
                        {"g12", MM_12_BIT_GREY, kW, kH},  {"g16", MM_16_BIT_GREY, kW, kH},
                        {"f32", MM_32_BIT_FLOAT, kW, kH}, {"rgb", MM_24_BIT_COLOUR, kW, kH},
-                       {"g16n", MM_16_BIT_GREY, 10, 4}};
+                       {"g16n", MM_16_BIT_GREY, 30, 4}};
     for (const auto& row : operandRows) {
         auto img = CreatePolymorphicImage(create(row.w, row.h, 1, row.type));
         ASSERT_TRUE(img);

@@ -16,7 +16,8 @@
 // and stored truncated toward zero, keeping the low bits of the pixel
 // (NaN stores 0). An image divisor of 0 or NaN gives 0 in every mode; a
 // constant divisor of 0 throws before any pixel. An unknown mode returns 0
-// before any pixel.
+// before any pixel. Plus and minus of operands of the result's own class
+// in Clipped or Modulus mode take an integer path with the same results.
 //
 // Logic: (left r right) AND mask; an operand of a binary class that is not
 // 0 counts as all ones of the pixel width. NOT: (value XOR mask) AND mask.
@@ -64,6 +65,8 @@ public:
     }
     // self OP second
     static int Arithmetic(Image& self, ArithmeticOp op, TImage& second) {
+        if (SaturatingSameClass(self, op, nullptr, second))
+            return 1;
         return ArithmeticWalk(self, op, {&second}, std::nullopt,
                               [&](long y, long n, double* left, double* right) {
                                   OwnRow(self, y, n, left);
@@ -72,6 +75,8 @@ public:
     }
     // first OP second; in Modulus mode both are read as float
     static int Arithmetic(Image& self, ArithmeticOp op, TImage& first, TImage& second) {
+        if (SaturatingSameClass(self, op, &first, second))
+            return 1;
         std::vector<float> narrow;
         return ArithmeticWalk(self, op, {&first, &second}, std::nullopt,
                               [&](long y, long n, double* left, double* right) {
@@ -167,6 +172,58 @@ public:
     }
 
 private:
+    // Operands of this same class added or subtracted in Clipped or Modulus
+    // mode are exact in 32-bit integers (float reading included): a
+    // saturating loop the compiler vectorises, equal to the double path.
+    static bool SaturatingSameClass(Image& self, ArithmeticOp op, TImage* first, TImage& second) {
+        if (op != ArithmeticOp::Add && op != ArithmeticOp::Subtract)
+            return false;
+        if (self.ResultType != Clipped && self.ResultType != Modulus)
+            return false;
+        if ((first != nullptr && first->Type != T) || second.Type != T)
+            return false;
+        const Image& left = first != nullptr ? static_cast<const Image&>(*first) : self;
+        const Image& right = static_cast<const Image&>(second);
+        const long width = std::min<long>({self.Width, left.Width, right.Width});
+        const long height = std::min<long>({self.Height, left.Height, right.Height});
+        const bool absolute = self.ResultType == Modulus;
+        for (long y = 0; y < height; ++y) {
+            Pixel* out = self.RowPixels(y);
+            const Pixel* a = left.RowPixels(y);
+            const Pixel* b = right.RowPixels(y);
+            if (op == ArithmeticOp::Add)
+                AddRow(out, a, b, width);
+            else if (absolute)
+                AbsoluteDifferenceRow(out, a, b, width);
+            else
+                SubtractRow(out, a, b, width);
+        }
+        self.Clean = 0;
+        return true;
+    }
+
+    static constexpr std::int32_t kMaxPixel = std::int32_t(Row::kMaxValue);
+
+    static void AddRow(Pixel* out, const Pixel* a, const Pixel* b, long n) {
+        for (long x = 0; x < n; ++x) {
+            const std::int32_t v = std::int32_t(a[x]) + std::int32_t(b[x]);
+            out[x] = Pixel(v > kMaxPixel ? kMaxPixel : v);
+        }
+    }
+    static void SubtractRow(Pixel* out, const Pixel* a, const Pixel* b, long n) {
+        for (long x = 0; x < n; ++x) {
+            const std::int32_t v = std::int32_t(a[x]) - std::int32_t(b[x]);
+            out[x] = Pixel(v < 0 ? 0 : (v > kMaxPixel ? kMaxPixel : v));
+        }
+    }
+    static void AbsoluteDifferenceRow(Pixel* out, const Pixel* a, const Pixel* b, long n) {
+        for (long x = 0; x < n; ++x) {
+            std::int32_t v = std::int32_t(a[x]) - std::int32_t(b[x]);
+            v = v < 0 ? -v : v;
+            out[x] = Pixel(v > kMaxPixel ? kMaxPixel : v);
+        }
+    }
+
     static bool KnownMode(ImageResultType mode) {
         return mode == Clipped || mode == Modulus || mode == Signed;
     }
