@@ -38,7 +38,9 @@ bool SameName(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool IsMissing(const VARIANT& v) { return v.vt == VT_ERROR && v.scode == DISP_E_PARAMNOTFOUND; }
+bool IsMissing(const VARIANT& v) {
+    return v.vt == VT_ERROR && v.scode == DISP_E_PARAMNOTFOUND;
+}
 
 // The converted arguments of one call, cleared on every path.
 struct Arguments {

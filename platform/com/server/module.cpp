@@ -23,10 +23,18 @@ std::u16string Wide(const std::string& utf8) {
 
 } // namespace
 
-void ModuleLock() { lockCount.fetch_add(1); }
-void ModuleUnlock() { lockCount.fetch_sub(1); }
-LONG ModuleLockCount() { return lockCount.load(); }
-HRESULT ModuleCanUnloadNow() { return lockCount.load() == 0 ? S_OK : S_FALSE; }
+void ModuleLock() {
+    lockCount.fetch_add(1);
+}
+void ModuleUnlock() {
+    lockCount.fetch_sub(1);
+}
+LONG ModuleLockCount() {
+    return lockCount.load();
+}
+HRESULT ModuleCanUnloadNow() {
+    return lockCount.load() == 0 ? S_OK : S_FALSE;
+}
 
 std::string ModulePath() {
     Dl_info info{};

@@ -15,7 +15,9 @@ thread_local ThreadState state;
 
 namespace comlite {
 
-bool ThreadInitialized() { return state.count > 0; }
+bool ThreadInitialized() {
+    return state.count > 0;
+}
 
 } // namespace comlite
 

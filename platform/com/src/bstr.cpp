@@ -69,7 +69,9 @@ std::u16string_view BstrView(BSTR bstr) {
     return {bstr, SysStringLen(bstr)};
 }
 
-std::string BstrToUtf8(BSTR bstr) { return Utf16ToUtf8(BstrView(bstr)); }
+std::string BstrToUtf8(BSTR bstr) {
+    return Utf16ToUtf8(BstrView(bstr));
+}
 
 std::string OleToUtf8(const OLECHAR* text) {
     if (!text)
@@ -85,13 +87,17 @@ using comlite::OleLength;
 
 extern "C" {
 
-COMLITE_API void* CoTaskMemAlloc(size_t size) { return std::malloc(size ? size : 1); }
+COMLITE_API void* CoTaskMemAlloc(size_t size) {
+    return std::malloc(size ? size : 1);
+}
 
 COMLITE_API void* CoTaskMemRealloc(void* block, size_t size) {
     return std::realloc(block, size ? size : 1);
 }
 
-COMLITE_API void CoTaskMemFree(void* block) { std::free(block); }
+COMLITE_API void CoTaskMemFree(void* block) {
+    std::free(block);
+}
 
 COMLITE_API BSTR SysAllocString(const OLECHAR* text) {
     if (!text)
@@ -129,9 +135,13 @@ COMLITE_API void SysFreeString(BSTR bstr) {
         std::free(Header(bstr));
 }
 
-COMLITE_API UINT SysStringLen(BSTR bstr) { return bstr ? *Header(bstr) / 2 : 0; }
+COMLITE_API UINT SysStringLen(BSTR bstr) {
+    return bstr ? *Header(bstr) / 2 : 0;
+}
 
-COMLITE_API UINT SysStringByteLen(BSTR bstr) { return bstr ? *Header(bstr) : 0; }
+COMLITE_API UINT SysStringByteLen(BSTR bstr) {
+    return bstr ? *Header(bstr) : 0;
+}
 
 COMLITE_API BSTR SysAllocStringFromUtf8(const char* utf8, UINT length) {
     if (!utf8)

@@ -107,15 +107,16 @@ bool Qualifies(const CLSID& clsid, ULONG implCount, const CATID* impl, ULONG req
     return true;
 }
 
-HRESULT WriteClassCategories(REFCLSID clsid, ULONG count, const CATID* catids,
-                             const char* subKey, bool add) {
+HRESULT WriteClassCategories(REFCLSID clsid, ULONG count, const CATID* catids, const char* subKey,
+                             bool add) {
     if (count && !catids)
         return E_POINTER;
     auto target = comlite::WriteTarget();
     std::string base = target.prefix + comlite::ClassKey(clsid) + "\\" + subKey;
     for (ULONG i = 0; i < count; ++i) {
         std::string key = base + "\\" + comlite::FormatGuid(catids[i]);
-        LONG error = add ? reg::CreateKey(target.hive, key) : reg::DeleteKey(target.hive, key, true);
+        LONG error =
+            add ? reg::CreateKey(target.hive, key) : reg::DeleteKey(target.hive, key, true);
         if (error != ERROR_SUCCESS && !(error == ERROR_FILE_NOT_FOUND && !add))
             return comlite::RegistryResult(error);
     }
@@ -144,8 +145,8 @@ public:
                     target.prefix + "Component Categories\\" + comlite::FormatGuid(infos[i].catid);
                 char locale[16];
                 std::snprintf(locale, sizeof locale, "%x", infos[i].lcid);
-                std::u16string_view text(infos[i].szDescription,
-                                         std::char_traits<char16_t>::length(infos[i].szDescription));
+                std::u16string_view text(infos[i].szDescription, std::char_traits<char16_t>::length(
+                                                                     infos[i].szDescription));
                 if (text.size() > 127)
                     text = text.substr(0, 127);
                 LONG error = reg::CreateKey(target.hive, key);
@@ -236,11 +237,10 @@ public:
             return S_OK;
         });
     }
-    HRESULT IsClassOfCategories(REFCLSID clsid, ULONG implCount, const CATID* impl,
-                                ULONG reqCount, const CATID* req) override {
-        return comlite::Guard([&] {
-            return Qualifies(clsid, implCount, impl, reqCount, req) ? S_OK : S_FALSE;
-        });
+    HRESULT IsClassOfCategories(REFCLSID clsid, ULONG implCount, const CATID* impl, ULONG reqCount,
+                                const CATID* req) override {
+        return comlite::Guard(
+            [&] { return Qualifies(clsid, implCount, impl, reqCount, req) ? S_OK : S_FALSE; });
     }
     HRESULT EnumImplCategoriesOfClass(REFCLSID clsid, IEnumGUID** out) override {
         return EnumOfClass(clsid, "\\Implemented Categories", out);

@@ -27,7 +27,9 @@ ClassesTarget WriteTarget() {
     return {PerUserRegistration() ? Hive::CurrentUser : Hive::LocalMachine, "Software\\Classes\\"};
 }
 
-std::string ClassKey(const CLSID& clsid) { return "CLSID\\" + FormatGuid(clsid); }
+std::string ClassKey(const CLSID& clsid) {
+    return "CLSID\\" + FormatGuid(clsid);
+}
 
 std::optional<std::string> ClassesDefault(const std::string& key) {
     return platform::registry::GetString(platform::registry::Hive::ClassesRoot, key, "");

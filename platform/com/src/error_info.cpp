@@ -87,7 +87,9 @@ thread_local Slot slot;
 
 namespace comlite {
 
-void ClearThreadErrorInfo() { SetErrorInfo(0, nullptr); }
+void ClearThreadErrorInfo() {
+    SetErrorInfo(0, nullptr);
+}
 
 } // namespace comlite
 

@@ -10,7 +10,9 @@
 
 namespace {
 
-std::u16string Wide(const std::string& ascii) { return {ascii.begin(), ascii.end()}; }
+std::u16string Wide(const std::string& ascii) {
+    return {ascii.begin(), ascii.end()};
+}
 
 LPOLESTR TaskMemText(const std::u16string& text) {
     auto* out = static_cast<LPOLESTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(OLECHAR)));

@@ -50,8 +50,12 @@ template <class Char> std::optional<GUID> Parse(std::basic_string_view<Char> tex
 
 } // namespace
 
-std::optional<GUID> ParseGuid(std::u16string_view text) { return Parse(text); }
-std::optional<GUID> ParseGuid(std::string_view text) { return Parse(text); }
+std::optional<GUID> ParseGuid(std::u16string_view text) {
+    return Parse(text);
+}
+std::optional<GUID> ParseGuid(std::string_view text) {
+    return Parse(text);
+}
 
 std::string FormatGuid(const GUID& g) {
     char buffer[39];

@@ -138,9 +138,13 @@ COMLITE_API HRESULT SafeArrayDestroy(SAFEARRAY* array) {
     return S_OK;
 }
 
-COMLITE_API UINT SafeArrayGetDim(SAFEARRAY* array) { return array ? array->cDims : 0; }
+COMLITE_API UINT SafeArrayGetDim(SAFEARRAY* array) {
+    return array ? array->cDims : 0;
+}
 
-COMLITE_API UINT SafeArrayGetElemsize(SAFEARRAY* array) { return array ? array->cbElements : 0; }
+COMLITE_API UINT SafeArrayGetElemsize(SAFEARRAY* array) {
+    return array ? array->cbElements : 0;
+}
 
 COMLITE_API HRESULT SafeArrayGetLBound(SAFEARRAY* array, UINT dim, LONG* lbound) {
     if (!array || !lbound)
@@ -267,7 +271,9 @@ COMLITE_API HRESULT SafeArrayAccessData(SAFEARRAY* array, void** data) {
     return S_OK;
 }
 
-COMLITE_API HRESULT SafeArrayUnaccessData(SAFEARRAY* array) { return SafeArrayUnlock(array); }
+COMLITE_API HRESULT SafeArrayUnaccessData(SAFEARRAY* array) {
+    return SafeArrayUnlock(array);
+}
 
 COMLITE_API HRESULT SafeArrayGetVartype(SAFEARRAY* array, VARTYPE* vt) {
     if (!array || !vt)
@@ -283,8 +289,8 @@ COMLITE_API HRESULT SafeArrayCopy(SAFEARRAY* array, SAFEARRAY** copy) {
     if (!array)
         return S_OK;
     VARTYPE vt = StoredVartype(array);
-    SAFEARRAYBOUND* bounds = static_cast<SAFEARRAYBOUND*>(
-        std::malloc(sizeof(SAFEARRAYBOUND) * array->cDims));
+    SAFEARRAYBOUND* bounds =
+        static_cast<SAFEARRAYBOUND*>(std::malloc(sizeof(SAFEARRAYBOUND) * array->cDims));
     if (!bounds)
         return E_OUTOFMEMORY;
     for (UINT d = 0; d < array->cDims; ++d)

@@ -11,9 +11,9 @@
 namespace comlite {
 
 struct ParsedNumber {
-    double real = 0;          // the value, rounded to double
-    bool exact = false;       // true when the text is an integer that fits
-    bool negative = false;    //   64 bits of magnitude: then `magnitude`
+    double real = 0;             // the value, rounded to double
+    bool exact = false;          // true when the text is an integer that fits
+    bool negative = false;       //   64 bits of magnitude: then `magnitude`
     std::uint64_t magnitude = 0; // holds it exactly
 };
 

@@ -9,7 +9,9 @@ namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
 
-bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool IsContinuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
 
 } // namespace
 
@@ -53,8 +55,8 @@ std::size_t Utf8ToUtf16(std::string_view in, char16_t* out) {
             p += 3;
         } else if (c >= 0xF0 && c <= 0xF4 && left >= 4 && IsContinuation(p[1]) &&
                    IsContinuation(p[2]) && IsContinuation(p[3])) {
-            char32_t v = ((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) |
-                         (p[3] & 0x3F);
+            char32_t v =
+                ((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
             if (v < 0x10000 || v > 0x10FFFF) {
                 *o++ = kReplacement;
                 ++p;

@@ -194,7 +194,9 @@ HRESULT RealToInteger(double r, VARTYPE vt, Int* out) {
     return S_OK;
 }
 
-std::string TextOf(BSTR text) { return comlite::BstrToUtf8(text); }
+std::string TextOf(BSTR text) {
+    return comlite::BstrToUtf8(text);
+}
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
@@ -463,8 +465,8 @@ HRESULT Convert(const VARIANT& src, USHORT flags, VARTYPE vt, VARIANT* result) {
             return DISP_E_TYPEMISMATCH;
         if (v.object) {
             void* p = nullptr;
-            if (FAILED(v.object->QueryInterface(vt == VT_UNKNOWN ? IID_IUnknown : IID_IDispatch,
-                                                &p)))
+            if (FAILED(
+                    v.object->QueryInterface(vt == VT_UNKNOWN ? IID_IUnknown : IID_IDispatch, &p)))
                 return DISP_E_TYPEMISMATCH;
             result->byref = p;
         }

@@ -58,11 +58,11 @@ TEST(Bstr, MalformedUtf8BecomesReplacementCharacters) {
         {"plain", u"plain"},
         {"\xC3\xA9", u"\u00E9"},
         {"\xF0\x9F\x98\x80", u"\U0001F600"},
-        {"a\x80z", u"a\uFFFDz"},                    // lone continuation byte
-        {"\xC3", u"\uFFFD"},                        // cut short at the end
-        {"\xE2\x82z", u"\uFFFD\uFFFDz"},            // cut short in the middle
-        {"\xC0\xAF", u"\uFFFD\uFFFD"},              // overlong
-        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},    // encoded surrogate
+        {"a\x80z", u"a\uFFFDz"},                           // lone continuation byte
+        {"\xC3", u"\uFFFD"},                               // cut short at the end
+        {"\xE2\x82z", u"\uFFFD\uFFFDz"},                   // cut short in the middle
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},                     // overlong
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},           // encoded surrogate
         {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"}, // above U+10FFFF
         {"\xFF", u"\uFFFD"},
         {std::string("nul\0in", 6), std::u16string(u"nul\0in", 6)},
@@ -78,7 +78,8 @@ TEST(Bstr, MalformedUtf8BecomesReplacementCharacters) {
 TEST(Bstr, UnpairedSurrogatesBecomeReplacementCharactersInUtf8) {
     const OLECHAR text[] = {u'a', 0xD800, u'b', 0xDC00, 0xD83D, 0xDE00};
     Bstr b(SysAllocStringLen(text, 6));
-    EXPECT_EQ(comtest::Utf8(b.get()), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xF0\x9F\x98\x80");
+    EXPECT_EQ(comtest::Utf8(b.get()), "a\xEF\xBF\xBD"
+                                      "b\xEF\xBF\xBD\xF0\x9F\x98\x80");
     char small[4];
     EXPECT_EQ(SysStringToUtf8(b.get(), small, sizeof small), 12u) << "the full length is told";
     EXPECT_STREQ(small, "a\xEF\xBF");
@@ -87,8 +88,9 @@ TEST(Bstr, UnpairedSurrogatesBecomeReplacementCharactersInUtf8) {
 // Mixed text (ASCII, Latin, CJK, emoji) against iconv's UTF-16LE, both ways.
 TEST(Bstr, Utf8ConversionMatchesIconv) {
     TARVINE_REQUIRE_TOOL("iconv");
-    const char* pieces[] = {"a", "Zürich ", "\xE4\xB8\x96\xE7\x95\x8C", "\xF0\x9F\x98\x80",
-                            "\xC2\xB5m ", "\n", "0123456789"};
+    const char* pieces[] = {
+        "a",  "Zürich ",   "\xE4\xB8\x96\xE7\x95\x8C", "\xF0\x9F\x98\x80", "\xC2\xB5m ",
+        "\n", "0123456789"};
     std::mt19937 random(17);
     std::string text;
     while (text.size() < 100000)

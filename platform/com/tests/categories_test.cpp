@@ -34,9 +34,8 @@ protected:
         ASSERT_EQ(reg::CreateKey(reg::Hive::LocalMachine,
                                  "Software\\Classes\\CLSID\\" + GuidText(Guid(clsid))),
                   ERROR_SUCCESS);
-        ASSERT_EQ(reg_->RegisterClassImplCategories(Guid(clsid),
-                                                    static_cast<ULONG>(implemented.size()),
-                                                    implemented.data()),
+        ASSERT_EQ(reg_->RegisterClassImplCategories(
+                      Guid(clsid), static_cast<ULONG>(implemented.size()), implemented.data()),
                   S_OK);
         ASSERT_EQ(reg_->RegisterClassReqCategories(Guid(clsid), static_cast<ULONG>(required.size()),
                                                    required.data()),

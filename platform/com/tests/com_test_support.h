@@ -33,7 +33,9 @@ inline std::string Utf8(BSTR b) {
 std::string DumpHive(platform::registry::Hive hive);
 
 // The test server's file.
-inline std::string TestServerPath() { return COMTESTSERVER_PATH; }
+inline std::string TestServerPath() {
+    return COMTESTSERVER_PATH;
+}
 
 class ComTest : public ::testing::Test {
 protected:

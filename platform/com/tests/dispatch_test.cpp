@@ -46,28 +46,42 @@ protected:
 private:
     std::vector<DispatchMember> Members() {
         return {
-            {1, "Add", MemberKind::Method,
+            {1,
+             "Add",
+             MemberKind::Method,
              {{"a", VT_I4, false}, {"b", VT_I4, false}, {"c", VT_I4, true}},
              [](VARIANT* args, VARIANT* result) {
                  result->vt = VT_I4;
-                 result->lVal = args[0].lVal + args[1].lVal +
-                                (args[2].vt == VT_ERROR ? 100 : args[2].lVal);
+                 result->lVal =
+                     args[0].lVal + args[1].lVal + (args[2].vt == VT_ERROR ? 100 : args[2].lVal);
                  return S_OK;
              }},
-            {2, "Name", MemberKind::PropertyGet, {},
+            {2,
+             "Name",
+             MemberKind::PropertyGet,
+             {},
              [this](VARIANT*, VARIANT* result) {
                  result->vt = VT_BSTR;
                  result->bstrVal = SysAllocStringFromUtf8(name.data(), (UINT)name.size());
                  return S_OK;
              }},
-            {2, "Name", MemberKind::PropertyPut, {{"value", VT_BSTR, false}},
+            {2,
+             "Name",
+             MemberKind::PropertyPut,
+             {{"value", VT_BSTR, false}},
              [this](VARIANT* args, VARIANT*) {
                  name = comtest::Utf8(args[0].bstrVal);
                  return S_OK;
              }},
-            {3, "Throw", MemberKind::Method, {},
+            {3,
+             "Throw",
+             MemberKind::Method,
+             {},
              [](VARIANT*, VARIANT*) -> HRESULT { throw std::runtime_error("it broke"); }},
-            {4, "Refuse", MemberKind::Method, {},
+            {4,
+             "Refuse",
+             MemberKind::Method,
+             {},
              [](VARIANT*, VARIANT*) {
                  return comlite::ReportError(IID_ICounter, "test.Counter", "refused on purpose");
              }},

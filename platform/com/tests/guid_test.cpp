@@ -6,7 +6,9 @@
 
 namespace {
 
-std::u16string Wide(const std::string& ascii) { return {ascii.begin(), ascii.end()}; }
+std::u16string Wide(const std::string& ascii) {
+    return {ascii.begin(), ascii.end()};
+}
 
 TEST(GuidText, MalformedStringsAreRefused) {
     const char* bad[] = {
@@ -42,10 +44,9 @@ TEST(GuidText, MalformedStringsAreRefused) {
 
 TEST(GuidText, ParsesEitherCaseAndFormatsUpperCaseAgainstPythonUuid) {
     TARVINE_REQUIRE_PYTHON_MODULE("uuid");
-    const char* texts[] = {"{6b1d3c52-8e0a-4c57-9a41-2f7d0e5b9c13}",
-                           "{00000000-0000-0000-C000-000000000046}",
-                           "{FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF}",
-                           "{0002E005-0000-0000-c000-000000000046}"};
+    const char* texts[] = {
+        "{6b1d3c52-8e0a-4c57-9a41-2f7d0e5b9c13}", "{00000000-0000-0000-C000-000000000046}",
+        "{FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF}", "{0002E005-0000-0000-c000-000000000046}"};
     for (const char* text : texts) {
         SCOPED_TRACE(text);
         std::u16string wide = Wide(text);

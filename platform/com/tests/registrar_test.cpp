@@ -67,9 +67,9 @@ TEST_F(Registrar, RegisteringWritesKeysAndValuesWithTheModulePath) {
     EXPECT_EQ(reg::GetString(reg::Hive::LocalMachine, clsid + "\\InprocServer32", "ThreadingModel"),
               "Apartment");
     EXPECT_EQ(reg::GetDword(reg::Hive::LocalMachine, clsid, "Flags"), 0x10u);
-    EXPECT_EQ(reg::GetString(reg::Hive::LocalMachine,
-                             classes + "TypeLib\\{AAAAAAAA-2222-3333-4444-555555555555}\\1.0\\0\\linux",
-                             ""),
+    EXPECT_EQ(reg::GetString(
+                  reg::Hive::LocalMachine,
+                  classes + "TypeLib\\{AAAAAAAA-2222-3333-4444-555555555555}\\1.0\\0\\linux", ""),
               "/opt/it's here/libthing.so");
     EXPECT_EQ(reg::GetDword(reg::Hive::CurrentUser, "Software\\Tarvine\\Thing", "Count"), 42u);
     EXPECT_EQ(reg::KeyExists(reg::Hive::CurrentUser, "Software\\Classes"), ERROR_FILE_NOT_FOUND);
@@ -78,10 +78,13 @@ TEST_F(Registrar, RegisteringWritesKeysAndValuesWithTheModulePath) {
 TEST_F(Registrar, UnregisteringLeavesTheHivesAsTheyWereKeepingNoRemoveKeys) {
     // Keys that other classes and programs own.
     const std::string classes = "Software\\Classes\\";
-    reg::CreateKey(reg::Hive::LocalMachine, classes + "CLSID\\{99999999-2222-3333-4444-555555555555}");
-    reg::SetValue(reg::Hive::LocalMachine, classes + "CLSID\\{99999999-2222-3333-4444-555555555555}",
-                  "", reg::Value::String("Other class"));
-    reg::CreateKey(reg::Hive::LocalMachine, classes + "TypeLib\\{BBBBBBBB-2222-3333-4444-555555555555}");
+    reg::CreateKey(reg::Hive::LocalMachine,
+                   classes + "CLSID\\{99999999-2222-3333-4444-555555555555}");
+    reg::SetValue(reg::Hive::LocalMachine,
+                  classes + "CLSID\\{99999999-2222-3333-4444-555555555555}", "",
+                  reg::Value::String("Other class"));
+    reg::CreateKey(reg::Hive::LocalMachine,
+                   classes + "TypeLib\\{BBBBBBBB-2222-3333-4444-555555555555}");
     reg::CreateKey(reg::Hive::LocalMachine, classes + "Shared\\Kept");
     reg::SetValue(reg::Hive::LocalMachine, classes + "Shared", "Own", reg::Value::Dword(1));
     reg::CreateKey(reg::Hive::CurrentUser, "Software\\Tarvine\\Other");
@@ -115,19 +118,19 @@ TEST_F(Registrar, MalformedScriptsAreRefusedBeforeAnyWrite) {
     const char* bad[] = {
         "HKCR { a = s 'x' } junk",
         "HKCR { a = s 'unterminated }",
-        "HKCR { a = s 'x' { b = s 'y' }",        // unclosed key
-        "HKCR { a = q 'x' }",                    // unknown type
-        "HKCR { a = d 'twelve' }",               // not a number
-        "HKCR { a = d '4294967296' }",           // too large
-        "HKCR { a = s x }",                      // unquoted value
-        "HKXX { a }",                            // unknown root
-        "HKCR { 'a\\b' }",                       // backslash in a name
-        "HKCR { '' }",                           // empty name
-        "HKCR { a = s '%UNKNOWN%' }",            // unknown variable
-        "HKCR { a = s '%MODULE' }",              // unterminated variable
-        "HKCR { NoRemove }",                     // flag without a name
-        "HKCR { a { val = s 'x' } }",            // val without a name
-        "HKCR { a } HKCU",                       // root without keys
+        "HKCR { a = s 'x' { b = s 'y' }", // unclosed key
+        "HKCR { a = q 'x' }",             // unknown type
+        "HKCR { a = d 'twelve' }",        // not a number
+        "HKCR { a = d '4294967296' }",    // too large
+        "HKCR { a = s x }",               // unquoted value
+        "HKXX { a }",                     // unknown root
+        "HKCR { 'a\\b' }",                // backslash in a name
+        "HKCR { '' }",                    // empty name
+        "HKCR { a = s '%UNKNOWN%' }",     // unknown variable
+        "HKCR { a = s '%MODULE' }",       // unterminated variable
+        "HKCR { NoRemove }",              // flag without a name
+        "HKCR { a { val = s 'x' } }",     // val without a name
+        "HKCR { a } HKCU",                // root without keys
         "{",
     };
     reg::CreateKey(reg::Hive::LocalMachine, "Software\\Existing");

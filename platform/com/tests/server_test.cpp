@@ -164,7 +164,8 @@ TEST_F(ServerTest, CreationOnAThreadNeverInitialisedFails) {
     HRESULT classObject = S_OK;
     std::thread([&] {
         void* p = nullptr;
-        created = CoCreateInstance(CLSID_TestAdder, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &p);
+        created =
+            CoCreateInstance(CLSID_TestAdder, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &p);
         classObject =
             CoGetClassObject(CLSID_TestAdder, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory, &p);
     }).join();
@@ -218,13 +219,12 @@ TEST_F(ServerTest, UntrustedServerFilesAreRefusedAndNothingIsLoaded) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(chmod(copy.c_str(), c.mode), 0);
         ASSERT_EQ(reg::CreateKey(reg::Hive::LocalMachine, key), ERROR_SUCCESS);
-        ASSERT_EQ(reg::SetValue(reg::Hive::LocalMachine, key, "",
-                                reg::Value::String(c.registered)),
+        ASSERT_EQ(reg::SetValue(reg::Hive::LocalMachine, key, "", reg::Value::String(c.registered)),
                   ERROR_SUCCESS);
         void* p = reinterpret_cast<void*>(1);
-        EXPECT_EQ(CoCreateInstance(CLSID_TestAdder, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                                   &p),
-                  c.expected);
+        EXPECT_EQ(
+            CoCreateInstance(CLSID_TestAdder, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &p),
+            c.expected);
         EXPECT_EQ(p, nullptr);
         EXPECT_FALSE(Loaded(c.mustNotBeLoaded));
     }

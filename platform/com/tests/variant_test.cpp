@@ -159,8 +159,7 @@ TEST(Variant, ChangeTypeTable) {
         {"'2.5'", Text("2.5"), VT_I4, S_OK, "2"},
         {"'-3.5e0'", Text("-3.5e0"), VT_I8, S_OK, "-4"},
         {"'+7'", Text("+7"), VT_UI2, S_OK, "7"},
-        {"'9223372036854775807'", Text("9223372036854775807"), VT_I8, S_OK,
-         "9223372036854775807"},
+        {"'9223372036854775807'", Text("9223372036854775807"), VT_I8, S_OK, "9223372036854775807"},
         {"'18446744073709551615'", Text("18446744073709551615"), VT_UI8, S_OK,
          "18446744073709551615"},
         {"'18446744073709551616'", Text("18446744073709551616"), VT_UI8, DISP_E_OVERFLOW, ""},
@@ -231,8 +230,8 @@ TEST(Variant, RealToIntegerRoundingMatchesPython) {
         ASSERT_EQ(VariantChangeType(&out, &in, 0, VT_I4), S_OK);
         ours += std::to_string(out.lVal) + "\n";
     }
-    auto r = testsupport::runPython(
-        "import sys\nfor line in sys.stdin: print(round(float(line)))", {}, input);
+    auto r = testsupport::runPython("import sys\nfor line in sys.stdin: print(round(float(line)))",
+                                    {}, input);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(ours, r.out);
 }

@@ -79,9 +79,13 @@ COMLITE_SERVER_ENTRY HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void
     return comlite::GetClassObject<TestAdder>(clsid, CLSID_TestAdder, riid, ppv);
 }
 
-COMLITE_SERVER_ENTRY HRESULT DllCanUnloadNow() { return comlite::ModuleCanUnloadNow(); }
+COMLITE_SERVER_ENTRY HRESULT DllCanUnloadNow() {
+    return comlite::ModuleCanUnloadNow();
+}
 
-COMLITE_SERVER_ENTRY HRESULT DllRegisterServer() { return comlite::ModuleRegister(kScript, true); }
+COMLITE_SERVER_ENTRY HRESULT DllRegisterServer() {
+    return comlite::ModuleRegister(kScript, true);
+}
 
 COMLITE_SERVER_ENTRY HRESULT DllUnregisterServer() {
     return comlite::ModuleRegister(kScript, false);

@@ -113,7 +113,9 @@ inline bool operator==(const GUID& a, const GUID& b) {
     return a.Data1 == b.Data1 && a.Data2 == b.Data2 && a.Data3 == b.Data3 &&
            __builtin_memcmp(a.Data4, b.Data4, 8) == 0;
 }
-inline bool operator!=(const GUID& a, const GUID& b) { return !(a == b); }
+inline bool operator!=(const GUID& a, const GUID& b) {
+    return !(a == b);
+}
 #define IsEqualGUID(a, b) ((a) == (b))
 #else
 typedef const GUID* REFGUID;
@@ -125,8 +127,12 @@ typedef const CATID* REFCATID;
 #define IsEqualIID(a, b) IsEqualGUID(a, b)
 #define IsEqualCLSID(a, b) IsEqualGUID(a, b)
 
-#define COMLITE_GUID(d1, d2, d3, b0, b1, b2, b3, b4, b5, b6, b7)                                    \
-    { d1, d2, d3, { b0, b1, b2, b3, b4, b5, b6, b7 } }
+#define COMLITE_GUID(d1, d2, d3, b0, b1, b2, b3, b4, b5, b6, b7)                                   \
+    {                                                                                              \
+        d1, d2, d3, {                                                                              \
+            b0, b1, b2, b3, b4, b5, b6, b7                                                         \
+        }                                                                                          \
+    }
 
 static const IID COMLITE_UNUSED IID_IUnknown =
     COMLITE_GUID(0x00000000, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46);
@@ -433,10 +439,11 @@ typedef struct IDispatchVtbl {
     COMLITE_IUNKNOWN_SLOTS(IDispatch);
     HRESULT (*GetTypeInfoCount)(IDispatch* This, UINT* count);
     HRESULT (*GetTypeInfo)(IDispatch* This, UINT index, LCID lcid, ITypeInfo** info);
-    HRESULT (*GetIDsOfNames)(IDispatch* This, REFIID riid, LPOLESTR* names, UINT count, LCID lcid,
-                             DISPID* ids);
-    HRESULT (*Invoke)(IDispatch* This, DISPID id, REFIID riid, LCID lcid, WORD flags,
-                      DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep, UINT* argErr);
+    HRESULT (*GetIDsOfNames)
+    (IDispatch* This, REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids);
+    HRESULT (*Invoke)
+    (IDispatch* This, DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params,
+     VARIANT* result, EXCEPINFO* excep, UINT* argErr);
 } IDispatchVtbl;
 struct IDispatch {
     const IDispatchVtbl* lpVtbl;
@@ -457,14 +464,14 @@ typedef struct ICatRegisterVtbl {
     COMLITE_IUNKNOWN_SLOTS(ICatRegister);
     HRESULT (*RegisterCategories)(ICatRegister* This, ULONG count, CATEGORYINFO* infos);
     HRESULT (*UnRegisterCategories)(ICatRegister* This, ULONG count, CATID* catids);
-    HRESULT (*RegisterClassImplCategories)(ICatRegister* This, REFCLSID clsid, ULONG count,
-                                           CATID* catids);
-    HRESULT (*UnRegisterClassImplCategories)(ICatRegister* This, REFCLSID clsid, ULONG count,
-                                             CATID* catids);
-    HRESULT (*RegisterClassReqCategories)(ICatRegister* This, REFCLSID clsid, ULONG count,
-                                          CATID* catids);
-    HRESULT (*UnRegisterClassReqCategories)(ICatRegister* This, REFCLSID clsid, ULONG count,
-                                            CATID* catids);
+    HRESULT (*RegisterClassImplCategories)
+    (ICatRegister* This, REFCLSID clsid, ULONG count, CATID* catids);
+    HRESULT (*UnRegisterClassImplCategories)
+    (ICatRegister* This, REFCLSID clsid, ULONG count, CATID* catids);
+    HRESULT (*RegisterClassReqCategories)
+    (ICatRegister* This, REFCLSID clsid, ULONG count, CATID* catids);
+    HRESULT (*UnRegisterClassReqCategories)
+    (ICatRegister* This, REFCLSID clsid, ULONG count, CATID* catids);
 } ICatRegisterVtbl;
 struct ICatRegister {
     const ICatRegisterVtbl* lpVtbl;
@@ -473,12 +480,14 @@ struct ICatRegister {
 typedef struct ICatInformationVtbl {
     COMLITE_IUNKNOWN_SLOTS(ICatInformation);
     HRESULT (*EnumCategories)(ICatInformation* This, LCID lcid, IEnumCATEGORYINFO** out);
-    HRESULT (*GetCategoryDesc)(ICatInformation* This, REFCATID catid, LCID lcid,
-                               LPOLESTR* description);
-    HRESULT (*EnumClassesOfCategories)(ICatInformation* This, ULONG implCount, const CATID* impl,
-                                       ULONG reqCount, const CATID* req, IEnumGUID** out);
-    HRESULT (*IsClassOfCategories)(ICatInformation* This, REFCLSID clsid, ULONG implCount,
-                                   const CATID* impl, ULONG reqCount, const CATID* req);
+    HRESULT (*GetCategoryDesc)
+    (ICatInformation* This, REFCATID catid, LCID lcid, LPOLESTR* description);
+    HRESULT (*EnumClassesOfCategories)
+    (ICatInformation* This, ULONG implCount, const CATID* impl, ULONG reqCount, const CATID* req,
+     IEnumGUID** out);
+    HRESULT (*IsClassOfCategories)
+    (ICatInformation* This, REFCLSID clsid, ULONG implCount, const CATID* impl, ULONG reqCount,
+     const CATID* req);
     HRESULT (*EnumImplCategoriesOfClass)(ICatInformation* This, REFCLSID clsid, IEnumGUID** out);
     HRESULT (*EnumReqCategoriesOfClass)(ICatInformation* This, REFCLSID clsid, IEnumGUID** out);
 } ICatInformationVtbl;
@@ -581,8 +590,8 @@ COMLITE_EXPORT HRESULT CoInitializeEx(void* reserved, DWORD coinit);
 COMLITE_EXPORT void CoUninitialize(void);
 COMLITE_EXPORT HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void* serverInfo,
                                         REFIID riid, void** ppv);
-COMLITE_EXPORT HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context,
-                                        REFIID riid, void** ppv);
+COMLITE_EXPORT HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid,
+                                        void** ppv);
 COMLITE_EXPORT void CoFreeUnusedLibraries(void);
 COMLITE_EXPORT HRESULT CLSIDFromProgID(LPCOLESTR progID, CLSID* clsid);
 COMLITE_EXPORT HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* progID);

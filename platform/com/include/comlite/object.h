@@ -98,13 +98,19 @@ private:
 // The three IUnknown entries of a class deriving from ObjectRoot; the first
 // interface it derives from is its IUnknown.
 #define COMLITE_IUNKNOWN_METHODS(FirstInterface)                                                   \
-    HRESULT QueryInterface(REFIID iid, void** ppv) override {                                     \
+    HRESULT QueryInterface(REFIID iid, void** ppv) override {                                      \
         return OuterQueryInterface(iid, ppv);                                                      \
     }                                                                                              \
-    ULONG AddRef() override { return OuterAddRef(); }                                              \
-    ULONG Release() override { return OuterRelease(); }                                            \
+    ULONG AddRef() override {                                                                      \
+        return OuterAddRef();                                                                      \
+    }                                                                                              \
+    ULONG Release() override {                                                                     \
+        return OuterRelease();                                                                     \
+    }                                                                                              \
                                                                                                    \
 protected:                                                                                         \
-    IUnknown* PrimaryUnknown() override { return static_cast<FirstInterface*>(this); }             \
+    IUnknown* PrimaryUnknown() override {                                                          \
+        return static_cast<FirstInterface*>(this);                                                 \
+    }                                                                                              \
                                                                                                    \
 public:

@@ -78,8 +78,8 @@ protected:
 };
 
 // DllGetClassObject's body for one class.
-template <class T> HRESULT GetClassObject(REFCLSID requested, REFCLSID served, REFIID riid,
-                                          void** ppv) {
+template <class T>
+HRESULT GetClassObject(REFCLSID requested, REFCLSID served, REFIID riid, void** ppv) {
     if (!ppv)
         return E_POINTER;
     *ppv = nullptr;
