@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "com_test_support.h"
 #include "comtestserver/testadder.h"
@@ -240,6 +241,44 @@ TEST_F(ServerTest, UntrustedServerFilesAreRefusedAndNothingIsLoaded) {
     unknown->Release();
     CoFreeUnusedLibraries();
     EXPECT_FALSE(Loaded(copy.string()));
+}
+
+TEST_F(ServerTest, AServerFileOwnedByAnotherUserIsRefused) {
+    if (getuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    fs::path copy = dir.path() / "foreign_server.so";
+    fs::copy_file(comtest::TestServerPath(), copy);
+    ASSERT_EQ(chown(copy.c_str(), 65534, 65534), 0);
+    const std::string key =
+        "Software\\Classes\\CLSID\\{6B1D3C52-8E0A-4C57-9A41-2F7D0E5B9C13}\\InprocServer32";
+    ASSERT_EQ(reg::CreateKey(reg::Hive::LocalMachine, key), ERROR_SUCCESS);
+    ASSERT_EQ(reg::SetValue(reg::Hive::LocalMachine, key, "", reg::Value::String(copy.string())),
+              ERROR_SUCCESS);
+    void* p = nullptr;
+    EXPECT_EQ(CoCreateInstance(CLSID_TestAdder, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &p),
+              E_ACCESSDENIED);
+    EXPECT_FALSE(Loaded(copy.string()));
+}
+
+TEST(Comreg, RefusesWhatItCannotRegister) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        int exitCode;
+    } cases[] = {
+        {"no library", {}, 2},
+        {"unknown option", {"--machine", comtest::TestServerPath()}, 2},
+        {"two libraries", {comtest::TestServerPath(), comtest::TestServerPath()}, 2},
+        {"missing file", {"/nonexistent/libx.so"}, 1},
+        {"no entry point", {COMTEST_NOENTRY_PATH}, 1},
+        {"no unregistration entry point", {"--unregister", COMTEST_NOENTRY_PATH}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> argv{COMREG_PATH};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(testsupport::run(argv).exitCode, c.exitCode);
+    }
 }
 
 TEST_F(ServerTest, UnregisteredClassesAndProgIDsAreReported) {
