@@ -1,7 +1,6 @@
 #include "text_number.h"
 
 #include <charconv>
-#include <clocale>
 #include <cstdlib>
 #include <string>
 

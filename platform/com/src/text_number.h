@@ -11,10 +11,12 @@
 namespace comlite {
 
 struct ParsedNumber {
-    double real = 0;             // the value, rounded to double
-    bool exact = false;          // true when the text is an integer that fits
-    bool negative = false;       //   64 bits of magnitude: then `magnitude`
-    std::uint64_t magnitude = 0; // holds it exactly
+    double real = 0; // the value, rounded to double
+    bool negative = false;
+    // True when the text is an integer whose magnitude fits 64 bits; then
+    // `magnitude` holds it exactly.
+    bool exact = false;
+    std::uint64_t magnitude = 0;
 };
 
 std::optional<ParsedNumber> ParseNumber(std::string_view text);

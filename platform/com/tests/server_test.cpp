@@ -114,6 +114,27 @@ TEST_F(ServerTest, CppClientCreatesTheRegisteredClassByProgIDAndCallsEverySlot) 
     EXPECT_FALSE(Loaded(fs::canonical(comtest::TestServerPath())));
 }
 
+TEST_F(ServerTest, TheRegisteredServerIsFoundByItsCategory) {
+    RegisterWithTool();
+    ICatInformation* info = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_StdComponentCategoriesMgr, nullptr, CLSCTX_INPROC_SERVER,
+                               IID_ICatInformation, reinterpret_cast<void**>(&info)),
+              S_OK);
+    IEnumGUID* classes = nullptr;
+    ASSERT_EQ(info->EnumClassesOfCategories(1, &CATID_TestAdders, 0, nullptr, &classes), S_OK);
+    GUID found[2];
+    ULONG fetched = 0;
+    EXPECT_EQ(classes->Next(2, found, &fetched), S_FALSE);
+    ASSERT_EQ(fetched, 1u);
+    EXPECT_TRUE(found[0] == CLSID_TestAdder);
+    classes->Release();
+    LPOLESTR description = nullptr;
+    ASSERT_EQ(info->GetCategoryDesc(CATID_TestAdders, 0x409, &description), S_OK);
+    EXPECT_EQ(std::u16string(description), u"comlite test adders");
+    CoTaskMemFree(description);
+    info->Release();
+}
+
 TEST_F(ServerTest, CClientCallsEverySlotThroughTheTable) {
     RegisterWithTool();
     char message[256] = "";

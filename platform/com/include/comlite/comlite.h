@@ -584,7 +584,13 @@ COMLITE_EXPORT HRESULT SafeArrayUnlock(SAFEARRAY* array);
 COMLITE_EXPORT HRESULT SafeArrayGetVartype(SAFEARRAY* array, VARTYPE* vt);
 COMLITE_EXPORT HRESULT SafeArrayCopy(SAFEARRAY* array, SAFEARRAY** copy);
 
-/* Runtime */
+/* Runtime. Creating needs CoInitialize(Ex) on the calling thread first
+   (CO_E_NOTINITIALIZED). Only in-process servers are loaded: the class's
+   InprocServer32 path must be absolute and name a regular file that group
+   and others cannot write, owned by the user or root (E_ACCESSDENIED); a
+   library without DllGetClassObject gives CO_E_ERRORINDLL. The categories
+   manager (CLSID_StdComponentCategoriesMgr) is made by CoCreateInstance
+   itself, without a registry entry. */
 COMLITE_EXPORT HRESULT CoInitialize(void* reserved);
 COMLITE_EXPORT HRESULT CoInitializeEx(void* reserved, DWORD coinit);
 COMLITE_EXPORT void CoUninitialize(void);
