@@ -9,10 +9,6 @@ namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
 
-bool IsContinuation(unsigned char c) {
-    return (c & 0xC0) == 0x80;
-}
-
 } // namespace
 
 std::size_t Utf8ToUtf16(std::string_view in, char16_t* out) {
@@ -39,36 +35,45 @@ std::size_t Utf8ToUtf16(std::string_view in, char16_t* out) {
             ++p;
             continue;
         }
-        std::size_t left = static_cast<std::size_t>(end - p);
-        if (c >= 0xC2 && c <= 0xDF && left >= 2 && IsContinuation(p[1])) {
-            *o++ = static_cast<char16_t>(((c & 0x1F) << 6) | (p[1] & 0x3F));
-            p += 2;
-        } else if (c >= 0xE0 && c <= 0xEF && left >= 3 && IsContinuation(p[1]) &&
-                   IsContinuation(p[2])) {
-            char32_t v = ((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-            if (v < 0x800 || (v >= 0xD800 && v <= 0xDFFF)) {
-                *o++ = kReplacement;
-                ++p;
-                continue;
-            }
-            *o++ = static_cast<char16_t>(v);
-            p += 3;
-        } else if (c >= 0xF0 && c <= 0xF4 && left >= 4 && IsContinuation(p[1]) &&
-                   IsContinuation(p[2]) && IsContinuation(p[3])) {
-            char32_t v =
-                ((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
-            if (v < 0x10000 || v > 0x10FFFF) {
-                *o++ = kReplacement;
-                ++p;
-                continue;
-            }
+        // The well-formed sequences: how many bytes follow the lead byte and
+        // the range of the first of them (the rest are 80..BF).
+        int follow = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            follow = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            follow = 2;
+            low = c == 0xE0 ? 0xA0 : 0x80;
+            high = c == 0xED ? 0x9F : 0xBF;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            follow = 3;
+            low = c == 0xF0 ? 0x90 : 0x80;
+            high = c == 0xF4 ? 0x8F : 0xBF;
+        }
+        // A sequence cut short is replaced as a whole, once (the longest
+        // start of a well-formed sequence), as is every byte that starts none.
+        char32_t v = follow == 1 ? (c & 0x1F) : follow == 2 ? (c & 0x0F) : (c & 0x07);
+        int taken = 0;
+        while (taken < follow && p + 1 + taken < end) {
+            unsigned char next = p[1 + taken];
+            if (next < (taken == 0 ? low : 0x80) || next > (taken == 0 ? high : 0xBF))
+                break;
+            v = (v << 6) | (next & 0x3F);
+            ++taken;
+        }
+        if (follow == 0 || taken < follow) {
+            *o++ = kReplacement;
+            p += 1 + taken;
+            continue;
+        }
+        p += 1 + follow;
+        if (v >= 0x10000) {
             v -= 0x10000;
             *o++ = static_cast<char16_t>(0xD800 + (v >> 10));
             *o++ = static_cast<char16_t>(0xDC00 + (v & 0x3FF));
-            p += 4;
         } else {
-            *o++ = kReplacement;
-            ++p;
+            *o++ = static_cast<char16_t>(v);
         }
     }
     return static_cast<std::size_t>(o - out);

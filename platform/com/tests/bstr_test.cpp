@@ -60,7 +60,7 @@ TEST(Bstr, MalformedUtf8BecomesReplacementCharacters) {
         {"\xF0\x9F\x98\x80", u"\U0001F600"},
         {"a\x80z", u"a\uFFFDz"},                           // lone continuation byte
         {"\xC3", u"\uFFFD"},                               // cut short at the end
-        {"\xE2\x82z", u"\uFFFD\uFFFDz"},                   // cut short in the middle
+        {"\xE2\x82z", u"\uFFFDz"},                         // cut short in the middle
         {"\xC0\xAF", u"\uFFFD\uFFFD"},                     // overlong
         {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},           // encoded surrogate
         {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"}, // above U+10FFFF
@@ -83,6 +83,29 @@ TEST(Bstr, UnpairedSurrogatesBecomeReplacementCharactersInUtf8) {
     char small[4];
     EXPECT_EQ(SysStringToUtf8(b.get(), small, sizeof small), 12u) << "the full length is told";
     EXPECT_STREQ(small, "a\xEF\xBF");
+}
+
+// Ill-formed input against Python's decoder, which replaces the same way
+// (each longest start of a well-formed sequence once).
+TEST(Bstr, IllFormedUtf8IsReplacedAsPythonDoes) {
+    TARVINE_REQUIRE_TOOL(testsupport::python());
+    const char* pieces[] = {"a",        "\xC3\xA9",     "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+                            "\x80",     "\xBF",         "\xC0",         "\xC1\x81",
+                            "\xE0\x80", "\xE0\xA0",     "\xED\xA0\x80", "\xED\x9F",
+                            "\xF0\x8F", "\xF0\x90\x80", "\xF4\x90",     "\xF5",
+                            "\xFF",     "\xC3",         "\xE2",         "\xF0\x9F\x98"};
+    std::mt19937 random(3);
+    std::string text;
+    while (text.size() < 20000)
+        text += pieces[random() % std::size(pieces)];
+    auto r = testsupport::runPython(
+        "import sys; sys.stdout.buffer.write("
+        "sys.stdin.buffer.read().decode('utf-8', 'replace').encode('utf-16-le'))",
+        {}, text);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    comtest::Bstr b = comtest::MakeBstr(text);
+    ASSERT_EQ(SysStringByteLen(b.get()), r.out.size());
+    EXPECT_EQ(std::memcmp(b.get(), r.out.data(), r.out.size()), 0);
 }
 
 // Mixed text (ASCII, Latin, CJK, emoji) against iconv's UTF-16LE, both ways.
