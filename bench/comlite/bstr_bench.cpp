@@ -20,14 +20,14 @@ constexpr std::size_t kBytes = 1 << 20;
 
 const std::string& MixedText() {
     static const std::string text = [] {
-        const char* pieces[] = {
+        const char* fragments[] = {
             "The quick brown fox ", "Zürich, Genève ", "\xE4\xB8\x96\xE7\x95\x8C",
             "\xF0\x9F\x98\x80",     "\xC2\xB5m 12.5 ", "\r\n",
             "0123456789 "};
         std::mt19937 random(7);
         std::string s;
         while (s.size() < kBytes)
-            s += pieces[random() % std::size(pieces)];
+            s += fragments[random() % std::size(fragments)];
         // Cut at a character boundary.
         s.resize(kBytes);
         while ((static_cast<unsigned char>(s.back()) & 0xC0) == 0x80 ||

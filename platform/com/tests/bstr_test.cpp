@@ -89,15 +89,15 @@ TEST(Bstr, UnpairedSurrogatesBecomeReplacementCharactersInUtf8) {
 // (each longest start of a well-formed sequence once).
 TEST(Bstr, IllFormedUtf8IsReplacedAsPythonDoes) {
     TARVINE_REQUIRE_TOOL(testsupport::python());
-    const char* pieces[] = {"a",        "\xC3\xA9",     "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
-                            "\x80",     "\xBF",         "\xC0",         "\xC1\x81",
-                            "\xE0\x80", "\xE0\xA0",     "\xED\xA0\x80", "\xED\x9F",
-                            "\xF0\x8F", "\xF0\x90\x80", "\xF4\x90",     "\xF5",
-                            "\xFF",     "\xC3",         "\xE2",         "\xF0\x9F\x98"};
+    const char* fragments[] = {"a",        "\xC3\xA9",     "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+                               "\x80",     "\xBF",         "\xC0",         "\xC1\x81",
+                               "\xE0\x80", "\xE0\xA0",     "\xED\xA0\x80", "\xED\x9F",
+                               "\xF0\x8F", "\xF0\x90\x80", "\xF4\x90",     "\xF5",
+                               "\xFF",     "\xC3",         "\xE2",         "\xF0\x9F\x98"};
     std::mt19937 random(3);
     std::string text;
     while (text.size() < 20000)
-        text += pieces[random() % std::size(pieces)];
+        text += fragments[random() % std::size(fragments)];
     auto r = testsupport::runPython(
         "import sys; sys.stdout.buffer.write("
         "sys.stdin.buffer.read().decode('utf-8', 'replace').encode('utf-16-le'))",
@@ -111,13 +111,13 @@ TEST(Bstr, IllFormedUtf8IsReplacedAsPythonDoes) {
 // Mixed text (ASCII, Latin, CJK, emoji) against iconv's UTF-16LE, both ways.
 TEST(Bstr, Utf8ConversionMatchesIconv) {
     TARVINE_REQUIRE_TOOL("iconv");
-    const char* pieces[] = {
+    const char* fragments[] = {
         "a",  "Zürich ",   "\xE4\xB8\x96\xE7\x95\x8C", "\xF0\x9F\x98\x80", "\xC2\xB5m ",
         "\n", "0123456789"};
     std::mt19937 random(17);
     std::string text;
     while (text.size() < 100000)
-        text += pieces[random() % std::size(pieces)];
+        text += fragments[random() % std::size(fragments)];
     auto r = testsupport::run({"iconv", "-f", "UTF-8", "-t", "UTF-16LE"}, text);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     Bstr b = comtest::MakeBstr(text);

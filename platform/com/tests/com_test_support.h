@@ -1,4 +1,4 @@
-// Shared pieces of the COM-lite tests: a fixture with hives of its own and an
+// Shared parts of the COM-lite tests: a fixture with hives of its own and an
 // initialised thread, BSTR ownership, and a dump of a hive for comparisons.
 #pragma once
 
