@@ -251,4 +251,37 @@ TEST_F(Dispatch, ExceptionsAndErrorInformationBecomeDispExceptions) {
     info->Release();
 }
 
+TEST_F(Dispatch, ObjectsConvertBetweenUnknownAndDispatchByTheirInterfaces) {
+    VARIANT d;
+    VariantInit(&d);
+    d.vt = VT_DISPATCH;
+    d.pdispVal = counter;
+    counter->AddRef();
+    VARIANT u;
+    VariantInit(&u);
+    ASSERT_EQ(VariantChangeType(&u, &d, 0, VT_UNKNOWN), S_OK);
+    EXPECT_EQ(static_cast<void*>(u.punkVal), static_cast<void*>(counter));
+    VARIANT back;
+    VariantInit(&back);
+    ASSERT_EQ(VariantChangeType(&back, &u, 0, VT_DISPATCH), S_OK);
+    EXPECT_EQ(back.pdispVal, counter);
+    EXPECT_EQ(VariantChangeType(&back, &d, 0, VT_I4), DISP_E_TYPEMISMATCH)
+        << "no default property is asked for";
+    VariantClear(&back);
+    VariantClear(&u);
+    VariantClear(&d);
+    EXPECT_EQ(counter->AddRef(), 2u) << "every reference taken was given back";
+    counter->Release();
+
+    // An object without IDispatch does not become one.
+    ICreateErrorInfo* plain = nullptr;
+    ASSERT_EQ(CreateErrorInfo(&plain), S_OK);
+    VARIANT p;
+    VariantInit(&p);
+    p.vt = VT_UNKNOWN;
+    p.punkVal = plain;
+    EXPECT_EQ(VariantChangeType(&back, &p, 0, VT_DISPATCH), DISP_E_TYPEMISMATCH);
+    VariantClear(&p);
+}
+
 } // namespace
