@@ -220,4 +220,57 @@ INSTANTIATE_TEST_SUITE_P(All, TiffSample, ::testing::ValuesIn(kSamples),
                              return name;
                          });
 
+// Fixtures made now by libtiff from the samples: LZW with 16-bit and 8-bit
+// differencing, PackBits, big-endian copies of compressed files (the
+// predictor is undone in file order, then the samples are swapped), and
+// strips of three rows.
+struct Fixture {
+    const char* name;
+    const char* source;
+    std::vector<std::string> args;
+};
+
+const Fixture kFixtures[] = {
+    {"lzw_pred_16", "pillow/16bit.cropped.tif", {"-c", "lzw:2"}},
+    {"lzw_pred_16_mm", "pillow/16bit.cropped.tif", {"-B", "-c", "lzw:2"}},
+    {"lzw_pred_rgb16_mm", "libtiff/rgb-3c-16b.tiff", {"-B", "-c", "lzw:2", "-r", "3"}},
+    {"lzw_pred_rgba8", "libtiff/32bpp-None.tiff", {"-c", "lzw:2"}},
+    {"lzw_float_mm", "pillow/10ct_32bit_128.tiff", {"-B", "-c", "lzw"}},
+    {"packbits_16_mm", "pillow/16bit.cropped.tif", {"-B", "-c", "packbits"}},
+    {"packbits_rgb", "libtiff/rgb-3c-16b.tiff", {"-c", "packbits", "-r", "3"}},
+    {"none_mm_rows3", "pillow/16bit.cropped.tif", {"-B", "-c", "none", "-r", "3"}},
+    {"lzw_bilevel", "libtiff/miniswhite-1c-1b.tiff", {"-c", "lzw", "-r", "7"}},
+    {"lzw_planar", "pillow/copyleft.tiff", {"-c", "lzw:2", "-p", "separate"}},
+};
+
+class TiffFixture : public ::testing::TestWithParam<Fixture> {};
+
+TEST_P(TiffFixture, ReadsAsTheOraclesDo) {
+    TARVINE_REQUIRE_PYTHON_MODULE("tifffile");
+    TARVINE_REQUIRE_TOOL("tiffcp");
+    const Fixture& f = GetParam();
+    testsupport::TempDir dir;
+    const fs::path file = dir / "fixture.tif";
+    std::vector<std::string> argv = {"tiffcp"};
+    argv.insert(argv.end(), f.args.begin(), f.args.end());
+    argv.push_back(tiffTestData(f.source).string());
+    argv.push_back(file.string());
+    ASSERT_EQ(testsupport::run(argv).exitCode, 0);
+    const HandlePtr handle(imgio::TIFOpen(file.c_str()));
+    ASSERT_NE(handle, nullptr) << imgio::lastErrorText();
+    const Oracle o = askOracle(file, dir.path());
+    checkTags(*handle, o);
+    std::string rows;
+    ASSERT_TRUE(readAllRows(*handle, rows));
+    ASSERT_TRUE(o.rows);
+    const std::string expected = testsupport::readFile(dir.path() / "rows.bin");
+    ASSERT_EQ(rows.size(), expected.size());
+    EXPECT_TRUE(rows == expected) << "rows differ from libtiff's";
+}
+
+INSTANTIATE_TEST_SUITE_P(Libtiff, TiffFixture, ::testing::ValuesIn(kFixtures),
+                         [](const ::testing::TestParamInfo<Fixture>& info) {
+                             return std::string(info.param.name);
+                         });
+
 } // namespace
