@@ -13,6 +13,7 @@
 namespace {
 
 using namespace imgio;
+namespace fs = std::filesystem;
 
 struct CloseHandle {
     void operator()(TifHandle* h) const { TIFClose(h); }
@@ -296,6 +297,54 @@ TEST(TiffLzw, PredictorNeedsEightOrSixteenBits) {
     TIFSetTag(h.get(), 317, 2);
     const uint8_t row[8] = {};
     EXPECT_EQ(TIFWriteScanline(*h, row, 0, 0), 0);
+}
+
+TEST(TiffCodecs, LibtiffDecodesOurStrips) {
+    TARVINE_REQUIRE_TOOL("tiffcp");
+    TARVINE_REQUIRE_PYTHON_MODULE("tifffile");
+    testsupport::TempDir dir;
+    // Runs, literals, long repeats and noise, 16-bit rows with differencing.
+    std::vector<std::string> rows8, rows16;
+    for (int r = 0; r < 40; ++r) {
+        std::string row;
+        for (int i = 0; i < 700; ++i) {
+            const int band = (i / 50 + r) % 4;
+            row += static_cast<char>(band == 0   ? 7
+                                     : band == 1 ? (i * 13 + r)
+                                     : band == 2 ? (i / 3)
+                                                 : (i * i + r * 5) >> 2);
+        }
+        rows8.push_back(row);
+        rows16.push_back(row + row);
+    }
+    struct Case {
+        const char* name;
+        uint16_t compression, predictor, bits;
+        const std::vector<std::string>* rows;
+        uint32_t rowsPerStrip;
+    };
+    const Case cases[] = {
+        {"packbits", 32773, 1, 8, &rows8, 9},
+        {"lzw", 5, 1, 8, &rows8, 0},
+        {"lzw_pred8", 5, 2, 8, &rows8, 5},
+        {"lzw_pred16", 5, 2, 16, &rows16, 11},
+    };
+    for (const Case& c : cases) {
+        const fs::path file = dir / (std::string(c.name) + ".tif");
+        writeRows(file, c.compression, c.predictor, 700, *c.rows, c.rowsPerStrip, c.bits);
+        const fs::path plain = dir / "plain.tif";
+        ASSERT_EQ(
+            testsupport::run({"tiffcp", "-c", "none", file.string(), plain.string()}).exitCode, 0)
+            << c.name;
+        const auto py = testsupport::runPython(
+            "import sys, "
+            "tifffile\nsys.stdout.buffer.write(tifffile.imread(sys.argv[1]).tobytes())\n",
+            {plain.string()});
+        std::string expected;
+        for (const std::string& r : *c.rows)
+            expected += r;
+        EXPECT_TRUE(py.out == expected) << c.name;
+    }
 }
 
 } // namespace
