@@ -2,6 +2,7 @@
 #include "save_services.h"
 
 #include "imgio/imgio.h"
+#include "platform/events.h"
 
 #include <cstring>
 #include <filesystem>
@@ -83,6 +84,11 @@ const char* imageTypeText(int32_t type, BitStates states) {
     if (type < 0 || type >= static_cast<int32_t>(std::size(kNames)))
         return "Unknown";
     return kNames[type];
+}
+
+int PumpMessages() {
+    platform::ProcessPendingEvents();
+    return 0;
 }
 
 int32_t& useLastSaveOptions() {

@@ -31,4 +31,8 @@ const char* imageTypeText(int32_t type, BitStates states);
 
 int32_t& useLastSaveOptions();
 
+// Handles the window events waiting now, so long loops keep windows alive;
+// 0.
+int PumpMessages();
+
 } // namespace imgio

@@ -1,4 +1,5 @@
 // Folders along a path, dated folders, type names and the use-last flag.
+#include "description_file.h"
 #include "imgio/imgio.h"
 #include "save_services.h"
 
@@ -85,11 +86,55 @@ TEST(SaveServices, ImageTypeNames) {
         EXPECT_STREQ(imgio::imageTypeText(c.type, c.states), c.text) << c.type;
 }
 
+TEST(SaveServices, PumpMessagesWithoutAnApplication) {
+    EXPECT_EQ(imgio::PumpMessages(), 0);
+}
+
 TEST(SaveServices, UseLastOptionsFlag) {
     EXPECT_EQ(FM_IsUseLastSaveOptions(), 0);
     EXPECT_EQ(FM_SetUseLastSaveOptions(1), 1);
     EXPECT_EQ(FM_IsUseLastSaveOptions(), 1);
     FM_SetUseLastSaveOptions(0);
+}
+
+// The Part's example: a 16-bit image with the 14-bit state, 512 x 512 and a
+// "z" of 20, no comment. Python builds the expected bytes from the line table.
+TEST(DescriptionFile, BytesAsTheLineTableGivesThem) {
+    TARVINE_REQUIRE_TOOL(testsupport::python());
+    imgio::Description d;
+    d.imageName = "C:\\img\\a.tif";
+    d.date = "08/05/2015";
+    d.time = "13:27:01";
+    d.typeText = imgio::imageTypeText(5, {false, false, true});
+    d.greyResolution = 1;
+    d.greyUnits = "grey";
+    d.dims[0] = {"x", 512, 0.25, "um"};
+    d.dims[1] = {"y", 512, 0.5, "um"};
+    d.dims[2] = {"z", 20, 2.0, "um"};
+    for (int i = 3; i < 10; ++i)
+        d.dims[i] = {"u", 1, 1, ""};
+    const char* script = R"(
+import sys
+rows = ["Name : %s\t%s\t%s\t" % ("a.tif", "08/05/2015", "13:27:01"), "",
+        "Type : 14 bit grey/pseudo", "Intensity : %f %s" % (1.0, "grey"),
+        "%s : %d * %f : %s" % ("x", 512, 0.25, "um"), "%s : %d * %f : %s" % ("y", 512, 0.5, "um"),
+        "%s : %d" % ("z", 20), "", "", ""]
+sys.stdout.write("".join(r + "\r\n" for r in rows))
+)";
+    const auto expected = testsupport::runPython(script);
+    ASSERT_EQ(expected.exitCode, 0) << expected.err;
+    testsupport::TempDir dir;
+    const std::string saved = (dir / "cells.tif").string();
+    testsupport::writeFile(dir / "cells.txt", "old content that is longer than the new one");
+    ASSERT_TRUE(imgio::writeDescriptionFile(saved, d));
+    EXPECT_EQ(testsupport::readFile(dir / "cells.txt"), expected.out);
+
+    d.comment = "[Description]\r\nsome text\r\n[Description End]";
+    EXPECT_EQ(imgio::descriptionText(d).substr(expected.out.size() - 2),
+              "[Description]\r\nsome text\r\n[Description End]\r\n");
+    EXPECT_FALSE(imgio::writeDescriptionFile((dir / "missing/x.tif").string(), d));
+    EXPECT_EQ(imgio::descriptionPath("/a.b/c"), "/a.b/c.txt");
+    EXPECT_EQ(imgio::descriptionPath("/a/c.tif"), "/a/c.txt");
 }
 
 } // namespace
