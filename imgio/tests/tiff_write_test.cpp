@@ -221,6 +221,29 @@ INSTANTIATE_TEST_SUITE_P(Layouts, TiffWrite, ::testing::ValuesIn(kLayouts),
                              return std::string(info.param.name);
                          });
 
+// Offsets are 32-bit: a strip or a directory that would start or end past
+// 4 GiB fails the write instead of wrapping. A sparse byte near 4 GiB moves
+// the end of the file there cheaply.
+TEST(TiffWriteLimits, NothingIsPlacedPastFourGiB) {
+    testsupport::TempDir dir;
+    TifHandle* h = TIFCreate((dir / "big.tif").c_str(), 1);
+    ASSERT_NE(h, nullptr);
+    setDirectoryFieldsFor(*h, {MM_8_BIT_GREY, 16, 2, nullptr});
+    ASSERT_EQ(TIFWriteCheck(*h), 1);
+    ASSERT_EQ(TIFWriteDirectory(*h), 1);
+    ASSERT_TRUE(h->io->writeAt(0xFFFFFFF0ull, "x", 1));
+    const uint8_t row[16] = {};
+    EXPECT_EQ(TIFWriteScanline(*h, row, 0, 0), 1);
+    EXPECT_EQ(TIFWriteScanline(*h, row, 1, 0), 1);
+    EXPECT_EQ(TIFRewriteStripTables(*h), 0);
+    TIFFreeWrittenFields(*h);
+    TIFSetTag(h, 254, 2);
+    EXPECT_EQ(TIFWriteDirectory(*h), 0);
+    h->flags &= static_cast<uint16_t>(~kTifDirectoryChanged);
+    h->rawCount = 0;
+    TIFClose(h);
+}
+
 TEST(TiffWriteSetup, RowsPerStripAndResolution) {
     testsupport::TempDir dir;
     struct Case {
