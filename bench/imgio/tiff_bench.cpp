@@ -2,7 +2,8 @@
 // of 16-bit planes (2048 x 2048 x 64 by default) in strips of 8 KiB,
 // uncompressed and LZW with differencing, written and read by both. Each
 // benchmark times both sides and prints the engine's throughput ratio
-// (libtiff time / engine time; above 1 the engine is faster).
+// (libtiff time / engine time; above 1 the engine is faster). The two sides
+// take turns at going first.
 // TARVINE_BENCH_PLANES sets the number of planes.
 #include "tiff_engine.h"
 
@@ -149,14 +150,23 @@ void BM_Encode(benchmark::State& state) {
     const bool lzw = state.range(0) != 0;
     const fs::path ours = scratch("engine.tif"), theirs = scratch("libtiff.tif");
     double engine = 0, reference = 0;
+    bool engineFirst = true;
     for (auto _ : state) {
-        const auto a = Clock::now();
-        engineWrite(ours, lzw);
-        const auto b = Clock::now();
-        libtiffWrite(theirs, lzw);
-        const auto c = Clock::now();
-        engine += seconds(a, b);
-        reference += seconds(b, c);
+        // The first writer of a round pays for the pages the previous round
+        // left behind: take turns.
+        // Old files go outside the timing: freeing their pages is no part
+        // of writing.
+        fs::remove(ours);
+        fs::remove(theirs);
+        for (int turn = 0; turn < 2; ++turn) {
+            const auto a = Clock::now();
+            if (engineFirst == (turn == 0))
+                engineWrite(ours, lzw);
+            else
+                libtiffWrite(theirs, lzw);
+            (engineFirst == (turn == 0) ? engine : reference) += seconds(a, Clock::now());
+        }
+        engineFirst = !engineFirst;
     }
     report(state, engine, reference);
     fs::remove_all(ours.parent_path());
@@ -167,14 +177,17 @@ void BM_Decode(benchmark::State& state) {
     const fs::path file = scratch("input.tif");
     libtiffWrite(file, lzw);
     double engine = 0, reference = 0;
+    bool engineFirst = true;
     for (auto _ : state) {
-        const auto a = Clock::now();
-        benchmark::DoNotOptimize(engineRead(file));
-        const auto b = Clock::now();
-        benchmark::DoNotOptimize(libtiffRead(file));
-        const auto c = Clock::now();
-        engine += seconds(a, b);
-        reference += seconds(b, c);
+        for (int turn = 0; turn < 2; ++turn) {
+            const auto a = Clock::now();
+            if (engineFirst == (turn == 0))
+                benchmark::DoNotOptimize(engineRead(file));
+            else
+                benchmark::DoNotOptimize(libtiffRead(file));
+            (engineFirst == (turn == 0) ? engine : reference) += seconds(a, Clock::now());
+        }
+        engineFirst = !engineFirst;
     }
     report(state, engine, reference);
     fs::remove_all(file.parent_path());

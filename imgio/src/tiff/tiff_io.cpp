@@ -6,18 +6,27 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace imgio {
 namespace {
 
 class FileIo final : public TifIo {
 public:
-    explicit FileIo(int fd) : fd_(fd) {}
-    ~FileIo() override { ::close(fd_); }
+    explicit FileIo(int fd) : fd_(fd) {
+        struct stat st {};
+        end_ = ::fstat(fd_, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    }
+    ~FileIo() override {
+        flushPending();
+        ::close(fd_);
+    }
     FileIo(const FileIo&) = delete;
     FileIo& operator=(const FileIo&) = delete;
 
     int64_t readAt(uint64_t offset, void* buffer, size_t n) override {
+        if (!flushPending())
+            return -1;
         auto* out = static_cast<uint8_t*>(buffer);
         size_t done = 0;
         while (done < n) {
@@ -34,7 +43,38 @@ public:
         return static_cast<int64_t>(done);
     }
 
+    // Appends at the end of the file are gathered and go out in large
+    // writes; any other write or read sends them first, so a failure shows
+    // at the latest when a plane's strip tables are patched.
     bool writeAt(uint64_t offset, const void* buffer, size_t n) override {
+        if (offset == end_ && pending_.size() + n <= kPendingLimit) {
+            const auto* in = static_cast<const uint8_t*>(buffer);
+            pending_.insert(pending_.end(), in, in + n);
+            end_ += n;
+            return true;
+        }
+        if (!flushPending())
+            return false;
+        if (!writeAll(offset, buffer, n))
+            return false;
+        end_ = std::max(end_, offset + n);
+        return true;
+    }
+
+    // The handle is the file's only writer, so its end is known without
+    // asking the system for every strip.
+    uint64_t size() override { return end_; }
+
+    bool flush() override {
+        if (!flushPending())
+            return false;
+        return ::fdatasync(fd_) == 0 || errno == EINVAL;
+    }
+
+private:
+    static constexpr size_t kPendingLimit = 1 << 20;
+
+    bool writeAll(uint64_t offset, const void* buffer, size_t n) {
         const auto* in = static_cast<const uint8_t*>(buffer);
         size_t done = 0;
         while (done < n) {
@@ -49,15 +89,20 @@ public:
         return true;
     }
 
-    uint64_t size() override {
-        struct stat st {};
-        return ::fstat(fd_, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    bool flushPending() {
+        if (pending_.empty())
+            return true;
+        const uint64_t at = end_ - pending_.size();
+        const bool ok = writeAll(at, pending_.data(), pending_.size());
+        pending_.clear();
+        if (!ok)
+            end_ = at;
+        return ok;
     }
 
-    bool flush() override { return ::fdatasync(fd_) == 0 || errno == EINVAL; }
-
-private:
     int fd_;
+    uint64_t end_ = 0;
+    std::vector<uint8_t> pending_;
 };
 
 class MemoryIo final : public TifIo {

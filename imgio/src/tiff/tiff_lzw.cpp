@@ -15,8 +15,12 @@ constexpr int kEoi = 257;
 constexpr int kFirstFree = 258;
 constexpr int kBitsMax = 12;
 constexpr int kTableSize = 4096;
-constexpr int kHashSize = 5003;
-constexpr int kHashShift = 4;
+// Open addressing over 9001 slots: with at most 4093 codes between two
+// CLEARs the table stays under half full, so few bytes need a second probe.
+// The hash only finds strings; the codes written are those of TIFF LZW
+// whatever its size.
+constexpr int kHashSize = 9001;
+constexpr int kHashShift = 5;
 constexpr int kCheckGap = 10000;
 
 struct LzwState final : TifCodecState {
