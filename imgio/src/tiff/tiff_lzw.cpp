@@ -107,27 +107,39 @@ int lzwPreDecode(TifHandle& h) {
     return 1;
 }
 
-int nextCode(LzwState& s, const uint8_t* in, size_t inBytes) {
-    while (s.accBits < s.width) {
-        if (s.bytePos >= inBytes)
-            return kEoi;
-        if (s.oldStyle)
-            s.acc |= static_cast<uint64_t>(in[s.bytePos++]) << s.accBits;
-        else
-            s.acc = (s.acc << 8) | in[s.bytePos++];
-        s.accBits += 8;
+// The bit reader of one strip, held in locals while a row decodes (the
+// row's bytes may alias anything, so state behind a pointer would be
+// reloaded after every byte written).
+struct BitReader {
+    const uint8_t* in;
+    size_t inBytes;
+    size_t bytePos;
+    uint64_t acc;
+    int accBits;
+    bool oldStyle;
+
+    int next(int width) {
+        while (accBits < width) {
+            if (bytePos >= inBytes)
+                return kEoi;
+            if (oldStyle)
+                acc |= static_cast<uint64_t>(in[bytePos++]) << accBits;
+            else
+                acc = (acc << 8) | in[bytePos++];
+            accBits += 8;
+        }
+        const uint64_t mask = (uint64_t{1} << width) - 1;
+        int code;
+        if (oldStyle) {
+            code = static_cast<int>(acc & mask);
+            acc >>= width;
+        } else {
+            code = static_cast<int>((acc >> (accBits - width)) & mask);
+        }
+        accBits -= width;
+        return code;
     }
-    const uint64_t mask = (uint64_t{1} << s.width) - 1;
-    int code;
-    if (s.oldStyle) {
-        code = static_cast<int>(s.acc & mask);
-        s.acc >>= s.width;
-    } else {
-        code = static_cast<int>((s.acc >> (s.accBits - s.width)) & mask);
-    }
-    s.accBits -= s.width;
-    return code;
-}
+};
 
 // Writes bytes [skip, skip + count) of the code's string to out.
 void emit(const LzwState& s, int code, uint32_t skip, uint32_t count, uint8_t* out) {
@@ -150,10 +162,7 @@ int lzwDecodeRow(TifHandle& h, uint8_t* buffer, uint32_t n) {
     LzwState* s = state(h);
     if (!s)
         return 0;
-    const uint8_t* in = h.raw.data();
-    const auto inBytes = static_cast<size_t>(std::max(h.rawCount, 0));
     uint32_t pos = 0;
-
     if (s->pendingCode >= 0) {
         const uint32_t left = s->length[s->pendingCode] - s->pendingDone;
         const uint32_t k = std::min(left, n);
@@ -164,68 +173,77 @@ int lzwDecodeRow(TifHandle& h, uint8_t* buffer, uint32_t n) {
             s->pendingCode = -1;
     }
 
-    while (pos < n && !s->ended) {
-        int code = nextCode(*s, in, inBytes);
+    BitReader bits{h.raw.data(), static_cast<size_t>(std::max(h.rawCount, 0)),
+                   s->bytePos,   s->acc,
+                   s->accBits,   s->oldStyle};
+    int freeCode = s->freeCode, width = s->width, maxCode = s->maxCode, previous = s->previous;
+    bool ended = s->ended;
+    while (pos < n && !ended) {
+        int code = bits.next(width);
         if (code == kEoi) {
-            s->ended = true;
+            ended = true;
             break;
         }
         if (code == kClear) {
-            s->freeCode = kFirstFree;
-            s->width = 9;
-            s->maxCode = s->oldStyle ? 511 : 510;
-            code = nextCode(*s, in, inBytes);
-            if (code == kEoi) {
-                s->ended = true;
-                break;
-            }
+            freeCode = kFirstFree;
+            width = 9;
+            maxCode = s->oldStyle ? 511 : 510;
+            code = bits.next(width);
+            // After CLEAR comes a byte, or the end.
             if (code > 255) {
-                s->ended = true;
+                ended = true;
                 break;
             }
             buffer[pos++] = static_cast<uint8_t>(code);
-            s->previous = code;
+            previous = code;
             continue;
         }
         // Refused: a strip that does not start with CLEAR, and a code that
         // names an entry the table does not have yet.
-        if (s->previous < 0 || code > s->freeCode) {
-            s->ended = true;
+        if (previous < 0 || code > freeCode) {
+            ended = true;
             break;
         }
-        int firstByte;
-        if (code == s->freeCode)
-            firstByte = s->first[s->previous];
-        else
-            firstByte = s->first[code];
-        if (s->freeCode < kTableSize - 1) {
-            const int f = s->freeCode;
-            s->prefix[f] = static_cast<uint16_t>(s->previous);
-            s->suffix[f] = static_cast<uint8_t>(firstByte);
-            s->first[f] = s->first[s->previous];
-            s->length[f] = static_cast<uint16_t>(s->length[s->previous] + 1);
-            ++s->freeCode;
-            if (s->freeCode > s->maxCode && s->width < kBitsMax) {
-                ++s->width;
-                s->maxCode = s->oldStyle ? (1 << s->width) - 1 : (1 << s->width) - 2;
+        if (freeCode < kTableSize - 1) {
+            const int firstByte = code == freeCode ? s->first[previous] : s->first[code];
+            s->prefix[freeCode] = static_cast<uint16_t>(previous);
+            s->suffix[freeCode] = static_cast<uint8_t>(firstByte);
+            s->first[freeCode] = s->first[previous];
+            s->length[freeCode] = static_cast<uint16_t>(s->length[previous] + 1);
+            ++freeCode;
+            if (freeCode > maxCode && width < kBitsMax) {
+                ++width;
+                maxCode = s->oldStyle ? (1 << width) - 1 : (1 << width) - 2;
             }
-        } else if (code == s->freeCode) {
-            s->ended = true;
+        } else if (code == freeCode) {
+            ended = true;
             break;
         }
-        const uint32_t len = s->length[code];
-        if (len <= n - pos) {
-            emit(*s, code, 0, len, buffer + pos);
-            pos += len;
+        if (code < 256) {
+            buffer[pos++] = static_cast<uint8_t>(code);
         } else {
-            const uint32_t k = n - pos;
-            emit(*s, code, 0, k, buffer + pos);
-            pos = n;
-            s->pendingCode = code;
-            s->pendingDone = k;
+            const uint32_t len = s->length[code];
+            if (len <= n - pos) {
+                emit(*s, code, 0, len, buffer + pos);
+                pos += len;
+            } else {
+                const uint32_t k = n - pos;
+                emit(*s, code, 0, k, buffer + pos);
+                pos = n;
+                s->pendingCode = code;
+                s->pendingDone = k;
+            }
         }
-        s->previous = code;
+        previous = code;
     }
+    s->bytePos = bits.bytePos;
+    s->acc = bits.acc;
+    s->accBits = bits.accBits;
+    s->freeCode = freeCode;
+    s->width = width;
+    s->maxCode = maxCode;
+    s->previous = previous;
+    s->ended = ended;
     if (pos < n)
         return 0;
     if (!swapRowSamples(h, buffer, n))
