@@ -18,10 +18,10 @@ packages=(
   # independent oracles used by the tests
   python3 python3-numpy python3-scipy python3-skimage python3-tifffile
   python3-pil python3-opencv libtiff-tools imagemagick netpbm
-  # the reference of the TIFF benchmark (never linked into the product)
-  libtiff-dev
   libjpeg-turbo-progs libics-dev ffmpeg sqlite3 mdbtools openssl
   poppler-utils
+  # the reference of the TIFF benchmark (never linked into the product)
+  libtiff-dev
 )
 
 missing=()
