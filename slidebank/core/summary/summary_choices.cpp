@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/stats/number_text.h"
 #include "core/value/variant.h"
 
 namespace slidebank {
@@ -36,6 +37,13 @@ std::vector<std::string> ColumnHeadings(const SummaryChoices& choices) {
         headings.emplace_back("Hedgehogs");
     headings.emplace_back("n");
     return headings;
+}
+
+std::optional<double> ParsePercentage(const std::string& text, char decimalSeparator) {
+    const auto p = ParseFloatText(text, decimalSeparator);
+    if (!p || !(*p > 0) || *p > 99.9)
+        return std::nullopt;
+    return p;
 }
 
 } // namespace slidebank

@@ -2,6 +2,7 @@
 // headings that follow from it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,5 +40,12 @@ std::string StatisticHeading(const std::string& parameter, const std::string& st
 // Row 0 of the table: the two headings, the statistic headings of every
 // parameter, "Hedgehogs" when on, "n".
 std::vector<std::string> ColumnHeadings(const SummaryChoices& choices);
+
+inline constexpr const char* kPercentageMessage = "Please enter a valid percentage";
+inline constexpr const char* kPercentileCaption = "Percentile";
+
+// The percentage typed into the window: a number above 0 and at most 99.9;
+// nothing for anything else.
+std::optional<double> ParsePercentage(const std::string& text, char decimalSeparator = '.');
 
 } // namespace slidebank

@@ -285,3 +285,16 @@ TEST(SummaryNumberText, FixedNotationBeforeTheCut) {
         EXPECT_EQ(SummaryNumberText(c.value, c.decimals), c.text) << c.value;
     EXPECT_EQ(SummaryNumberText(1.23789, 2, ','), "1,23");
 }
+
+TEST(SummaryChoicesTest, Percentages) {
+    struct Case {
+        const char* text;
+        std::optional<double> value;
+    };
+    const Case cases[] = {{"0", std::nullopt},   {"-5", std::nullopt}, {"100", std::nullopt},
+                          {"abc", std::nullopt}, {"", std::nullopt},   {"99.91", std::nullopt},
+                          {"0.5", 0.5},          {"99.9", 99.9},       {" 75 ", 75}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ParsePercentage(c.text), c.value) << c.text;
+    EXPECT_EQ(ParsePercentage("12,5", ','), 12.5);
+}
