@@ -54,3 +54,34 @@ function(tarvine_add_bench)
     TARVINE_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/../shared/testdata"
     TARVINE_BINARY_DIR="${CMAKE_BINARY_DIR}")
 endfunction()
+
+# tarvine_add_fuzz_target(NAME name SOURCES ... SEEDS dir [LIBS ...] [RUNS n])
+# A fuzz target: SOURCES define LLVMFuzzerTestOneInput, SEEDS holds its seed
+# corpus. In the normal build testsupport's replay driver runs it over the
+# seeds and RUNS deterministic mutations of them (CTest label fuzz); with
+# TARVINE_FUZZ (scripts/fuzz.sh, clang) it becomes a libFuzzer program.
+function(tarvine_add_fuzz_target)
+  cmake_parse_arguments(F "" "NAME;SEEDS;RUNS" "SOURCES;LIBS" ${ARGN})
+  set(target ${F_NAME}_fuzz)
+  get_filename_component(seeds ${F_SEEDS} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  if(TARVINE_FUZZ)
+    add_executable(${target} ${F_SOURCES})
+    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/testsupport/include)
+    target_link_libraries(${target} PRIVATE ${F_LIBS})
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+    # scripts/fuzz.sh finds the corpus of a target here.
+    file(WRITE ${CMAKE_BINARY_DIR}/fuzz-seeds/${F_NAME} "${seeds}\n")
+    return()
+  endif()
+  if(NOT TARVINE_BUILD_TESTS)
+    return()
+  endif()
+  if(NOT F_RUNS)
+    set(F_RUNS 5000)
+  endif()
+  add_executable(${target} ${F_SOURCES})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/testsupport/include)
+  target_link_libraries(${target} PRIVATE testsupport_fuzz_replay ${F_LIBS})
+  add_test(NAME ${target} COMMAND ${target} --runs ${F_RUNS} ${seeds})
+  set_tests_properties(${target} PROPERTIES LABELS fuzz TIMEOUT 600)
+endfunction()

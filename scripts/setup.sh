@@ -5,7 +5,9 @@ set -euo pipefail
 
 packages=(
   # build tools
-  build-essential cmake ninja-build pkg-config clang-format git
+  build-essential cmake ninja-build pkg-config clang-format git ccache
+  # fuzzing with libFuzzer (scripts/fuzz.sh)
+  clang libfuzzer-14-dev
   # libraries
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev
   libqt6svg6 libgl-dev libglx-dev

@@ -173,11 +173,12 @@ LONG Values(Hive hive, std::string_view path, std::vector<std::pair<std::string,
     auto add = [&](const Key* k) {
         if (!k)
             return;
-        for (const auto& [name, v] : k->values) {
-            bool seen = std::any_of(values.begin(), values.end(),
-                                    [&](const auto& e) { return EqualsNoCase(e.first, name); });
+        for (const auto& entry : k->values) {
+            bool seen = std::any_of(values.begin(), values.end(), [&](const auto& e) {
+                return EqualsNoCase(e.first, entry.first);
+            });
             if (!seen)
-                values.emplace_back(name, v);
+                values.push_back(entry);
         }
     };
     if (hive == Hive::ClassesRoot) {
