@@ -25,12 +25,12 @@
 #include "core/summary/summary_error.h"
 #include "core/summary/summary_save.h"
 #include "core/summary/xld_file.h"
-#include "core/text/format_settings.h"
-#include "core/text/iso_date_time.h"
 #include "core/value/variant.h"
 #include "forms/TFormattedStringGrid.h"
 #include "forms/Tfrm_DatabaseComp.h"
 #include "forms/Tfrm_MessageBox.h"
+#include "textfile/format_settings.h"
+#include "textfile/iso_date_time.h"
 
 using namespace slidebank;
 
@@ -264,7 +264,7 @@ SummarySettings Tfrm_SummaryTable::currentSettings() const {
 }
 
 char Tfrm_SummaryTable::decimalSeparator() const {
-    return CurrentFormatSettings().decimalSeparator;
+    return textfile::CurrentFormatSettings().decimalSeparator;
 }
 
 int Tfrm_SummaryTable::message(const std::string& text, const std::string& caption,
@@ -415,7 +415,7 @@ void Tfrm_SummaryTable::cmd_okayClick() {
     SummaryHeader header{caption.rfind(kSummaryLabel, 0) == 0
                              ? caption.substr(std::string(kSummaryLabel).size())
                              : caption,
-                         GetDomainUserName(), IsoDateTime(CurrentDateTime())};
+                         GetDomainUserName(), textfile::IsoDateTime(textfile::CurrentDateTime())};
     try {
         lastSaved_ = SaveSummaryToDatabase(owner_->Db, table_, c, header);
     } catch (const SummaryError& e) {

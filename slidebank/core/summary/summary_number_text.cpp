@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/text/number_text.h"
+#include "textfile/number_text.h"
 
 namespace slidebank {
 
@@ -45,7 +45,8 @@ std::string FixedFloatText(double value, char decimalSeparator) {
 }
 
 std::string SummaryNumberText(double value, int decimals, char decimalSeparator) {
-    return TruncateDecimals(FixedFloatText(value, decimalSeparator), decimals, decimalSeparator);
+    return textfile::TruncateDecimals(FixedFloatText(value, decimalSeparator), decimals,
+                                      decimalSeparator);
 }
 
 } // namespace slidebank

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/text/text_file.h"
 #include "platform/codepage.h"
+#include "textfile/text_file.h"
 
 namespace slidebank {
 
@@ -44,11 +44,11 @@ std::string XldPartText(const SummaryGrid& grid, int part) {
 std::size_t WriteXldFiles(const SummaryGrid& grid,
                           const std::vector<std::filesystem::path>& parts) {
     for (std::size_t k = 0; k < parts.size(); ++k) {
-        const TextFileHandle file = CreateTextFile(parts[k].string());
-        if (file == kInvalidTextFileHandle)
+        const textfile::TextFileHandle file = textfile::CreateTextFile(parts[k].string());
+        if (file == textfile::kInvalidTextFileHandle)
             return k;
-        const bool written = WriteText(file, XldPartText(grid, int(k)));
-        CloseTextFile(file);
+        const bool written = textfile::WriteText(file, XldPartText(grid, int(k)));
+        textfile::CloseTextFile(file);
         if (!written)
             return k;
     }
