@@ -187,6 +187,18 @@ TEST(SummarySave, RefusedWithNothingWritten) {
         EXPECT_FALSE(db.Modified);
     }
     {
+        SCOPED_TRACE("the engine refuses the table");
+        const fs::path other = MakeAssayFile(dir / "b.qdb", ExampleSpec());
+        db::DatabaseComp db;
+        ASSERT_EQ(db.OpenDatabase(other.string(), db.DefaultPassword(), false, false), 1);
+        db.EngineDatabase()->Exec("CREATE TABLE \"SUMMARY\" (\"x\" INTEGER)");
+        const std::size_t tables = db.Tables.size();
+        EXPECT_THROW(SaveSummaryToDatabase(db, table, c, kHeader), SummaryError);
+        EXPECT_EQ(db.Tables.size(), tables);
+        EXPECT_EQ(db.DataSources.size(), tables);
+        EXPECT_FALSE(db.Modified);
+    }
+    {
         SCOPED_TRACE("read-only database");
         db::DatabaseComp db;
         ASSERT_EQ(db.OpenDatabase(file.string(), db.DefaultPassword(), true, false), 1);

@@ -212,3 +212,16 @@ TEST(SummaryWindow, SaveAsXld) {
                                                  "' already exists! Okay to overwrite?");
     EXPECT_EQ(db.boxes.Unanswered(), 0);
 }
+
+TEST(SummaryWindow, ClosingHandsTheWindowToItsCloseHandler) {
+    Window db;
+    auto w = db.Open();
+    QWidget* handed = nullptr;
+    w->OnClose = [&](QWidget* view) { handed = view; };
+    w->show();
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(handed, w.get());
+    w->ShowDatabase1Click();
+    w->Print1Click();
+    EXPECT_EQ(db.Messages(), std::vector<std::string>{": Not implemented"});
+}
