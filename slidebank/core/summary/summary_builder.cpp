@@ -53,20 +53,21 @@ struct Group {
     DatasetFilterValues filter;
 };
 
-class Builder {
-public:
-    Builder(const SummaryChoices& choices, SummaryGrid& grid) : c_(choices), grid_(grid) {}
+// The cell cursor and the writes at it.
+struct Builder {
+    Builder(const SummaryChoices& c, SummaryGrid& g) : choices(c), grid(g) {}
 
-    void Write(std::string text) { grid_.SetCell(col_, row_, std::move(text)); }
+    void Write(std::string text) { grid.SetCell(col, row, std::move(text)); }
     void PutText(std::string text, bool right) {
         if (right)
-            ++col_;
+            ++col;
         else
-            ++row_;
+            ++row;
         Write(std::move(text));
     }
     std::string Number(std::optional<double> v) const {
-        return v ? SummaryNumberText(*v, c_.decimals, c_.decimalSeparator) : std::string();
+        return v ? SummaryNumberText(*v, choices.decimals, choices.decimalSeparator)
+                 : std::string();
     }
     void PutNumber(bool right, std::optional<double> v) { PutText(Number(v), right); }
 
@@ -86,32 +87,32 @@ public:
             }
         }
         if (values.empty()) {
-            for (int i = 0; i < c_.IndividualCount(); ++i)
+            for (int i = 0; i < choices.IndividualCount(); ++i)
                 PutText("", true);
-            return c_.IndividualCount();
+            return choices.IndividualCount();
         }
         const double mean = m.Mean();
-        if (c_.HasIndividualStat("Mean")) {
+        if (choices.HasIndividualStat("Mean")) {
             PutNumber(true, mean);
-            if (c_.meanChosen)
+            if (choices.meanChosen)
                 groupValues.push_back(mean);
         }
-        if (c_.HasIndividualStat("Median")) {
-            const double value = *PercentileValue(values, c_.percentile);
+        if (choices.HasIndividualStat("Median")) {
+            const double value = *PercentileValue(values, choices.percentile);
             PutNumber(true, value);
-            if (!c_.meanChosen)
+            if (!choices.meanChosen)
                 groupValues.push_back(value);
         }
         const double sd = PopulationSd(m);
-        if (c_.HasIndividualStat("SD"))
+        if (choices.HasIndividualStat("SD"))
             PutNumber(true, sd);
-        if (c_.HasIndividualStat("SEM"))
+        if (choices.HasIndividualStat("SEM"))
             PutNumber(true, StandardError(sd, m.n));
-        if (c_.HasIndividualStat("H"))
+        if (choices.HasIndividualStat("H"))
             PutNumber(true, Dispersion(sd, mean));
-        if (c_.HasIndividualStat("CV"))
+        if (choices.HasIndividualStat("CV"))
             PutNumber(true, CoefficientOfVariation(sd, mean));
-        return c_.IndividualCount();
+        return choices.IndividualCount();
     }
 
     // The group's statistics of one parameter down its block; a parameter
@@ -125,7 +126,7 @@ public:
         const double sd = SampleSd(m);
         auto put = [&](std::optional<double> v) { PutNumber(false, any ? v : std::nullopt); };
         put(mean);
-        for (const auto& statistic : c_.groupStats) {
+        for (const auto& statistic : choices.groupStats) {
             if (statistic == "SD")
                 put(sd);
             else if (statistic == "SEM")
@@ -140,10 +141,10 @@ public:
         put(double(m.n));
     }
 
-    const SummaryChoices& c_;
-    SummaryGrid& grid_;
-    int col_ = 0;
-    int row_ = 0;
+    const SummaryChoices& choices;
+    SummaryGrid& grid;
+    int col = 0;
+    int row = 0;
 };
 
 void CheckFields(const std::vector<std::string>& tableFields, const SummaryRequest& request,
@@ -211,9 +212,9 @@ SummaryTable BuildSummaryTable(const db::Connection& connection, const SummaryRe
     Builder b(c, grid);
     for (auto& heading : ColumnHeadings(c)) {
         b.Write(std::move(heading));
-        ++b.col_;
+        ++b.col;
     }
-    b.col_ = 0;
+    b.col = 0;
 
     const std::size_t k = std::size_t(c.IndividualCount());
     std::vector<std::vector<double>> groupValues(c.parameters.size());
@@ -225,37 +226,37 @@ SummaryTable BuildSummaryTable(const db::Connection& connection, const SummaryRe
         const std::string value = real ? groups[i].value : std::string();
         if (real)
             individuals = &groups[i].filter;
-        ++b.row_;
+        ++b.row;
         if (value != previous && value != "-1") {
             if (!previous.empty()) {
-                ++b.row_;
-                ++b.col_;
+                ++b.row;
+                ++b.col;
                 b.Write("Mean");
-                ++b.row_;
+                ++b.row;
                 for (const auto& statistic : c.groupStats) {
                     b.Write(statistic);
-                    ++b.row_;
+                    ++b.row;
                 }
                 b.Write("n");
-                ++b.col_;
+                ++b.col;
                 const int hedgehogCount = HedgehogCounts::CountOf(hedgehogs.perDataset, previous);
                 for (std::size_t p = 0; p < c.parameters.size(); ++p) {
-                    b.row_ -= c.GroupCount();
+                    b.row -= c.GroupCount();
                     b.WriteGroupStats(groupValues[p], hedgehogCount);
-                    b.col_ += int(k);
+                    b.col += int(k);
                 }
-                b.row_ += 2;
-                b.col_ = 0;
+                b.row += 2;
+                b.col = 0;
                 for (auto& values : groupValues)
                     values.clear();
             }
             if (real) {
                 previous = value;
                 b.Write(value);
-                ++b.col_;
+                ++b.col;
             }
         } else {
-            ++b.col_;
+            ++b.col;
         }
         if (!real)
             continue;
@@ -269,46 +270,46 @@ SummaryTable BuildSummaryTable(const db::Connection& connection, const SummaryRe
             b.PutText(std::to_string(rows.size()), true);
             if (c.perSlide) {
                 analyser.GetReplicates(replicates);
-                ++b.row_;
-                grid.SetCell(0, b.row_ + 1, "Replicate");
+                ++b.row;
+                grid.SetCell(0, b.row + 1, "Replicate");
                 // A slide without any value of a parameter has no mean of
                 // medians: its cell stays empty rather than reading 0.
                 std::vector<bool> anyMedian(c.parameters.size(), false);
                 for (const auto& r : replicates) {
-                    ++b.row_;
-                    b.col_ = 1;
+                    ++b.row;
+                    b.col = 1;
                     b.Write(r + ": median");
-                    ++b.col_;
+                    ++b.col;
                     for (std::size_t p = 0; p < c.parameters.size(); ++p) {
                         double median = 0;
                         if (analyser.GetMedian("", v, r, c.parameters[p], median)) {
                             b.Write(b.Number(median));
                             anyMedian[p] = true;
                         }
-                        b.col_ += int(k);
+                        b.col += int(k);
                     }
                 }
                 if (!replicates.empty()) {
-                    ++b.row_;
-                    b.col_ = 1;
+                    ++b.row;
+                    b.col = 1;
                     b.Write("mean");
-                    ++b.col_;
+                    ++b.col;
                     for (std::size_t p = 0; p < c.parameters.size(); ++p) {
                         if (anyMedian[p])
                             b.Write(b.Number(
                                 analyser.GetMeanOfReplicateMedians("", v, c.parameters[p])));
-                        b.col_ += int(k);
+                        b.col += int(k);
                     }
-                    ++b.row_;
+                    ++b.row;
                 }
             }
-            ++b.row_;
-            b.col_ = 1;
+            ++b.row;
+            b.col = 1;
         }
-        --b.row_;
-        b.col_ = 0;
+        --b.row;
+        b.col = 0;
     }
-    grid.SetRowCount(b.row_ - 1);
+    grid.SetRowCount(b.row - 1);
     return table;
 }
 
