@@ -67,21 +67,23 @@ std::string NextSummaryTableName(const db::DatabaseComp& db) {
 
 namespace {
 
-// One INSERT of the given fields; empty values are left out (NULL).
-void Append(db::Connection& c, const std::string& table, const std::vector<std::string>& names,
-            const std::vector<std::string>& values) {
+// INSERT of the given fields; an empty value is stored as NULL, as a field
+// left out would be (the summary fields have no defaults).
+db::Statement PrepareAppend(db::Connection& c, const std::string& table,
+                            const std::vector<std::string>& names) {
     std::string fields, marks;
-    std::vector<Variant> bound;
-    for (std::size_t i = 0; i < names.size() && i < values.size(); ++i) {
-        if (values[i].empty())
-            continue;
-        fields += (fields.empty() ? "" : ", ") + QuoteIdentifier(names[i]);
+    for (const auto& name : names) {
+        fields += (fields.empty() ? "" : ", ") + QuoteIdentifier(name);
         marks += marks.empty() ? "?" : ", ?";
-        bound.emplace_back(values[i]);
     }
-    db::Statement st = c.Prepare("INSERT INTO " + QuoteIdentifier(table) + " (" + fields +
-                                 ") VALUES (" + marks + ")");
-    st.BindAll(bound);
+    return c.Prepare("INSERT INTO " + QuoteIdentifier(table) + " (" + fields + ") VALUES (" +
+                     marks + ")");
+}
+
+void Append(db::Statement& st, const std::vector<std::string>& values) {
+    st.Reset();
+    for (std::size_t i = 0; i < values.size(); ++i)
+        st.Bind(int(i) + 1, values[i].empty() ? Variant() : Variant(values[i]));
     st.Execute();
 }
 
@@ -110,8 +112,11 @@ std::string SaveSummaryToDatabase(db::DatabaseComp& db, const SummaryTable& tabl
             throw SummaryError(kSummaryTableMessage, kSummaryDataCaption);
         created = db.FindTable(name);
         std::int64_t id = db.GetLastRecordInteger(name, "Summ_ID") + 1;
-        Append(*c, name, {"Summ_ID", "Databases", "UserName", "Date_Time"},
+        db::Statement headerRecord =
+            PrepareAppend(*c, name, {"Summ_ID", "Databases", "UserName", "Date_Time"});
+        Append(headerRecord,
                {std::to_string(id), header.databases, header.userName, header.dateTime});
+        db::Statement record = PrepareAppend(*c, name, names);
         for (int row = 1; row < grid.RowCount(); ++row) {
             ++id;
             std::vector<std::string> values;
@@ -120,10 +125,11 @@ std::string SaveSummaryToDatabase(db::DatabaseComp& db, const SummaryTable& tabl
             values.push_back(std::to_string(id));
             // Rows that begin a group (or a replicate block) carry the note.
             values.push_back(grid.Cell(0, row).empty() ? std::string() : table.note);
-            Append(*c, name, names, values);
+            Append(record, values);
         }
-        for (int closing = 0; closing < 2; ++closing)
-            Append(*c, name, {"Summ_ID"}, {std::to_string(++id)});
+        db::Statement closing = PrepareAppend(*c, name, {"Summ_ID"});
+        for (int i = 0; i < 2; ++i)
+            Append(closing, {std::to_string(++id)});
         transaction.Commit();
     } catch (const std::exception&) {
         // The engine rolled the table back: the database object forgets it too.
