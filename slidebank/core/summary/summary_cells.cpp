@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "core/datasets/bound_sql.h"
 #include "core/datasets/row_filter.h"
@@ -41,9 +42,25 @@ std::size_t ColumnOf(std::vector<std::string>& columns, const std::string& name)
     return columns.size() - 1;
 }
 
-std::string TextOf(const db::Statement& st, int column) {
-    return st.ColumnIsNull(column) ? std::string() : VariantToText(st.Column(column));
-}
+// The text of a column as the dataset rules read it, with the field type
+// of the column's declared type worked out once rather than per row.
+class ColumnText {
+public:
+    ColumnText(const db::Statement& st, int column) : column_(column) {
+        const std::string declared = st.ColumnDeclaredType(column);
+        if (!declared.empty())
+            type_ = db::FieldFromDeclared({}, declared).type;
+    }
+    std::string operator()(const db::Statement& st) const {
+        if (st.ColumnIsNull(column_))
+            return {};
+        return VariantToText(type_ ? st.Column(column_, *type_) : st.Column(column_));
+    }
+
+private:
+    int column_;
+    std::optional<db::FieldType> type_;
+};
 
 } // namespace
 
@@ -72,9 +89,15 @@ SummaryCells::SummaryCells(const db::Connection& connection, const CellRequest& 
 
     constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
     db::Statement st = connection.Prepare(sql);
+    const ColumnText ignoreText(st, int(ignoreColumn));
+    const ColumnText slideText(st, int(slideColumn));
+    const ColumnText replicateText(st, int(replicateColumn));
+    std::vector<ColumnText> filterTexts;
+    for (const std::size_t f : filterColumns)
+        filterTexts.emplace_back(st, int(f));
     std::uint32_t row = 0;
     while (st.Step()) {
-        const bool kept = ignore.empty() || TextOf(st, int(ignoreColumn)) != "X";
+        const bool kept = ignore.empty() || ignoreText(st) != "X";
         kept_.push_back(kept);
         for (const std::size_t c : parameterColumns) {
             double v = kMissing;
@@ -86,11 +109,11 @@ SummaryCells::SummaryCells(const db::Connection& connection, const CellRequest& 
             values_.push_back(v);
         }
         if (kept)
-            for (std::size_t f = 0; f < filterColumns.size(); ++f)
-                byFilter_[f][TextOf(st, int(filterColumns[f]))].push_back(row);
+            for (std::size_t f = 0; f < filterTexts.size(); ++f)
+                byFilter_[f][filterTexts[f](st)].push_back(row);
         if (request.perSlide) {
-            slides_.push_back(TextOf(st, int(slideColumn)));
-            replicates_.push_back(TextOf(st, int(replicateColumn)));
+            slides_.push_back(slideText(st));
+            replicates_.push_back(replicateText(st));
         }
         ++row;
     }
