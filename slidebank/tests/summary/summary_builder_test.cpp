@@ -129,6 +129,20 @@ TEST(SummaryBuilder, Variants) {
         EXPECT_EQ(b.RowAt(13), (Row{"", "Hedgehogs", "0", "", "", ""}));
     }
     {
+        SCOPED_TRACE("Hedgehogs of a database without DECODE: groups count by slide");
+        FixtureSpec spec = ExampleSpec();
+        spec.decode.clear();
+        spec.audit = std::vector<Audit>{{1, "hedgehog"}, {3, "Hedgehog"}, {8, "hedgehog"}};
+        SummaryChoices c = MeanAndSd();
+        c.hedgehogCounts = true;
+        c.groupStats = {"Hedgehogs"};
+        const Built b(spec, c, {"S1", "S3"});
+        EXPECT_EQ(b.RowAt(1), (Row{"S1", "S1", "2", "0.816", "2", "3"}));
+        EXPECT_EQ(b.RowAt(4), (Row{"", "Hedgehogs", "2", "", "", ""}));
+        EXPECT_EQ(b.RowAt(7), (Row{"S3", "S3", "10", "0", "1", "1"}));
+        EXPECT_EQ(b.RowAt(10), (Row{"", "Hedgehogs", "1", "", "", ""}));
+    }
+    {
         SCOPED_TRACE("A dataset -1 and a repeated dataset join the group before");
         FixtureSpec spec = ExampleSpec();
         spec.decode = {{"S1", "D1"}, {"S2", "-1"}, {"S3", "D2"}};
