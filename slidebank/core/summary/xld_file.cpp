@@ -13,13 +13,14 @@ std::vector<std::filesystem::path> XldPartNames(const std::filesystem::path& cho
     const int files = std::max(1, (colCount + kXldColumnsPerFile - 1) / kXldColumnsPerFile);
     std::vector<std::filesystem::path> names;
     for (int k = 0; k < files; ++k) {
+        // Zeros put in front by insert, not "00" + number: GCC 12 reads the
+        // latter as an overlapping copy (-Wrestrict) at -O2 and above.
         std::string suffix;
-        if (k >= 1 && k <= 9)
-            suffix = "00" + std::to_string(k);
-        else if (k >= 10 && k <= 99)
-            suffix = "0" + std::to_string(k);
-        else if (k >= 100)
+        if (k >= 1) {
             suffix = std::to_string(k);
+            if (k <= 99)
+                suffix.insert(suffix.begin(), k <= 9 ? 2 : 1, '0');
+        }
         std::filesystem::path name = stem;
         name += suffix + ".xld";
         names.push_back(std::move(name));
