@@ -27,7 +27,7 @@ function(tarvine_add_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS})
   target_compile_definitions(${T_NAME} PRIVATE
     TARVINE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    TARVINE_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/../shared/testdata"
+    TARVINE_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/testdata"
     TARVINE_BINARY_DIR="${CMAKE_BINARY_DIR}")
   if(NOT T_LABELS)
     set(T_LABELS unit)
@@ -51,7 +51,7 @@ function(tarvine_add_bench)
   target_link_libraries(${B_NAME} PRIVATE benchmark::benchmark ${B_LIBS})
   target_compile_definitions(${B_NAME} PRIVATE
     TARVINE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    TARVINE_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/../shared/testdata"
+    TARVINE_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/testdata"
     TARVINE_BINARY_DIR="${CMAKE_BINARY_DIR}")
 endfunction()
 
