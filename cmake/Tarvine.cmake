@@ -8,21 +8,54 @@ function(tarvine_export_macro target macro)
   target_compile_definitions(${target} INTERFACE "${macro}=")
 endfunction()
 
+# The precompiled headers every test program shares: GoogleTest, the
+# standard library and, for the Qt tests, the Qt widgets. Each set is
+# compiled once by a program of its own (never linked), because a
+# precompiled header only serves units built with the same code generation
+# flags (test programs are position independent executables, Qt ones -fPIC).
+# Made by the first test, wherever it is declared.
+function(tarvine_add_test_pch_hosts)
+  set(headers
+    <gtest/gtest.h> <gmock/gmock.h> <algorithm> <array> <atomic> <chrono> <cstdint>
+    <cstring> <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional> <set>
+    <sstream> <string> <string_view> <thread> <unordered_map> <utility> <vector>
+    [["testsupport/testsupport.h"]])
+  set(host ${CMAKE_SOURCE_DIR}/testsupport/src/pch_host.cpp)
+  add_executable(testsupport_pch EXCLUDE_FROM_ALL ${host})
+  target_link_libraries(testsupport_pch PRIVATE testsupport)
+  target_precompile_headers(testsupport_pch PRIVATE ${headers})
+  add_executable(testsupport_qt_pch EXCLUDE_FROM_ALL ${host})
+  target_link_libraries(testsupport_qt_pch PRIVATE testsupport Qt6::Widgets)
+  target_precompile_headers(testsupport_qt_pch PRIVATE ${headers}
+    <QApplication> <QCoreApplication> <QLabel> <QObject> <QString> <QStringList> <QTimer>
+    <QWidget>)
+endfunction()
+
 # tarvine_add_test(NAME name SOURCES ... [LIBS ...] [LABELS ...] [QT])
 # One GoogleTest executable registered with CTest. Every test runs with its
 # own home, data folders and registry root (testsupport's main sets them up),
 # so no test touches the real home. QT gives the test a QApplication on the
-# offscreen platform.
+# offscreen platform. Tests share testsupport's precompiled headers.
 function(tarvine_add_test)
   cmake_parse_arguments(T "QT" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT TARVINE_BUILD_TESTS)
     return()
   endif()
+  if(NOT TARGET testsupport_pch)
+    tarvine_add_test_pch_hosts()
+  endif()
   add_executable(${T_NAME} ${T_SOURCES})
   if(T_QT)
     target_link_libraries(${T_NAME} PRIVATE testsupport_qt_main)
+    set(pch testsupport_qt_pch)
   else()
     target_link_libraries(${T_NAME} PRIVATE testsupport_main)
+    set(pch testsupport_pch)
+  endif()
+  # The shared headers are C++ only: a program with C units goes without.
+  list(FILTER T_SOURCES INCLUDE REGEX "\\.c$")
+  if(NOT T_SOURCES)
+    set_property(TARGET ${T_NAME} PROPERTY PRECOMPILE_HEADERS_REUSE_FROM ${pch})
   endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS})
   target_compile_definitions(${T_NAME} PRIVATE
