@@ -13,11 +13,11 @@
 
 #include "core/session/identity.h"
 #include "core/stats/chart_texts.h"
-#include "core/text/iso_date_time.h"
 #include "forms/ChartPrinter.h"
 #include "platform/msgbox.h"
 #include "platform/window_handles.h"
 #include "platform/winmsg.h"
+#include "textfile/iso_date_time.h"
 
 std::function<std::optional<QColor>(const QColor&, QWidget*)> ChartWindow::ChooseColour =
     [](const QColor& start, QWidget* parent) -> std::optional<QColor> {
@@ -111,9 +111,8 @@ QString ChartWindow::GetPrintHeader() const {
     const auto study =
         owner_ ? slidebank::PrintHeaderStudy(*database_, slidebank::CurrentSetupTable, separator)
                : std::nullopt;
-    return QString::fromStdString(
-        slidebank::ChartPrintHeader(slidebank::GetDomainUserName(), study,
-                                    slidebank::IsoDateTime(slidebank::CurrentDateTime())));
+    return QString::fromStdString(slidebank::ChartPrintHeader(
+        slidebank::GetDomainUserName(), study, textfile::IsoDateTime(textfile::CurrentDateTime())));
 }
 
 void ChartWindow::SeriesColour1Click() {

@@ -2,6 +2,8 @@
 // such a value into text (record checksums, grids and exports depend on it).
 #pragma once
 
+#include "textfile/number_text.h"
+
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -50,11 +52,7 @@ private:
 // binary values as their bytes.
 std::string VariantToText(const Variant& value, char decimalSeparator = '.');
 
-// The class library's general float format: rounded to 15 significant
-// digits, trailing zeros dropped, fixed notation for 1e-5 <= |x| < 1e15,
-// otherwise scientific with no "+" and no leading exponent zeros ("1E-6",
-// "1.5E20").
-std::string FloatToText(double value, char decimalSeparator = '.');
+using textfile::FloatToText;
 
 std::string DateTimeToText(const DateTime& dt);
 

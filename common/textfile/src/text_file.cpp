@@ -1,4 +1,4 @@
-#include "core/text/text_file.h"
+#include "textfile/text_file.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 #include <limits>
 #include <unistd.h>
 
-namespace slidebank {
+namespace textfile {
 namespace {
 
 char readByte(TextFileHandle file) {
@@ -93,4 +93,4 @@ bool WriteInteger(TextFileHandle file, std::int32_t value) {
     return WriteText(file, std::to_string(value));
 }
 
-} // namespace slidebank
+} // namespace textfile

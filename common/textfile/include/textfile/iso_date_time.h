@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace slidebank {
+namespace textfile {
 
 // "yyyy-mm-dd".
 std::string IsoDate(double dateTime);
@@ -22,4 +22,4 @@ double EncodeDateTime(int year, int month, int day, int hour = 0, int minute = 0
 // The local time now as a day count.
 double CurrentDateTime();
 
-} // namespace slidebank
+} // namespace textfile

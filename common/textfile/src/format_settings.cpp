@@ -1,4 +1,4 @@
-#include "core/text/format_settings.h"
+#include "textfile/format_settings.h"
 
 #include <clocale>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include <locale.h>
 #include <mutex>
 
-namespace slidebank {
+namespace textfile {
 namespace {
 
 char decimalSeparatorOf(locale_t loc) {
@@ -60,4 +60,4 @@ void SetFormatSettings(const FormatSettings& settings) {
     known = true;
 }
 
-} // namespace slidebank
+} // namespace textfile

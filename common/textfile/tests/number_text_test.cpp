@@ -1,9 +1,9 @@
-#include "core/text/format_settings.h"
-#include "core/text/number_text.h"
+#include "textfile/format_settings.h"
+#include "textfile/number_text.h"
 
 #include <gtest/gtest.h>
 
-using namespace slidebank;
+using namespace textfile;
 
 TEST(TruncateDecimals, CutsAfterTheSeparatorWithoutRounding) {
     struct Case {
@@ -32,4 +32,33 @@ TEST(TruncateDecimals, FollowsTheUserDecimalSeparator) {
     SetFormatSettings({'.', ':'});
     EXPECT_EQ(TruncateDecimals("3.14159", 2), "3.14");
     SetFormatSettings(saved);
+}
+
+TEST(FloatToText, GeneralFormatWithFifteenSignificantDigits) {
+    struct Case {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0.0, "0"},
+        {1.0, "1"},
+        {-2.5, "-2.5"},
+        {0.645, "0.645"},
+        {13.709639116880247, "13.7096391168802"}, // rounded once, not twice
+        {0.1f, "0.100000001490116"},              // single widened to double
+        {123456789012345.0, "123456789012345"},
+        {1e15, "1E15"},
+        {1.5e20, "1.5E20"},
+        {0.00001, "0.00001"},
+        {0.000001, "1E-6"},
+        {-1.25e-7, "-1.25E-7"},
+        {100.0, "100"},
+        {1.0 / 3.0, "0.333333333333333"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FloatToText(c.value), c.text) << c.value;
+}
+
+TEST(FloatToText, UsesTheGivenDecimalSeparator) {
+    EXPECT_EQ(FloatToText(2.25, ','), "2,25");
+    EXPECT_EQ(FloatToText(1.5e-9, ','), "1,5E-9");
 }

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-namespace slidebank {
+namespace editcell {
 
 // The characters that may not stand in a file name, in the order the
 // warning lists them.
@@ -25,4 +25,4 @@ struct StrippedText {
 // the caret where that character stood; nothing when none is present.
 std::optional<StrippedText> StripLastRefusedCharacter(const QString& text, const QString& refused);
 
-} // namespace slidebank
+} // namespace editcell

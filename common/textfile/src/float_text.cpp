@@ -1,10 +1,10 @@
-#include "core/value/variant.h"
+#include "textfile/number_text.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
-namespace slidebank {
+namespace textfile {
 
 std::string FloatToText(double value, char decimalSeparator) {
     if (std::isnan(value))
@@ -54,4 +54,4 @@ std::string FloatToText(double value, char decimalSeparator) {
     return negative ? "-" + out : out;
 }
 
-} // namespace slidebank
+} // namespace textfile

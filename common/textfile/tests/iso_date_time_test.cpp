@@ -1,5 +1,5 @@
-#include "core/text/format_settings.h"
-#include "core/text/iso_date_time.h"
+#include "textfile/format_settings.h"
+#include "textfile/iso_date_time.h"
 
 #include "testsupport/testsupport.h"
 
@@ -7,7 +7,7 @@
 #include <iomanip>
 #include <sstream>
 
-using namespace slidebank;
+using namespace textfile;
 
 TEST(IsoDateTime, NoonOnSecondOfMarch2004) {
     double noon = EncodeDateTime(2004, 3, 2, 12, 0, 0);

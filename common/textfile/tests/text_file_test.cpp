@@ -1,10 +1,10 @@
-#include "core/text/text_file.h"
+#include "textfile/text_file.h"
 
 #include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
 
-using namespace slidebank;
+using namespace textfile;
 using testsupport::readFile;
 using testsupport::TempDir;
 using testsupport::writeFile;

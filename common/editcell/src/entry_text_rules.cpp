@@ -1,6 +1,6 @@
-#include "core/ui/entry_text_rules.h"
+#include "editcell/entry_text_rules.h"
 
-namespace slidebank {
+namespace editcell {
 
 bool HasRefusedFileNameCharacter(const QString& text) {
     for (const char* c = kRefusedFileNameCharacters; *c; ++c)
@@ -31,4 +31,4 @@ std::optional<StrippedText> StripLastRefusedCharacter(const QString& text, const
     return std::nullopt;
 }
 
-} // namespace slidebank
+} // namespace editcell

@@ -1,4 +1,4 @@
-#include "forms/TfrmEditCell.h"
+#include "editcell/TfrmEditCell.h"
 
 #include "platform/msgbox_script.h"
 

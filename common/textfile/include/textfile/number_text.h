@@ -1,9 +1,10 @@
-// Cutting a number's text to a count of decimals.
+// Numbers as text: the class library's general float format, and cutting a
+// number's text to a count of decimals.
 #pragma once
 
 #include <string>
 
-namespace slidebank {
+namespace textfile {
 
 // The text up to its first decimal separator and at most `decimals` digits
 // after it; digits beyond are dropped, never rounded into the last one kept.
@@ -13,4 +14,10 @@ std::string TruncateDecimals(const std::string& number, int decimals, char decim
 // The same with the user's decimal separator.
 std::string TruncateDecimals(const std::string& number, int decimals);
 
-} // namespace slidebank
+// The class library's general float format: rounded to 15 significant
+// digits, trailing zeros dropped, fixed notation for 1e-5 <= |x| < 1e15,
+// otherwise scientific with no "+" and no leading exponent zeros ("1E-6",
+// "1.5E20").
+std::string FloatToText(double value, char decimalSeparator = '.');
+
+} // namespace textfile

@@ -1,6 +1,6 @@
-#include "forms/TfrmEditCell.h"
+#include "editcell/TfrmEditCell.h"
 
-#include "core/ui/entry_text_rules.h"
+#include "editcell/entry_text_rules.h"
 
 #include "platform/msgbox.h"
 
@@ -93,9 +93,9 @@ void TfrmEditCell::btnCancelClick() {
 
 bool TfrmEditCell::FormCloseQuery() {
     // A password is not a file name: any character may be part of it.
-    if (passwordMode_ || !slidebank::HasRefusedFileNameCharacter(acceptedText_))
+    if (passwordMode_ || !editcell::HasRefusedFileNameCharacter(acceptedText_))
         return true;
-    platform::ShowMessageBox(slidebank::RefusedFileNameCharactersWarning().toStdString(), "Warning",
+    platform::ShowMessageBox(editcell::RefusedFileNameCharactersWarning().toStdString(), "Warning",
                              MB_TASKMODAL | MB_ICONEXCLAMATION | MB_OK);
     return false;
 }
@@ -116,7 +116,7 @@ void TfrmEditCell::editUserNameChange() {
 }
 
 void StripRefusedCharacter(QLineEdit* edit, const QString& refusedCharacters) {
-    auto stripped = slidebank::StripLastRefusedCharacter(edit->text(), refusedCharacters);
+    auto stripped = editcell::StripLastRefusedCharacter(edit->text(), refusedCharacters);
     if (!stripped)
         return;
     platform::Beep(MB_SIMPLEBEEP);

@@ -1,13 +1,13 @@
-#include "core/text/iso_date_time.h"
+#include "textfile/iso_date_time.h"
 
-#include "core/text/format_settings.h"
+#include "textfile/format_settings.h"
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 
-namespace slidebank {
+namespace textfile {
 namespace {
 
 constexpr long long kMsPerDay = 86400000;
@@ -92,4 +92,4 @@ double CurrentDateTime() {
                           local.tm_min, local.tm_sec, ms);
 }
 
-} // namespace slidebank
+} // namespace textfile

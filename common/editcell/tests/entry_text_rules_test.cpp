@@ -1,8 +1,8 @@
-#include "core/ui/entry_text_rules.h"
+#include "editcell/entry_text_rules.h"
 
 #include <gtest/gtest.h>
 
-using namespace slidebank;
+using namespace editcell;
 
 TEST(EntryTextRules, RefusedFileNameCharacters) {
     for (QChar c : QStringLiteral("\\/:;=*?\"<>|"))

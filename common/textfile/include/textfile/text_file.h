@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace slidebank {
+namespace textfile {
 
 using TextFileHandle = int;
 inline constexpr TextFileHandle kInvalidTextFileHandle = -1;
@@ -40,4 +40,4 @@ bool WriteTab(TextFileHandle file);
 bool WriteNewLine(TextFileHandle file);
 bool WriteInteger(TextFileHandle file, std::int32_t value);
 
-} // namespace slidebank
+} // namespace textfile

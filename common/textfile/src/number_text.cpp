@@ -1,10 +1,10 @@
-#include "core/text/number_text.h"
+#include "textfile/number_text.h"
 
-#include "core/text/format_settings.h"
+#include "textfile/format_settings.h"
 
 #include <algorithm>
 
-namespace slidebank {
+namespace textfile {
 
 std::string TruncateDecimals(const std::string& number, int decimals, char decimalSeparator) {
     auto pos = number.find(decimalSeparator);
@@ -18,4 +18,4 @@ std::string TruncateDecimals(const std::string& number, int decimals) {
     return TruncateDecimals(number, decimals, CurrentFormatSettings().decimalSeparator);
 }
 
-} // namespace slidebank
+} // namespace textfile

@@ -2,7 +2,7 @@
 // for every conversion the program makes.
 #pragma once
 
-namespace slidebank {
+namespace textfile {
 
 struct FormatSettings {
     char decimalSeparator = '.';
@@ -13,4 +13,4 @@ struct FormatSettings {
 FormatSettings CurrentFormatSettings();
 void SetFormatSettings(const FormatSettings& settings);
 
-} // namespace slidebank
+} // namespace textfile
