@@ -10,9 +10,9 @@ endfunction()
 
 # The precompiled headers every test program shares: GoogleTest, the
 # standard library and, for the Qt tests, the Qt widgets. Each set is
-# compiled once by a program of its own (never linked), because a
-# precompiled header only serves units built with the same code generation
-# flags (test programs are position independent executables, Qt ones -fPIC).
+# compiled once by a program of its own (never linked). A precompiled header
+# only serves units built with the same code generation flags, so every test
+# unit is built -fPIC, as Qt asks of its users anyway.
 # Made by the first test, wherever it is declared.
 function(tarvine_add_test_pch_hosts)
   set(headers
@@ -22,9 +22,13 @@ function(tarvine_add_test_pch_hosts)
     [["testsupport/testsupport.h"]])
   set(host ${CMAKE_SOURCE_DIR}/testsupport/src/pch_host.cpp)
   add_executable(testsupport_pch EXCLUDE_FROM_ALL ${host})
+  set_target_properties(testsupport_pch PROPERTIES AUTOMOC OFF)
+  target_compile_options(testsupport_pch PRIVATE -fPIC)
   target_link_libraries(testsupport_pch PRIVATE testsupport)
   target_precompile_headers(testsupport_pch PRIVATE ${headers})
   add_executable(testsupport_qt_pch EXCLUDE_FROM_ALL ${host})
+  set_target_properties(testsupport_qt_pch PROPERTIES AUTOMOC OFF)
+  target_compile_options(testsupport_qt_pch PRIVATE -fPIC)
   target_link_libraries(testsupport_qt_pch PRIVATE testsupport Qt6::Widgets)
   target_precompile_headers(testsupport_qt_pch PRIVATE ${headers}
     <QApplication> <QCoreApplication> <QLabel> <QObject> <QString> <QStringList> <QTimer>
@@ -45,6 +49,7 @@ function(tarvine_add_test)
     tarvine_add_test_pch_hosts()
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
+  target_compile_options(${T_NAME} PRIVATE -fPIC)
   if(T_QT)
     target_link_libraries(${T_NAME} PRIVATE testsupport_qt_main)
     set(pch testsupport_qt_pch)
