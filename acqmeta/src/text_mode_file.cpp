@@ -40,21 +40,24 @@ bool writeInPlace(const char* path, std::string_view bytes) {
     return ::close(fd) == 0 && written;
 }
 
+enum class Replacement { Done, FolderRefused, Failed };
+
 // Writes a sibling temporary file with the old file's permissions and renames
-// it over the target. False, with nothing changed, when the folder does not
-// take a new file.
-bool replaceAtomically(const std::filesystem::path& target, mode_t mode, std::string_view bytes) {
+// it over the target. Nothing is changed unless it is Done; FolderRefused
+// says the folder took no new file at all.
+Replacement replaceAtomically(const std::filesystem::path& target, mode_t mode,
+                              std::string_view bytes) {
     std::string temp =
         (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
-        return false;
+        return Replacement::FolderRefused;
     const bool written = ::fchmod(fd, mode) == 0 && writeAll(fd, bytes) && ::fdatasync(fd) == 0;
     if (::close(fd) != 0 || !written || ::rename(temp.c_str(), target.c_str()) != 0) {
         ::unlink(temp.c_str());
-        return false;
+        return Replacement::Failed;
     }
-    return true;
+    return Replacement::Done;
 }
 
 } // namespace
@@ -116,10 +119,18 @@ bool writeTextFile(const char* path, std::string_view text) {
     if (probe < 0)
         return false;
     ::close(probe);
-    if (replaceAtomically(target, st.st_mode & 07777, bytes))
+    switch (replaceAtomically(target, st.st_mode & 07777, bytes)) {
+    case Replacement::Done:
         return true;
-    // A folder that takes no new file may still hold a writable file.
-    return writeInPlace(path, bytes);
+    case Replacement::FolderRefused:
+        // A folder that takes no new file may still hold a writable file.
+        return writeInPlace(path, bytes);
+    case Replacement::Failed:
+        break;
+    }
+    // The disk did not take the new content (full, over a size limit, an I/O
+    // error): writing it in place would only destroy the old one as well.
+    return false;
 }
 
 } // namespace acqmeta

@@ -2,8 +2,10 @@
 // file of the acquisition program's platform, and the file is replaced whole
 // without ever being left half written.
 
+#include <csignal>
 #include <string>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -135,6 +137,26 @@ TEST(CommentFile, ReplacementKeepsModeAndFollowsLinks) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                             std::filesystem::directory_iterator()),
               2);
+}
+
+TEST(CommentFile, ADiskThatRefusesTheNewContentKeepsTheOldFile) {
+    TempDir dir;
+    const std::string path = dir / "params.txt";
+    ASSERT_EQ(acqmeta::fileSet(path.c_str(), "Title", nullptr, std::string(300, 't').c_str()), 1);
+    const std::string before = readFile(path);
+    // A file size limit makes every longer write fail, for root as well.
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old;
+    limit.rlim_cur = 400;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const std::int32_t result =
+        acqmeta::fileSet(path.c_str(), "Description", nullptr, std::string(300, 'd').c_str());
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(readFile(path), before);
 }
 
 TEST(CommentFile, UnwritableOrUnreadableFileIsLeftAlone) {

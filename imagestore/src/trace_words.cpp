@@ -2,4 +2,4 @@
 #include "imagestore/imagestore.h"
 #include "store_trace.h"
 
-TARVINE_TRACE_DEFINE_WORDS(imagestore, IMAGESTORE_API, "TRACE.LOG")
+TARVINE_TRACE_DEFINE_WORDS(imagestore, "TRACE.LOG")

@@ -9,7 +9,7 @@
 #include <regex>
 #include <vector>
 
-TARVINE_TRACE_DEFINE_WORDS(testlib, , "TRACE.LOG")
+TARVINE_TRACE_DEFINE_WORDS(testlib, "TRACE.LOG")
 
 namespace fs = std::filesystem;
 

@@ -98,12 +98,14 @@ typedef struct MM_UI_HOOKS {
 /* Installs the hooks (copied); null restores the headless defaults. 1. */
 IMAGESTORE_API int32_t MM_SetUiHooks(const MM_UI_HOOKS* hooks);
 
-/* Trace facility words (see the trace unit). */
+/* Trace facility words (see the trace unit). The library exports them bound
+   to itself: a host reaches them through dlsym on the library's handle, never
+   by linking to them (the host would get a copy the store never reads). */
 typedef void (*MM_TRACE_HOOK)(const char* text);
 typedef int16_t (*MM_MESSAGE_BOX_HOOK)(const char* text);
-IMAGESTORE_API extern int32_t g_iTraceLevel;
-IMAGESTORE_API extern MM_TRACE_HOOK g_pfnTrace;
-IMAGESTORE_API extern MM_MESSAGE_BOX_HOOK g_pfnMessageBox;
+extern int32_t g_iTraceLevel;
+extern MM_TRACE_HOOK g_pfnTrace;
+extern MM_MESSAGE_BOX_HOOK g_pfnMessageBox;
 
 /* Opening and closing. */
 IMAGESTORE_API int32_t MM_Initialise(void);

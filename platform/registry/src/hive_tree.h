@@ -14,7 +14,9 @@
 
 #include "platform/registry.h"
 
-namespace platform::registry::detail {
+// Exported for the hive reader's fuzz target, which drives it directly.
+namespace platform::registry {
+namespace TARVINE_PLATFORM_EXPORT detail {
 
 struct Key {
     std::string name;
@@ -38,4 +40,5 @@ std::string SerializeHive(const Key& root);
 // False when the text is not a hive file.
 bool ParseHive(std::string_view text, Key& root);
 
-} // namespace platform::registry::detail
+} // namespace detail
+} // namespace platform::registry

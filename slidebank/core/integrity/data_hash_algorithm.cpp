@@ -1,6 +1,6 @@
 #include "core/integrity/data_hash_algorithm.h"
 
-#include "core/integrity/cp1252.h"
+#include "platform/codepage.h"
 
 namespace slidebank {
 
@@ -23,7 +23,7 @@ bool DataHashAlgorithm::EnsureHash() {
 bool DataHashAlgorithm::AddText(std::string_view utf8) {
     if (!EnsureHash())
         return false;
-    std::string bytes = Utf8ToCp1252(utf8);
+    std::string bytes = platform::Utf8ToCp1252(utf8);
     return EVP_DigestUpdate(hash_.get(), bytes.data(), bytes.size()) == 1;
 }
 

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/integrity/cp1252.h"
 #include "core/integrity/record_checksums.h"
 #include "integrity_test_util.h"
+#include "platform/codepage.h"
 
 using namespace slidebank;
 using integrity_test::Hex;
@@ -251,7 +251,7 @@ TEST(RecordChecksum, Utf8ToWindows1252) {
         {"\xED\xA0\x80", "???"}, // surrogate
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Utf8ToCp1252(c.utf8), c.cp1252) << c.utf8;
+        EXPECT_EQ(platform::Utf8ToCp1252(c.utf8), c.cp1252) << c.utf8;
 }
 
 TEST(RecordChecksum, UntouchedDatabaseVerifies) {

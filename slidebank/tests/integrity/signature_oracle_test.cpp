@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 #include <testsupport/testsupport.h>
 
-#include "core/integrity/cp1252.h"
 #include "core/integrity/crypt_utility.h"
 #include "integrity_test_util.h"
+#include "platform/codepage.h"
 
 namespace fs = std::filesystem;
 using namespace slidebank;
@@ -170,5 +170,5 @@ TEST(Cp1252Oracle, EveryCharacterAsPythonEncodesIt) {
                             ".decode('utf-8').encode('cp1252', errors='replace'))",
                             {}, utf8);
     ASSERT_EQ(python.exitCode, 0) << python.err;
-    EXPECT_TRUE(Utf8ToCp1252(utf8) == python.out);
+    EXPECT_TRUE(platform::Utf8ToCp1252(utf8) == python.out);
 }

@@ -2,6 +2,11 @@
 // library owns its own three exported words (trace level, trace hook,
 // assertion answer hook) and its own log file; TARVINE_TRACE_DEFINE_WORDS
 // defines them for one library.
+//
+// The words have protected visibility: exported, but always bound inside
+// their own library, so two libraries loaded together never share one. A host
+// reaches one library's words through dlsym on that library's handle; linking
+// to them would give the host a copy that the library never sees.
 #pragma once
 
 #include <cstdarg>
@@ -67,10 +72,11 @@ private:
 
 } // namespace trace
 
+#define TARVINE_TRACE_WORD __attribute__((visibility("protected")))
+
 // Defines, in one library, the three exported words, the two default hooks
-// bound to them and `Facility& NS::traceFacility()`. EXPORT is the library's
-// export attribute; LOGNAME its log file.
-#define TARVINE_TRACE_DEFINE_WORDS(NS, EXPORT, LOGNAME)                                            \
+// bound to them and `Facility& NS::traceFacility()`. LOGNAME is its log file.
+#define TARVINE_TRACE_DEFINE_WORDS(NS, LOGNAME)                                                    \
     namespace NS {                                                                                 \
     ::trace::Facility& traceFacility();                                                            \
     }                                                                                              \
@@ -81,9 +87,9 @@ private:
     static int16_t FatalErrorBox(const char* text) {                                               \
         return NS::traceFacility().fatalErrorBox(text);                                            \
     }                                                                                              \
-    EXPORT int32_t g_iTraceLevel = 0;                                                              \
-    EXPORT TraceHook g_pfnTrace = WriteTraceLog;                                                   \
-    EXPORT MessageBoxHook g_pfnMessageBox = FatalErrorBox;                                         \
+    TARVINE_TRACE_WORD int32_t g_iTraceLevel = 0;                                                  \
+    TARVINE_TRACE_WORD TraceHook g_pfnTrace = WriteTraceLog;                                       \
+    TARVINE_TRACE_WORD MessageBoxHook g_pfnMessageBox = FatalErrorBox;                             \
     }                                                                                              \
     namespace NS {                                                                                 \
     ::trace::Facility& traceFacility() {                                                           \

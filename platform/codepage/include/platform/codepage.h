@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace TARVINE_PLATFORM_EXPORT platform {
 
 // Every byte maps to one character; the five bytes Windows-1252 leaves
 // undefined map to the C1 control of the same value, so any byte sequence

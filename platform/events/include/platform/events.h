@@ -1,7 +1,7 @@
 // Keeps windows alive during long loops on the GUI thread (platform_gui).
 #pragma once
 
-namespace platform {
+namespace TARVINE_PLATFORM_GUI_EXPORT platform {
 
 // Handles the GUI events that are pending now (input, paints, posted
 // messages and timers that are due) and returns. Does nothing, and returns

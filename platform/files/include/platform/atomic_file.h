@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace TARVINE_PLATFORM_EXPORT platform {
 
 // The file's bytes, or nothing when it does not exist. Other failures
 // (a folder, no permission, an I/O error) throw std::system_error.

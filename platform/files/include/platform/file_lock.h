@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-namespace platform {
+namespace TARVINE_PLATFORM_EXPORT platform {
 
 // Holds an exclusive lock on the file (creating it empty when it does not
 // exist; its folder must exist). Since an atomic write swaps in a new file,

@@ -7,7 +7,7 @@
 #include <string>
 #include <sys/types.h>
 
-namespace platform {
+namespace TARVINE_PLATFORM_EXPORT platform {
 
 class ReplacementFile {
 public:

@@ -3,7 +3,7 @@
 
 #include <unistd.h>
 
-namespace platform {
+namespace TARVINE_PLATFORM_EXPORT platform {
 
 class UniqueFd {
 public:

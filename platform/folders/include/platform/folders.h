@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+namespace TARVINE_PLATFORM_EXPORT platform {
 
 std::filesystem::path UserAppDataDir();
 std::filesystem::path CommonAppDataDir();

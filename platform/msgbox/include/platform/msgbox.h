@@ -55,7 +55,7 @@ inline constexpr int IDNO = 7;
 // The simple beep; the MB_ icon values and MB_OK name the system sounds.
 inline constexpr UINT MB_SIMPLEBEEP = 0xFFFFFFFF;
 
-namespace platform {
+namespace TARVINE_PLATFORM_EXPORT platform {
 
 enum class MessageBoxIcon { None, Stop, Question, Exclamation, Information };
 
@@ -103,5 +103,6 @@ void Beep(UINT type = MB_SIMPLEBEEP);
 } // namespace platform
 
 // The desktop API's forms, for ported code. Null texts count as empty.
-int MessageBox(HWND owner, const char* text, const char* caption, UINT flags);
-BOOL MessageBeep(UINT type);
+TARVINE_PLATFORM_EXPORT int MessageBox(HWND owner, const char* text, const char* caption,
+                                       UINT flags);
+TARVINE_PLATFORM_EXPORT BOOL MessageBeep(UINT type);

@@ -4,7 +4,7 @@
 
 #include "platform/msgbox.h"
 
-namespace platform {
+namespace TARVINE_PLATFORM_GUI_EXPORT platform {
 
 // Shows the box modally over the owner window (a handle of window_handles.h;
 // else the active window) and

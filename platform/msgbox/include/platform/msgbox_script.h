@@ -14,7 +14,7 @@
 
 #include "platform/msgbox.h"
 
-namespace platform {
+namespace TARVINE_PLATFORM_EXPORT platform {
 
 class MessageBoxScript {
 public:

@@ -35,7 +35,8 @@
 
 #include "platform/wintypes.h"
 
-namespace platform::registry {
+namespace platform {
+namespace TARVINE_PLATFORM_EXPORT registry {
 
 enum class Hive { CurrentUser, LocalMachine, ClassesRoot };
 
@@ -71,4 +72,5 @@ LONG DeleteValue(Hive hive, std::string_view path, std::string_view name);
 std::optional<std::string> GetString(Hive hive, std::string_view path, std::string_view name);
 std::optional<DWORD> GetDword(Hive hive, std::string_view path, std::string_view name);
 
-} // namespace platform::registry
+} // namespace registry
+} // namespace platform

@@ -50,27 +50,31 @@ inline constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 // Values need KEY_QUERY_VALUE to be read and KEY_SET_VALUE to be changed,
 // sub-keys KEY_ENUMERATE_SUB_KEYS to be listed (ERROR_ACCESS_DENIED else).
 // A null or empty sub-key opens the key itself again.
-LONG RegOpenKeyEx(HKEY key, const char* subKey, DWORD options, REGSAM access, HKEY* result);
-LONG RegCreateKeyEx(HKEY key, const char* subKey, DWORD reserved, char* keyClass, DWORD options,
-                    REGSAM access, void* security, HKEY* result, DWORD* disposition);
-LONG RegCloseKey(HKEY key);
+TARVINE_PLATFORM_EXPORT LONG RegOpenKeyEx(HKEY key, const char* subKey, DWORD options,
+                                          REGSAM access, HKEY* result);
+TARVINE_PLATFORM_EXPORT LONG RegCreateKeyEx(HKEY key, const char* subKey, DWORD reserved,
+                                            char* keyClass, DWORD options, REGSAM access,
+                                            void* security, HKEY* result, DWORD* disposition);
+TARVINE_PLATFORM_EXPORT LONG RegCloseKey(HKEY key);
 // Fails with ERROR_ACCESS_DENIED when the key has sub-keys.
-LONG RegDeleteKey(HKEY key, const char* subKey);
+TARVINE_PLATFORM_EXPORT LONG RegDeleteKey(HKEY key, const char* subKey);
 // Deletes the sub-key (or, with a null sub-key, the key's content) with
 // everything below it.
-LONG RegDeleteTree(HKEY key, const char* subKey);
+TARVINE_PLATFORM_EXPORT LONG RegDeleteTree(HKEY key, const char* subKey);
 // Copies the index-th sub-key name (sorted without case) with its null;
 // *nameSize is the buffer size in, the length without the null out.
-LONG RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* reserved,
-                  char* keyClass, DWORD* classSize, void* lastWriteTime);
-LONG RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* reserved, DWORD* type,
-                  BYTE* data, DWORD* dataSize);
+TARVINE_PLATFORM_EXPORT LONG RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* nameSize,
+                                          DWORD* reserved, char* keyClass, DWORD* classSize,
+                                          void* lastWriteTime);
+TARVINE_PLATFORM_EXPORT LONG RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameSize,
+                                          DWORD* reserved, DWORD* type, BYTE* data,
+                                          DWORD* dataSize);
 // Text values come with their terminating null, counted in *dataSize. A null
 // data pointer asks for the size only; a buffer too small gives
 // ERROR_MORE_DATA with the needed size.
-LONG RegQueryValueEx(HKEY key, const char* valueName, DWORD* reserved, DWORD* type, BYTE* data,
-                     DWORD* dataSize);
+TARVINE_PLATFORM_EXPORT LONG RegQueryValueEx(HKEY key, const char* valueName, DWORD* reserved,
+                                             DWORD* type, BYTE* data, DWORD* dataSize);
 // A REG_SZ's data is taken up to its first null (or its size).
-LONG RegSetValueEx(HKEY key, const char* valueName, DWORD reserved, DWORD type, const BYTE* data,
-                   DWORD dataSize);
-LONG RegDeleteValue(HKEY key, const char* valueName);
+TARVINE_PLATFORM_EXPORT LONG RegSetValueEx(HKEY key, const char* valueName, DWORD reserved,
+                                           DWORD type, const BYTE* data, DWORD dataSize);
+TARVINE_PLATFORM_EXPORT LONG RegDeleteValue(HKEY key, const char* valueName);

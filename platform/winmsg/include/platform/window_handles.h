@@ -9,7 +9,7 @@
 
 class QObject;
 
-namespace platform {
+namespace TARVINE_PLATFORM_GUI_EXPORT platform {
 
 // Implemented by a QObject (usually a form) that handles window messages.
 class MessageReceiver {

@@ -38,7 +38,7 @@ constexpr LPARAM MAKELPARAM(WORD low, WORD high) {
     return LPARAM(std::int32_t(DWORD(low) | (DWORD(high) << 16)));
 }
 
-namespace platform {
+namespace TARVINE_PLATFORM_EXPORT platform {
 
 // What routes messages to windows; window_handles installs the one that
 // knows the registered QObjects.
@@ -64,16 +64,17 @@ bool PostCommand(HWND owner, WORD id, WORD code = 0, HWND from = 0);
 // A process-wide id for the name (names compare without case), the same id
 // for the same name on every call and thread; 0 for an empty name or when
 // the 0x4000 ids are used up.
-UINT RegisterWindowMessage(const char* name);
+TARVINE_PLATFORM_EXPORT UINT RegisterWindowMessage(const char* name);
 // Delivers the message and returns the window's answer: directly when the
 // window belongs to the calling thread, else through the window's thread,
 // waiting until it has been handled (so the window's thread must be running
 // its event loop, and must not itself be waiting on the sender). 0 for a
 // window that does not exist.
-LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+TARVINE_PLATFORM_EXPORT LRESULT SendMessage(HWND window, UINT message, WPARAM wParam,
+                                            LPARAM lParam);
 // Queues the message to the window's thread and returns at once; messages
 // posted from one thread arrive in the order posted. FALSE for a window that
 // does not exist. A window that goes away before the message arrives never
 // sees it.
-BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-BOOL IsWindow(HWND window);
+TARVINE_PLATFORM_EXPORT BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+TARVINE_PLATFORM_EXPORT BOOL IsWindow(HWND window);

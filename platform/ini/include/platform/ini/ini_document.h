@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-namespace platform {
+namespace TARVINE_PLATFORM_EXPORT platform {
 
 enum class LineEnding { CrLf, Lf };
 

@@ -18,7 +18,7 @@
 
 #include "platform/ini/ini_document.h"
 
-namespace platform {
+namespace TARVINE_PLATFORM_EXPORT platform {
 
 enum class TextEncoding { Cp1252, Utf8 };
 

@@ -22,7 +22,7 @@
 
 #include "platform/wintypes.h"
 
-namespace platform {
+namespace TARVINE_PLATFORM_EXPORT platform {
 
 std::filesystem::path ProfileDirectory();
 // The file a profile call with this name reaches.
@@ -56,10 +56,11 @@ std::vector<std::string> GetProfileKeys(std::string_view section,
 // characters copied. A null key lists the section's keys, a null section the
 // file's sections, each name followed by a null and the list by one more;
 // a list that does not fit is cut and size - 2 returned.
-DWORD GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
-                              char* buffer, DWORD size, const char* fileName);
-UINT GetPrivateProfileInt(const char* section, const char* key, INT defaultValue,
-                          const char* fileName);
+TARVINE_PLATFORM_EXPORT DWORD GetPrivateProfileString(const char* section, const char* key,
+                                                      const char* defaultValue, char* buffer,
+                                                      DWORD size, const char* fileName);
+TARVINE_PLATFORM_EXPORT UINT GetPrivateProfileInt(const char* section, const char* key,
+                                                  INT defaultValue, const char* fileName);
 // A null key deletes the section, a null value the key; nonzero on success.
-BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
-                               const char* fileName);
+TARVINE_PLATFORM_EXPORT BOOL WritePrivateProfileString(const char* section, const char* key,
+                                                       const char* value, const char* fileName);

@@ -6,7 +6,8 @@
 #include <atomic>
 #include <cstdint>
 
-namespace platform::ipc {
+namespace platform {
+namespace TARVINE_PLATFORM_EXPORT ipc {
 
 static_assert(sizeof(std::atomic<uint32_t>) == 4 && std::atomic<uint32_t>::is_always_lock_free);
 
@@ -27,4 +28,5 @@ private:
     std::atomic<uint32_t>* word_;
 };
 
-} // namespace platform::ipc
+} // namespace ipc
+} // namespace platform

@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <string>
 
-namespace platform::ipc {
+namespace platform {
+namespace TARVINE_PLATFORM_EXPORT ipc {
 
 class MappedRegion {
 public:
@@ -62,4 +63,5 @@ MapResult mapFile(const MapRequest& request);
 // Size of a file, or -1 when it cannot be read.
 int64_t fileSize(const std::string& path);
 
-} // namespace platform::ipc
+} // namespace ipc
+} // namespace platform

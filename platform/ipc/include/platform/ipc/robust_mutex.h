@@ -7,7 +7,8 @@
 
 #include <cstdint>
 
-namespace platform::ipc {
+namespace platform {
+namespace TARVINE_PLATFORM_EXPORT ipc {
 
 enum class LockResult {
     Acquired,
@@ -29,4 +30,5 @@ struct RobustMutex {
     int unlock();
 };
 
-} // namespace platform::ipc
+} // namespace ipc
+} // namespace platform

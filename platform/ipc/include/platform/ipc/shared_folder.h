@@ -8,7 +8,8 @@
 #include <memory>
 #include <string>
 
-namespace platform::ipc {
+namespace platform {
+namespace TARVINE_PLATFORM_EXPORT ipc {
 
 // The tmpfs folder for shared objects: $TARVINE_SHM_DIR when set, else /dev/shm.
 std::string sharedMemoryBase();
@@ -51,4 +52,5 @@ private:
 // Removes a folder and everything below it; true when it is gone.
 bool removeTree(const std::string& path);
 
-} // namespace platform::ipc
+} // namespace ipc
+} // namespace platform
