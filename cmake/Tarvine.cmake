@@ -35,6 +35,24 @@ function(tarvine_add_test_pch_hosts)
     <QWidget>)
 endfunction()
 
+# tarvine_namespace_export_macro(TARGET MACRO): as tarvine_export_macro, in the
+# standard attribute form, which GCC and clang both take in front of a
+# namespace name ("namespace MACRO platform {") as well as in front of a
+# declaration.
+function(tarvine_namespace_export_macro target macro)
+  target_compile_definitions(${target} PRIVATE "${macro}=[[gnu::visibility(\"default\")]]")
+  target_compile_definitions(${target} INTERFACE "${macro}=")
+endfunction()
+
+# tarvine_no_undefined(TARGET): a shared library must resolve every symbol at
+# link time. Not in the libFuzzer build: clang links its sanitizer runtimes
+# into executables only, so a library's sanitizer calls stay open until then.
+function(tarvine_no_undefined target)
+  if(NOT TARVINE_FUZZ)
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
+endfunction()
+
 # tarvine_add_test(NAME name SOURCES ... [LIBS ...] [LABELS ...] [QT])
 # One GoogleTest executable registered with CTest. Every test runs with its
 # own home, data folders and registry root (testsupport's main sets them up),

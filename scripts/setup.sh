@@ -20,6 +20,8 @@ packages=(
   python3-pil python3-opencv libtiff-tools imagemagick netpbm
   libjpeg-turbo-progs libics-dev ffmpeg sqlite3 mdbtools openssl
   poppler-utils
+  # the reference of the TIFF benchmark (never linked into the product)
+  libtiff-dev
 )
 
 missing=()

@@ -40,7 +40,9 @@ IniDocument IniDocument::Parse(std::string_view text, LineEnding fallback) {
         auto end = text.find('\n');
         std::string_view raw = text.substr(0, end);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (!raw.empty() && raw.back() == '\r')
+        // Carriage returns that end a line belong to its break: a line never
+        // ends in one, so a document reads back as it was written.
+        while (!raw.empty() && raw.back() == '\r')
             raw.remove_suffix(1);
 
         Line line;

@@ -98,6 +98,9 @@ public:
     std::uint32_t height() const { return height_; }
     std::size_t rowBytes() const { return rowBytes_; }
     PlaneAccess access() const { return access_; }
+    // Changes how the leaf is unlocked: a holder that learns only after
+    // locking whether it wrote the plane marks it ReadWrite before the end.
+    void setAccess(PlaneAccess access) { access_ = access; }
     MM_HANDLE leaf() const { return leaf_; }
     std::byte* bytes() const { return data_; }
 

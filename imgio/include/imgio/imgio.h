@@ -1,0 +1,71 @@
+/* imgio: the image file library. Its exported C interface: the last error,
+ * the host's progress callbacks, the shared save flag and the load-time
+ * state. Every export keeps its name and argument order; handles are the
+ * image store's 32-bit handles. */
+#ifndef IMGIO_IMGIO_H
+#define IMGIO_IMGIO_H
+
+#include "imagestore/imagestore.h"
+
+#include <stdint.h>
+
+#ifndef IMGIO_API
+#define IMGIO_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Generic error codes; a format's codes are its base plus a kind. */
+#define FM_ERR_NONE 0
+#define FM_ERR_CANT_OPEN_FILE 1
+#define FM_ERR_UNSUPPORTED 4
+#define FM_ERR_INVALID_ROI 8
+
+typedef enum FM_ERROR_BASE {
+    FM_ERROR_DIB = 0x100,
+    FM_ERROR_FEN = 0x200,
+    FM_ERROR_GB200 = 0x300,
+    FM_ERROR_KTN = 0x400,
+    FM_ERROR_MVX = 0x500,
+    FM_ERROR_TIF = 0x600,
+    FM_ERROR_SPE = 0x700,
+    FM_ERROR_AVI = 0x900,
+    FM_ERROR_ICS = 0xA00,
+    FM_ERROR_LSM = 0xB00,
+    FM_ERROR_JPEG = 0xC00
+} FM_ERROR_BASE;
+
+typedef enum FM_ERROR_KIND {
+    FM_ERR_CANCELLED = 0,
+    FM_ERR_OPEN = 1,
+    FM_ERR_READ = 2,
+    FM_ERR_WRITE = 3,
+    FM_ERR_FORMAT = 4,
+    FM_ERR_CREATE = 5,
+    FM_ERR_LOCK = 6,
+    FM_ERR_SOURCE = 7,
+    FM_ERR_WRITE_OPEN = 9
+} FM_ERROR_KIND;
+
+/* The AVI frame-rate form; null until the AVI writer creates it. */
+IMGIO_API extern void* frm_FrameDialog;
+
+IMGIO_API int32_t FM_GetLastError(void);
+/* Copies at most len characters of the last error text (NUL-filled when
+ * shorter, unterminated when the text has len characters or more) and
+ * returns the code. dst must hold len characters. */
+IMGIO_API int32_t FM_GetLastErrorMessage(char* dst, int32_t len);
+IMGIO_API int32_t FM_RegisterProgressFunctions(MM_PROGRESS_TEXT_CALLBACK text,
+                                               MM_PROGRESS_PERCENT_CALLBACK percent);
+IMGIO_API int32_t FM_RegisterProgressAbortFunction(MM_PROGRESS_ABORT_CALLBACK abort);
+
+IMGIO_API int32_t FM_IsUseLastSaveOptions(void);
+IMGIO_API int32_t FM_SetUseLastSaveOptions(int32_t value);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,153 @@
+// File and memory byte sources of the TIFF engine.
+#include "tiff_io.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace imgio {
+namespace {
+
+class FileIo final : public TifIo {
+public:
+    explicit FileIo(int fd) : fd_(fd) {
+        struct stat st {};
+        end_ = ::fstat(fd_, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    }
+    ~FileIo() override {
+        flushPending();
+        ::close(fd_);
+    }
+    FileIo(const FileIo&) = delete;
+    FileIo& operator=(const FileIo&) = delete;
+
+    int64_t readAt(uint64_t offset, void* buffer, size_t n) override {
+        if (!flushPending())
+            return -1;
+        auto* out = static_cast<uint8_t*>(buffer);
+        size_t done = 0;
+        while (done < n) {
+            const ssize_t r = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
+            if (r < 0) {
+                if (errno == EINTR)
+                    continue;
+                return -1;
+            }
+            if (r == 0)
+                break;
+            done += static_cast<size_t>(r);
+        }
+        return static_cast<int64_t>(done);
+    }
+
+    // Appends at the end of the file are gathered and go out in large
+    // writes; any other write or read sends them first, so a failure shows
+    // at the latest when a plane's strip tables are patched.
+    bool writeAt(uint64_t offset, const void* buffer, size_t n) override {
+        if (offset == end_ && pending_.size() + n <= kPendingLimit) {
+            const auto* in = static_cast<const uint8_t*>(buffer);
+            pending_.insert(pending_.end(), in, in + n);
+            end_ += n;
+            return true;
+        }
+        if (!flushPending())
+            return false;
+        if (!writeAll(offset, buffer, n))
+            return false;
+        end_ = std::max(end_, offset + n);
+        return true;
+    }
+
+    // The handle is the file's only writer, so its end is known without
+    // asking the system for every strip.
+    uint64_t size() override { return end_; }
+
+    bool flush() override {
+        if (!flushPending())
+            return false;
+        return ::fdatasync(fd_) == 0 || errno == EINVAL;
+    }
+
+private:
+    static constexpr size_t kPendingLimit = 1 << 20;
+
+    bool writeAll(uint64_t offset, const void* buffer, size_t n) {
+        const auto* in = static_cast<const uint8_t*>(buffer);
+        size_t done = 0;
+        while (done < n) {
+            const ssize_t w = ::pwrite(fd_, in + done, n - done, static_cast<off_t>(offset + done));
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            done += static_cast<size_t>(w);
+        }
+        return true;
+    }
+
+    bool flushPending() {
+        if (pending_.empty())
+            return true;
+        const uint64_t at = end_ - pending_.size();
+        const bool ok = writeAll(at, pending_.data(), pending_.size());
+        pending_.clear();
+        if (!ok)
+            end_ = at;
+        return ok;
+    }
+
+    int fd_;
+    uint64_t end_ = 0;
+    std::vector<uint8_t> pending_;
+};
+
+class MemoryIo final : public TifIo {
+public:
+    MemoryIo(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+
+    int64_t readAt(uint64_t offset, void* buffer, size_t n) override {
+        if (offset >= size_)
+            return 0;
+        const size_t k = std::min<uint64_t>(n, size_ - offset);
+        std::memcpy(buffer, data_ + offset, k);
+        return static_cast<int64_t>(k);
+    }
+    bool writeAt(uint64_t, const void*, size_t) override { return false; }
+    uint64_t size() override { return size_; }
+    bool flush() override { return true; }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+};
+
+} // namespace
+
+std::unique_ptr<TifIo> openFileForReading(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::make_unique<FileIo>(fd);
+}
+
+std::unique_ptr<TifIo> createFileForWriting(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return nullptr;
+    return std::make_unique<FileIo>(fd);
+}
+
+std::unique_ptr<TifIo> memoryIo(const uint8_t* data, size_t size) {
+    return std::make_unique<MemoryIo>(data, size);
+}
+
+} // namespace imgio

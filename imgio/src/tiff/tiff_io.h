@@ -1,0 +1,35 @@
+// Where a TIFF handle's bytes live: a file (read or write) or a byte span
+// in memory (read only), so the engine's readers run alone on a buffer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace imgio {
+
+class TifIo {
+public:
+    virtual ~TifIo() = default;
+    // Bytes read at the offset; fewer at the end of the data, -1 on error.
+    virtual int64_t readAt(uint64_t offset, void* buffer, size_t n) = 0;
+    // True when all n bytes were written at the offset.
+    virtual bool writeAt(uint64_t offset, const void* buffer, size_t n) = 0;
+    virtual uint64_t size() = 0;
+    virtual bool flush() = 0;
+
+    // True when exactly n bytes could be read at the offset.
+    bool readExact(uint64_t offset, void* buffer, size_t n) {
+        return readAt(offset, buffer, n) == static_cast<int64_t>(n);
+    }
+};
+
+// An existing file opened for reading; null when it cannot be opened.
+std::unique_ptr<TifIo> openFileForReading(const std::string& path);
+// A new (emptied) file opened for reading and writing; null on failure.
+std::unique_ptr<TifIo> createFileForWriting(const std::string& path);
+// A view of bytes the caller keeps alive while the handle lives.
+std::unique_ptr<TifIo> memoryIo(const uint8_t* data, size_t size);
+
+} // namespace imgio

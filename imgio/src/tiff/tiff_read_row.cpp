@@ -1,0 +1,94 @@
+// Reading rows out of strips: loading a strip, restarting it, and handing
+// each row to the codec.
+#include "tiff_codec_internal.h"
+
+#include <algorithm>
+
+namespace imgio {
+namespace {
+
+constexpr uint32_t kReadPiece = 32768;
+
+} // namespace
+
+int TIFStartStrip(TifHandle& h, uint32_t strip) {
+    const TifDirectory& d = h.dir;
+    h.currentStrip = strip;
+    const uint32_t perImage = std::max<uint32_t>(d.stripsPerImage, 1);
+    h.currentRow = (strip % perImage) * d.rowsPerStrip;
+    h.rawPosition = 0;
+    h.rawCount = h.loadedBytes;
+    if (h.hooks.preDecode && !h.hooks.preDecode(h))
+        return 0;
+    return 1;
+}
+
+int TIFLoadStrip(TifHandle& h, uint32_t strip) {
+    const TifDirectory& d = h.dir;
+    if (strip >= d.numberOfStrips || strip >= d.stripOffsets.size() ||
+        strip >= d.stripByteCounts.size())
+        return 0;
+    const uint64_t offset = d.stripOffsets[strip];
+    const uint64_t fileSize = TIFFileSize(h);
+    // The strip's bytes never reach past the end of the file, whatever its
+    // byte count says.
+    const uint64_t n =
+        std::min<uint64_t>(d.stripByteCounts[strip], offset < fileSize ? fileSize - offset : 0);
+    if (n > 0x7FFFFFFF)
+        return 0;
+    const size_t rounded = (static_cast<size_t>(n) + 1023) / 1024 * 1024;
+    if (h.raw.size() < rounded) {
+        h.raw.clear();
+        h.raw.shrink_to_fit();
+        h.raw.resize(rounded);
+    }
+    size_t done = 0;
+    while (done < n) {
+        const size_t piece = std::min<size_t>(kReadPiece, static_cast<size_t>(n) - done);
+        const int64_t got = h.io->readAt(offset + done, h.raw.data() + done, piece);
+        if (got < 0)
+            return 0;
+        if (got == 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    if (d.fillOrder != h.naturalFillOrder)
+        for (size_t i = 0; i < done; ++i)
+            h.raw[i] = tifReversedBits(h.raw[i]);
+    h.loadedBytes = static_cast<int32_t>(done);
+    return TIFStartStrip(h, strip);
+}
+
+int TIFReadRow(TifHandle& h, uint8_t* buffer, uint32_t row, uint32_t sample) {
+    const TifDirectory& d = h.dir;
+    if (row >= d.imageLength || d.rowsPerStrip == 0 || h.rowSize <= 0)
+        return 0;
+    uint64_t strip = row / d.rowsPerStrip;
+    if (d.planarConfig == 2) {
+        if (sample >= d.samplesPerPixel)
+            return 0;
+        strip += uint64_t{sample} * d.stripsPerImage;
+    }
+    if (strip >= d.numberOfStrips)
+        return 0;
+    const auto s = static_cast<uint32_t>(strip);
+    if (s != h.currentStrip) {
+        if (!TIFLoadStrip(h, s))
+            return 0;
+    } else if (row < h.currentRow) {
+        if (!TIFStartStrip(h, s))
+            return 0;
+    }
+    if (row != h.currentRow) {
+        if (!h.hooks.seekRows || !h.hooks.seekRows(h, row - h.currentRow))
+            return 0;
+        h.currentRow = row;
+    }
+    if (!h.hooks.decodeRow)
+        return 0;
+    const int result = h.hooks.decodeRow(h, buffer, static_cast<uint32_t>(h.rowSize));
+    ++h.currentRow;
+    return result;
+}
+
+} // namespace imgio
