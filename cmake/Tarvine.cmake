@@ -8,6 +8,45 @@ function(tarvine_export_macro target macro)
   target_compile_definitions(${target} INTERFACE "${macro}=")
 endfunction()
 
+# tarvine_unoptimised_in_test_build(TARGET): the test and benchmark
+# programs' own units are compiled without optimisation in the sanitizer
+# build, where only the libraries' code needs -O1 and these units' compile
+# time dominates the build. Their precompiled headers follow suit.
+function(tarvine_unoptimised_in_test_build target)
+  if(TARVINE_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
+
+# The precompiled headers every test program shares: GoogleTest, the
+# standard library and, for the Qt tests, the Qt widgets. Each set is
+# compiled once by a program of its own (never linked). A precompiled header
+# only serves units built with the same code generation flags, so every test
+# unit is built -fPIC, as Qt asks of its users anyway.
+# Made by the first test, wherever it is declared.
+function(tarvine_add_test_pch_hosts)
+  set(headers
+    <gtest/gtest.h> <gmock/gmock.h> <algorithm> <array> <atomic> <chrono> <cstdint>
+    <cstring> <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional> <set>
+    <sstream> <string> <string_view> <thread> <unordered_map> <utility> <vector>
+    [["testsupport/testsupport.h"]])
+  set(host ${CMAKE_SOURCE_DIR}/testsupport/src/pch_host.cpp)
+  add_executable(testsupport_pch EXCLUDE_FROM_ALL ${host})
+  set_target_properties(testsupport_pch PROPERTIES AUTOMOC OFF)
+  target_compile_options(testsupport_pch PRIVATE -fPIC)
+  tarvine_unoptimised_in_test_build(testsupport_pch)
+  target_link_libraries(testsupport_pch PRIVATE testsupport)
+  target_precompile_headers(testsupport_pch PRIVATE ${headers})
+  add_executable(testsupport_qt_pch EXCLUDE_FROM_ALL ${host})
+  set_target_properties(testsupport_qt_pch PROPERTIES AUTOMOC OFF)
+  target_compile_options(testsupport_qt_pch PRIVATE -fPIC)
+  tarvine_unoptimised_in_test_build(testsupport_qt_pch)
+  target_link_libraries(testsupport_qt_pch PRIVATE testsupport Qt6::Widgets)
+  target_precompile_headers(testsupport_qt_pch PRIVATE ${headers}
+    <QApplication> <QCoreApplication> <QLabel> <QObject> <QString> <QStringList> <QTimer>
+    <QWidget>)
+endfunction()
+
 # tarvine_namespace_export_macro(TARGET MACRO): as tarvine_export_macro, in the
 # standard attribute form, which GCC and clang both take in front of a
 # namespace name ("namespace MACRO platform {") as well as in front of a
@@ -30,22 +69,34 @@ endfunction()
 # One GoogleTest executable registered with CTest. Every test runs with its
 # own home, data folders and registry root (testsupport's main sets them up),
 # so no test touches the real home. QT gives the test a QApplication on the
-# offscreen platform.
+# offscreen platform. Tests share testsupport's precompiled headers.
 function(tarvine_add_test)
   cmake_parse_arguments(T "QT" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT TARVINE_BUILD_TESTS)
     return()
   endif()
+  if(NOT TARGET testsupport_pch)
+    tarvine_add_test_pch_hosts()
+  endif()
   add_executable(${T_NAME} ${T_SOURCES})
+  target_compile_options(${T_NAME} PRIVATE -fPIC)
+  tarvine_unoptimised_in_test_build(${T_NAME})
   if(T_QT)
     target_link_libraries(${T_NAME} PRIVATE testsupport_qt_main)
+    set(pch testsupport_qt_pch)
   else()
     target_link_libraries(${T_NAME} PRIVATE testsupport_main)
+    set(pch testsupport_pch)
+  endif()
+  # The shared headers are C++ only: a program with C units goes without.
+  list(FILTER T_SOURCES INCLUDE REGEX "\\.c$")
+  if(NOT T_SOURCES)
+    set_property(TARGET ${T_NAME} PROPERTY PRECOMPILE_HEADERS_REUSE_FROM ${pch})
   endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS})
   target_compile_definitions(${T_NAME} PRIVATE
     TARVINE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    TARVINE_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/../shared/testdata"
+    TARVINE_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/testdata"
     TARVINE_BINARY_DIR="${CMAKE_BINARY_DIR}")
   if(NOT T_LABELS)
     set(T_LABELS unit)
@@ -66,10 +117,11 @@ function(tarvine_add_bench)
     return()
   endif()
   add_executable(${B_NAME} ${B_SOURCES})
+  tarvine_unoptimised_in_test_build(${B_NAME})
   target_link_libraries(${B_NAME} PRIVATE benchmark::benchmark ${B_LIBS})
   target_compile_definitions(${B_NAME} PRIVATE
     TARVINE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    TARVINE_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/../shared/testdata"
+    TARVINE_TESTDATA_DIR="${CMAKE_SOURCE_DIR}/testdata"
     TARVINE_BINARY_DIR="${CMAKE_BINARY_DIR}")
 endfunction()
 

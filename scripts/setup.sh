@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # build tools
-  build-essential cmake ninja-build pkg-config clang-format git ccache
+  build-essential cmake ninja-build pkg-config clang-format git ccache lld
   # fuzzing with libFuzzer (scripts/fuzz.sh)
   clang libfuzzer-14-dev
   # libraries

@@ -1,15 +1,39 @@
 #!/usr/bin/env bash
 # Sets up, builds (with AddressSanitizer and UndefinedBehaviorSanitizer) and
 # runs every test. Extra arguments go to ctest (for example -L unit).
+# TARVINE_JOBS caps the parallel build and test jobs (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs=${TARVINE_JOBS:-$(nproc)}
+
+# Wall time of each phase, printed when the command ends (also on failure).
+phases=()
+phase_start=$SECONDS
+end_phase() {
+  phases+=("$(printf '%-10s %4d s' "$1" $((SECONDS - phase_start)))")
+  phase_start=$SECONDS
+}
+report_phases() {
+  echo "test.sh phase times:"
+  printf '  %s\n' "${phases[@]}"
+}
+trap report_phases EXIT
+
 bash scripts/setup.sh
+end_phase setup
 bash scripts/start_check.sh
+end_phase start
 build=build/test
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVINE_SANITIZE=ON -DTARVINE_WERROR=ON >/dev/null
-cmake --build "$build"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVINE_SANITIZE=ON \
+  -DTARVINE_WERROR=ON >/dev/null
+end_phase configure
+cmake --build "$build" -j "$jobs"
+end_phase build
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-ctest --test-dir "$build" --output-on-failure --timeout 900 -j "$(nproc)" "$@"
+status=0
+ctest --test-dir "$build" --output-on-failure --timeout 900 -j "$jobs" "$@" || status=$?
+end_phase test
+exit $status
