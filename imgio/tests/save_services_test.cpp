@@ -97,7 +97,7 @@ TEST(SaveServices, UseLastOptionsFlag) {
     FM_SetUseLastSaveOptions(0);
 }
 
-// The Part's example: a 16-bit image with the 14-bit state, 512 x 512 and a
+// A worked example: a 16-bit image with the 14-bit state, 512 x 512 and a
 // "z" of 20, no comment. Python builds the expected bytes from the line table.
 TEST(DescriptionFile, BytesAsTheLineTableGivesThem) {
     TARVINE_REQUIRE_TOOL(testsupport::python());
