@@ -117,6 +117,7 @@ function(tarvine_add_bench)
     return()
   endif()
   add_executable(${B_NAME} ${B_SOURCES})
+  target_include_directories(${B_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/bench/support)
   tarvine_unoptimised_in_test_build(${B_NAME})
   target_link_libraries(${B_NAME} PRIVATE benchmark::benchmark ${B_LIBS})
   target_compile_definitions(${B_NAME} PRIVATE

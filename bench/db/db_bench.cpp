@@ -8,6 +8,8 @@
 #include "core/db/table.h"
 #include "core/db/working_copy.h"
 
+#include "assay_bench_support.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -21,59 +23,12 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 using namespace slidebank;
 
+using namespace benchsupport;
+
 namespace {
-
-// Runs a command with its output thrown away; seconds of wall time.
-double RunQuiet(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        return -1;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Best(int runs, const std::function<double()>& once) {
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i)
-        best = std::min(best, once());
-    return best;
-}
-
-const db::PrivateFolder& Folder() {
-    static db::PrivateFolder folder;
-    return folder;
-}
-
-// 4 doses x 250 slides x 100 cells.
-const fs::path& LargeDatabase() {
-    static const fs::path path = [] {
-        fs::path p = Folder().Path() / "large.qdb";
-        sample::SampleOptions o;
-        o.slidesPerDose = 250;
-        o.minCells = o.maxCells = 100;
-        o.imagesPerSlide = 1;
-        sample::GenerateAssayDatabase(p.string(), o, nullptr);
-        return p;
-    }();
-    return path;
-}
 
 double ReadAllData(const fs::path& file, long long& rows) {
     const auto start = std::chrono::steady_clock::now();

@@ -312,7 +312,7 @@ SampleSummary GenerateAssayDatabase(const std::string& path, const SampleOptions
                 Cell cell = MakeCell(rng, median);
                 const bool excluded = cell.tailDna > 70.0 && u(rng) < 0.8;
                 std::vector<Variant> row;
-                char cellName[16];
+                char cellName[24];
                 std::snprintf(cellName, sizeof cellName, "Cell %03d", k + 1);
                 const std::string replicate =
                     mixed ? (k * 2 < cells ? "1" : "2") : (k * 2 < cells ? "A" : "B");

@@ -155,7 +155,7 @@ TEST(TextGridPrinterPdf, BandsDownAndColumnGroupsAcross) {
         for (int r = firstRow; r <= lastRow; ++r)
             expected.insert(r);
         EXPECT_EQ(rowNumbers(text, label), expected) << "page " << p;
-        char firstCell[16], lastCell[16];
+        char firstCell[24], lastCell[24];
         std::snprintf(firstCell, sizeof firstCell, "cell-r%03d-", firstRow);
         std::snprintf(lastCell, sizeof lastCell, "cell-r%03d-", lastRow);
         EXPECT_NE(text.find(firstCell), std::string::npos) << "page " << p;
