@@ -1,6 +1,7 @@
 #include "textfile/format_settings.h"
 #include "textfile/number_text.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace textfile;
@@ -61,4 +62,25 @@ TEST(FloatToText, GeneralFormatWithFifteenSignificantDigits) {
 TEST(FloatToText, UsesTheGivenDecimalSeparator) {
     EXPECT_EQ(FloatToText(2.25, ','), "2,25");
     EXPECT_EQ(FloatToText(1.5e-9, ','), "1,5E-9");
+}
+
+// The same digits as FloatToText, never with an exponent.
+TEST(FixedFloatText, SameDigitsInFixedNotationOnly) {
+    struct Case {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0.0, "0"},
+        {-2.5, "-2.5"},
+        {13.709639116880247, "13.7096391168802"},
+        {1.2345e-6, "0.0000012345"},
+        {-1.25e-7, "-0.000000125"},
+        {1e15, "1000000000000000"},
+        {1.5e20, "150000000000000000000"},
+        {std::nan(""), ""},
+        {-HUGE_VAL, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FixedFloatText(c.value), c.text) << c.value;
+    EXPECT_EQ(FixedFloatText(1.5e-9, ','), "0,0000000015");
 }

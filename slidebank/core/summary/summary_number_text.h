@@ -7,11 +7,7 @@
 
 namespace slidebank {
 
-// 1.2345E-6 gives "0.0000012345", 1.5E20 "150000000000000000000", 4 "4".
-// Not-a-number and infinities give "".
-std::string FixedFloatText(double value, char decimalSeparator = '.');
-
-// FixedFloatText cut after `decimals` digits: 1.23789 at 2 gives "1.23".
+// textfile::FixedFloatText cut after `decimals` digits: 1.23789 at 2 gives "1.23".
 std::string SummaryNumberText(double value, int decimals, char decimalSeparator = '.');
 
 } // namespace slidebank

@@ -20,4 +20,9 @@ std::string TruncateDecimals(const std::string& number, int decimals);
 // "1.5E20").
 std::string FloatToText(double value, char decimalSeparator = '.');
 
+// The same 15 significant digits always in fixed notation, so that cutting
+// decimals never tears an exponent apart: 1.2345E-6 gives "0.0000012345",
+// 1.5E20 "150000000000000000000". Not-a-number and infinities give "".
+std::string FixedFloatText(double value, char decimalSeparator = '.');
+
 } // namespace textfile
