@@ -13,8 +13,10 @@ struct Table {
     HRGN next = 1;
 };
 
+// Never destroyed, so that regions can be deleted by objects that end at
+// process exit.
 Table& table() {
-    static Table t;
+    static Table& t = *new Table;
     return t;
 }
 

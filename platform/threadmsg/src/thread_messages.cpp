@@ -26,8 +26,10 @@ struct Registry {
     std::map<DWORD, std::shared_ptr<Queue>> queues;
 };
 
+// Never destroyed: threads of libraries whose own state ends at process
+// exit still post, wake and remove their queues then.
 Registry& registry() {
-    static Registry r;
+    static Registry& r = *new Registry;
     return r;
 }
 
