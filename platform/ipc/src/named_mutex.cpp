@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <ctime>
 
 namespace platform::ipc {
 
@@ -82,8 +83,37 @@ NamedMutex::~NamedMutex() {
         munmap(shared_, sizeof(Shared));
 }
 
+// The wall-clock timed lock rather than RobustMutex's monotonic one: thread
+// checkers see it as the lock it is, and a waiter of at most a few seconds
+// hardly meets a change of the system time.
 LockResult NamedMutex::lock(int64_t timeoutMs) {
-    return shared_->mutex.lock(timeoutMs);
+    pthread_mutex_t* m = &shared_->mutex.m;
+    int rc = pthread_mutex_trylock(m);
+    if (rc == EBUSY && timeoutMs < 0) {
+        rc = pthread_mutex_lock(m);
+    } else if (rc == EBUSY) {
+        timespec deadline{};
+        clock_gettime(CLOCK_REALTIME, &deadline);
+        deadline.tv_sec += static_cast<time_t>(timeoutMs / 1000);
+        deadline.tv_nsec += static_cast<long>((timeoutMs % 1000) * 1000000);
+        if (deadline.tv_nsec >= 1000000000) {
+            deadline.tv_sec += 1;
+            deadline.tv_nsec -= 1000000000;
+        }
+        rc = pthread_mutex_timedlock(m, &deadline);
+    }
+    switch (rc) {
+    case 0:
+        return LockResult::Acquired;
+    case EOWNERDEAD:
+        pthread_mutex_consistent(m);
+        return LockResult::Abandoned;
+    case ETIMEDOUT:
+        return LockResult::TimedOut;
+    default:
+        errno = rc;
+        return LockResult::Failed;
+    }
 }
 
 int NamedMutex::unlock() {
