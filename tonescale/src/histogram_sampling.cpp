@@ -2,6 +2,7 @@
 
 #include "histogram_container.h"
 #include "map_curve.h"
+#include "min_max.h"
 #include "pixel/plane_view.h"
 #include "platform/region.h"
 
@@ -39,6 +40,26 @@ GreyBinning BinningOf(int type, const DataDepth& depth) {
     }
 }
 
+void RowExtremes(const std::uint8_t* row, std::size_t n, std::uint32_t mask, std::uint32_t& mn,
+                 std::uint32_t& mx) {
+    std::uint8_t lo = 0xFF, hi = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto v = static_cast<std::uint8_t>(row[i] & mask);
+        lo = v < lo ? v : lo;
+        hi = v > hi ? v : hi;
+    }
+    mn = lo;
+    mx = hi;
+}
+
+void RowExtremes(const std::uint16_t* row, std::size_t n, std::uint32_t mask, std::uint32_t& mn,
+                 std::uint32_t& mx) {
+    std::uint16_t lo, hi;
+    MaskedExtremes16(row, n, static_cast<std::uint16_t>(mask), &lo, &hi);
+    mn = lo;
+    mx = hi;
+}
+
 // Counts, in counts[key(value)], every sample of the grid after the centre,
 // and the smallest and largest masked value. Rows read in full are counted
 // into four tables in turn, so that runs of equal values do not wait on one
@@ -65,15 +86,12 @@ void CountGreyGrid(const T* plane, std::size_t width, const SampleGrid& g, std::
             }
             for (; x < g.right; ++x)
                 ++counts[(row[x] & mask) >> shift];
-            T rowMin = static_cast<T>(mask), rowMax = 0;
-            for (x = g.originX; x < g.right; ++x) {
-                const T v = static_cast<T>(row[x] & mask);
-                rowMin = std::min(rowMin, v);
-                rowMax = std::max(rowMax, v);
-            }
             if (g.originX < g.right) {
-                mn = std::min<std::uint32_t>(mn, rowMin);
-                mx = std::max<std::uint32_t>(mx, rowMax);
+                std::uint32_t rowMin, rowMax;
+                RowExtremes(row + g.originX, std::size_t(g.right - g.originX), mask, rowMin,
+                            rowMax);
+                mn = std::min(mn, rowMin);
+                mx = std::max(mx, rowMax);
             }
         } else {
             for (std::int64_t x = g.originX; x < g.right; x += g.stepX) {
@@ -266,29 +284,34 @@ int SampleHistogram(MM_IMAGE_HANDLE image, const MM_VECTOR& position, const void
     const int type = MM_GetImageType(image);
     if (type == MM_8_BIT_BINARY || !PositionInside(image, position) || plane == nullptr)
         return 0;
+    *result = SamplePlane(type, ReadDataDepth(image, type), plane, MM_GetWidth(image),
+                          MM_GetHeight(image), region, histogram, lo, hi, setup);
+    return 1;
+}
+
+SampleResult SamplePlane(int type, const DataDepth& depth, const void* plane, std::int64_t width,
+                         std::int64_t height, HRGN region, std::uint32_t* histogram, float lo,
+                         float hi, const SamplingSetup& setup) {
     SampleResult r;
     const bool colour = IsSampledColourType(type);
     std::fill(histogram, histogram + (colour ? 3 : 1) * kBins, 0u);
-    const std::int64_t width = MM_GetWidth(image), height = MM_GetHeight(image);
-    if (width > 0 && height > 0) {
-        const SampleGrid g = MakeSampleGrid(width, height, region, setup);
-        r.count = g.count;
-        const std::int64_t cx = (g.left + g.right) / 2, cy = (g.top + g.bottom) / 2;
-        if (type == MM_8_BIT_GREY || type == MM_12_BIT_GREY || type == MM_16_BIT_GREY) {
-            SampleGrey(type, ReadDataDepth(image, type), plane, std::size_t(width), g, cx, cy,
-                       histogram, r);
-            r.sampled = true;
-        } else if (colour) {
-            SampleColour(type, plane, std::size_t(width), g, cx, cy, histogram, r);
-            r.sampled = true;
-        } else if (type == MM_32_BIT_FLOAT) {
-            SampleFloat(static_cast<const float*>(plane), std::size_t(width), g, cx, cy, lo, hi,
-                        histogram, r);
-            r.sampled = true;
-        }
+    if (width <= 0 || height <= 0)
+        return r;
+    const SampleGrid g = MakeSampleGrid(width, height, region, setup);
+    r.count = g.count;
+    const std::int64_t cx = (g.left + g.right) / 2, cy = (g.top + g.bottom) / 2;
+    if (type == MM_8_BIT_GREY || type == MM_12_BIT_GREY || type == MM_16_BIT_GREY) {
+        SampleGrey(type, depth, plane, std::size_t(width), g, cx, cy, histogram, r);
+        r.sampled = true;
+    } else if (colour) {
+        SampleColour(type, plane, std::size_t(width), g, cx, cy, histogram, r);
+        r.sampled = true;
+    } else if (type == MM_32_BIT_FLOAT) {
+        SampleFloat(static_cast<const float*>(plane), std::size_t(width), g, cx, cy, lo, hi,
+                    histogram, r);
+        r.sampled = true;
     }
-    *result = r;
-    return 1;
+    return r;
 }
 
 void FloatHistogramSpan(double mapMin, double mapMax, float* lo, float* hi) {

@@ -40,9 +40,16 @@ SampleGrid MakeSampleGrid(std::int64_t width, std::int64_t height, HRGN region,
 // True when every entry 2..9 of the position lies inside its dimension.
 bool PositionInside(MM_IMAGE_HANDLE image, const MM_VECTOR& position);
 
-// Clears the histogram (4096 counts, 3 x 4096 for colour types) and fills
-// it from the plane. 0 for image 0 or a handle the store rejects, an
-// MM_8_BIT_BINARY image, a position outside the image or no plane; else 1.
+// The sampling itself on a width x height plane of the pixel type: clears
+// the histogram (4096 counts, 3 x 4096 for colour types) and fills it. No
+// checks of image or position; pixel types that are not sampled give a
+// result with `sampled` false.
+SampleResult SamplePlane(int type, const DataDepth& depth, const void* plane, std::int64_t width,
+                         std::int64_t height, HRGN region, std::uint32_t* histogram, float lo,
+                         float hi, const SamplingSetup& setup);
+
+// Clears the histogram and fills it from the image's plane. 0 for image 0 or a handle the store
+// rejects, an MM_8_BIT_BINARY image, a position outside the image or no plane; else 1.
 int SampleHistogram(MM_IMAGE_HANDLE image, const MM_VECTOR& position, const void* plane,
                     HRGN region, std::uint32_t* histogram, float lo, float hi,
                     const SamplingSetup& setup, SampleResult* result);

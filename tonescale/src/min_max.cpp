@@ -4,6 +4,7 @@
 #include "pixel/plane_view.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace tonescale {
 
@@ -20,10 +21,30 @@ template <class T> void MinMaxOf(const T* values, std::size_t n, T* min, T* max)
     *max = mx;
 }
 
+// The basic instruction set has vector minimum and maximum of signed 16-bit
+// words only: the values are compared with their top bit flipped, which
+// keeps their order.
+__attribute__((target_clones("avx2", "default"))) void
+MaskedExtremes16(const std::uint16_t* values, std::size_t n, std::uint16_t mask, std::uint16_t* min,
+                 std::uint16_t* max) {
+    std::int16_t mn = INT16_MAX, mx = INT16_MIN;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto v = static_cast<std::int16_t>((values[i] & mask) ^ 0x8000);
+        mn = v < mn ? v : mn;
+        mx = v > mx ? v : mx;
+    }
+    *min = static_cast<std::uint16_t>(mn ^ 0x8000);
+    *max = static_cast<std::uint16_t>(mx ^ 0x8000);
+}
+
+template <>
+void MinMaxOf<std::uint16_t>(const std::uint16_t* values, std::size_t n, std::uint16_t* min,
+                             std::uint16_t* max) {
+    MaskedExtremes16(values, n, 0xFFFF, min, max);
+}
+
 template void MinMaxOf<std::uint8_t>(const std::uint8_t*, std::size_t, std::uint8_t*,
                                      std::uint8_t*);
-template void MinMaxOf<std::uint16_t>(const std::uint16_t*, std::size_t, std::uint16_t*,
-                                      std::uint16_t*);
 template void MinMaxOf<float>(const float*, std::size_t, float*, float*);
 
 int CalculateMinMax(MM_IMAGE_HANDLE image, const MM_VECTOR& position) {

@@ -17,4 +17,9 @@ int CalculateMinMax(MM_IMAGE_HANDLE image, const MM_VECTOR& position);
 // The extremes of n values (n > 0).
 template <class T> void MinMaxOf(const T* values, std::size_t n, T* min, T* max);
 
+// The extremes of values[i] & mask (n > 0), with the best vector
+// instructions of the machine.
+void MaskedExtremes16(const std::uint16_t* values, std::size_t n, std::uint16_t mask,
+                      std::uint16_t* min, std::uint16_t* max);
+
 } // namespace tonescale
