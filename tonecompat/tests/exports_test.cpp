@@ -3,6 +3,7 @@
 
 #include "acqmeta/acqmeta.h"
 #include "pixel/plane_view.h"
+#include "platform/msgbox.h"
 #include "store_session.h"
 #include "testsupport/testsupport.h"
 
@@ -235,6 +236,22 @@ TEST_F(Exports, UpdateThreadAndTrace) {
                                                  "\\d+ : \\d\\d:\\d\\d:\\d\\d \\d\\d/\\d\\d/\\d\\d "
                                                  ": second")))
         << log;
+
+    // The assertion hook: the fatal text with Abort, Retry and Ignore, no
+    // caption; any answer but Abort is handed back.
+    std::string shown;
+    auto previous = platform::SetMessageBoxHook([&](const platform::MessageBoxRequest& r) {
+        shown = r.caption + "|" + r.text;
+        EXPECT_EQ(r.flags & MB_TYPEMASK, MB_ABORTRETRYIGNORE);
+        return IDIGNORE;
+    });
+    auto box = *static_cast<int16_t (**)(const char*)>(dlsym(Library(), "g_pfnMessageBox"));
+    EXPECT_EQ(box("x > 0"), IDIGNORE);
+    platform::SetMessageBoxHook(previous);
+    EXPECT_EQ(shown.rfind("|This application has detected a fatal internal error", 0), 0u) << shown;
+    EXPECT_NE(shown.find("Tonescale.LOG file"), std::string::npos);
+    EXPECT_NE(testsupport::readFile(dir / "Tonescale.LOG").find(" : >>> x > 0\r\n"),
+              std::string::npos);
 }
 
 // Last: after it the library answers as it does without its dialogs.
