@@ -61,12 +61,16 @@ double DefaultSaturationLevel(int type, const DataDepth& depth) {
 }
 
 std::string SaturationText(std::int64_t count, double level, int countThreshold) {
-    return "The image is saturated.\n" + std::to_string(count) +
-           " pixels were above the threshold level.\n"
-           "Adjust camera settings or light level.\n\n"
-           "Intensity Threshold : " +
-           HistogramNumberText(level) + ".\nCount Threshold : " + std::to_string(countThreshold) +
-           ".\nUse mapping options to adjust these values.";
+    std::string text = "The image is saturated.\n";
+    text.append(std::to_string(count));
+    text.append(" pixels were above the threshold level.\n"
+                "Adjust camera settings or light level.\n\n"
+                "Intensity Threshold : ");
+    text.append(HistogramNumberText(level));
+    text.append(".\nCount Threshold : ");
+    text.append(std::to_string(countThreshold));
+    text.append(".\nUse mapping options to adjust these values.");
+    return text;
 }
 
 void TrimRange(const std::uint32_t* h, double a, double b, std::int64_t c, double* min,

@@ -14,7 +14,9 @@ std::string HistogramNumberText(double value) {
         std::snprintf(text, sizeof text, "%.*f", 6 - (e > 0 ? e : 0), magnitude);
     else
         std::snprintf(text, sizeof text, "%.3E", magnitude);
-    return (value < 0 ? "-" : "") + std::string(text);
+    std::string out = value < 0 ? "-" : "";
+    out.append(text);
+    return out;
 }
 
 } // namespace tonescale

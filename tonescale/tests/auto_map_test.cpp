@@ -276,9 +276,17 @@ TEST_F(AutoMapEdges, GridMarginsAndRegions) {
     EXPECT_EQ(g.count, 0);
     MM_IMAGE_HANDLE im = image(100, 50, MM_8_BIT_GREY);
     std::vector<uint8_t> plane(100 * 50, 9);
+    plane[49 * 100 + 99] = 200; // the clamped corner
+    plane[25 * 100 + 50] = 100; // the centre of the whole plane
     auto e = env();
     e.switches.useROI = true;
     EXPECT_EQ(AutoMapDataBuffer(im, Zero(), plane.data(), r, false, e), 1);
+    // Only the centre of the empty rectangle, the clamped corner, is sampled.
+    EXPECT_EQ(range(im), std::make_pair(200.0, 200.0));
+    // Without "Use Region of Interest" the region is ignored.
+    e.switches.useROI = false;
+    EXPECT_EQ(AutoMapDataBuffer(im, Zero(), plane.data(), r, false, e), 1);
+    EXPECT_EQ(range(im), std::make_pair(9.0, 100.0));
     platform::DeleteRegion(r);
     // A deleted region counts as none.
     g = MakeSampleGrid(100, 50, r, all);
