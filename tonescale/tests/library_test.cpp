@@ -143,6 +143,16 @@ TEST_F(LibraryTest, SwitchesAndFinalise) {
     EXPECT_TRUE(lib_->setSwitch(Switch::Contrast, 2)); // only 1 switches on
     EXPECT_EQ(lib_->getSwitch(Switch::Contrast), 0);
     EXPECT_EQ(lib_->options()->saturationCount, 10);
+    // The mapping dialog's histogram of a channel, at the library's density.
+    std::vector<uint8_t> ramp(32 * 32);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = uint8_t(i % 32);
+    MM_IMAGE_HANDLE shown = image(32, 32, MM_8_BIT_GREY, ramp.data());
+    std::vector<uint32_t> h(kBins);
+    double min = -1, max = -1;
+    EXPECT_EQ(lib_->channelHistogram(shown, Zero(), 0, h.data(), &min, &max), 1);
+    EXPECT_EQ(std::make_pair(min, max), std::make_pair(3.0, 28.0));
+    EXPECT_EQ(h[3 * 16], 26u);
     lib_->finalise();
     EXPECT_EQ(lib_->getSwitch(Switch::Smooth), 0);
     EXPECT_FALSE(lib_->setSwitch(Switch::Smooth, 1));
