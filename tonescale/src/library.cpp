@@ -171,15 +171,20 @@ void Library::mapping(HWND parent, MM_IMAGE_HANDLE image, const MM_VECTOR& posit
 }
 
 bool Library::closeDialogue() {
-    if (!windows_.onGuiThread())
-        return false;
-    for (bool colour : {false, true}) {
-        MappingDialog* d = windows_.dialog(colour, false);
-        if (d && d->visible()) {
-            d->hide();
-            return true;
+    auto hideVisible = [this]() {
+        for (bool colour : {false, true}) {
+            MappingDialog* d = windows_.dialog(colour, false);
+            if (d && d->visible()) {
+                d->hide();
+                return true;
+            }
         }
-    }
+        return false;
+    };
+    if (windows_.onGuiThread())
+        return hideVisible();
+    // From another thread the dialog is hidden later, on the GUI thread.
+    windows_.onGui([hideVisible]() { hideVisible(); });
     return false;
 }
 

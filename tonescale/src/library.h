@@ -61,7 +61,9 @@ public:
 
     // The mapping dialog for the image (GUI thread; queued there otherwise).
     void mapping(HWND parent, MM_IMAGE_HANDLE image, const MM_VECTOR& position);
-    // Hides the visible dialog, grey first; true when one was hidden.
+    // Hides the visible dialog, grey first; true when one was hidden. From
+    // a thread other than the GUI thread the hiding is queued there and the
+    // answer is false.
     bool closeDialogue();
     void imageUpdate(MM_IMAGE_HANDLE image, const MM_VECTOR& position);
     // Both dialogs (grey first) show automatic mapping as on or off.

@@ -119,14 +119,18 @@ TEST_F(LibraryTest, MappingChoosesTheDialogByPixelType) {
     });
     lib_->setAutoMapState(true);
     gui_->run([&]() { closedLast = lib_->closeDialogue(); });
+    lib_->mapping(7, grey, Zero());
+    EXPECT_FALSE(lib_->closeDialogue());
+    gui_->run([]() {});
     const std::string c = std::to_string(colour), g = std::to_string(grey);
-    EXPECT_EQ(journal_.events(),
-              (std::vector<std::string>{
-                  "box Image Contrast: Cannot modify contrast of a binary image. (warning)",
-                  "box Image Contrast: Unknown image type. Cannot define mapping. (warning)",
-                  "colour load " + c + " at 0 keep", "colour show 5", "colour hide",
-                  "grey load " + g + " at 0 keep", "grey show 6", "grey hide", "grey automap on",
-                  "colour automap on"}));
+    EXPECT_EQ(
+        journal_.events(),
+        (std::vector<std::string>{
+            "box Image Contrast: Cannot modify contrast of a binary image. (warning)",
+            "box Image Contrast: Unknown image type. Cannot define mapping. (warning)",
+            "colour load " + c + " at 0 keep", "colour show 5", "colour hide",
+            "grey load " + g + " at 0 keep", "grey show 6", "grey hide", "grey automap on",
+            "colour automap on", "grey load " + g + " at 0 keep", "grey show 7", "grey hide"}));
     EXPECT_TRUE(closed);
     EXPECT_FALSE(closedAgain);
     EXPECT_FALSE(closedLast);
