@@ -147,6 +147,55 @@ TEST_F(MapTables, SizesFollowTheBitDepthStates) {
     }
 }
 
+// Tables built through the store (sizes from the bit-depth states, the
+// range repaired and laid over the curve) against the numpy model.
+TEST_F(MapTables, GreyTablesEqualTheNumpyModel) {
+    TARVINE_REQUIRE_PYTHON_MODULE("numpy");
+    struct Case {
+        int type;
+        BitState state;
+        bool marked;
+        int map;
+        double coefficient, min, max;
+    } cases[] = {
+        {MM_8_BIT_GREY, BitState::Ten, false, MM_MAP_GAMMA | MM_MAP_INVERT, 2.2, 20, 200},
+        {MM_8_BIT_GREY, BitState::Ten, false, MM_MAP_LOG_E | MM_MAP_EXCLUDE, 1, 30.5, 90.25},
+        {MM_12_BIT_GREY, BitState::Ten, true, MM_MAP_SINE | MM_MAP_EXCLUDE, 1, 100.5, 700.25},
+        {MM_12_BIT_GREY, BitState::Eleven, true, MM_MAP_EXP_10, 1, 3000, 1000},
+        {MM_16_BIT_GREY, BitState::Fourteen, true, MM_MAP_LINEAR, 1, 5000, 5000},
+        {MM_16_BIT_GREY, BitState::Fourteen, false, MM_MAP_SQUARE_ROOT, 1, -50, 70000},
+        {MM_32_BIT_GREY, BitState::Ten, false, MM_MAP_COSINE | MM_MAP_INVERT, 1, 0.5, 0.75},
+    };
+    testsupport::TempDir dir;
+    const auto file = dir / "tables.bin";
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (const Case& c : cases) {
+            MM_IMAGE_HANDLE im = image(8, 8, c.type);
+            if (c.marked) {
+                ASSERT_TRUE(SetBitState(im, c.state, true));
+            }
+            setRange(im, c.min, c.max, c.map, c.coefficient);
+            auto t = table(InitialiseChannelMap(im, Zero()));
+            ASSERT_FALSE(t.empty());
+            const uint32_t n = uint32_t(t.size());
+            const auto [lo, hi] = range(im);
+            out.write(reinterpret_cast<const char*>(&n), 4);
+            out.write(reinterpret_cast<const char*>(&c.map), 4);
+            out.write(reinterpret_cast<const char*>(&c.coefficient), 8);
+            out.write(reinterpret_cast<const char*>(&lo), 8);
+            out.write(reinterpret_cast<const char*>(&hi), 8);
+            out.write(reinterpret_cast<const char*>(t.data()), n);
+        }
+    }
+    auto r = testsupport::run(
+        {testsupport::python(),
+         std::string(TARVINE_SOURCE_DIR) + "/tonescale/tests/oracle/grey_fill_model.py",
+         file.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "0 7\n") << r.err;
+}
+
 TEST_F(MapTables, FloatTableIsTheCurve) {
     MM_IMAGE_HANDLE im = image(4, 4, MM_32_BIT_FLOAT);
     setRange(im, 10, 20, MM_MAP_SQUARE_ROOT);

@@ -66,4 +66,5 @@ def main():
     print(bad, cases)
 
 
-main()
+if __name__ == "__main__":
+    main()
