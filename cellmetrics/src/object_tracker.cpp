@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 
 namespace cellmetrics {
 
@@ -14,9 +15,27 @@ int32_t length(const Run& run) {
     return run.end - run.start + 1;
 }
 
+// The storage of the ended objects of the last plane, handed to the next
+// tracker: the planes of a stack have similar numbers of objects, and fresh
+// memory for tens of thousands of them costs more than the scan itself.
+std::mutex g_spareMutex;
+std::vector<EndedObject> g_spareEnded;
+
 } // namespace
 
-ObjectTracker::ObjectTracker(double xres, double yres) : xres_(xres), yres_(yres) {}
+ObjectTracker::ObjectTracker(double xres, double yres) : xres_(xres), yres_(yres) {
+    std::lock_guard<std::mutex> lock(g_spareMutex);
+    ended_.swap(g_spareEnded);
+    ended_.clear();
+}
+
+ObjectTracker::~ObjectTracker() {
+    std::lock_guard<std::mutex> lock(g_spareMutex);
+    if (ended_.capacity() > g_spareEnded.capacity()) {
+        ended_.clear();
+        g_spareEnded.swap(ended_);
+    }
+}
 
 void ObjectTracker::row(int32_t y, const std::vector<Run>& runs, const GreyRow& grey) {
     continuing_.assign(runs.size(), 0);

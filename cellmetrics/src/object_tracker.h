@@ -104,6 +104,9 @@ struct Link {
 class ObjectTracker {
 public:
     ObjectTracker(double xres, double yres);
+    ~ObjectTracker();
+    ObjectTracker(const ObjectTracker&) = delete;
+    ObjectTracker& operator=(const ObjectTracker&) = delete;
 
     // Row y with its runs (left to right); links found by the sweep.
     void row(int32_t y, const std::vector<Run>& runs, const GreyRow& grey);
