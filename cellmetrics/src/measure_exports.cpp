@@ -52,11 +52,12 @@ template <class Body> int32_t Guarded(Body body) {
     return PSA_ERR_MEASURE;
 }
 
-int32_t CheckPixelType(MM_IMAGE_HANDLE image) {
+// Notes the image's pixel type; types the scan cannot read are refused
+// before any plane is touched.
+void CheckPixelType(MM_IMAGE_HANDLE image) {
     g_pixelType = MM_GetImageType(image);
     if (!MeasurablePixelType(g_pixelType))
         throw PsaError("PSA: Unsupported image type!");
-    return 0;
 }
 
 ScanParameters Parameters(double background1, double background2, PSA_RECT rect,

@@ -82,6 +82,7 @@ TEST_F(ScanCases, PerimeterCountsOfJoinsAndBranches) {
         {"branch past the branching run's end", {".##########", ".###..#######"}, 20, 29},
         {"upside-down U branching", {".###", ".#.#", ".#.#"}, 7, 16},
         {"ring: branch then join", {".#####", ".#...#", ".#####"}, 12, 24},
+        {"a branch whose run also joins another object", {".#####.##", ".##.#####"}, 14, 24},
         {"single pixel", {"...#"}, 1, 4},
     };
     for (const Case& c : cases) {
