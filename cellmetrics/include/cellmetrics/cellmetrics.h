@@ -5,7 +5,8 @@
  * record of the caller's of which only the link field is used.
  *
  * The records are native structures of this platform (natural alignment,
- * native pointers); the cell measures file keeps its own fixed layout. */
+ * native pointers); a file that stores them writes its own fixed layout,
+ * never these structures as they lie in memory. */
 #ifndef CELLMETRICS_CELLMETRICS_H
 #define CELLMETRICS_CELLMETRICS_H
 
