@@ -131,9 +131,10 @@ std::unique_ptr<ScanRegion> ScanRegion::Ellipse(std::int32_t left, std::int32_t 
         if (rest > 0) {
             const double half = a * std::sqrt(rest);
             // Strictly inside: centres in (cx - half, cx + half).
-            std::int32_t x0 = static_cast<std::int32_t>(std::floor(cx - half - 0.5)) + 1;
-            std::int32_t x1 = static_cast<std::int32_t>(std::ceil(cx + half - 0.5));
-            AddSpan(spans, {std::max(x0, left), std::min(x1, right)});
+            const auto x0 = static_cast<std::int64_t>(std::floor(cx - half - 0.5)) + 1;
+            const auto x1 = static_cast<std::int64_t>(std::ceil(cx + half - 0.5));
+            AddSpan(spans, {std::int32_t(std::max<std::int64_t>(x0, left)),
+                            std::int32_t(std::min<std::int64_t>(x1, right))});
         }
         AddRow(bands, y, std::move(spans));
     }
