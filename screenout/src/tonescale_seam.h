@@ -1,0 +1,27 @@
+// The intensity-mapping library's calls that screenout makes: building a
+// channel's map table, and the mapping dialog and automatic mapping of the
+// display form's channel menu. They are found at run time in
+// libtonescale.so, so that screenout loads and draws without it (a channel
+// without a map table then cannot be shown). Tests put their own in place.
+#pragma once
+
+#include <cstdint>
+
+#include "imagestore/images.h"
+#include "platform/wintypes.h"
+
+namespace screenout {
+
+struct ToneScaleCalls {
+    MM_HANDLE (*initialiseChannelMap)(MM_IMAGE_HANDLE image, MM_VECTOR position) = nullptr;
+    std::int32_t (*mapping)(HWND parent, MM_IMAGE_HANDLE image, MM_VECTOR position) = nullptr;
+    std::int32_t (*autoMap)(MM_IMAGE_HANDLE image, MM_VECTOR position) = nullptr;
+};
+
+// The calls in use: those set by SetToneScaleCalls, else the library's
+// (loaded once), else all null.
+const ToneScaleCalls& ToneScale();
+// Replaces the calls (null: back to the library's).
+void SetToneScaleCalls(const ToneScaleCalls* calls);
+
+} // namespace screenout
