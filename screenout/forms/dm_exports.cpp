@@ -269,7 +269,7 @@ HPALETTE DM_CreateBIPalette(BITMAPINFOHEADER* header) {
 HPALETTE DM_CreateDibPalette(HGLOBAL dib) {
     return Guarded(HPALETTE{0}, [&]() -> HPALETTE {
         const LockedDib locked(dib);
-        if (!locked.locked())
+        if (!locked.layout())
             return 0;
         const auto entries = screenout::PaletteEntriesFor(
             reinterpret_cast<const BITMAPINFOHEADER*>(locked.data()), locked.size());

@@ -24,6 +24,16 @@ inline std::atomic<int>& allocationsDone() {
     return n;
 }
 
+// The bytes of a global block.
+inline std::vector<uint8_t> blockBytes(HGLOBAL block) {
+    std::vector<uint8_t> out(GlobalSize(block));
+    if (const void* p = GlobalLock(block)) {
+        std::memcpy(out.data(), p, out.size());
+        GlobalUnlock(block);
+    }
+    return out;
+}
+
 class StoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -96,15 +106,7 @@ protected:
         ASSERT_EQ(MM_SetChannelMapMax(image, at, high), 1);
     }
 
-    // The bytes of a global block.
-    static std::vector<uint8_t> bytes(HGLOBAL block) {
-        std::vector<uint8_t> out(GlobalSize(block));
-        if (const void* p = GlobalLock(block)) {
-            std::memcpy(out.data(), p, out.size());
-            GlobalUnlock(block);
-        }
-        return out;
-    }
+    static std::vector<uint8_t> bytes(HGLOBAL block) { return blockBytes(block); }
 
     testsupport::TempDir dir_;
     std::size_t blocksBefore_ = 0;
