@@ -11,6 +11,9 @@ namespace {
 ToneScaleCalls LoadLibraryCalls() {
     ToneScaleCalls calls;
     // By its plain name: the library sits beside screenout's.
+    if (void* luts = dlopen("libpalettes.so", RTLD_NOW | RTLD_LOCAL))
+        calls.showLutMenu =
+            reinterpret_cast<decltype(calls.showLutMenu)>(dlsym(luts, "LUT_ShowLutMenu"));
     void* library = dlopen("libtonescale.so", RTLD_NOW | RTLD_LOCAL);
     if (!library)
         return calls;

@@ -1,8 +1,9 @@
-// The intensity-mapping library's calls that screenout makes: building a
-// channel's map table, and the mapping dialog and automatic mapping of the
-// display form's channel menu. They are found at run time in
-// libtonescale.so, so that screenout loads and draws without it (a channel
-// without a map table then cannot be shown). Tests put their own in place.
+// The calls that screenout makes into the intensity-mapping library
+// (building a channel's map table, the mapping dialog and automatic mapping
+// of the display form's channel menu) and into the LUT library (its channel
+// menu). They are found at run time in libtonescale.so and libpalettes.so,
+// so that screenout loads and draws without them (a channel without a map
+// table then cannot be shown). Tests put their own in place.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,9 @@ struct ToneScaleCalls {
     MM_HANDLE (*initialiseChannelMap)(MM_IMAGE_HANDLE image, MM_VECTOR position) = nullptr;
     std::int32_t (*mapping)(HWND parent, MM_IMAGE_HANDLE image, MM_VECTOR position) = nullptr;
     std::int32_t (*autoMap)(MM_IMAGE_HANDLE image, MM_VECTOR position) = nullptr;
+    // The LUT library's channel menu (libpalettes.so).
+    std::int32_t (*showLutMenu)(HWND owner, std::int32_t x, std::int32_t y, MM_IMAGE_HANDLE image,
+                                MM_VECTOR* position) = nullptr;
 };
 
 // The calls in use: those set by SetToneScaleCalls, else the library's

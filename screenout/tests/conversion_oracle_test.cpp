@@ -54,7 +54,8 @@ TEST_F(ConversionOracle, SavedBitmapsShowTheMappedPlane) {
                 b = uint8_t(random());
             plane = Raw(v);
         }
-        ASSERT_EQ(MM_WriteBufferToLeaf(image, MM_VECTOR{}, plane.data(), uint32_t(plane.size())), 1);
+        ASSERT_EQ(MM_WriteBufferToLeaf(image, MM_VECTOR{}, plane.data(), uint32_t(plane.size())),
+                  1);
         std::vector<uint8_t> map(c.mapSize);
         for (auto& m : map)
             m = uint8_t(random());
@@ -70,7 +71,8 @@ TEST_F(ConversionOracle, SavedBitmapsShowTheMappedPlane) {
         GlobalFree(dib);
         BITMAPINFOHEADER h;
         std::memcpy(&h, bytes.data(), sizeof h);
-        const std::size_t offset = 40 + 4 * h.biClrUsed + (h.biCompression == BI_BITFIELDS ? 12 : 0);
+        const std::size_t offset =
+            40 + 4 * h.biClrUsed + (h.biCompression == BI_BITFIELDS ? 12 : 0);
         BITMAPFILEHEADER file{kBitmapFileType, DWORD(14 + bytes.size()), 0, 0, DWORD(14 + offset)};
         const auto bmp = dir_ / "plane.bmp";
         testsupport::writeFile(bmp, std::string(reinterpret_cast<const char*>(&file), sizeof file) +
@@ -81,9 +83,10 @@ TEST_F(ConversionOracle, SavedBitmapsShowTheMappedPlane) {
                                std::string(reinterpret_cast<const char*>(lut.Entry), sizeof lut));
         const auto r = testsupport::run(
             {testsupport::python(),
-             std::string(TARVINE_SOURCE_DIR) + "/screenout/tests/conversion_oracle.py", bmp.string(),
-             (dir_ / "plane.raw").string(), c.dtype, std::to_string(width), std::to_string(height),
-             c.kind, (dir_ / "map.raw").string(), (dir_ / "lut.raw").string(), "0", "100"});
+             std::string(TARVINE_SOURCE_DIR) + "/screenout/tests/conversion_oracle.py",
+             bmp.string(), (dir_ / "plane.raw").string(), c.dtype, std::to_string(width),
+             std::to_string(height), c.kind, (dir_ / "map.raw").string(),
+             (dir_ / "lut.raw").string(), "0", "100"});
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.out, "ok\n");
         MM_DeleteImage(image);

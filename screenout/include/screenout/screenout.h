@@ -65,6 +65,32 @@ SCREENOUT_EXPORT HPALETTE DM_CreateDibPalette(HGLOBAL dib);
 SCREENOUT_EXPORT WORD DM_PaletteSize(const void* header);
 SCREENOUT_EXPORT WORD DM_DibNumColors(const void* header);
 
+/* Display objects. */
+SCREENOUT_EXPORT DMM_HANDLE DMM_New(void);
+SCREENOUT_EXPORT int32_t DMM_Delete(DMM_HANDLE handle);
+SCREENOUT_EXPORT int32_t DMM_SetImage(DMM_HANDLE handle, MM_IMAGE_HANDLE image);
+SCREENOUT_EXPORT int32_t DMM_SetVector(DMM_HANDLE handle, MM_VECTOR* position);
+SCREENOUT_EXPORT int32_t DMM_SetParentWnd(DMM_HANDLE handle, HWND parent);
+SCREENOUT_EXPORT int32_t DMM_ShowDialog(DMM_HANDLE handle, int32_t show);
+SCREENOUT_EXPORT int32_t DMM_SetMultiChannel(DMM_HANDLE handle, int32_t multi);
+SCREENOUT_EXPORT int32_t DMM_GetMultiChannel(DMM_HANDLE handle);
+SCREENOUT_EXPORT HWND DMM_GetDialogHwnd(DMM_HANDLE handle);
+SCREENOUT_EXPORT int32_t DMM_Refresh(DMM_HANDLE handle);
+SCREENOUT_EXPORT int32_t DMM_Hide(DMM_HANDLE handle, int32_t channel);
+SCREENOUT_EXPORT int32_t DMM_SetCallback(DMM_HANDLE handle, DMM_CHANNEL_CALLBACK callback,
+                                         int32_t user);
+SCREENOUT_EXPORT int32_t DMM_IsChannelSelected(DMM_HANDLE handle, int32_t channel);
+SCREENOUT_EXPORT int32_t DMM_RemoveLUTOption(DMM_HANDLE handle);
+SCREENOUT_EXPORT HGLOBAL DMM_UpdateBitmap(DMM_HANDLE handle, HGLOBAL dib);
+SCREENOUT_EXPORT HGLOBAL DMM_ScaledBitmap(DMM_HANDLE handle, RECT* source, int32_t zoom,
+                                          RECT* size);
+SCREENOUT_EXPORT int32_t DMM_SbmapFree(HGLOBAL dib);
+/* The rows begin 40 bytes into the block: height x ((3 x width + 3)
+ * rounded down to a multiple of 4) bytes. */
+SCREENOUT_EXPORT int32_t DMM_SbmapLock(HGLOBAL dib, void** rows, uint32_t* bytes);
+SCREENOUT_EXPORT int32_t DMM_SbmapUnlock(HGLOBAL dib);
+SCREENOUT_EXPORT int32_t DMM_GetMargin(DMM_HANDLE handle, RECT* margin);
+
 } /* extern "C" */
 
 #endif
