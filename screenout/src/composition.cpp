@@ -20,34 +20,56 @@ bool IsBlackType(int type) {
     return type == MM_64_BIT_GREY || type == MM_64_BIT_FLOAT || type == MM_64_BIT_COMPLEX;
 }
 
-// The display level of the grey pixel at index i.
-std::uint8_t Level(const ChannelRecord& r, int type, std::size_t i) {
+// Display levels of the grey pixels at rowStart + xs[j] for the columns
+// marked inside, one pass per row with the type chosen once.
+template <class Read>
+void LevelsOf(const ChannelRecord& r, std::size_t rowStart, const std::int64_t* xs,
+              const std::uint8_t* inside, std::uint32_t n, std::uint8_t* levels, Read read) {
+    const std::uint8_t* map = r.map.data();
     const std::byte* p = r.plane->bytes();
+    for (std::uint32_t j = 0; j < n; ++j)
+        levels[j] = inside[j] ? map[read(p, rowStart + std::size_t(xs[j]))] : 0;
+}
+
+void Levels(const ChannelRecord& r, int type, std::size_t rowStart, const std::int64_t* xs,
+            const std::uint8_t* inside, std::uint32_t n, std::uint8_t* levels) {
+    const auto u16 = [](const std::byte* p, std::size_t i) {
+        std::uint16_t v;
+        std::memcpy(&v, p + 2 * i, 2);
+        return v;
+    };
     switch (type) {
     case MM_1_BIT_BINARY:
     case MM_4_BIT_BINARY:
-        return 0;
+        std::memset(levels, 0, n);
+        return;
     case MM_12_BIT_GREY:
-    case MM_16_BIT_GREY: {
-        std::uint16_t v;
-        std::memcpy(&v, p + 2 * i, 2);
-        return r.map[type == MM_12_BIT_GREY ? v & 0x0FFF : v];
-    }
-    case MM_32_BIT_GREY: {
-        std::uint32_t v;
-        std::memcpy(&v, p + 4 * i, 4);
-        return r.map[std::min<std::uint32_t>(v, 65535)];
-    }
+        return LevelsOf(r, rowStart, xs, inside, n, levels,
+                        [&](const std::byte* p, std::size_t i) { return u16(p, i) & 0x0FFF; });
+    case MM_16_BIT_GREY:
+        return LevelsOf(r, rowStart, xs, inside, n, levels, u16);
+    case MM_32_BIT_GREY:
+        return LevelsOf(r, rowStart, xs, inside, n, levels, [](const std::byte* p, std::size_t i) {
+            std::uint32_t v;
+            std::memcpy(&v, p + 4 * i, 4);
+            return std::min<std::uint32_t>(v, 65535);
+        });
     case MM_32_BIT_FLOAT: {
-        float f;
-        std::memcpy(&f, p + 4 * i, 4);
-        const double k = (double(f) - r.mapMin) * r.floatScale;
-        if (!(k > 0))
-            return r.map[0];
-        return r.map[k > 65535 ? 65535 : std::size_t(k)];
+        const double low = r.mapMin, scale = r.floatScale;
+        return LevelsOf(r, rowStart, xs, inside, n, levels,
+                        [low, scale](const std::byte* p, std::size_t i) -> std::size_t {
+                            float f;
+                            std::memcpy(&f, p + 4 * i, 4);
+                            const double k = (double(f) - low) * scale;
+                            if (!(k > 0))
+                                return 0;
+                            return k > 65535 ? 65535 : std::size_t(k);
+                        });
     }
     default:
-        return r.map[std::to_integer<std::uint8_t>(p[i])];
+        return LevelsOf(r, rowStart, xs, inside, n, levels, [](const std::byte* p, std::size_t i) {
+            return std::to_integer<std::uint8_t>(p[i]);
+        });
     }
 }
 
@@ -96,6 +118,11 @@ bool Composer::prepare(const CompositionSource& source) {
             r.floatScale = span > 0.00001 ? 65535.0 / span : 1.0;
             if (!MM_GetChannelLUT(source.image, at, r.lut.Entry))
                 throw pixel::PlaneError(pixel::PlaneFailure::LockFailed, "no LUT");
+            for (int k = 0; k < 256; ++k) {
+                const RGBQUAD& q = r.lut.Entry[k];
+                r.wide[k] = std::uint64_t(q.rgbBlue) | std::uint64_t(q.rgbGreen) << 16 |
+                            std::uint64_t(q.rgbRed) << 32;
+            }
             prepared_ = i + 1;
         }
     } catch (const pixel::PlaneError&) {
@@ -112,6 +139,7 @@ void Composer::release() {
         r.mapMin = r.mapMax = 0;
         r.floatScale = 1.0;
         r.lut = MM_LUT{};
+        std::fill(std::begin(r.wide), std::end(r.wide), 0);
     }
     prepared_ = 0;
 }
@@ -122,43 +150,48 @@ void Composer::composeRow(std::int64_t y, const std::int64_t* xs, std::uint32_t 
     if (prepared_ == 0 || y < 0 || y >= std::int64_t(source_.height) || IsBlackType(source_.type))
         return;
     const std::size_t rowStart = std::size_t(y) * source_.width;
-    const auto inside = [&](std::int64_t x) { return x >= 0 && x < std::int64_t(source_.width); };
+    inside_.resize(n);
+    for (std::uint32_t j = 0; j < n; ++j)
+        inside_[j] = xs[j] >= 0 && xs[j] < std::int64_t(source_.width);
     if (IsColourType(source_.type)) {
         // All three components come from record 0, the one prepared in
         // either mode.
         for (std::uint32_t j = 0; j < n; ++j)
-            if (inside(xs[j]))
+            if (inside_[j])
                 ColourPixel(records_[0], source_.type, rowStart + std::size_t(xs[j]), out + 3 * j);
         return;
     }
+    levels_.resize(n);
     if (!source_.multi) {
         const ChannelRecord& r = records_[0];
+        Levels(r, source_.type, rowStart, xs, inside_.data(), n, levels_.data());
         for (std::uint32_t j = 0; j < n; ++j)
-            if (inside(xs[j])) {
-                const RGBQUAD& q =
-                    r.lut.Entry[Level(r, source_.type, rowStart + std::size_t(xs[j]))];
+            if (inside_[j]) {
+                const RGBQUAD& q = r.lut.Entry[levels_[j]];
                 out[3 * j] = q.rgbBlue;
                 out[3 * j + 1] = q.rgbGreen;
                 out[3 * j + 2] = q.rgbRed;
             }
         return;
     }
-    std::vector<std::uint16_t> sum(std::size_t(n) * 3, 0);
+    sums_.assign(n, 0);
+    std::uint64_t* __restrict sum = sums_.data();
     for (int c = 0; c < prepared_; ++c) {
         if (!source_.shown || !source_.shown[c])
             continue;
         const ChannelRecord& r = records_[c];
+        Levels(r, source_.type, rowStart, xs, inside_.data(), n, levels_.data());
+        const std::uint8_t* __restrict level = levels_.data();
+        const std::uint8_t* __restrict keep = inside_.data();
         for (std::uint32_t j = 0; j < n; ++j)
-            if (inside(xs[j])) {
-                const RGBQUAD& q =
-                    r.lut.Entry[Level(r, source_.type, rowStart + std::size_t(xs[j]))];
-                sum[3 * j] = std::uint16_t(sum[3 * j] + q.rgbBlue);
-                sum[3 * j + 1] = std::uint16_t(sum[3 * j + 1] + q.rgbGreen);
-                sum[3 * j + 2] = std::uint16_t(sum[3 * j + 2] + q.rgbRed);
-            }
+            sum[j] += keep[j] ? r.wide[level[j]] : 0;
     }
-    for (std::size_t k = 0; k < sum.size(); ++k)
-        out[k] = std::uint8_t(std::min<std::uint16_t>(sum[k], 255));
+    for (std::uint32_t j = 0; j < n; ++j) {
+        const std::uint64_t v = sum[j];
+        out[3 * j] = std::uint8_t(std::min<std::uint64_t>(v & 0xFFFF, 255));
+        out[3 * j + 1] = std::uint8_t(std::min<std::uint64_t>((v >> 16) & 0xFFFF, 255));
+        out[3 * j + 2] = std::uint8_t(std::min<std::uint64_t>((v >> 32) & 0xFFFF, 255));
+    }
 }
 
 std::uint32_t ComposedPixel(const Composer& composer, std::int64_t x, std::int64_t y) {

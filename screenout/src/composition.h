@@ -22,6 +22,9 @@ struct ChannelRecord {
     double mapMax = 0;
     double floatScale = 1.0;
     MM_LUT lut{};
+    // The LUT as blue, green, red in 16-bit lanes of one word, so that up
+    // to 16 channels add without carrying into each other.
+    std::uint64_t wide[256] = {};
 };
 
 // What a composition needs of a display object.
@@ -56,6 +59,10 @@ private:
     CompositionSource source_;
     ChannelRecord records_[kMaxChannels];
     int prepared_ = 0;
+    // Working rows of composeRow.
+    mutable std::vector<std::uint8_t> inside_;
+    mutable std::vector<std::uint8_t> levels_;
+    mutable std::vector<std::uint64_t> sums_;
 };
 
 // The packed colour of one pixel (red x 65536 + green x 256 + blue), for
