@@ -86,15 +86,10 @@ int32_t DM_PrintDIB(HWND, HDC dc, HGLOBAL dib, int32_t x, int32_t y, int32_t wid
     return Guarded(int32_t{0}, [&]() -> int32_t {
         if (dib == 0)
             return 0;
-        BITMAPINFOHEADER info{};
-        if (!DM_DibInfo(dib, &info))
+        const auto layout = LockedDib(dib).layout();
+        if (!layout)
             return 0;
-        const int32_t w = info.biSize == sizeof(BITMAPCOREHEADER)
-                              ? reinterpret_cast<const BITMAPCOREHEADER*>(&info)->bcWidth
-                              : info.biWidth;
-        const int32_t h = info.biSize == sizeof(BITMAPCOREHEADER)
-                              ? reinterpret_cast<const BITMAPCOREHEADER*>(&info)->bcHeight
-                              : std::abs(info.biHeight);
+        const int32_t w = layout->width, h = layout->height;
         DM_StretchDibBlt(dc, x, y, width, height, dib, 0, 0, w, h, SRCCOPY);
         return 1;
     });
@@ -108,9 +103,9 @@ int32_t DM_AppPaint(HWND, HDC dc, HGLOBAL dib, HPALETTE palette, int16_t x, int1
             return 0;
         const HPALETTE previous = SelectPalette(dc, palette, foreground == 0);
         RealizePalette(dc);
-        BITMAPINFOHEADER info{};
-        if (DM_DibInfo(dib, &info) && info.biSize != sizeof(BITMAPCOREHEADER))
-            DM_DibBlt(dc, 0, 0, info.biWidth, std::abs(info.biHeight), dib, 0, 0, SRCCOPY);
+        const auto layout = LockedDib(dib).layout();
+        if (layout)
+            DM_DibBlt(dc, 0, 0, layout->width, layout->height, dib, 0, 0, SRCCOPY);
         SelectPalette(dc, previous, 0);
         return 0;
     });
