@@ -246,6 +246,20 @@ TEST_F(DisplayObjects, GlyphsTakeEachChannelsLastLutColour) {
     EXPECT_NE(glyph.pixel(5, 31), qRgb(10, 20, 30)); // the button-face line
 }
 
+TEST_F(DisplayObjects, HintsNameTheChannelAndItsPlaceAlongTheChannelDimension) {
+    const MM_IMAGE_HANDLE image = channelImage(2, 2, 3, MM_8_BIT_GREY, 256);
+    ASSERT_EQ(MM_SetChannelName(image, 1, "FITC"), 1);
+    ASSERT_EQ(MM_SetOrigin(image, 2, 400.0), 1);
+    ASSERT_EQ(MM_SetResolution(image, 2, 50.0), 1);
+    ASSERT_EQ(MM_SetUnits(image, 2, "nm"), 1);
+    MM_STAMP stamp{};
+    MM_GetStamp(image, &stamp, at(1));
+    MM_SetStampPosition(&stamp, 2, 2.5);
+    ASSERT_EQ(MM_SetStamp(image, &stamp, at(1)), 1);
+    ASSERT_EQ(DMM_SetImage(handle, image), 0);
+    EXPECT_EQ(form()->channels[1].button->toolTip(), "FITC\n525 nm\n(Right-click to edit)");
+}
+
 TEST_F(DisplayObjects, ChannelMenuOfColourAndGreyImages) {
     const MM_IMAGE_HANDLE colour = channelImage(2, 2, 2, MM_24_BIT_COLOUR, 768);
     ASSERT_EQ(DMM_SetImage(handle, colour), 0);
