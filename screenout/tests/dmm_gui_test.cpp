@@ -1,6 +1,8 @@
 #include <QApplication>
 
 #include <cstring>
+#include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -452,6 +454,84 @@ TEST_F(DisplayObjects, EveryPixelTypeComposesFromItsOwnPixels) {
         DMM_SetImage(handle, 0);
         MM_DeleteImage(image);
     }
+}
+
+// Bitmaps of a 3-channel 16-bit image at many zooms and rectangles, in both
+// modes, against numpy's model of the same composition.
+TEST_F(DisplayObjects, BitmapsMatchNumpysModel) {
+    const uint32_t w = 23, h = 17, channels = 3;
+    const MM_IMAGE_HANDLE image = channelImage(w, h, channels, MM_16_BIT_GREY, 65536);
+    ASSERT_NE(image, 0u);
+    std::mt19937 random(8);
+    std::string planes, maps, luts;
+    for (uint32_t c = 0; c < channels; ++c) {
+        std::vector<uint16_t> plane(w * h);
+        for (auto& v : plane)
+            v = uint16_t(random());
+        fill(image, plane, at(c));
+        std::vector<uint8_t> map(65536);
+        for (auto& m : map)
+            m = uint8_t(random());
+        setMap(image, map, at(c));
+        MM_LUT lut{};
+        for (auto& e : lut.Entry)
+            e = RGBQUAD{uint8_t(random() % 160), uint8_t(random() % 160), uint8_t(random() % 160),
+                        0};
+        setLut(image, lut, at(c));
+        planes.append(reinterpret_cast<const char*>(plane.data()), plane.size() * 2);
+        maps.append(reinterpret_cast<const char*>(map.data()), map.size());
+        luts.append(reinterpret_cast<const char*>(lut.Entry), sizeof lut);
+    }
+    testsupport::writeFile(dir_ / "planes", planes);
+    testsupport::writeFile(dir_ / "maps", maps);
+    testsupport::writeFile(dir_ / "luts", luts);
+    ASSERT_EQ(DMM_SetImage(handle, image), 0);
+
+    const auto judge = [&](HGLOBAL dib, const std::string& shown, int zoom, RECT from, LONG W,
+                           LONG H) {
+        const auto bytes = screenouttest::blockBytes(dib);
+        testsupport::writeFile(dir_ / "dib", std::string(bytes.begin(), bytes.end()));
+        const auto r = testsupport::run(
+            {testsupport::python(),
+             std::string(TARVINE_SOURCE_DIR) + "/screenout/tests/display_oracle.py",
+             (dir_ / "dib").string(), (dir_ / "planes").string(), (dir_ / "maps").string(),
+             (dir_ / "luts").string(), std::to_string(w), std::to_string(h),
+             std::to_string(channels), shown, std::to_string(zoom), std::to_string(from.left),
+             std::to_string(from.top), std::to_string(from.right), std::to_string(from.bottom),
+             std::to_string(W), std::to_string(H)});
+        EXPECT_EQ(r.out, "ok\n") << r.err << " zoom " << zoom << " shown " << shown;
+    };
+    struct Case {
+        int zoom;
+        RECT from;
+        LONG W, H;
+    } const cases[] = {{1, {0, 0, 23, 17}, 23, 17},  {3, {0, 0, 23, 17}, 80, 40},
+                       {2, {5, 3, 15, 12}, 19, 30},  {-2, {0, 0, 23, 17}, 15, 9},
+                       {-3, {2, 1, 23, 17}, 11, 13}, {0, {4, 6, 9, 9}, 5, 3},
+                       {4, {-3, -2, 10, 8}, 41, 37}};
+    MM_VECTOR second = at(1);
+    DMM_SetVector(handle, &second); // single-channel mode shows channel 1
+    for (const Case& c : cases) {
+        RECT size{0, 0, c.W, c.H};
+        RECT from = c.from;
+        const HGLOBAL dib = DMM_ScaledBitmap(handle, &from, c.zoom, &size);
+        ASSERT_NE(dib, 0u);
+        judge(dib, "1", c.zoom, c.from, c.W, c.H);
+        DMM_SbmapFree(dib);
+    }
+    ASSERT_EQ(DMM_SetMultiChannel(handle, 1), 0);
+    form()->ChannelClick(1); // channels 0 and 2 shown
+    for (const Case& c : cases) {
+        RECT size{0, 0, c.W, c.H};
+        RECT from = c.from;
+        const HGLOBAL dib = DMM_ScaledBitmap(handle, &from, c.zoom, &size);
+        ASSERT_NE(dib, 0u);
+        judge(dib, "0,2", c.zoom, c.from, c.W, c.H);
+        DMM_SbmapFree(dib);
+    }
+    const HGLOBAL whole = DMM_UpdateBitmap(handle, 0);
+    judge(whole, "0,2", 1, RECT{0, 0, LONG(w), LONG(h)}, LONG(w), LONG(h));
+    GlobalFree(whole);
 }
 
 TEST(DisplayObjectHandles, NullAndDeletedHandlesGiveTheNullResults) {

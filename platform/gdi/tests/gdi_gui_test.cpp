@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QScrollArea>
+#include <QWidget>
 
 #include <cstring>
 #include <vector>
@@ -160,6 +161,27 @@ TEST(DibDrawing, SourceRectanglesCountFromTheLowerLeftAndStretchByNearestPixel) 
                   0);
         EXPECT_EQ(SetDIBitsToDevice(0, 0, 0, 2, 3, 0, 0, 0, 3, bits, info, DIB_RGB_COLORS), 3);
     }
+}
+
+// A widget that paints through a device context in its paint event.
+class DcWidget : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const HDC dc = platform::CreatePaintDC(this);
+        const HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+        const HGDIOBJ old = SelectObject(dc, blue);
+        PatBlt(dc, 0, 0, width(), height(), PATCOPY);
+        SelectObject(dc, old);
+        DeleteObject(blue);
+        DeleteDC(dc);
+    }
+};
+
+TEST(DibDrawing, WidgetsPaintThroughAContextInTheirPaintEvent) {
+    DcWidget widget;
+    widget.resize(20, 10);
+    const QImage shot = widget.grab().toImage();
+    EXPECT_EQ(shot.pixel(10, 5), qRgb(0, 0, 255));
 }
 
 TEST(GdiObjects, PatternsBitmapsAndPalettes) {
