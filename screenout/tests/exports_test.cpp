@@ -58,7 +58,6 @@ TEST(ScreenoutLibrary, ExportsEveryDmAndDmmName) {
             ++exported;
         }
     EXPECT_EQ(exported, 41);
-    dlclose(lib);
 }
 
 } // namespace
