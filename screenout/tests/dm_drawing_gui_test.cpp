@@ -3,6 +3,7 @@
 #include <QPageSize>
 #include <QPrinter>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include <cstring>
 #include <vector>
@@ -238,6 +239,18 @@ TEST_F(DibWindows, ScrollRangesShowTheWholeImage) {
     EXPECT_EQ(GetWindowLong(window, GWL_STYLE), 0);
     EXPECT_EQ(DM_SizeWindow(window, 0), 0);
     EXPECT_EQ(area.windowTitle(), "");
+
+    // A range change that sets the ranges again (as a scroll handler may)
+    // returns at once from the inner call.
+    int inner = 0;
+    QObject::connect(area.horizontalScrollBar(), &QScrollBar::rangeChanged, [&] {
+        ++inner;
+        EXPECT_EQ(DM_SetScrollRanges(window, small), 0);
+    });
+    EXPECT_EQ(DM_SetScrollRanges(window, image), 0);
+    EXPECT_GE(inner, 1);
+    GetScrollRange(window, SB_HORZ, &lo, &hi);
+    EXPECT_EQ(hi, 300 - (200 - bar)); // the inner call changed nothing
     platform::UnregisterWindow(window);
 }
 
