@@ -34,20 +34,29 @@ void FloatRow(const PlaneJob& job, const std::byte* __restrict in, std::uint8_t*
     const double low = job.mapMin, high = job.mapMax;
     const double range = high == low ? 1.0 : high - low;
     const std::uint32_t n = job.width;
-    for (std::uint32_t x = 0; x < n; ++x) {
-        float f;
-        std::memcpy(&f, in + 4 * std::size_t(x), 4);
-        const double v = f;
-        std::uint32_t k;
-        if (!(v >= low)) // below the minimum, or not a number
-            k = 0;
-        else if (v > high)
-            k = 0xFFFF;
-        else {
-            const double t = (v - low) * 65280.0 / range;
-            k = t >= 0.0 && t < 65536.0 ? std::uint32_t(t) : (t >= 65536.0 ? 0xFFFF : 0);
+    // In chunks: first the indices, without branches so that the compiler
+    // vectorises them, then the look-ups. Below the minimum (or not a
+    // number): 0; above the maximum: 0xFFFF; else (value - minimum) x 65280
+    // / range, truncated.
+    constexpr std::uint32_t kChunk = 512;
+    std::int32_t k[kChunk];
+    for (std::uint32_t first = 0; first < n; first += kChunk) {
+        const std::uint32_t count = std::min(kChunk, n - first);
+        const std::byte* from = in + 4 * std::size_t(first);
+        for (std::uint32_t x = 0; x < count; ++x) {
+            float f;
+            std::memcpy(&f, from + 4 * std::size_t(x), 4);
+            const double v = f;
+            double t = (v - low) * 65280.0 / range;
+            t = t >= 0.0 ? t : 0.0;
+            t = t <= 65535.0 ? t : 65535.0;
+            std::int32_t i = std::int32_t(t);
+            i = v > high ? 0xFFFF : i;
+            i = v >= low ? i : 0;
+            k[x] = i;
         }
-        out[x] = map[k];
+        for (std::uint32_t x = 0; x < count; ++x)
+            out[first + x] = map[k[x]];
     }
 }
 
