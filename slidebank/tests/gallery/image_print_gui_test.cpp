@@ -1,7 +1,9 @@
 // Printing the grid's images to a PDF printer, judged by poppler's tools
 // (page count, text, raster), and the print setup dialog's rules and its
-// settings judged by Python's configparser.
+// settings judged by Python's configparser and kept when the main window
+// closes.
 #include "forms/Tfrm_ImageDisplay.h"
+#include "forms/Tfrm_Viewer.h"
 #include "forms/Tfrm_printsetup.h"
 
 #include "platform/msgbox_script.h"
@@ -191,6 +193,28 @@ print(p['Print Setup']['Columns'], p['Print Setup']['Rows'])
     fresh.SaveSettings(base);
     EXPECT_NE(testsupport::readFile(base.string() + ".ini").find("Save Directory=/x"),
               std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST(PrintSetup, SavedWhenTheMainWindowCloses) {
+    testsupport::TempDir dir;
+    const auto base = dir / "Slidebank" / "LastSession";
+    {
+        Tfrm_Viewer viewer(base);
+        Tfrm_printsetup* setup = GetPrintSetup();
+        setup->ImageCount = 100;
+        setup->rows->setValue(5);
+        setup->cols->setValue(7);
+        viewer.close();
+    }
+    const std::string ini = testsupport::readFile(base.string() + ".ini");
+    EXPECT_NE(ini.find("[Print Setup]"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("Columns=7"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("Rows=5"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("[Files]"), std::string::npos) << ini;
 }
 
 } // namespace
