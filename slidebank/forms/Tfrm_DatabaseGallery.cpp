@@ -188,11 +188,19 @@ void Tfrm_DatabaseGallery::PrepareImages() {
                   true);
     ImageGrid->ClearImages();
     fields_ = slidebank::ChooseGalleryFields(tempTable_->TableName(), tempTable_->Fields());
-    images_ = slidebank::MeasureGalleryImages(
-        *Copy(), tempTable_->TableName(), fields_, databaseFolder_, [&](int, int total) {
-            if (total > 0)
-                wait->SetPosition(static_cast<int>((images_.records.size() + 1) * 100 / total));
-        });
+    // The bar moves (and lets the window events run) only when its
+    // percentage changes, not once per record.
+    int shown = -1;
+    images_ =
+        slidebank::MeasureGalleryImages(*Copy(), tempTable_->TableName(), fields_, databaseFolder_,
+                                        tempTable_->RecordCount(), [&](int done, int total) {
+                                            const int percent =
+                                                total > 0 ? (done + 1) * 100 / total : 0;
+                                            if (percent != shown) {
+                                                shown = percent;
+                                                wait->SetPosition(percent);
+                                            }
+                                        });
     ready_ = true;
     ImageGrid->SetImages(images_.largest.width, images_.largest.height,
                          static_cast<int>(images_.records.size()));

@@ -1,9 +1,9 @@
 #include "forms/Tfrm_ImageDisplay.h"
 
-#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
@@ -15,6 +15,7 @@ constexpr int kMarkSide = 75;
 constexpr int kFramePad = 4;
 constexpr int kCaptionOffset = 2;
 constexpr int kCaptionPointSize = 12;
+const QColor kCaptionColour(255, 0, 0);
 
 // A red stroke from the lower left to the upper right corner on a
 // transparent ground.
@@ -28,9 +29,37 @@ QPixmap MarkPicture() {
     return QPixmap::fromImage(image);
 }
 
-QString KindOf(const QObject* child) {
-    return child->property(Tfrm_ImageDisplay::kKind).toString();
-}
+// The layout area: paints the grid's cells and reports clicks on them.
+class CellPanel : public QFrame {
+public:
+    CellPanel(Tfrm_ImageDisplay* grid, QWidget* parent) : QFrame(parent), grid_(grid) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QFrame::paintEvent(event);
+        QPainter painter(this);
+        grid_->PaintCells(painter);
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QFrame::resizeEvent(event);
+        grid_->ArrangeImages();
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        const int index = grid_->IndexAt(event->position().toPoint());
+        if (index >= 0)
+            grid_->ImageOnClick(index);
+        else
+            grid_->VertScrollBar->setFocus();
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        const int index = grid_->IndexAt(event->position().toPoint());
+        if (index >= 0)
+            grid_->ImageOnDblClick(index);
+    }
+
+private:
+    Tfrm_ImageDisplay* grid_;
+};
 
 } // namespace
 
@@ -41,10 +70,9 @@ Tfrm_ImageDisplay::Tfrm_ImageDisplay(QWidget* owner) : QWidget(owner) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    pnl_scroll = new QFrame(this);
+    pnl_scroll = new CellPanel(this, this);
     pnl_scroll->setObjectName("pnl_scroll");
     pnl_scroll->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    pnl_scroll->installEventFilter(this);
     VertScrollBar = new QScrollBar(Qt::Vertical, this);
     VertScrollBar->setObjectName("VertScrollBar");
     VertScrollBar->setFixedWidth(17);
@@ -64,8 +92,12 @@ Tfrm_ImageDisplay::Tfrm_ImageDisplay(QWidget* owner) : QWidget(owner) {
     Bevel1->setFrameStyle(QFrame::Box | QFrame::Raised);
     Bevel1->setLineWidth(2);
     Bevel1->setAttribute(Qt::WA_TransparentForMouseEvents);
-    Bevel1->setProperty(kTag, 0);
+    Bevel1->setProperty("Tag", 0);
     Bevel1->setVisible(false);
+
+    captionFont_ = font();
+    captionFont_.setPointSize(kCaptionPointSize);
+    captionFont_.setBold(true);
 }
 
 Tfrm_ImageDisplay::~Tfrm_ImageDisplay() = default;
@@ -82,18 +114,27 @@ void Tfrm_ImageDisplay::SetImages(int width, int height, int count) {
     ImageCount = count;
     Selected.assign(static_cast<std::size_t>(std::max(0, count)), 0);
     ArrangeImages();
-    if (QLabel* first = pictureOf(0))
-        ImageOnClick(first);
+    if (cells_.count(0) != 0)
+        ImageOnClick(0);
 }
 
 void Tfrm_ImageDisplay::ClearImages() {
-    const auto children = pnl_scroll->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
-    for (QLabel* child : children) {
-        child->hide();
-        delete child;
-    }
+    cells_.clear();
     MarkList.clear();
     Selected.clear();
+    pnl_scroll->update();
+}
+
+const Tfrm_ImageDisplay::Cell* Tfrm_ImageDisplay::CellOf(int index) const {
+    const auto found = cells_.find(index);
+    return found == cells_.end() ? nullptr : &found->second;
+}
+
+int Tfrm_ImageDisplay::IndexAt(const QPoint& at) const {
+    for (const auto& [index, cell] : cells_)
+        if (cell.bounds.contains(at))
+            return index;
+    return -1;
 }
 
 slidebank::GridMetrics Tfrm_ImageDisplay::metrics() const {
@@ -101,30 +142,8 @@ slidebank::GridMetrics Tfrm_ImageDisplay::metrics() const {
     return {ImageWidth, ImageHeight, ImageCount, client.width(), client.height()};
 }
 
-int Tfrm_ImageDisplay::indexOf(const QWidget* picture) const {
-    if (KindOf(picture) == "mark")
-        return IndexFromMarkName(picture->objectName());
-    return picture->property(kTag).toInt();
-}
-
-int Tfrm_ImageDisplay::IndexFromMarkName(const QString& name) {
-    bool ok = false;
-    const int index = name.mid(1).toInt(&ok);
-    return ok ? index : -1;
-}
-
-QLabel* Tfrm_ImageDisplay::pictureOf(int index) const {
-    const auto children = pnl_scroll->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
-    for (QLabel* child : children)
-        if (KindOf(child) == "picture" && child->property(kTag).toInt() == index)
-            return child;
-    return nullptr;
-}
-
-void Tfrm_ImageDisplay::placeFrame(const QWidget* picture) {
-    Bevel1->setGeometry(picture->x() - kFramePad, picture->y() - kFramePad,
-                        picture->width() + 2 * kFramePad, picture->height() + 2 * kFramePad);
-    Bevel1->lower();
+void Tfrm_ImageDisplay::placeFrame(const QRect& picture) {
+    Bevel1->setGeometry(picture.adjusted(-kFramePad, -kFramePad, kFramePad, kFramePad));
 }
 
 void Tfrm_ImageDisplay::focusScrollBar() {
@@ -132,49 +151,33 @@ void Tfrm_ImageDisplay::focusScrollBar() {
         VertScrollBar->setFocus();
 }
 
-QLabel* Tfrm_ImageDisplay::makeMark(int index, const QRect& bounds) {
-    auto* mark = new QLabel(pnl_scroll);
-    mark->setObjectName("I" + QString::number(index));
-    mark->setProperty(kKind, "mark");
-    mark->setProperty(kTag, -1);
-    mark->setPixmap(Image1->pixmap());
-    mark->setScaledContents(true);
-    mark->setGeometry(bounds);
-    mark->installEventFilter(this);
-    mark->setVisible(true);
-    mark->raise();
-    MarkList.insert(QString::number(index), mark);
-    return mark;
-}
-
 void Tfrm_ImageDisplay::AddSelectionMark(int index) {
-    const QLabel* picture = pictureOf(index);
-    makeMark(index, picture != nullptr ? picture->geometry() : QRect());
+    const Cell* cell = CellOf(index);
+    MarkList.insert(QString::number(index), ImageMark{cell != nullptr ? cell->bounds : QRect()});
+    pnl_scroll->update();
 }
 
 void Tfrm_ImageDisplay::SetImageSelected(int index, bool state) {
     if (index < 0 || index >= ImageCount || index >= static_cast<int>(Selected.size()))
         return;
     Selected[static_cast<std::size_t>(index)] = state ? 1 : 0;
-    QLabel* listed = MarkList.value(QString::number(index));
+    const QString key = QString::number(index);
     if (state) {
-        if (listed != nullptr)
-            listed->show();
+        if (MarkList.contains(key))
+            MarkList[key].visible = true;
         else if (index >= FirstVisible && index <= LastVisible)
             AddSelectionMark(index);
-    } else if (listed != nullptr) {
-        listed->hide();
+    } else if (MarkList.contains(key)) {
+        MarkList[key].visible = false;
     }
+    pnl_scroll->update();
 }
 
 void Tfrm_ImageDisplay::ShowCaptions(bool visible) {
     if (!ShowImageCaptions)
         return;
-    const auto children = pnl_scroll->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
-    for (QLabel* child : children)
-        if (KindOf(child) == "caption")
-            child->setVisible(visible);
     CaptionsVisible = visible;
+    pnl_scroll->update();
 }
 
 void Tfrm_ImageDisplay::ArrangeImages() {
@@ -194,143 +197,101 @@ void Tfrm_ImageDisplay::ArrangeImages() {
     RowCount = layout.rowCount;
     FirstVisible = layout.firstVisible;
     LastVisible = layout.lastVisible;
-    const auto inView = [this](int k) { return k >= FirstVisible && k <= LastVisible; };
+    const QPoint origin = pnl_scroll->contentsRect().topLeft();
     const auto place = [&](int k) {
         const slidebank::CellPlace at = slidebank::CellPosition(m, layout, k);
-        return QPoint(at.left, at.top);
+        return origin + QPoint(at.left, at.top);
     };
+    const int framed = Bevel1->property("Tag").toInt();
 
-    std::vector<bool> present(static_cast<std::size_t>(std::max(0, LastVisible - FirstVisible + 1)),
-                              false);
-    const int framed = Bevel1->property(kTag).toInt();
-    const auto children = pnl_scroll->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
-    for (QLabel* child : children) {
-        const QString kind = KindOf(child);
-        const int k = indexOf(child);
-        if (kind == "caption") {
-            if (!inView(k)) {
-                child->hide();
-                delete child;
-            } else {
-                child->move(place(k) + QPoint(kCaptionOffset, kCaptionOffset));
-            }
-        } else if (kind == "picture" || kind == "mark") {
-            if (!inView(k)) {
-                child->hide();
-                if (kind == "mark")
-                    MarkList.remove(QString::number(k));
-                else if (framed == k)
-                    Bevel1->setGeometry(-1, -1, 1, 1);
-                delete child;
-            } else {
-                child->move(place(k));
-                if (kind == "picture") {
-                    present[static_cast<std::size_t>(k - FirstVisible)] = true;
-                    if (framed == k)
-                        placeFrame(child);
-                }
-            }
+    // Cells that left the view go with their marks; those still in view move.
+    for (auto it = cells_.begin(); it != cells_.end();) {
+        const int k = it->first;
+        if (k < FirstVisible || k > LastVisible) {
+            MarkList.remove(QString::number(k));
+            if (framed == k)
+                Bevel1->setGeometry(-1, -1, 1, 1);
+            it = cells_.erase(it);
+            continue;
         }
+        it->second.bounds.moveTopLeft(place(k));
+        if (const auto mark = MarkList.find(QString::number(k)); mark != MarkList.end())
+            mark->bounds = it->second.bounds;
+        if (framed == k)
+            placeFrame(it->second.bounds);
+        ++it;
     }
 
     for (int k = FirstVisible; k <= LastVisible; ++k) {
-        if (present[static_cast<std::size_t>(k - FirstVisible)])
+        if (cells_.count(k) != 0)
             continue;
-        QString caption;
-        QImage image;
+        Cell cell;
         if (OnGetImage)
-            OnGetImage(k, caption, image);
-        auto* picture = new QLabel(pnl_scroll);
-        picture->setProperty(kKind, "picture");
-        picture->setProperty(kTag, k);
-        picture->setGeometry(QRect(place(k), image.size()));
-        if (!image.isNull())
-            picture->setPixmap(QPixmap::fromImage(image));
-        picture->installEventFilter(this);
-        picture->setVisible(true);
+            OnGetImage(k, cell.caption, cell.image);
+        if (cell.caption.isEmpty())
+            cell.caption = QString::number(k + 1);
+        cell.bounds = QRect(place(k), cell.image.size());
         if (framed == k)
-            placeFrame(picture);
-        if (ShowImageCaptions) {
-            auto* label =
-                new QLabel(caption.isEmpty() ? QString::number(k + 1) : caption, pnl_scroll);
-            label->setProperty(kKind, "caption");
-            label->setProperty(kTag, k);
-            label->setAttribute(Qt::WA_TranslucentBackground);
-            label->setAttribute(Qt::WA_TransparentForMouseEvents);
-            QFont font = this->font();
-            font.setPointSize(kCaptionPointSize);
-            font.setBold(true);
-            label->setFont(font);
-            label->setStyleSheet("color: rgb(255, 0, 0)");
-            label->adjustSize();
-            label->move(place(k) + QPoint(kCaptionOffset, kCaptionOffset));
-            label->setVisible(CaptionsVisible);
-        }
+            placeFrame(cell.bounds);
         if (k < static_cast<int>(Selected.size()) && Selected[static_cast<std::size_t>(k)] != 0)
-            makeMark(k, picture->geometry());
+            MarkList.insert(QString::number(k), ImageMark{cell.bounds});
+        cells_.emplace(k, std::move(cell));
     }
-    // Captions stay above the pictures and marks of the cells they name.
-    for (QLabel* child : pnl_scroll->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
-        if (KindOf(child) == "caption")
-            child->raise();
     arranging_ = false;
+    pnl_scroll->update();
     if (OnImagesArranged)
         OnImagesArranged(LastVisible);
 }
 
-void Tfrm_ImageDisplay::ImageOnClick(QWidget* sender) {
-    const int index = indexOf(sender);
-    const QLabel* picture = KindOf(sender) == "mark" ? pictureOf(index) : nullptr;
-    placeFrame(picture != nullptr ? picture : sender);
-    Bevel1->setProperty(kTag, index);
+void Tfrm_ImageDisplay::PaintCells(QPainter& painter) const {
+    const QPixmap mark = Image1->pixmap();
+    for (const auto& [index, cell] : cells_) {
+        if (!cell.image.isNull())
+            painter.drawImage(cell.bounds.topLeft(), cell.image);
+        const auto found = MarkList.find(QString::number(index));
+        if (found != MarkList.end() && found->visible)
+            painter.drawPixmap(found->bounds, mark);
+    }
+    if (!ShowImageCaptions || !CaptionsVisible)
+        return;
+    painter.setFont(captionFont_);
+    painter.setPen(kCaptionColour);
+    const int ascent = painter.fontMetrics().ascent();
+    for (const auto& [index, cell] : cells_)
+        painter.drawText(cell.bounds.topLeft() + QPoint(kCaptionOffset, kCaptionOffset + ascent),
+                         cell.caption);
+}
+
+void Tfrm_ImageDisplay::ImageOnClick(int index) {
+    if (const Cell* cell = CellOf(index))
+        placeFrame(cell->bounds);
+    Bevel1->setProperty("Tag", index);
     Bevel1->setVisible(true);
     if (OnImageClick)
         OnImageClick(index);
     focusScrollBar();
 }
 
-void Tfrm_ImageDisplay::ImageOnDblClick(QWidget* sender) {
-    const int index = indexOf(sender);
+void Tfrm_ImageDisplay::ImageOnDblClick(int index) {
     if (index < 0 || index >= static_cast<int>(Selected.size()))
         return;
     auto& flag = Selected[static_cast<std::size_t>(index)];
     if (SelectionLocked == 0) {
-        QLabel* listed = MarkList.value(QString::number(index));
+        const QString key = QString::number(index);
         if (flag == 1) {
-            if (listed != nullptr)
-                listed->hide();
+            if (MarkList.contains(key))
+                MarkList[key].visible = false;
             flag = 0;
         } else {
-            if (listed != nullptr)
-                listed->show();
+            if (MarkList.contains(key))
+                MarkList[key].visible = true;
             else
                 AddSelectionMark(index);
             flag = 1;
         }
+        pnl_scroll->update();
     }
     if (OnImageSelect)
         OnImageSelect(index, flag != 0);
     focusScrollBar();
-}
-
-bool Tfrm_ImageDisplay::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == pnl_scroll) {
-        if (event->type() == QEvent::Resize)
-            ArrangeImages();
-        else if (event->type() == QEvent::MouseButtonPress)
-            focusScrollBar();
-        return false;
-    }
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget != nullptr && widget->parentWidget() == pnl_scroll) {
-        if (event->type() == QEvent::MouseButtonPress) {
-            ImageOnClick(widget);
-            return true;
-        }
-        if (event->type() == QEvent::MouseButtonDblClick) {
-            ImageOnDblClick(widget);
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }

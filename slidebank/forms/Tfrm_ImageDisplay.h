@@ -1,7 +1,9 @@
 // A scrolling grid of cell images that holds only the rows in view. Its
 // owner says how many images there are and how large the largest is, and
 // hands each image over on demand (OnGetImage) when its row scrolls in; rows
-// that scroll out are destroyed with their pictures. A click frames an
+// that scroll out are dropped with their pictures. The cells are painted by
+// the panel itself rather than being one control each, so that scrolling a
+// row costs little more than decoding its images. A click frames an
 // image and reports it; a double click toggles its selection flag (unless
 // the owner locked the selection) and reports it; a flagged image carries a
 // red diagonal mark. The grid also prints all its images, page by page.
@@ -12,11 +14,14 @@
 //     grid->SetImages(widest, highest, count);
 #pragma once
 
+#include <QFont>
 #include <QImage>
 #include <QMap>
+#include <QRect>
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "core/gallery/grid_layout.h"
@@ -24,7 +29,14 @@
 class QFrame;
 class Tfrm_printsetup;
 class QLabel;
+class QPainter;
 class QScrollBar;
+
+// A mark laid over a flagged image: the bounds of its cell picture.
+struct ImageMark {
+    QRect bounds;
+    bool visible = true;
+};
 
 class Tfrm_ImageDisplay : public QWidget {
     Q_OBJECT
@@ -37,8 +49,8 @@ public:
     // New images: clears the selection flags, arranges the grid and frames
     // image 0 (reporting the click).
     void SetImages(int width, int height, int count);
-    // Destroys every cell, mark and caption and forgets the flags; the
-    // scroll position stays.
+    // Drops every cell, mark and caption and forgets the flags; the scroll
+    // position stays.
     void ClearImages();
     void SetImageSelected(int index, bool state);
     // Only when the grid was set up with captions.
@@ -52,9 +64,6 @@ public:
     // Shows the print setup modally; true when the user chose to print.
     // Tests replace it.
     static std::function<bool(Tfrm_printsetup&)> RunPrintSetup;
-
-    // The index a mark's name ("I" + index) stands for, -1 when none.
-    static int IndexFromMarkName(const QString& name);
 
     // Supplies image k: its caption (empty: k + 1 is shown) and its
     // picture (a null image leaves the cell empty).
@@ -74,33 +83,39 @@ public:
     bool CaptionsVisible = false;
     int FirstVisible = 0;
     int LastVisible = -1;
-    // The mark of each flagged image in view or scrolled by, by decimal index.
-    QMap<QString, QLabel*> MarkList;
+    // The mark of each flagged image in view, by decimal index; a mark
+    // leaves with its cell and comes back with it.
+    QMap<QString, ImageMark> MarkList;
 
     QFrame* pnl_scroll;
-    QLabel* Image1; // the mark picture
+    QLabel* Image1; // holds the mark picture
     QFrame* Bevel1; // the selection frame; its "Tag" property is the index
     QScrollBar* VertScrollBar;
 
-    // Pictures, marks and captions are children of pnl_scroll with this
-    // property saying which ("picture", "mark", "caption") and "Tag" the
-    // image index (-1 on marks).
-    static constexpr const char* kKind = "kind";
-    static constexpr const char* kTag = "Tag";
+    // A cell in view: its picture where the panel shows it and its caption.
+    struct Cell {
+        QImage image;
+        QRect bounds; // the picture's size at the cell's corner
+        QString caption;
+    };
+    // The cell of an image in view, or none.
+    const Cell* CellOf(int index) const;
+    int CellsInView() const { return static_cast<int>(cells_.size()); }
+    // The image whose picture (or mark) lies under a point of the panel, -1
+    // for none.
+    int IndexAt(const QPoint& at) const;
 
-    void ImageOnClick(QWidget* sender);
-    void ImageOnDblClick(QWidget* sender);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void ImageOnClick(int index);
+    void ImageOnDblClick(int index);
+    // Paints the cells, marks and captions on the panel.
+    void PaintCells(QPainter& painter) const;
 
 private:
     slidebank::GridMetrics metrics() const;
-    int indexOf(const QWidget* picture) const;
-    QLabel* pictureOf(int index) const;
-    QLabel* makeMark(int index, const QRect& bounds);
-    void placeFrame(const QWidget* picture);
+    void placeFrame(const QRect& picture);
     void focusScrollBar();
 
+    std::map<int, Cell> cells_;
+    QFont captionFont_;
     bool arranging_ = false;
 };

@@ -3,6 +3,7 @@
 #include "core/db/sql_text.h"
 #include "core/tabs/auto_image.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -41,20 +42,18 @@ GalleryFields ChooseGalleryFields(const std::string& tableName, const db::FieldD
 
 GalleryImages MeasureGalleryImages(const db::Connection& connection, const std::string& table,
                                    const GalleryFields& fields, const std::string& databaseFolder,
-                                   const std::function<void(int, int)>& progress) {
+                                   int recordCount, const std::function<void(int, int)>& progress) {
     GalleryImages result;
-    int total = 0;
-    if (progress) {
-        auto count = connection.Prepare("SELECT count(*) FROM " + QuoteIdentifier(table));
-        if (count.Step())
-            total = static_cast<int>(count.ColumnInt(0));
-    }
+    // Growing the list record by record would touch fresh memory again at
+    // every doubling; the record count bounds it.
+    const int total = std::max(0, recordCount);
+    result.records.reserve(static_cast<std::size_t>(total));
     const std::string exclusion =
         fields.exclusion.empty() ? std::string("NULL") : QuoteIdentifier(fields.exclusion);
-    auto rows = connection.Prepare("SELECT rowid, " + QuoteIdentifier(fields.key) + ", " +
-                                   QuoteIdentifier(fields.image) + ", " + exclusion + " FROM " +
-                                   QuoteIdentifier(table) + " ORDER BY " +
-                                   QuoteIdentifier(fields.key) + ", rowid");
+    auto rows =
+        connection.Prepare("SELECT rowid, " + QuoteIdentifier(fields.key) + ", " +
+                           QuoteIdentifier(fields.image) + ", " + exclusion + " FROM " +
+                           QuoteIdentifier(table) + " ORDER BY " + QuoteIdentifier(fields.key));
     int done = 0;
     while (rows.Step()) {
         if (progress)

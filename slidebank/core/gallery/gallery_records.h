@@ -53,9 +53,11 @@ struct GalleryImages {
 // One pass over the table in key order, reading only each image's header.
 // A record counts when its blob is not empty or its file name is a plain
 // name of an existing file in AutoImages (databaseFolder ends with "/").
-// progress(done, total) follows the records read.
+// recordCount is the table's record count as the caller knows it (0 when
+// unknown); progress(done, recordCount) follows the records read.
 GalleryImages MeasureGalleryImages(const db::Connection& connection, const std::string& table,
                                    const GalleryFields& fields, const std::string& databaseFolder,
+                                   int recordCount = 0,
                                    const std::function<void(int, int)>& progress = {});
 
 // The JPEG bytes of a record's image, nothing when it has none or its file

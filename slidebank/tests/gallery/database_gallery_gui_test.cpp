@@ -11,7 +11,6 @@
 #include "platform/msgbox_script.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
 #include <testsupport/testsupport.h>
@@ -121,16 +120,13 @@ TEST(DatabaseGallery, ImagesInKeyOrderWithTheirIdsAndMarks) {
             marked.push_back(expected[i]);
     EXPECT_EQ(marked, excluded);
 
-    // Caption labels carry the IDs; the undecodable image's cell is empty.
-    for (QLabel* child : grid->pnl_scroll->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
-        const int k = child->property(Tfrm_ImageDisplay::kTag).toInt();
-        if (child->property(Tfrm_ImageDisplay::kKind) == "caption") {
-            EXPECT_EQ(child->text().toStdString(), expected[static_cast<std::size_t>(k)]);
-        }
-        if (child->property(Tfrm_ImageDisplay::kKind) == "picture") {
-            const bool broken = expected[static_cast<std::size_t>(k)] == "12";
-            EXPECT_EQ(child->pixmap().isNull(), broken) << expected[static_cast<std::size_t>(k)];
-        }
+    // Cells carry the IDs as captions; the undecodable image's cell is empty.
+    for (int k = grid->FirstVisible; k <= grid->LastVisible; ++k) {
+        const Tfrm_ImageDisplay::Cell* cell = grid->CellOf(k);
+        ASSERT_NE(cell, nullptr);
+        const std::string id = expected[static_cast<std::size_t>(k)];
+        EXPECT_EQ(cell->caption.toStdString(), id);
+        EXPECT_EQ(cell->image.isNull(), id == "12") << id;
     }
 
     // The memo of the clicked record (cell 1) names its own record.

@@ -57,7 +57,7 @@ TEST_F(GalleryRecordsTest, ImagesInKeyOrderWithCaptionsAndMarks) {
     EXPECT_EQ(fields.exclusion, "IGNORE_RECORD");
     int calls = 0;
     const GalleryImages images = MeasureGalleryImages(
-        *connection, "DATA", fields, (dir.path() / "").string(), [&](int done, int total) {
+        *connection, "DATA", fields, (dir.path() / "").string(), 5, [&](int done, int total) {
             EXPECT_EQ(done, calls);
             EXPECT_EQ(total, 5);
             ++calls;

@@ -1,11 +1,11 @@
 // The image grid offscreen: only newly visible cells are asked for while
 // scrolling, the frame and the marks come back after scrolling out and back,
-// double clicks with and without the selection lock, and the captions.
+// double clicks with and without the selection lock, and the captions, judged
+// on the panel as painted.
 #include "forms/Tfrm_ImageDisplay.h"
 
 #include <QApplication>
 #include <QFrame>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <gtest/gtest.h>
@@ -20,37 +20,29 @@ QImage Solid(int width, int height, QColor colour) {
     return image;
 }
 
-// What the window system sends for a click and for a double click (the
-// press of its second click arrives as a double click).
-void Click(QWidget* widget, QEvent::Type type = QEvent::MouseButtonPress) {
-    ASSERT_NE(widget, nullptr);
-    const QPointF at(2, 2);
-    QMouseEvent press(type, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+// What the window system sends for a click on a cell, and for a double
+// click (the press of its second click arrives as a double click).
+void Click(Tfrm_ImageDisplay& grid, int index, QEvent::Type type = QEvent::MouseButtonPress) {
+    const Tfrm_ImageDisplay::Cell* cell = grid.CellOf(index);
+    ASSERT_NE(cell, nullptr);
+    const QPointF at = cell->bounds.center();
+    QWidget* panel = grid.pnl_scroll;
+    QMouseEvent press(type, at, panel->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
-    QApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton,
+    QApplication::sendEvent(panel, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, panel->mapToGlobal(at), Qt::LeftButton,
                         Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &release);
+    QApplication::sendEvent(panel, &release);
 }
 
-void DoubleClick(QWidget* widget) {
-    Click(widget);
-    Click(widget, QEvent::MouseButtonDblClick);
+void DoubleClick(Tfrm_ImageDisplay& grid, int index) {
+    Click(grid, index);
+    Click(grid, index, QEvent::MouseButtonDblClick);
 }
 
-QLabel* Picture(Tfrm_ImageDisplay& grid, int index) {
-    for (QLabel* child : grid.pnl_scroll->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
-        if (child->property(Tfrm_ImageDisplay::kKind) == "picture" &&
-            child->property(Tfrm_ImageDisplay::kTag).toInt() == index)
-            return child;
-    return nullptr;
-}
-
-int Count(Tfrm_ImageDisplay& grid, const char* kind) {
-    int n = 0;
-    for (QLabel* child : grid.pnl_scroll->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
-        n += child->property(Tfrm_ImageDisplay::kKind) == kind ? 1 : 0;
-    return n;
+bool MarkShown(const Tfrm_ImageDisplay& grid, int index) {
+    const auto found = grid.MarkList.find(QString::number(index));
+    return found != grid.MarkList.end() && found->visible;
 }
 
 struct GridFixture {
@@ -72,6 +64,8 @@ struct GridFixture {
         grid.show();
         QApplication::processEvents();
     }
+
+    QImage Painted() { return grid.pnl_scroll->grab().toImage(); }
 };
 
 TEST(ImageGrid, TenThousandCellsAskOnlyForNewlyVisibleImages) {
@@ -102,7 +96,7 @@ TEST(ImageGrid, TenThousandCellsAskOnlyForNewlyVisibleImages) {
                 fresh.insert(k);
         EXPECT_EQ(std::set<int>(f.asked.begin(), f.asked.end()), fresh);
         EXPECT_EQ(f.asked.size(), fresh.size());
-        EXPECT_EQ(Count(f.grid, "picture"), static_cast<int>(inView.size()));
+        EXPECT_EQ(f.grid.CellsInView(), static_cast<int>(inView.size()));
         EXPECT_EQ(f.grid.FirstVisible, f.grid.VertScrollBar->value() * columns);
     }
 }
@@ -111,71 +105,78 @@ TEST(ImageGrid, FrameAndMarksReturnAfterScrollingOutAndBack) {
     GridFixture f;
     f.grid.SetImages(20, 20, 500);
     f.grid.SetImageSelected(2, true);
-    ASSERT_TRUE(f.grid.MarkList.contains("2"));
-    QLabel* mark = f.grid.MarkList.value("2");
-    EXPECT_EQ(mark->objectName(), "I2");
-    EXPECT_EQ(mark->geometry(), Picture(f.grid, 2)->geometry());
-    Click(Picture(f.grid, 1));
+    ASSERT_TRUE(MarkShown(f.grid, 2));
+    EXPECT_EQ(f.grid.MarkList.value("2").bounds, f.grid.CellOf(2)->bounds);
+    // The mark is painted: red on the blue picture of cell 2, none on cell 1.
+    const QRect two = f.grid.CellOf(2)->bounds;
+    QImage painted = f.Painted();
+    EXPECT_EQ(painted.pixelColor(two.left() + 10, two.top() + 9), QColor(255, 0, 0));
+    const QRect one = f.grid.CellOf(1)->bounds;
+    EXPECT_EQ(painted.pixelColor(one.left() + 10, one.top() + 9), QColor(0, 0, 255));
+
+    Click(f.grid, 1);
     EXPECT_EQ(f.clicked.back(), 1);
-    EXPECT_EQ(f.grid.Bevel1->geometry(), Picture(f.grid, 1)->geometry().adjusted(-4, -4, 4, 4));
+    EXPECT_EQ(f.grid.Bevel1->geometry(), one.adjusted(-4, -4, 4, 4));
 
     f.grid.VertScrollBar->setValue(10);
     EXPECT_FALSE(f.grid.MarkList.contains("2"));
-    EXPECT_EQ(Picture(f.grid, 1), nullptr);
+    EXPECT_EQ(f.grid.CellOf(1), nullptr);
     EXPECT_EQ(f.grid.Bevel1->geometry(), QRect(-1, -1, 1, 1));
-    EXPECT_EQ(Count(f.grid, "mark"), 0);
+    EXPECT_TRUE(f.grid.MarkList.isEmpty());
 
     f.grid.VertScrollBar->setValue(0);
-    ASSERT_TRUE(f.grid.MarkList.contains("2"));
-    EXPECT_TRUE(f.grid.MarkList.value("2")->isVisible());
-    EXPECT_EQ(f.grid.MarkList.value("2")->geometry(), Picture(f.grid, 2)->geometry());
-    EXPECT_EQ(f.grid.Bevel1->geometry(), Picture(f.grid, 1)->geometry().adjusted(-4, -4, 4, 4));
-    // A click on the mark reports the image under it.
-    Click(f.grid.MarkList.value("2"));
-    EXPECT_EQ(f.clicked.back(), 2);
+    ASSERT_TRUE(MarkShown(f.grid, 2));
+    EXPECT_EQ(f.grid.MarkList.value("2").bounds, f.grid.CellOf(2)->bounds);
+    EXPECT_EQ(f.grid.Bevel1->geometry(), f.grid.CellOf(1)->bounds.adjusted(-4, -4, 4, 4));
+    painted = f.Painted();
+    EXPECT_EQ(painted.pixelColor(two.left() + 10, two.top() + 9), QColor(255, 0, 0));
 
     f.grid.SetImageSelected(2, false);
-    EXPECT_FALSE(f.grid.MarkList.value("2")->isVisible());
+    EXPECT_FALSE(MarkShown(f.grid, 2));
+    EXPECT_EQ(f.Painted().pixelColor(two.left() + 10, two.top() + 9), QColor(0, 0, 255));
 }
 
 TEST(ImageGrid, DoubleClicksToggleUnlessLocked) {
     GridFixture f;
     f.grid.SetImages(20, 20, 30);
-    DoubleClick(Picture(f.grid, 3));
+    DoubleClick(f.grid, 3);
     ASSERT_FALSE(f.selected.empty());
     EXPECT_EQ(f.selected.back(), std::make_pair(3, false));
     EXPECT_EQ(f.grid.Selected[3], 0);
     EXPECT_FALSE(f.grid.MarkList.contains("3"));
+    EXPECT_EQ(f.clicked.back(), 3); // the click of the double click framed it
 
     f.grid.SelectionLocked = 0;
-    DoubleClick(Picture(f.grid, 3));
+    DoubleClick(f.grid, 3);
     EXPECT_EQ(f.selected.back(), std::make_pair(3, true));
     EXPECT_EQ(f.grid.Selected[3], 1);
-    ASSERT_TRUE(f.grid.MarkList.contains("3"));
-    DoubleClick(f.grid.MarkList.value("3"));
+    EXPECT_TRUE(MarkShown(f.grid, 3));
+    DoubleClick(f.grid, 3);
     EXPECT_EQ(f.selected.back(), std::make_pair(3, false));
-    EXPECT_FALSE(f.grid.MarkList.value("3")->isVisible());
+    EXPECT_FALSE(MarkShown(f.grid, 3));
 }
 
 TEST(ImageGrid, CaptionsNameEmptyOnesByNumberAndFollowTheSwitch) {
     GridFixture f(true);
     f.grid.SetImages(20, 20, 4);
     std::map<int, QString> texts;
-    for (QLabel* child : f.grid.pnl_scroll->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
-        if (child->property(Tfrm_ImageDisplay::kKind) == "caption") {
-            texts[child->property(Tfrm_ImageDisplay::kTag).toInt()] = child->text();
-            EXPECT_TRUE(child->isVisible());
-            EXPECT_TRUE(child->font().bold());
-            EXPECT_EQ(child->font().pointSize(), 12);
-        }
+    for (int k = 0; k < 4; ++k)
+        texts[k] = f.grid.CellOf(k)->caption;
     EXPECT_EQ(texts, (std::map<int, QString>{{0, "c0"}, {1, "2"}, {2, "c2"}, {3, "4"}}));
+    // Red caption text is painted over the blue pictures while shown.
+    auto redPixels = [&f] {
+        const QImage image = f.Painted();
+        int red = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                red += c.red() > 150 && c.green() < 100 && c.blue() < 150 ? 1 : 0;
+            }
+        return red;
+    };
+    EXPECT_GT(redPixels(), 10);
     f.grid.ShowCaptions(false);
-    for (QLabel* child : f.grid.pnl_scroll->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
-        if (child->property(Tfrm_ImageDisplay::kKind) == "caption") {
-            EXPECT_FALSE(child->isVisible());
-        }
-    EXPECT_EQ(Tfrm_ImageDisplay::IndexFromMarkName("I42"), 42);
-    EXPECT_EQ(Tfrm_ImageDisplay::IndexFromMarkName("Ix"), -1);
+    EXPECT_EQ(redPixels(), 0);
 }
 
 TEST(ImageGrid, NoImagesArrangesNothing) {
@@ -183,10 +184,10 @@ TEST(ImageGrid, NoImagesArrangesNothing) {
     f.grid.SetImages(20, 20, 0);
     EXPECT_TRUE(f.asked.empty());
     EXPECT_TRUE(f.clicked.empty());
-    EXPECT_EQ(Count(f.grid, "picture"), 0);
+    EXPECT_EQ(f.grid.CellsInView(), 0);
     f.grid.SetImages(20, 20, 3);
     f.grid.ClearImages();
-    EXPECT_EQ(Count(f.grid, "picture"), 0);
+    EXPECT_EQ(f.grid.CellsInView(), 0);
     EXPECT_TRUE(f.grid.Selected.empty());
 }
 
