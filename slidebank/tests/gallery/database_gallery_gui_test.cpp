@@ -6,12 +6,14 @@
 #include "forms/Tfrm_DatabaseComp.h"
 #include "forms/Tfrm_DatabaseGallery.h"
 #include "forms/Tfrm_ImageDisplay.h"
+#include "forms/Tfrm_printsetup.h"
 
 #include "assay_sample.h"
 #include "platform/msgbox_script.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 #include <gtest/gtest.h>
 #include <testsupport/testsupport.h>
 
@@ -139,8 +141,32 @@ TEST(DatabaseGallery, ImagesInKeyOrderWithTheirIdsAndMarks) {
     EXPECT_EQ(gallery->windowTitle().toStdString(),
               "Gallery of DATA : " + f.file.string() + ";Control A;High A");
     const std::string header = gallery->PrintHeader().toStdString();
-    EXPECT_EQ(header.rfind("Printed By: dom\\tester    ", 0), 0u) << header;
-    EXPECT_NE(header.find(";High A    "), std::string::npos) << header;
+    const std::string study = Lines(Sqlite3(f.file, "SELECT STUDY_ID FROM SETUP LIMIT 1")).at(0);
+    EXPECT_EQ(header.rfind("Printed By: dom\\tester    Study: " + study + "    Dataset: ", 0), 0u)
+        << header;
+    // The title is the caption shortened as a path: the folders give way.
+    EXPECT_NE(header.find("gallery.qdb;Control A;High A    "), std::string::npos) << header;
+    EXPECT_EQ(header.find(f.dir.path().string()), std::string::npos) << header;
+
+    // Printed through the grid: the header and the IDs reach the PDF.
+    TARVINE_REQUIRE_TOOL("pdftotext");
+    const auto pdf = f.dir / "gallery.pdf";
+    Tfrm_printsetup* setup = GetPrintSetup();
+    setup->GetPrinter()->setOutputFormat(QPrinter::PdfFormat);
+    setup->GetPrinter()->setOutputFileName(QString::fromStdString(pdf.string()));
+    Tfrm_ImageDisplay::RunPrintSetup = [](Tfrm_printsetup& dialog) {
+        dialog.rows->setValue(10);
+        dialog.cols->setValue(10);
+        return true;
+    };
+    platform::MessageBoxScript boxes;
+    gallery->Print1Click();
+    Tfrm_ImageDisplay::RunPrintSetup = [](Tfrm_printsetup& d) { return d.exec() != 0; };
+    const auto text = testsupport::run({"pdftotext", pdf.string(), "-"});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_NE(text.out.find("Printed By: dom\\tester"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("Page 1 of 1"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find(expected.back()), std::string::npos) << text.out;
 }
 
 TEST(DatabaseGallery, EachGalleryHasItsOwnTemporaryDatabase) {
