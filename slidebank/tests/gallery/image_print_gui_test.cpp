@@ -77,6 +77,11 @@ TEST(ImagePrint, PagesHeaderAndCaptionsInThePdf) {
     EXPECT_NE(text.find("Page 2 of 2"), std::string::npos) << text;
     for (int k = 0; k < 7; ++k)
         EXPECT_NE(text.find("cap" + std::to_string(k)), std::string::npos) << k;
+    // The second page holds images 4 to 6.
+    const auto second = testsupport::run({"pdftotext", "-f", "2", "-l", "2", f.pdf.string(), "-"});
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    for (int k = 0; k < 7; ++k)
+        EXPECT_EQ(second.out.find("cap" + std::to_string(k)) != std::string::npos, k >= 4) << k;
     const auto shown = boxes.Shown();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].caption, "Image Printer");
