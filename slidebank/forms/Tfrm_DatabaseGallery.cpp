@@ -114,7 +114,7 @@ Tfrm_DatabaseGallery::Tfrm_DatabaseGallery(Tfrm_DatabaseComp* owner, const Table
     wait->SetPosition(0);
     try {
         PrepareImages();
-    } catch (const slidebank::GalleryError& e) {
+    } catch (const std::exception& e) {
         wait->hide();
         Fail(QString::fromStdString(e.what()));
         return;
@@ -141,7 +141,11 @@ bool Tfrm_DatabaseGallery::CreateTempDatabase(const Table& source) {
         };
         const std::vector<std::string> names = {source.TableName()};
         const std::vector<std::string> links;
-        const std::vector<std::string> keys = {source.HasField("ID") ? "ID" : "IDENTIFIER"};
+        std::vector<std::string> keys;
+        if (source.HasField("ID"))
+            keys.push_back("ID");
+        else if (source.HasField("IDENTIFIER"))
+            keys.push_back("IDENTIFIER");
         if (!TempDatabase->CreateOrOpenDatabase(TempFileName.string(), 1,
                                                 DatabaseWindow->Db.DefaultPassword(), &keys, &links,
                                                 names)) {
