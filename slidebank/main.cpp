@@ -15,6 +15,7 @@
 #include "forms/Tfrm_MessageBox.h"
 #include "forms/Tfrm_Viewer.h"
 #include "forms/Tfrm_WaitMessage.h"
+#include "forms/Tfrm_printsetup.h"
 #include "platform/msgbox.h"
 #include "userutility/userutility.h"
 
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
         // The shared dialogs that exist, in their order.
         GetMessageBox();
         GetWaitMessage();
+        GetPrintSetup();
         slidebank::TCryptUtility crypt(
             slidebank::TCryptUtility::kContainerName, slidebank::TCryptUtility::kProviderName,
             slidebank::TCryptUtility::kProviderType, 0,
