@@ -109,18 +109,6 @@ struct LOGPALETTE {
     PALETTEENTRY palPalEntry[1];
 };
 
-struct RECT {
-    LONG left;
-    LONG top;
-    LONG right;
-    LONG bottom;
-};
-
-struct POINT {
-    LONG x;
-    LONG y;
-};
-
 #pragma pack(pop)
 
 static_assert(sizeof(RGBQUAD) == 4 && sizeof(RGBTRIPLE) == 3);

@@ -31,23 +31,6 @@
 
 using HRGN = std::uint32_t;
 
-#ifndef TARVINE_HAVE_RECT
-#define TARVINE_HAVE_RECT
-struct RECT {
-    LONG left;
-    LONG top;
-    LONG right;
-    LONG bottom;
-};
-#endif
-#ifndef TARVINE_HAVE_POINT
-#define TARVINE_HAVE_POINT
-struct POINT {
-    LONG x;
-    LONG y;
-};
-#endif
-
 // Fill modes of polygons.
 inline constexpr int ALTERNATE = 1;
 inline constexpr int WINDING = 2;
