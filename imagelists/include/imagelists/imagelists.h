@@ -1,0 +1,39 @@
+// The imagelists library: lists of the images in the store, their data
+// texts and thumbnails, for dialogs of an imaging application. Images and
+// windows are 32-bit handles.
+#ifndef IMAGELISTS_IMAGELISTS_H
+#define IMAGELISTS_IMAGELISTS_H
+
+#include <stdint.h>
+
+#include "imagestore/images.h"
+#include "platform/global_memory.h"
+#include "platform/owner_draw.h"
+
+#ifndef IMAGELISTS_EXPORT
+#define IMAGELISTS_EXPORT
+#endif
+
+/* Sent to a dialog's owner, first as WM_COMMAND with the id as wParam, then
+ * as a message of that number with wParam 0; lParam is the image. */
+#define ID_NOTIFY_IMAGE 1043
+#define ID_NOTIFY_NAME 1044
+
+extern "C" {
+
+/* List helpers; each returns 1. Lists and combo boxes are controls of hDlg
+ * by their ids. */
+IMAGELISTS_EXPORT int32_t ID_UpdateImageCombo(HWND hDlg, int32_t IDList1, int32_t IDList2);
+IMAGELISTS_EXPORT int32_t ID_UpdateAcquireCombo(HWND hDlg, int32_t IDList1);
+IMAGELISTS_EXPORT int32_t ID_UpdateImageList(HWND hDlg, int32_t IDList1);
+IMAGELISTS_EXPORT int32_t ID_UpdateAcquireList(HWND hDlg, int32_t IDList1);
+IMAGELISTS_EXPORT int32_t ID_UpdateImageDataList(HWND hDlg, uint32_t image, int32_t IDName,
+                                                 int32_t IDNewname);
+
+/* Thumbnails. */
+IMAGELISTS_EXPORT int32_t ID_SetThumbNail(uint32_t image, MM_VECTOR position);
+IMAGELISTS_EXPORT int32_t ID_UpdateThumbNailImage(HWND hDlg, DRAWITEMSTRUCT* item, uint32_t image,
+                                                  HGLOBAL dib8, HGLOBAL dib24);
+}
+
+#endif
