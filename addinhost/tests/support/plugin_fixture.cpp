@@ -28,6 +28,7 @@ std::string ClassKey(std::uint32_t id) {
 }
 
 void Set(const std::string& key, const std::string& name, const reg::Value& value) {
+    ASSERT_EQ(reg::CreateKey(reg::Hive::CurrentUser, key), 0) << key;
     ASSERT_EQ(reg::SetValue(reg::Hive::CurrentUser, key, name, value), 0) << key << " " << name;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "comlite/comlite.h"
 #include "platform/wintypes.h"
@@ -15,8 +16,33 @@
 namespace addinhost_test {
 
 struct TestPlugIn {
-    std::uint32_t id = 0; // picks the class id; classes are found in id order
-    std::string progID;   // empty: the class has no ProgID
+    // id picks the class id (classes are found in id order); an empty
+    // progID leaves the class without one.
+    TestPlugIn(std::uint32_t id, std::string progID, std::string menuText)
+        : id(id), progID(std::move(progID)), menuText(std::move(menuText)) {}
+    TestPlugIn& Message(std::string text) {
+        messageText = std::move(text);
+        return *this;
+    }
+    TestPlugIn& Products(std::string text) {
+        products = std::move(text);
+        return *this;
+    }
+    TestPlugIn& Declining() {
+        declines = true;
+        return *this;
+    }
+    TestPlugIn& FailingCreation() {
+        failsCreation = true;
+        return *this;
+    }
+    TestPlugIn& RequiringExtraCategory() {
+        requiresExtraCategory = true;
+        return *this;
+    }
+
+    std::uint32_t id;
+    std::string progID;
     std::string menuText;
     std::string messageText;
     std::optional<std::string> products; // none: no product-support interface
