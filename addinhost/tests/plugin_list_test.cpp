@@ -91,6 +91,19 @@ TEST_F(PlugInList, DiscoveryGivesIdsInOrderAndSkipsWhatCannotBeCreated) {
     EXPECT_EQ(Menu(1), "Tools\\Declining");
     EXPECT_EQ(GetSnapIn(0)->GetMessageText(), "first's hint");
     EXPECT_NE(GetSnapIn(0)->FPlugIn, nullptr);
+    // The host program reads the fields in place: their order is binding.
+    const TSnapInHandler* h = GetSnapIn(0);
+    const auto at = [h](const void* field) {
+        return static_cast<const char*>(field) - reinterpret_cast<const char*>(h);
+    };
+    EXPECT_EQ(at(&h->FPlugIn), 0);
+    EXPECT_LT(at(&h->FPlugIn), at(&h->FMenuID));
+    EXPECT_LT(at(&h->FMenuID), at(&h->FProgID));
+    EXPECT_LT(at(&h->FProgID), at(&h->FVisible));
+    EXPECT_LT(at(&h->FVisible), at(&h->FHost));
+    EXPECT_EQ(sizeof h->FVisible, 1u);
+    EXPECT_EQ(h->FHost, GetSnapIn(1)->FHost);
+    EXPECT_NE(h->FHost, nullptr);
     EXPECT_EQ(GetSnapIn(-1), nullptr);
     EXPECT_EQ(GetSnapIn(2), nullptr);
     EXPECT_EQ(MenuIDToSnapInIndex(10003), 1);
