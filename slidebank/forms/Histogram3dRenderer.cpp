@@ -83,13 +83,14 @@ void PaintHistogram3d(QPainter& painter, const QRectF& area, const Histogram3dPi
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(area, Qt::white);
-    const QFontMetricsF metrics(painter.font());
+    const QFontMetricsF metrics(painter.font(), painter.device());
     const auto& rows = picture.histogram->rows;
 
     const QFont base = painter.font();
     QFont titleFont = base;
     titleFont.setBold(true);
-    const double titleHeight = picture.title.isEmpty() ? 0 : QFontMetricsF(titleFont).height() + 6;
+    const double titleHeight =
+        picture.title.isEmpty() ? 0 : QFontMetricsF(titleFont, painter.device()).height() + 6;
     painter.setFont(titleFont);
     painter.setPen(Qt::black);
     painter.drawText(QRectF(area.left(), area.top() + 2, area.width(), titleHeight),

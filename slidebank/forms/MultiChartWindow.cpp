@@ -24,6 +24,8 @@ namespace {
 
 constexpr const char* kAllClosedMessage = "All databases used for the graph have been closed!";
 constexpr const char* kShowDatabaseCaption = "Show Database";
+// Text height of the printed chart, in its units.
+constexpr int kPrintTextPixels = 13;
 
 } // namespace
 
@@ -157,6 +159,10 @@ void MultiChartWindow::PrintChart(QPrinter& printer, const QString& foot) {
     painter.save();
     painter.translate(chartArea.topLeft());
     painter.scale(scale, scale);
+    // Texts sized in the chart's own units, whatever the printer's resolution.
+    QFont chartFont = this->font();
+    chartFont.setPixelSize(kPrintTextPixels);
+    painter.setFont(chartFont);
     PaintChart(painter, QRectF(0, 0, ChartPrinter::kPrintLogicalWidth, chartArea.height() / scale));
     painter.restore();
     if (!foot.isEmpty()) {
