@@ -11,6 +11,58 @@ namespace slidebank {
 
 namespace {
 
+// The sums of the values that are not NaN, in four interleaved lanes so
+// that the additions of neighbouring values do not wait on each other.
+Moments PresentMoments(std::span<const double> values) {
+    double sum[4] = {0, 0, 0, 0}, squares[4] = {0, 0, 0, 0};
+    std::size_t count[4] = {0, 0, 0, 0};
+    const std::size_t n = values.size();
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        for (std::size_t k = 0; k < 4; ++k) {
+            const double v = values[i + k];
+            const bool present = v == v;
+            const double x = present ? v : 0.0;
+            sum[k] += x;
+            squares[k] += x * x;
+            count[k] += present ? 1 : 0;
+        }
+    }
+    for (; i < n; ++i) {
+        const double v = values[i];
+        if (v == v) {
+            sum[0] += v;
+            squares[0] += v * v;
+            ++count[0];
+        }
+    }
+    Moments m;
+    m.n = count[0] + count[1] + count[2] + count[3];
+    m.sum = (sum[0] + sum[1]) + (sum[2] + sum[3]);
+    m.sumSquares = (squares[0] + squares[1]) + (squares[2] + squares[3]);
+    return m;
+}
+
+std::vector<double> PresentValues(std::span<const double> values, std::size_t count) {
+    std::vector<double> out;
+    out.reserve(count);
+    for (double v : values)
+        if (!std::isnan(v))
+            out.push_back(v);
+    return out;
+}
+
+double Extreme(std::span<const double> values, bool largest) {
+    double best = largest ? -std::numeric_limits<double>::infinity()
+                          : std::numeric_limits<double>::infinity();
+    for (double v : values) {
+        if (std::isnan(v))
+            continue;
+        best = largest ? std::max(best, v) : std::min(best, v);
+    }
+    return best;
+}
+
 double Median(std::vector<double>& values) {
     const std::size_t n = values.size();
     const auto upper = values.begin() + std::ptrdiff_t(n / 2);
@@ -24,36 +76,39 @@ double Median(std::vector<double>& values) {
 
 } // namespace
 
-DoseValue ComputeDoseValue(std::vector<double> values, int statistic, int percent, int errorBar) {
-    std::erase_if(values, [](double v) { return std::isnan(v); });
+DoseValue ComputeDoseValue(std::span<const double> values, int statistic, int percent,
+                           int errorBar) {
+    const Moments m = PresentMoments(values);
     DoseValue out;
-    out.n = values.size();
-    if (values.empty())
+    out.n = m.n;
+    if (m.n == 0)
         return out;
-    Moments m;
-    for (double v : values)
-        m.Add(v);
-    const double sd = PopulationSd(m);
+    const bool needsSd = statistic == kStatDispersion || errorBar != kNoErrorBar;
+    const double sd = needsSd ? PopulationSd(m) : 0.0;
     switch (statistic) {
     case kStatMean:
         out.y = m.Mean();
         break;
     case kStatMaximum:
-        out.y = *std::max_element(values.begin(), values.end());
+        out.y = Extreme(values, true);
         break;
     case kStatMinimum:
-        out.y = *std::min_element(values.begin(), values.end());
+        out.y = Extreme(values, false);
         break;
     case kStatDispersion:
         if (m.Mean() != 0)
             out.y = sd * sd / m.Mean();
         break;
-    case kStatMedian:
-        out.y = Median(values);
+    case kStatMedian: {
+        std::vector<double> present = PresentValues(values, m.n);
+        out.y = Median(present);
         break;
-    case kStatPercentile:
-        out.y = PercentileValue(values, percent);
+    }
+    case kStatPercentile: {
+        std::vector<double> present = PresentValues(values, m.n);
+        out.y = PercentileValue(present, percent);
         break;
+    }
     default:
         break;
     }

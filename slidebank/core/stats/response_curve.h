@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,8 @@ struct DoseValue {
 // from one-pass sums, Dispersion s^2 / mean, the median a + (b - a) * 0.5
 // for an even count, and the percentile at the extended-precision index.
 // errorBar 1 gives the population SD, 2 that SD / sqrt(n).
-DoseValue ComputeDoseValue(std::vector<double> values, int statistic, int percent, int errorBar);
+DoseValue ComputeDoseValue(std::span<const double> values, int statistic, int percent,
+                           int errorBar);
 
 // One dose of the curve: x is its running number from 1 over all doses of
 // all databases, whether it plots a point or not, so later points keep

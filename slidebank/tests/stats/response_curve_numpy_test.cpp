@@ -86,8 +86,8 @@ TEST(ResponseCurveNumpy, WorkedExamplesAgreeWithNumpy) {
 // percentile.
 TEST(ResponseCurveNumpy, PercentileAtTheExtendedIndex) {
     TARVINE_REQUIRE_PYTHON_MODULE("numpy");
-    EXPECT_EQ(ComputeDoseValue({4, 1, 3, 2}, kStatPercentile, 50, 0).y, 3.0);
-    EXPECT_EQ(ComputeDoseValue({4, 1, 3, 2}, kStatMedian, -1, 0).y, 2.5);
+    EXPECT_EQ(ComputeDoseValue(std::vector<double>{4, 1, 3, 2}, kStatPercentile, 50, 0).y, 3.0);
+    EXPECT_EQ(ComputeDoseValue(std::vector<double>{4, 1, 3, 2}, kStatMedian, -1, 0).y, 2.5);
 
     std::vector<double> hundred;
     for (int i = 100; i >= 1; --i)
@@ -119,7 +119,7 @@ TEST(ResponseCurveNumpy, PercentileAtTheExtendedIndex) {
 TEST(ResponseCurve, MissingValuesAndDosesWithoutAPoint) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     // A missing measurement is not a value: neither counted nor 0.
-    const DoseValue withMissing = ComputeDoseValue({2, nan, 4}, kStatMean, -1, kStdErrorErrorBar);
+    const DoseValue withMissing = ComputeDoseValue(std::vector<double>{2, nan, 4}, kStatMean, -1, kStdErrorErrorBar);
     EXPECT_EQ(withMissing.n, 2u);
     EXPECT_EQ(withMissing.y, 3.0);
     EXPECT_NEAR(withMissing.error, 1 / std::sqrt(2.0), 1e-12);
