@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QFontMetrics>
+#include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -194,6 +195,11 @@ void MultiChartWindow::ShowDatabase1Click() {
 
 void MultiChartWindow::ShowError(const std::string& text, const std::string& caption) {
     GetMessageBox()->Execute(text, caption, viewer_messages::kStopBox);
+}
+
+char MultiChartWindow::DecimalSeparator() {
+    const QString point = QLocale().decimalPoint();
+    return point.size() == 1 && point[0].unicode() < 0x80 ? char(point[0].unicode()) : '.';
 }
 
 void MultiChartWindow::closeEvent(QCloseEvent* event) {

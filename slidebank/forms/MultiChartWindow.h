@@ -100,6 +100,8 @@ protected:
     static QColor AutomaticColour(int position);
 
     void ShowError(const std::string& text, const std::string& caption);
+    // The user's decimal separator.
+    static char DecimalSeparator();
     const std::string& Caption() const { return caption_; }
     int DatasetCount() const;
 

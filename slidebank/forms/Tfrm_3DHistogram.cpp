@@ -17,7 +17,6 @@
 #include "core/stats/histogram_range.h"
 #include "core/stats/ini_defaults_file.h"
 #include "core/stats/number_text.h"
-#include "forms/ChartWindow.h"
 #include "forms/Histogram3dRenderer.h"
 #include "forms/Tfrm_ChartOptions.h"
 #include "forms/Tfrm_colours.h"
@@ -27,11 +26,6 @@ using namespace slidebank;
 namespace {
 
 constexpr const char* k3dCaption = "3D Histogram";
-
-char decimalSeparator() {
-    const QString point = QLocale().decimalPoint();
-    return point.size() == 1 && point[0].unicode() < 0x80 ? char(point[0].unicode()) : '.';
-}
 
 } // namespace
 
@@ -168,7 +162,7 @@ void Tfrm_3DHistogram::cbo_fieldsChange(QObject* sender) {
     histogram_ = {};
     parameter_ = cbo_fields->currentText().toStdString();
     percent_ = cbo_percent->isChecked();
-    const char separator = decimalSeparator();
+    const char separator = DecimalSeparator();
 
     std::vector<std::string> titles;
     std::vector<std::vector<double>> datasets;
@@ -287,7 +281,7 @@ void Tfrm_3DHistogram::ConfirmMinimumField(bool onExit) {
         return;
     confirming_ = true;
     const RangeConfirmation c =
-        ConfirmMinimum(edit_min->text().toStdString(), minimum_, maximum_, decimalSeparator());
+        ConfirmMinimum(edit_min->text().toStdString(), minimum_, maximum_, DecimalSeparator());
     if (c.message)
         ShowError(*c.message, kHistogramCaption);
     edit_min->setText(QString::fromStdString(c.fieldText));
@@ -303,7 +297,7 @@ void Tfrm_3DHistogram::ConfirmMaximumField(bool onExit) {
         return;
     confirming_ = true;
     const RangeConfirmation c =
-        ConfirmMaximum(edit_max->text().toStdString(), minimum_, maximum_, decimalSeparator());
+        ConfirmMaximum(edit_max->text().toStdString(), minimum_, maximum_, DecimalSeparator());
     if (c.message)
         ShowError(*c.message, kHistogramCaption);
     edit_max->setText(QString::fromStdString(c.fieldText));
@@ -330,7 +324,7 @@ void Tfrm_3DHistogram::cmd_resetClick() {
 }
 
 void Tfrm_3DHistogram::cmd_addClick() {
-    const char separator = decimalSeparator();
+    const char separator = DecimalSeparator();
     const std::string minimumText = edit_min->text().toStdString();
     const auto value = FormatParameterDefault(minimumText, edit_max->text().toStdString(),
                                               spn_bins->value(), separator);

@@ -5,41 +5,53 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace slidebank {
 
 namespace {
 
-// The sums of the values that are not NaN, in four interleaved lanes so
-// that the additions of neighbouring values do not wait on each other.
-Moments PresentMoments(std::span<const double> values) {
-    double sum[4] = {0, 0, 0, 0}, squares[4] = {0, 0, 0, 0};
-    std::size_t count[4] = {0, 0, 0, 0};
+// Two doubles, and the all-ones or all-zeros mask of a comparison of them.
+using Pair = double __attribute__((vector_size(16)));
+using PairMask = long long __attribute__((vector_size(16)));
+constexpr std::size_t kLanes = 4; // pairs summed side by side
+
+// The sums of the values that are not NaN, in eight interleaved lanes so
+// that neighbouring additions do not wait on each other; a NaN is masked to
+// 0 and not counted. The sum of squares only when it is needed.
+template <bool kSquares> Moments PresentMoments(std::span<const double> values) {
+    Pair sum[kLanes] = {}, squares[kLanes] = {};
+    PairMask count[kLanes] = {};
+    const double* p = values.data();
     const std::size_t n = values.size();
     std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        for (std::size_t k = 0; k < 4; ++k) {
-            const double v = values[i + k];
-            const bool present = v == v;
-            const double x = present ? v : 0.0;
+    for (; i + 2 * kLanes <= n; i += 2 * kLanes) {
+        for (std::size_t k = 0; k < kLanes; ++k) {
+            Pair v;
+            std::memcpy(&v, p + i + 2 * k, sizeof v);
+            const PairMask present = v == v;
+            const Pair x = reinterpret_cast<Pair>(reinterpret_cast<PairMask>(v) & present);
             sum[k] += x;
-            squares[k] += x * x;
-            count[k] += present ? 1 : 0;
-        }
-    }
-    for (; i < n; ++i) {
-        const double v = values[i];
-        if (v == v) {
-            sum[0] += v;
-            squares[0] += v * v;
-            ++count[0];
+            if constexpr (kSquares)
+                squares[k] += x * x;
+            count[k] -= present;
         }
     }
     Moments m;
-    m.n = count[0] + count[1] + count[2] + count[3];
-    m.sum = (sum[0] + sum[1]) + (sum[2] + sum[3]);
-    m.sumSquares = (squares[0] + squares[1]) + (squares[2] + squares[3]);
+    for (std::size_t k = 0; k < kLanes; ++k) {
+        m.sum += sum[k][0] + sum[k][1];
+        m.sumSquares += squares[k][0] + squares[k][1];
+        m.n += std::size_t(count[k][0] + count[k][1]);
+    }
+    for (; i < n; ++i) {
+        const double v = p[i];
+        if (v == v) {
+            m.sum += v;
+            m.sumSquares += v * v;
+            ++m.n;
+        }
+    }
     return m;
 }
 
@@ -78,12 +90,12 @@ double Median(std::vector<double>& values) {
 
 DoseValue ComputeDoseValue(std::span<const double> values, int statistic, int percent,
                            int errorBar) {
-    const Moments m = PresentMoments(values);
+    const bool needsSd = statistic == kStatDispersion || errorBar != kNoErrorBar;
+    const Moments m = needsSd ? PresentMoments<true>(values) : PresentMoments<false>(values);
     DoseValue out;
     out.n = m.n;
     if (m.n == 0)
         return out;
-    const bool needsSd = statistic == kStatDispersion || errorBar != kNoErrorBar;
     const double sd = needsSd ? PopulationSd(m) : 0.0;
     switch (statistic) {
     case kStatMean:

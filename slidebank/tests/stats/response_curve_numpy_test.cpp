@@ -116,10 +116,38 @@ TEST(ResponseCurveNumpy, PercentileAtTheExtendedIndex) {
     }
 }
 
+// Long enough for the lanes of the sums and their tail, with missing values
+// at every place of a lane.
+TEST(ResponseCurveNumpy, MissingValuesSkippedAsNumpysNanFunctionsDo) {
+    TARVINE_REQUIRE_PYTHON_MODULE("numpy");
+    std::vector<double> values;
+    std::ostringstream list;
+    for (int i = 0; i < 37; ++i) {
+        const bool missing = i % 5 == 2 || i % 7 == 0;
+        values.push_back(missing ? std::numeric_limits<double>::quiet_NaN() : 0.25 * i * i - 3);
+        list << (missing ? "float('nan')" : std::to_string(0.25 * i * i - 3)) << ",";
+    }
+    const auto r =
+        testsupport::runPython("import numpy as np\nv = np.array([" + list.str() +
+                               "])\nprint(repr(float(np.nanmean(v))), "
+                               "repr(float(np.nanstd(v))), int(np.count_nonzero(~np.isnan(v))))\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::istringstream in(r.out);
+    double mean = 0, sd = 0;
+    std::size_t n = 0;
+    in >> mean >> sd >> n;
+    const DoseValue v = ComputeDoseValue(values, kStatMean, -1, kStdDevErrorBar);
+    EXPECT_EQ(v.n, n);
+    EXPECT_NEAR(*v.y, mean, 1e-12 * std::abs(mean) + 1e-12);
+    EXPECT_NEAR(v.error, sd, 1e-9 * sd);
+    EXPECT_EQ(ComputeDoseValue(values, kStatMean, -1, kNoErrorBar).y, v.y);
+}
+
 TEST(ResponseCurve, MissingValuesAndDosesWithoutAPoint) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     // A missing measurement is not a value: neither counted nor 0.
-    const DoseValue withMissing = ComputeDoseValue(std::vector<double>{2, nan, 4}, kStatMean, -1, kStdErrorErrorBar);
+    const DoseValue withMissing =
+        ComputeDoseValue(std::vector<double>{2, nan, 4}, kStatMean, -1, kStdErrorErrorBar);
     EXPECT_EQ(withMissing.n, 2u);
     EXPECT_EQ(withMissing.y, 3.0);
     EXPECT_NEAR(withMissing.error, 1 / std::sqrt(2.0), 1e-12);
