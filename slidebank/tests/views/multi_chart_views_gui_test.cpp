@@ -14,6 +14,7 @@
 #include "forms/Tfrm_colours.h"
 #include "platform/msgbox_script.h"
 
+#include <QApplication>
 #include <QChart>
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,6 +22,7 @@
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPrinter>
 #include <QSpinBox>
@@ -434,6 +436,22 @@ TEST_F(MultiChartTest, ThreeDRendersEveryRowAndPrintsWithAHeaderWithoutStudy) {
     EXPECT_NE(text.find("3D Histogram of Tail_DNA"), std::string::npos) << text;
     EXPECT_NE(text.find("two:D3"), std::string::npos) << text;
     EXPECT_NE(text.find("FREQUENCY"), std::string::npos) << text;
+}
+
+TEST_F(MultiChartTest, DraggingTheMouseTurnsTheThreeDChart) {
+    Tfrm_3DHistogram view(nullptr, Sources(), kParameters);
+    view.resize(600, 500);
+    view.show();
+    QWidget* plot = view.DBChart1;
+    const QPointF start(100, 100), end(130, 90);
+    QMouseEvent press(QEvent::MouseButtonPress, start, plot->mapToGlobal(start), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(plot, &press);
+    QMouseEvent move(QEvent::MouseMove, end, plot->mapToGlobal(end), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(plot, &move);
+    EXPECT_EQ(view.View().rotation, (350 + 30) % 360);
+    EXPECT_EQ(view.View().elevation, 339 + 10);
 }
 
 TEST_F(MultiChartTest, OptionsChangeTheViewOfTheThreeDChart) {
