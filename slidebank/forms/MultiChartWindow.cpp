@@ -75,37 +75,33 @@ MultiChartWindow::MultiChartWindow(QWidget* owner, std::vector<ChartSource> sour
     resize(500, 380);
 }
 
-std::vector<MultiChartWindow::LiveSource> MultiChartWindow::TakeLiveSources() {
-    std::vector<LiveSource> live;
+void MultiChartWindow::DropClosedSources() {
     std::vector<ChartSource> kept;
     std::vector<std::string> closed;
     for (ChartSource& source : sources_) {
-        const slidebank::ChartDatabase* data = source.window ? DataOf(source.window) : nullptr;
-        if (data == nullptr) {
+        if (!source.window || DataOf(source.window) == nullptr)
             closed.push_back(source.name);
-            continue;
-        }
-        kept.push_back(std::move(source));
+        else
+            kept.push_back(std::move(source));
     }
     sources_ = std::move(kept);
-    for (const ChartSource& source : sources_)
-        live.push_back({&source, DataOf(source.window)});
     for (const std::string& name : closed)
         ShowError("Data no longer available!  Database '" + name + "' closed?", caption_);
-    return live;
 }
 
-std::vector<double> MultiChartWindow::DatasetValues(const LiveSource& live,
+std::vector<double> MultiChartWindow::DatasetValues(const ChartSource& source,
                                                     const std::string& dataset,
                                                     const std::string& parameter) {
-    const ChartSource& source = *live.source;
+    const slidebank::ChartDatabase* data = source.window ? DataOf(source.window) : nullptr;
+    if (data == nullptr)
+        return {};
     const slidebank::DatasetFilterValues filter =
-        slidebank::GetDatasetFilterValues(*live.data, dataset, source.datasetField, source.table);
+        slidebank::GetDatasetFilterValues(*data, dataset, source.datasetField, source.table);
     const slidebank::DatasetRows rows =
-        slidebank::NarrowToDataset(*live.data, source.table, filter.fieldName, filter.values);
+        slidebank::NarrowToDataset(*data, source.table, filter.fieldName, filter.values);
     if (slidebank::FindField(rows.fields, parameter).empty())
         return {};
-    return slidebank::ParameterValues(*live.data, rows, parameter);
+    return slidebank::ParameterValues(*data, rows, parameter);
 }
 
 QColor MultiChartWindow::AutomaticColour(int position) {

@@ -81,18 +81,16 @@ protected:
     // The chart options dialog over this view's settings.
     virtual void EditOptions() = 0;
 
-    // A database still open, with what answers its queries.
-    struct LiveSource {
-        const ChartSource* source;
-        const slidebank::ChartDatabase* data;
-    };
-    // Every database still open, in order. Each closed one is reported
-    // ("Data no longer available!  Database '<name>' closed?") and dropped.
-    std::vector<LiveSource> TakeLiveSources();
+    // Reports each database that has been closed ("Data no longer available!
+    // Database '<name>' closed?") and drops it: Sources() then holds the
+    // ones still open, in order.
+    void DropClosedSources();
     // The parameter's values of one dataset of a database, NaN for a missing
-    // measurement; none when the table lacks the parameter. Throws
-    // DatasetError or an engine error.
-    static std::vector<double> DatasetValues(const LiveSource& live, const std::string& dataset,
+    // measurement; none when the table lacks the parameter, or when the
+    // database has closed since it was checked (a message box lets the user
+    // act in between; the next redraw reports it). Throws DatasetError or an
+    // engine error.
+    static std::vector<double> DatasetValues(const ChartSource& source, const std::string& dataset,
                                              const std::string& parameter);
 
     // The colour the chart gives a series at a position when the user has

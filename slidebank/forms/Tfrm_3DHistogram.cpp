@@ -166,12 +166,16 @@ void Tfrm_3DHistogram::cbo_fieldsChange(QObject* sender) {
 
     std::vector<std::string> titles;
     std::vector<std::vector<double>> datasets;
-    for (const LiveSource& live : TakeLiveSources()) {
-        for (const std::string& dataset : live.source->datasets) {
-            titles.push_back(live.source->name + ":" + dataset);
+    DropClosedSources();
+    // A copy: a message box shown below lets the user act before the loop
+    // ends.
+    const std::vector<ChartSource> sources = Sources();
+    for (const ChartSource& source : sources) {
+        for (const std::string& dataset : source.datasets) {
+            titles.push_back(source.name + ":" + dataset);
             std::vector<double> values;
             try {
-                values = DatasetValues(live, dataset, parameter_);
+                values = DatasetValues(source, dataset, parameter_);
             } catch (const std::exception& e) {
                 ShowError(e.what(), k3dCaption);
             }

@@ -111,13 +111,17 @@ void Tfrm_ResponseCurve::cbo_fieldsChange() {
     points_.clear();
     const std::string parameter = cbo_fields->currentText().toStdString();
     int running = 0;
-    for (const LiveSource& live : TakeLiveSources()) {
-        for (const std::string& dose : live.source->datasets) {
+    DropClosedSources();
+    // A copy: a message box shown below lets the user act before the loop
+    // ends.
+    const std::vector<ChartSource> sources = Sources();
+    for (const ChartSource& source : sources) {
+        for (const std::string& dose : source.datasets) {
             CurvePoint point;
             point.x = ++running;
-            point.label = live.source->name + ":" + dose;
+            point.label = source.name + ":" + dose;
             try {
-                point.value = ComputeDoseValue(DatasetValues(live, dose, parameter), statistic_,
+                point.value = ComputeDoseValue(DatasetValues(source, dose, parameter), statistic_,
                                                percentile_, errorBar_);
             } catch (const std::exception& e) {
                 ShowError(e.what(), kCurveCaption);
