@@ -6,6 +6,7 @@
 
 #include "core/session/identity.h"
 #include "core/stats/histogram_classes.h"
+#include "core/stats/ini_defaults_file.h"
 #include "core/stats/stat_choice.h"
 #include "forms/ChartWindow.h"
 #include "forms/Tfrm_3DHistogram.h"
@@ -436,6 +437,28 @@ TEST_F(MultiChartTest, ThreeDRendersEveryRowAndPrintsWithAHeaderWithoutStudy) {
     EXPECT_NE(text.find("3D Histogram of Tail_DNA"), std::string::npos) << text;
     EXPECT_NE(text.find("two:D3"), std::string::npos) << text;
     EXPECT_NE(text.find("FREQUENCY"), std::string::npos) << text;
+}
+
+// The 3-D view keeps its defaults in its own section of the same file.
+TEST_F(MultiChartTest, ThreeDDefaultsRoundTripInTheirOwnSection) {
+    Tfrm_3DHistogram view(nullptr, Sources(), kParameters);
+    view.Defaults = std::make_unique<IniDefaultsFile>(dir / "Kelvane.def");
+    view.edit_min->setText("1.50");
+    view.edit_max->setText("4");
+    view.spn_bins->setValue(5);
+    view.cmd_addClick();
+    view.cmd_resetClick();
+    EXPECT_EQ(view.Minimum(), 0);
+    view.cmd_defaultsClick();
+    EXPECT_EQ(view.Minimum(), 1.5);
+    EXPECT_EQ(view.Maximum(), 4);
+    EXPECT_EQ(view.spn_bins->value(), 5);
+    ASSERT_EQ(view.Rows().rows.size(), 4u);
+    EXPECT_EQ(view.Rows().rows[0].classes.size(), 7u);
+    const std::string text = testsupport::readFile(dir / "Kelvane.def");
+    EXPECT_NE(text.find("[3d Histogram]"), std::string::npos) << text;
+    EXPECT_NE(text.find("Tail_DNA=1.5;4;5"), std::string::npos) << text;
+    EXPECT_TRUE(Shown().empty());
 }
 
 TEST_F(MultiChartTest, DraggingTheMouseTurnsTheThreeDChart) {
