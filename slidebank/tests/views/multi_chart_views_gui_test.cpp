@@ -19,6 +19,7 @@
 #include <QChart>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QImage>
 #include <QLegend>
 #include <QLegendMarker>
@@ -475,6 +476,27 @@ TEST_F(MultiChartTest, DraggingTheMouseTurnsTheThreeDChart) {
     QApplication::sendEvent(plot, &move);
     EXPECT_EQ(view.View().rotation, (350 + 30) % 360);
     EXPECT_EQ(view.View().elevation, 339 + 10);
+}
+
+TEST_F(MultiChartTest, OptionsSetTheCurvesTitleLegendAndAxes) {
+    Tfrm_ResponseCurve view(nullptr, Sources(), kParameters, kStatMean, -1, kNoErrorBar);
+    view.show();
+    EXPECT_TRUE(view.Chart()->legend()->isVisible());
+    const auto saved = Tfrm_ChartOptions::Run;
+    Tfrm_ChartOptions::Run = [](Tfrm_ChartOptions& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Response Curve Options");
+        EXPECT_EQ(dialog.spn_rotation, nullptr); // no 3-D view to set
+        EXPECT_DOUBLE_EQ(dialog.edit_leftMax->value(), 5.25);
+        dialog.edit_title->setText("Tail DNA by dose");
+        dialog.edit_leftMax->setValue(10);
+        dialog.chk_legend->setChecked(false);
+        return true;
+    };
+    view.Options1Click();
+    Tfrm_ChartOptions::Run = saved;
+    EXPECT_EQ(view.Chart()->title(), "Tail DNA by dose");
+    EXPECT_FALSE(view.Chart()->legend()->isVisible());
+    EXPECT_EQ(Axis(view.Chart(), Qt::Vertical)->max(), 10);
 }
 
 TEST_F(MultiChartTest, OptionsChangeTheViewOfTheThreeDChart) {
