@@ -16,6 +16,7 @@
 #include "forms/Tfrm_SelectStats.h"
 #include "forms/Tfrm_Viewer.h"
 #include "forms/Tfrm_WaitMessage.h"
+#include "forms/Tfrm_printsetup.h"
 #include "platform/msgbox.h"
 #include "userutility/userutility.h"
 
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
         GetSelectStats();
         GetMessageBox();
         GetWaitMessage();
+        GetPrintSetup();
         slidebank::TCryptUtility crypt(
             slidebank::TCryptUtility::kContainerName, slidebank::TCryptUtility::kProviderName,
             slidebank::TCryptUtility::kProviderType, 0,

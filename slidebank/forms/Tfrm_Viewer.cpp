@@ -17,6 +17,7 @@
 #include "forms/TAboutBox.h"
 #include "forms/Tfrm_DatabaseComp.h"
 #include "forms/Tfrm_MessageBox.h"
+#include "forms/Tfrm_printsetup.h"
 #include "platform/winmsg.h"
 
 Tfrm_Viewer::Tfrm_Viewer(const std::filesystem::path& settingsBase, QWidget* owner)
@@ -273,6 +274,8 @@ void Tfrm_Viewer::deleteDatabaseWindow(Tfrm_DatabaseComp* window) {
 }
 
 void Tfrm_Viewer::closeEvent(QCloseEvent* event) {
+    if (frm_printsetup != nullptr)
+        frm_printsetup->SaveSettings(settingsBase_);
     WriteSettings(settingsBase_);
     const auto windows = OpenDatabases;
     OpenDatabases.clear();
