@@ -30,6 +30,12 @@ IMAGELISTS_EXPORT int32_t ID_UpdateAcquireList(HWND hDlg, int32_t IDList1);
 IMAGELISTS_EXPORT int32_t ID_UpdateImageDataList(HWND hDlg, uint32_t image, int32_t IDName,
                                                  int32_t IDNewname);
 
+/* Dialogs: the opener runs the modal "IMAGELIST" (the image becomes the
+ * current one) and returns 1; the procedure routes a message to an open
+ * dialog and answers 1 when it handled it. */
+IMAGELISTS_EXPORT int32_t ID_IList(HWND owner, uint32_t image);
+IMAGELISTS_EXPORT LRESULT ID_ImageList(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+
 /* Thumbnails. */
 IMAGELISTS_EXPORT int32_t ID_SetThumbNail(uint32_t image, MM_VECTOR position);
 IMAGELISTS_EXPORT int32_t ID_UpdateThumbNailImage(HWND hDlg, DRAWITEMSTRUCT* item, uint32_t image,

@@ -1,0 +1,44 @@
+// The dialog openers and the dialog procedures that route stand-in
+// messages to the dialogs.
+#include <exception>
+
+#include <QWidget>
+
+#include "ImageListDialog.h"
+#include "image_walk.h"
+#include "imagelists/imagelists.h"
+
+namespace {
+
+QWidget* OwnerWidget(HWND owner) {
+    return qobject_cast<QWidget*>(platform::ObjectOf(owner));
+}
+
+template <class Dialog> LRESULT Route(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* dialog = dynamic_cast<Dialog*>(platform::ObjectOf(hDlg));
+    return dialog ? (dialog->WindowMessage(message, wParam, lParam) ? 1 : 0) : 0;
+}
+
+} // namespace
+
+extern "C" {
+
+IMAGELISTS_EXPORT int32_t ID_IList(HWND owner, uint32_t image) {
+    try {
+        imagelists::SetCurrentImage(image);
+        imagelists::ImageListDialog dialog(owner, OwnerWidget(owner));
+        dialog.exec();
+    } catch (const std::exception&) {
+    }
+    return 1;
+}
+
+IMAGELISTS_EXPORT LRESULT ID_ImageList(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
+    try {
+        return Route<imagelists::ImageListDialog>(hDlg, message, wParam, lParam);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+} // extern "C"
