@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include "GalleryDialog.h"
 #include "ImageListDialog.h"
 #include "image_walk.h"
 #include "imagelists/imagelists.h"
@@ -36,6 +37,29 @@ IMAGELISTS_EXPORT int32_t ID_IList(HWND owner, uint32_t image) {
 IMAGELISTS_EXPORT LRESULT ID_ImageList(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
     try {
         return Route<imagelists::ImageListDialog>(hDlg, message, wParam, lParam);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+IMAGELISTS_EXPORT HWND ID_IGallery(HWND owner, uint32_t image, HWND open) {
+    try {
+        imagelists::SetCurrentImage(image);
+        if (open != 0) {
+            delete dynamic_cast<imagelists::GalleryDialog*>(platform::ObjectOf(open));
+            return 0;
+        }
+        auto* gallery = new imagelists::GalleryDialog(owner, OwnerWidget(owner));
+        gallery->show();
+        return gallery->Handle();
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+IMAGELISTS_EXPORT LRESULT ID_ImageGallery(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
+    try {
+        return Route<imagelists::GalleryDialog>(hDlg, message, wParam, lParam);
     } catch (const std::exception&) {
         return 0;
     }

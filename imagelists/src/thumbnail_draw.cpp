@@ -56,7 +56,7 @@ IMAGELISTS_EXPORT int32_t ID_UpdateThumbNailImage(HWND, DRAWITEMSTRUCT* item, ui
     try {
         if (item == nullptr || dib8 == 0 || dib24 == 0)
             return 0;
-        if (MM_IsValidImageHandle(image) != 1 && MM_IsValidGrabHandle(image) != 1)
+        if (MM_IsValidImageHandle(image) == 0 && MM_IsValidGrabHandle(image) == 0)
             image = 0;
         const bool colour = image != 0 && IsColourType(MM_GetImageType(image));
         const HGLOBAL dib = colour ? dib24 : dib8;

@@ -35,6 +35,11 @@ IMAGELISTS_EXPORT int32_t ID_UpdateImageDataList(HWND hDlg, uint32_t image, int3
  * dialog and answers 1 when it handled it. */
 IMAGELISTS_EXPORT int32_t ID_IList(HWND owner, uint32_t image);
 IMAGELISTS_EXPORT LRESULT ID_ImageList(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+/* The modeless "IMAGEGALLERY": with open 0 it is created and its window
+ * returned; otherwise open is destroyed and 0 returned. The image becomes
+ * the current one. */
+IMAGELISTS_EXPORT HWND ID_IGallery(HWND owner, uint32_t image, HWND open);
+IMAGELISTS_EXPORT LRESULT ID_ImageGallery(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 
 /* Thumbnails. */
 IMAGELISTS_EXPORT int32_t ID_SetThumbNail(uint32_t image, MM_VECTOR position);
