@@ -6,6 +6,7 @@
 
 #include "GalleryDialog.h"
 #include "ImageListDialog.h"
+#include "ReviewIconDialog.h"
 #include "image_walk.h"
 #include "imagelists/imagelists.h"
 
@@ -60,6 +61,26 @@ IMAGELISTS_EXPORT HWND ID_IGallery(HWND owner, uint32_t image, HWND open) {
 IMAGELISTS_EXPORT LRESULT ID_ImageGallery(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
     try {
         return Route<imagelists::GalleryDialog>(hDlg, message, wParam, lParam);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+IMAGELISTS_EXPORT int32_t ID_IReviewIcon(HWND owner, uint32_t image) {
+    try {
+        imagelists::SetCurrentImage(image);
+        imagelists::ReviewIconDialog dialog(OwnerWidget(owner));
+        if (dialog.HasImage())
+            dialog.exec();
+    } catch (const std::exception&) {
+    }
+    return 1;
+}
+
+IMAGELISTS_EXPORT LRESULT ID_IReviewImageIcon(HWND hDlg, UINT message, WPARAM wParam,
+                                              LPARAM lParam) {
+    try {
+        return Route<imagelists::ReviewIconDialog>(hDlg, message, wParam, lParam);
     } catch (const std::exception&) {
         return 0;
     }

@@ -40,6 +40,11 @@ IMAGELISTS_EXPORT LRESULT ID_ImageList(HWND hDlg, UINT message, WPARAM wParam, L
  * the current one. */
 IMAGELISTS_EXPORT HWND ID_IGallery(HWND owner, uint32_t image, HWND open);
 IMAGELISTS_EXPORT LRESULT ID_ImageGallery(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+/* The modal "REVIEWICON" for the image (made current; the list's first
+ * when 0); 1. */
+IMAGELISTS_EXPORT int32_t ID_IReviewIcon(HWND owner, uint32_t image);
+IMAGELISTS_EXPORT LRESULT ID_IReviewImageIcon(HWND hDlg, UINT message, WPARAM wParam,
+                                              LPARAM lParam);
 
 /* Thumbnails. */
 IMAGELISTS_EXPORT int32_t ID_SetThumbNail(uint32_t image, MM_VECTOR position);
