@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "GalleryDialog.h"
+#include "ImageDeleteDialog.h"
 #include "ImageListDialog.h"
 #include "ReviewIconDialog.h"
 #include "image_walk.h"
@@ -81,6 +82,24 @@ IMAGELISTS_EXPORT LRESULT ID_IReviewImageIcon(HWND hDlg, UINT message, WPARAM wP
                                               LPARAM lParam) {
     try {
         return Route<imagelists::ReviewIconDialog>(hDlg, message, wParam, lParam);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+IMAGELISTS_EXPORT int32_t ID_IDelete(HWND owner, uint32_t image) {
+    try {
+        imagelists::SetCurrentImage(image);
+        imagelists::ImageDeleteDialog dialog(owner, OwnerWidget(owner));
+        dialog.exec();
+    } catch (const std::exception&) {
+    }
+    return 1;
+}
+
+IMAGELISTS_EXPORT LRESULT ID_ImageDelete(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
+    try {
+        return Route<imagelists::ImageDeleteDialog>(hDlg, message, wParam, lParam);
     } catch (const std::exception&) {
         return 0;
     }

@@ -35,6 +35,10 @@ IMAGELISTS_EXPORT int32_t ID_UpdateImageDataList(HWND hDlg, uint32_t image, int3
  * dialog and answers 1 when it handled it. */
 IMAGELISTS_EXPORT int32_t ID_IList(HWND owner, uint32_t image);
 IMAGELISTS_EXPORT LRESULT ID_ImageList(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+/* The modal "IMAGEDELETE"; 1. */
+IMAGELISTS_EXPORT int32_t ID_IDelete(HWND owner, uint32_t image);
+IMAGELISTS_EXPORT LRESULT ID_ImageDelete(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+
 /* The modeless "IMAGEGALLERY": with open 0 it is created and its window
  * returned; otherwise open is destroyed and 0 returned. The image becomes
  * the current one. */
