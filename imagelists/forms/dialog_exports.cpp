@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "GalleryDialog.h"
+#include "ImageDataDialog.h"
 #include "ImageDeleteDialog.h"
 #include "ImageListDialog.h"
 #include "ReviewIconDialog.h"
@@ -100,6 +101,47 @@ IMAGELISTS_EXPORT int32_t ID_IDelete(HWND owner, uint32_t image) {
 IMAGELISTS_EXPORT LRESULT ID_ImageDelete(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
     try {
         return Route<imagelists::ImageDeleteDialog>(hDlg, message, wParam, lParam);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+IMAGELISTS_EXPORT int32_t ID_IData(HWND owner, uint32_t image) {
+    try {
+        imagelists::SetCurrentImage(image);
+        imagelists::ImageDataDialog dialog(image, OwnerWidget(owner));
+        dialog.exec();
+    } catch (const std::exception&) {
+    }
+    return 1;
+}
+
+IMAGELISTS_EXPORT LRESULT ID_ImageData(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
+    try {
+        return Route<imagelists::ImageDataDialog>(hDlg, message, wParam, lParam);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+IMAGELISTS_EXPORT HWND ID_IComment(HWND owner, uint32_t image, HWND open) {
+    try {
+        imagelists::SetCurrentImage(image);
+        if (open != 0) {
+            delete dynamic_cast<imagelists::ImageCommentDialog*>(platform::ObjectOf(open));
+            return 0;
+        }
+        auto* dialog = new imagelists::ImageCommentDialog(image, OwnerWidget(owner));
+        dialog->show();
+        return dialog->Handle();
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+IMAGELISTS_EXPORT LRESULT ID_ImageComment(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
+    try {
+        return Route<imagelists::ImageCommentDialog>(hDlg, message, wParam, lParam);
     } catch (const std::exception&) {
         return 0;
     }

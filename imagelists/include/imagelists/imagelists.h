@@ -35,6 +35,14 @@ IMAGELISTS_EXPORT int32_t ID_UpdateImageDataList(HWND hDlg, uint32_t image, int3
  * dialog and answers 1 when it handled it. */
 IMAGELISTS_EXPORT int32_t ID_IList(HWND owner, uint32_t image);
 IMAGELISTS_EXPORT LRESULT ID_ImageList(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+/* The modal "IMAGEDATA"; 1. The modeless "ImageComment": with open 0 it
+ * is created and its window returned, otherwise open is destroyed and 0
+ * returned. */
+IMAGELISTS_EXPORT int32_t ID_IData(HWND owner, uint32_t image);
+IMAGELISTS_EXPORT LRESULT ID_ImageData(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+IMAGELISTS_EXPORT HWND ID_IComment(HWND owner, uint32_t image, HWND open);
+IMAGELISTS_EXPORT LRESULT ID_ImageComment(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+
 /* The modal "IMAGEDELETE"; 1. */
 IMAGELISTS_EXPORT int32_t ID_IDelete(HWND owner, uint32_t image);
 IMAGELISTS_EXPORT LRESULT ID_ImageDelete(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
