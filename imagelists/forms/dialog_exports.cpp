@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include "DiskOptionsDialog.h"
 #include "GalleryDialog.h"
 #include "ImageDataDialog.h"
 #include "ImageDeleteDialog.h"
@@ -142,6 +143,23 @@ IMAGELISTS_EXPORT HWND ID_IComment(HWND owner, uint32_t image, HWND open) {
 IMAGELISTS_EXPORT LRESULT ID_ImageComment(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
     try {
         return Route<imagelists::ImageCommentDialog>(hDlg, message, wParam, lParam);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+IMAGELISTS_EXPORT int32_t ID_DiskU(HWND owner) {
+    try {
+        imagelists::DiskOptionsDialog dialog(OwnerWidget(owner));
+        dialog.exec();
+    } catch (const std::exception&) {
+    }
+    return 1;
+}
+
+IMAGELISTS_EXPORT LRESULT ID_DiskUtils(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
+    try {
+        return Route<imagelists::DiskOptionsDialog>(hDlg, message, wParam, lParam);
     } catch (const std::exception&) {
         return 0;
     }
