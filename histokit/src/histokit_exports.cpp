@@ -4,6 +4,7 @@
 
 #include "histogram_calc.h"
 #include "histogram_file.h"
+#include "histogram_plot.h"
 #include "progress.h"
 
 namespace histokit {
@@ -54,6 +55,26 @@ HISTOKIT_EXPORT int32_t HC_SaveHistogram(char* FileName, LPHC_HistoData HistoDat
         return 0;
     return histokit::Guarded(
         [&] { return histokit::SaveHistogram(FileName, *HistoData, HistoData2); });
+}
+
+HISTOKIT_EXPORT int32_t HC_PlotHistogram(HWND hWnd, HDC hDC, LPHC_HistoData HistoData,
+                                         LPHC_HistoData HistoData2) {
+    if (!HistoData)
+        return 0;
+    return histokit::Guarded([&] {
+        return histokit::PlotHistogram(histokit::PlotKind::Plain, hWnd, hDC, *HistoData,
+                                       HistoData2);
+    });
+}
+
+HISTOKIT_EXPORT int32_t HC_PlotLabledHistogram(HWND hWnd, HDC hDC, LPHC_HistoData HistoData,
+                                               LPHC_HistoData HistoData2) {
+    if (!HistoData)
+        return 0;
+    return histokit::Guarded([&] {
+        return histokit::PlotHistogram(histokit::PlotKind::Labelled, hWnd, hDC, *HistoData,
+                                       HistoData2);
+    });
 }
 
 } // extern "C"

@@ -7,6 +7,8 @@
 #define HISTOKIT_HISTOKIT_H
 
 #include "imagestore/imagestore.h"
+#include "platform/dib.h"
+#include "platform/wintypes.h"
 
 #include <stdint.h>
 
@@ -35,6 +37,14 @@ HISTOKIT_EXPORT int32_t HC_CalculateHistogramMinMax(LPHC_HistoData HistoData);
 HISTOKIT_EXPORT int32_t
 HC_RegisterProgressFunctions(MM_PROGRESS_TEXT_CALLBACK ProgressMessageFunction,
                              MM_PROGRESS_PERCENT_CALLBACK ProgressPercentFunction);
+/* Draws the record as a blue curve, and HistoData2 (may be null) when it
+ * holds a histogram as a red one, into hDC: plain over the client area of
+ * hWnd, labelled (axes, ticks, texts) over its window rectangle. Both
+ * records' ranges are normalised in place first. */
+HISTOKIT_EXPORT int32_t HC_PlotHistogram(HWND hWnd, HDC hDC, LPHC_HistoData HistoData,
+                                         LPHC_HistoData HistoData2);
+HISTOKIT_EXPORT int32_t HC_PlotLabledHistogram(HWND hWnd, HDC hDC, LPHC_HistoData HistoData,
+                                               LPHC_HistoData HistoData2);
 /* Writes one record, and a second when HistoData2 (may be null) holds a
  * histogram, as text with CR LF line ends. */
 HISTOKIT_EXPORT int32_t HC_SaveHistogram(char* FileName, LPHC_HistoData HistoData,
