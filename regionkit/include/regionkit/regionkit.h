@@ -8,6 +8,7 @@
 #pragma once
 
 #include "imagestore/imagestore.h"
+#include "platform/dib.h"
 #include "platform/wintypes.h"
 
 #include <cstddef>
@@ -126,6 +127,9 @@ REGIONKIT_EXPORT int32_t ROI_CalculateChainLength(ROI_CHAIN_HANDLE hChain,
 REGIONKIT_EXPORT int32_t ROI_CalculateChainArea(ROI_CHAIN_HANDLE hChain,
                                                 ROI_CALIBRATION* Calibration, double* Area,
                                                 double* Perimeter);
+// Draws the first segment with the context's pen, one line per step; 0
+// for a chain that cannot be read.
+REGIONKIT_EXPORT int32_t ROI_PaintChain(HDC hDC, ROI_CHAIN_HANDLE hChain);
 REGIONKIT_EXPORT int32_t ROI_GetCalibration(MM_IMAGE_HANDLE hMMHeader,
                                             ROI_CALIBRATION* Calibration);
 REGIONKIT_EXPORT int32_t ROI_RescalePoints(POINT* lpPoint, int NoCoords, double XScale,
