@@ -1,6 +1,7 @@
 // Every result class, form, operator and mode on random planes and windows
 // of real TIFF images, judged by a numpy reference (plane_ops_reference.py):
-// integer results exactly, float results bit for bit.
+// integer results exactly, float results bit for bit; same-class integer
+// plus and minus also by OpenCV's saturating arithmetic.
 #include "pixelfamily/factory.h"
 
 #include "store_session.h"
@@ -94,6 +95,7 @@ protected:
 TEST_F(PlaneOpsNumpyTest, EveryClassFormOperatorAndModeEqualsNumpy) {
     TARVINE_REQUIRE_PYTHON_MODULE("numpy");
     TARVINE_REQUIRE_PYTHON_MODULE("tifffile");
+    TARVINE_REQUIRE_PYTHON_MODULE("cv2");
     auto cut = testsupport::runPython(kRealWindows, {testsupport::testData("tiff").string(), dir_,
                                                      std::to_string(kW), std::to_string(kH)});
     ASSERT_EQ(cut.exitCode, 0) << cut.err;
@@ -248,6 +250,7 @@ TEST_F(PlaneOpsNumpyTest, EveryClassFormOperatorAndModeEqualsNumpy) {
     EXPECT_NE(result.out.find("cases " + std::to_string(id) + "\n"), std::string::npos)
         << result.out;
     EXPECT_NE(result.out.find("mismatches 0\n"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("cv2 0\n"), std::string::npos) << result.out;
 }
 
 } // namespace

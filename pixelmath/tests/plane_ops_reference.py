@@ -1,9 +1,13 @@
 # numpy reference of the plane operations of every result class, form,
 # operator and mode. Argument: the folder with images.txt (name, type,
 # width, height), the raw planes <name>.bin, cases.txt and the results
-# got_<id>.bin. Prints the first mismatches and "mismatches N".
+# got_<id>.bin. Integer plus and minus of images of the result's class in
+# Clipped and Modulus mode are also judged by cv2.add, cv2.subtract and
+# cv2.absdiff. Prints the first mismatches, "mismatches N" and "cv2 N" (the
+# number of cases cv2 judged).
 import sys
 
+import cv2
 import numpy as np
 
 d = sys.argv[1]
@@ -126,8 +130,23 @@ def shifted(v, t, op, n, mode):
 
 
 LOGIC = {'and': np.bitwise_and, 'or': np.bitwise_or, 'xor': np.bitwise_xor}
+
+
+# cv2's saturating plus and minus (absolute difference for Modulus), with
+# the narrower range of the binary and 12-bit classes clamped after.
+def opencv(a, b, op, mode, t):
+    if op == 'add':
+        v = cv2.add(a, b)
+    elif mode == 1:
+        v = cv2.absdiff(a, b)
+    else:
+        v = cv2.subtract(a, b)
+    return np.minimum(v, DT[t](RNG[t][1]))
+
+
 bad = 0
 count = 0
+judged_by_cv2 = 0
 for line in open(d + '/cases.txt'):
     # n is the shift count, or the constant of a logic operation
     cid, kind, form, op, mode, this, a, b, num, n = line.split()
@@ -183,6 +202,14 @@ for line in open(d + '/cases.txt'):
             v = crop(own(base, t, True) if form == 'const' else lanes(a, t, as_unsigned))
             res = shifted(v, t, op, n, mode)
     expected[:h, :w] = res
+    pair = (base, a) if form == 'self' else (a, b)
+    if (kind == 'arith' and form in ('self', 'two') and op in ('add', 'sub') and mode != 2
+            and t != FLOAT and all(meta[x][0] == t for x in pair)):
+        res_cv2 = opencv(crop(raw(pair[0])), crop(raw(pair[1])), op, mode, t)
+        judged_by_cv2 += 1
+        if not np.array_equal(res_cv2, res):
+            bad += 1
+            print('cv2 differs in case', line.strip())
     got = np.frombuffer(open(d + '/got_' + cid + '.bin', 'rb').read(), expected.dtype)
     got = got.reshape(expected.shape)
     # Float results bit for bit (a NaN's sign and payload included).
@@ -195,4 +222,5 @@ for line in open(d + '/cases.txt'):
             print('case', line.strip(), 'at', i, 'got', got[tuple(i)], 'expected',
                   expected[tuple(i)])
 print('cases', count)
+print('cv2', judged_by_cv2)
 print('mismatches', bad)
