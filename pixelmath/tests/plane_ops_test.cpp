@@ -3,6 +3,7 @@
 // per-channel colour results.
 #include "pixelfamily/factory.h"
 #include "pixelfamily/family_error.h"
+#include "pixelfamily/plane_ops.h"
 
 #include "store_session.h"
 #include "testsupport/testsupport.h"
@@ -15,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +50,11 @@ bool SameValue(double a, double b) {
 }
 
 class PlaneOpsTest : public pixeltest::StoreSession {
+public:
+    std::unique_ptr<TImage> NewImage(ImageType type, int width, int height) {
+        return CreatePolymorphicImage(create(width, height, 1, type));
+    }
+
 protected:
     std::unique_ptr<TImage> Make(ImageType type, int width, int height,
                                  std::initializer_list<double> pixels) {
@@ -207,6 +214,106 @@ TEST_F(PlaneOpsTest, OnePixelRulesOfEveryClass) {
         EXPECT_PRED2(SameValue, Stored(*obj, 0, 0), c.expected);
         EXPECT_EQ(obj->Clean, c.returned ? 0 : 1);
     }
+}
+
+// The general rule of one lane: v = a OP b in double, stored by the mode;
+// an image divisor of 0 or NaN gives 0.
+template <ImageType T>
+typename PlaneOperations<T>::Lane Rule(ArithmeticOp op, ImageResultType mode, double a, double b,
+                                       bool imageDivisor) {
+    using Ops = PlaneOperations<T>;
+    if (op == ArithmeticOp::Divide && imageDivisor && (b == 0 || std::isnan(b)))
+        return 0;
+    const double v = op == ArithmeticOp::Add        ? a + b
+                     : op == ArithmeticOp::Subtract ? a - b
+                     : op == ArithmeticOp::Multiply ? a * b
+                                                    : a / b;
+    return mode == Clipped   ? Ops::template Store<Clipped>(v)
+           : mode == Modulus ? Ops::template Store<Modulus>(v)
+                             : Ops::template Store<Signed>(v);
+}
+
+template <class L> bool SameLane(L a, L b) {
+    if constexpr (std::is_floating_point_v<L>)
+        return std::memcmp(&a, &b, sizeof a) == 0;
+    else
+        return a == b;
+}
+
+// Every value of the lane against a permutation of them, and constants on
+// both sides of the integer-sum limits: the fast loops store what the
+// general rule gives.
+template <ImageType T> void CheckFastLoops(PlaneOpsTest& test, int values) {
+    using Lane = typename PlaneOperations<T>::Lane;
+    const int side = 256;
+    auto first = test.NewImage(T, side, side);
+    auto second = test.NewImage(T, side, side);
+    auto result = test.NewImage(T, side, side);
+    auto* a = reinterpret_cast<Lane*>(first->DataStart);
+    auto* b = reinterpret_cast<Lane*>(second->DataStart);
+    auto* out = reinterpret_cast<Lane*>(result->DataStart);
+    const int count = side * side;
+    for (int i = 0; i < count; ++i) {
+        if constexpr (std::is_floating_point_v<Lane>) {
+            const float specials[] = {0.0f, -0.0f, NAN, INFINITY, -INFINITY, 3e38f, -1e-40f};
+            a[i] = i % 11 < 7 ? specials[i % 11 % 7] : float(i) * 0.37f - 9000.0f;
+            b[i] = i % 13 < 7 ? specials[i % 13 % 7] : float(i % 977) * -1.5f + 700.0f;
+        } else {
+            a[i] = Lane(i % values);
+            b[i] = Lane((std::int64_t(i) * 40503 + 17) % values);
+        }
+    }
+    const ArithmeticOp ops[] = {ArithmeticOp::Add, ArithmeticOp::Subtract, ArithmeticOp::Multiply,
+                                ArithmeticOp::Divide};
+    auto two = [&](int o) {
+        TImage* l = first.get();
+        TImage* r = second.get();
+        return o == 0   ? result->Add(l, r)
+               : o == 1 ? result->Subtract(l, r)
+               : o == 2 ? result->Multiply(l, r)
+                        : result->Divide(l, r);
+    };
+    auto constant = [&](int o, float c) {
+        TImage* l = first.get();
+        return o == 0   ? result->Add(l, c)
+               : o == 1 ? result->Subtract(l, c)
+               : o == 2 ? result->Multiply(l, c)
+                        : result->Divide(l, c);
+    };
+    const float constants[] = {0.0f,  0x1p-8f, -0x1p-8f, 0x1p-9f, 1e-5f, -1e-5f, 0.5f, -0.5f,
+                               2.75f, -7.25f,  1000.25f, 0x1p30f, 3e9f,  -3e9f,  1e30f};
+    for (ImageResultType mode : {Clipped, Modulus, Signed})
+        for (int o = 0; o < 4; ++o) {
+            SCOPED_TRACE(testing::Message() << "type " << T << " mode " << mode << " op " << o);
+            result->ResultType = mode;
+            ASSERT_EQ(two(o), 1);
+            const bool narrowed = mode == Modulus && std::is_floating_point_v<Lane>;
+            for (int i = 0; i < count; ++i) {
+                // The two-image Modulus form reads floats: exact for every lane here.
+                const double l = narrowed ? double(float(a[i])) : double(a[i]);
+                const double r = narrowed ? double(float(b[i])) : double(b[i]);
+                ASSERT_TRUE(SameLane(out[i], Rule<T>(ops[o], mode, l, r, true)))
+                    << i << ": " << double(a[i]) << ", " << double(b[i]) << " gave "
+                    << double(out[i]);
+            }
+            for (float c : constants) {
+                if (o == 3 && c == 0.0f)
+                    continue;
+                ASSERT_EQ(constant(o, c), 1);
+                for (int i = 0; i < count; ++i)
+                    ASSERT_TRUE(
+                        SameLane(out[i], Rule<T>(ops[o], mode, double(a[i]), double(c), false)))
+                        << i << ": " << double(a[i]) << " and " << c << " gave " << double(out[i]);
+            }
+        }
+}
+
+TEST_F(PlaneOpsTest, FastLoopsStoreWhatTheGeneralRuleGives) {
+    CheckFastLoops<MM_8_BIT_BINARY>(*this, 2);
+    CheckFastLoops<MM_8_BIT_GREY>(*this, 256);
+    CheckFastLoops<MM_12_BIT_GREY>(*this, 65536);
+    CheckFastLoops<MM_16_BIT_GREY>(*this, 65536);
+    CheckFastLoops<MM_32_BIT_FLOAT>(*this, 0);
 }
 
 TEST_F(PlaneOpsTest, ZeroConstantDivisorsThrowBeforeAnyPixel) {

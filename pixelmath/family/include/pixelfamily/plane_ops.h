@@ -35,13 +35,15 @@
 // more give 0 (right), or MaxValue for a non-zero value (left, Clipped and
 // Modulus) and 0 (left, Signed).
 //
-// Integer lanes have fast loops for same-class plus and minus of images,
-// finite constants in Clipped and Modulus mode, and logic between lanes of
-// the result's own class; they store what the general path stores.
+// Common cases have fast loops that store what the general path stores:
+// images of the result's own class (plus, minus and division of 8- and
+// 16-bit lanes, every arithmetic operation of float lanes), constants on 8-
+// and 16-bit lanes, and logic between lanes of the result's own class.
 #pragma once
 
 #include "pixelfamily/family_error.h"
 #include "pixelfamily/paccess.h"
+#include "pixelfamily/row_kernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -110,7 +112,7 @@ public:
     }
     // self OP second
     static int Arithmetic(Image& self, ArithmeticOp op, TImage& second) {
-        if (SaturatingSameClass(self, op, nullptr, second))
+        if (SameClassFast(self, op, nullptr, second))
             return 1;
         return ArithmeticWalk(self, op, {&second}, std::nullopt,
                               [&](long y, long n, double* left, double* right) {
@@ -120,7 +122,7 @@ public:
     }
     // first OP second; in Modulus mode both are read as float
     static int Arithmetic(Image& self, ArithmeticOp op, TImage& first, TImage& second) {
-        if (SaturatingSameClass(self, op, &first, second))
+        if (SameClassFast(self, op, &first, second))
             return 1;
         std::vector<float> narrow;
         return ArithmeticWalk(self, op, {&first, &second}, std::nullopt,
@@ -280,66 +282,78 @@ private:
         return mode == Clipped || mode == Modulus || mode == Signed;
     }
 
-    // A finite constant and integer lanes in Clipped or Modulus mode: every
-    // value is finite and lands in the range, so the lane is the value's
-    // 32-bit integer part, in one loop the compiler vectorises.
+    // Finite constants on 8- and 16-bit lanes in Clipped and Modulus mode:
+    // plus and minus of a constant whose sum with any lane is exact in
+    // double are integer sums; the other operations compute in double, each
+    // value finite and clamped into the lane's range before truncation.
     static bool ConstantFast(Image& self, ArithmeticOp op, const Image& source, float Num) {
         if constexpr (!kNarrowLane) {
             return false;
         } else {
-            if (!std::isfinite(Num) || (self.ResultType != Clipped && self.ResultType != Modulus))
+            if (!KnownMode(self.ResultType))
                 return false;
-            const double c = double(Num);
-            auto run = [&](auto opTag, auto absolute) {
-                ForEachOwnRow(self, source, [c](Lane* out, const Lane* in, long n) {
-                    for (long i = 0; i < n; ++i) {
-                        double v = Apply<decltype(opTag)::value>(double(in[i]), c);
-                        if constexpr (decltype(absolute)::value)
-                            v = std::fabs(v);
-                        v = v < Lanes::kMinValue ? Lanes::kMinValue : v;
-                        v = v > Lanes::kMaxValue ? Lanes::kMaxValue : v;
-                        out[i] = Lane(std::int32_t(v));
-                    }
+            const float c = op == ArithmeticOp::Subtract ? -Num : Num;
+            const bool sum = op == ArithmeticOp::Add || op == ArithmeticOp::Subtract;
+            const bool exactSum = std::fabs(c) >= 0x1p-8f && std::fabs(c) <= 0x1p30f;
+            if (sum && exactSum && self.ResultType != Signed) {
+                const auto floorC = std::int32_t(std::floor(c));
+                const auto ceilC = std::int32_t(std::ceil(c));
+                const bool absolute = self.ResultType == Modulus;
+                ForEachOwnRow(self, source, [&](Lane* out, const Lane* in, long n) {
+                    kernels::AddOffset(out, in, n, floorC, ceilC, kMaxLane, absolute);
                 });
-            };
-            WithOp(op, [&](auto opTag) {
-                if (self.ResultType == Modulus)
-                    run(opTag, std::true_type{});
-                else
-                    run(opTag, std::false_type{});
+                return true;
+            }
+            if (!std::isfinite(Num) || self.ResultType == Signed)
+                return false;
+            ForEachOwnRow(self, source, [&](Lane* out, const Lane* in, long n) {
+                kernels::ConstantRow(kernels::RowOp(int(op)), self.ResultType == Modulus, out, in,
+                                     n, double(Num), Lanes::kMaxValue);
             });
             return true;
         }
     }
 
-    // Operands of this same class added or subtracted in Clipped or Modulus
-    // mode are exact in 32-bit integers (float reading included): a
-    // saturating loop the compiler vectorises, equal to the double path.
-    static bool SaturatingSameClass(Image& self, ArithmeticOp op, TImage* first, TImage& second) {
-        if constexpr (!kNarrowLane) {
+    // Images of this same class: plus and minus in Clipped and Modulus mode
+    // and division of 8- and 16-bit lanes are exact in integers (the float
+    // reading of the two-image Modulus form included); float lanes take the
+    // general rule in a loop without calls.
+    static bool SameClassFast(Image& self, ArithmeticOp op, TImage* first, TImage& second) {
+        if constexpr (!kNarrowLane && !std::is_same_v<Lane, float>) {
             return false;
         } else {
-            if (op != ArithmeticOp::Add && op != ArithmeticOp::Subtract)
-                return false;
-            if (self.ResultType != Clipped && self.ResultType != Modulus)
+            if (!KnownMode(self.ResultType))
                 return false;
             if ((first != nullptr && first->Type != T) || second.Type != T)
+                return false;
+            const bool sum = op == ArithmeticOp::Add || op == ArithmeticOp::Subtract;
+            if (kNarrowLane && sum && self.ResultType == Signed)
+                return false;
+            if (kNarrowLane && op == ArithmeticOp::Multiply)
                 return false;
             const Image& left = first != nullptr ? static_cast<const Image&>(*first) : self;
             const Image& right = static_cast<const Image&>(second);
             const long width = CommonWidth(self, {&left, &right}) * kChannels;
             const long height = CommonHeight(self, {&left, &right});
-            const bool absolute = self.ResultType == Modulus;
+            const ImageResultType mode = self.ResultType;
             for (long y = 0; y < height; ++y) {
                 Lane* out = LaneStart(self, y);
                 const Lane* a = LaneStart(left, y);
                 const Lane* b = LaneStart(right, y);
-                if (op == ArithmeticOp::Add)
-                    AddRow(out, a, b, width);
-                else if (absolute)
-                    AbsoluteDifferenceRow(out, a, b, width);
-                else
-                    SubtractRow(out, a, b, width);
+                if constexpr (kNarrowLane) {
+                    constexpr Lane kMax = Lane(kMaxLane);
+                    if (op == ArithmeticOp::Add)
+                        kernels::AddClamped(out, a, b, width, kMax);
+                    else if (op == ArithmeticOp::Divide)
+                        kernels::DivideTruncated(out, a, b, width, kMax, mode == Signed);
+                    else if (mode == Modulus)
+                        kernels::AbsoluteDifference(out, a, b, width, kMax);
+                    else
+                        kernels::SubtractClamped(out, a, b, width, kMax);
+                } else {
+                    kernels::FloatRow(kernels::RowOp(int(op)), mode, out, a, b, width,
+                                      Lanes::kMaxValue);
+                }
             }
             self.Clean = 0;
             return true;
@@ -347,26 +361,6 @@ private:
     }
 
     static constexpr std::int32_t kMaxLane = kNarrowLane ? std::int32_t(Lanes::kMaxValue) : 0;
-
-    static void AddRow(Lane* out, const Lane* a, const Lane* b, long n) {
-        for (long x = 0; x < n; ++x) {
-            const std::int32_t v = std::int32_t(a[x]) + std::int32_t(b[x]);
-            out[x] = Lane(v > kMaxLane ? kMaxLane : v);
-        }
-    }
-    static void SubtractRow(Lane* out, const Lane* a, const Lane* b, long n) {
-        for (long x = 0; x < n; ++x) {
-            const std::int32_t v = std::int32_t(a[x]) - std::int32_t(b[x]);
-            out[x] = Lane(v < 0 ? 0 : (v > kMaxLane ? kMaxLane : v));
-        }
-    }
-    static void AbsoluteDifferenceRow(Lane* out, const Lane* a, const Lane* b, long n) {
-        for (long x = 0; x < n; ++x) {
-            std::int32_t v = std::int32_t(a[x]) - std::int32_t(b[x]);
-            v = v < 0 ? -v : v;
-            out[x] = Lane(v > kMaxLane ? kMaxLane : v);
-        }
-    }
 
     // Logic between integer lanes of this class (self, or images of this
     // class) in one loop: a binary class's lanes count as all ones where
