@@ -1,6 +1,7 @@
 #include "pixelfamily/row_kernels.h"
 
 #include <cmath>
+#include <type_traits>
 
 // Each entry is compiled for AVX2 and for the baseline; the loader picks
 // one for the processor. The loops are written so the compiler vectorises
@@ -116,20 +117,29 @@ inline void ConstantRows(RowOp op, bool absolute, T* out, const T* in, long n, d
     }
 }
 
+// The general rule in double. A float operation gives the same float: the
+// double result of two floats rounds to the float result (double rounding
+// is harmless at this precision), and clamping commutes with the rounding.
+// Only the absolute value of a product or quotient needs the double: a
+// negative one too small for a float rounds to -0, which the rule (taking
+// the absolute value first) stores as +0.
 template <RowOp O, ImageResultType M>
 inline void FloatLoop(float* out, const float* a, const float* b, long n, double top) {
+    constexpr bool kInDouble = M == Modulus && (O == RowOp::Multiply || O == RowOp::Divide);
+    using V = std::conditional_t<kInDouble, double, float>;
+    const V high = V(NearestFloat(top));
     for (long i = 0; i < n; ++i) {
-        double v = Apply<O>(double(a[i]), double(b[i]));
+        V v = Apply<O>(V(a[i]), V(b[i]));
         if constexpr (M == Modulus)
-            v = v < 0.0 ? -v : v;
+            v = v < V(0) ? -v : v;
         if constexpr (M != Signed) {
-            v = v < -top ? -top : v;
-            v = v > top ? top : v;
-            v = v != v ? -top : v;
+            v = v < -high ? -high : v;
+            v = v > high ? high : v;
+            v = v != v ? -high : v;
         }
         if constexpr (O == RowOp::Divide)
-            v = (b[i] == 0.0f || b[i] != b[i]) ? 0.0 : v;
-        out[i] = NearestFloat(v);
+            v = (b[i] == 0.0f || b[i] != b[i]) ? V(0) : v;
+        out[i] = float(v);
     }
 }
 
