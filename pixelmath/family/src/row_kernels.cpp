@@ -3,10 +3,11 @@
 #include <cmath>
 #include <type_traits>
 
-// Each entry is compiled for AVX2 and for the baseline; the loader picks
-// one for the processor. The loops are written so the compiler vectorises
-// them: lane-width arithmetic, selects instead of branches.
-#define TARVINE_KERNEL __attribute__((target_clones("avx2", "default")))
+// Each entry is compiled for x86-64-v4 (AVX-512), AVX2 and the baseline;
+// the loader picks one for the processor. The loops are written so the
+// compiler vectorises them: lane-width arithmetic, selects instead of
+// branches.
+#define TARVINE_KERNEL __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 
 namespace pixelfamily::kernels {
 

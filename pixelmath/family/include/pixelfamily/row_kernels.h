@@ -1,5 +1,5 @@
 // Row loops of the operations' common cases, built for the processor the
-// program runs on (AVX2 where present). Each stores exactly what the
+// program runs on (AVX-512 or AVX2 where present). Each stores exactly what the
 // general path of plane_ops.h stores for the same operands; n counts lanes.
 #pragma once
 
