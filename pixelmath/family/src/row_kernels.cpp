@@ -7,7 +7,13 @@
 // the loader picks one for the processor. The loops are written so the
 // compiler vectorises them: lane-width arithmetic, selects instead of
 // branches.
+// The tests also build them for one target each (TARVINE_KERNELS_ONE_TARGET),
+// so every build is checked on any processor that runs it.
+#ifdef TARVINE_KERNELS_ONE_TARGET
+#define TARVINE_KERNEL
+#else
 #define TARVINE_KERNEL __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#endif
 
 namespace pixelfamily::kernels {
 
