@@ -1,7 +1,8 @@
 // Every result class, form, operator and mode on random planes and windows
-// of real TIFF images, judged by a numpy reference (plane_ops_reference.py):
-// integer results exactly, float results bit for bit; same-class integer
-// plus and minus also by OpenCV's saturating arithmetic.
+// of real TIFF images (a microscope camera image among them), judged by a
+// numpy reference (plane_ops_reference.py): integer results exactly, float
+// results bit for bit; same-class integer plus and minus also by OpenCV's
+// saturating arithmetic.
 #include "pixelfamily/factory.h"
 
 #include "store_session.h"
@@ -33,6 +34,7 @@ def window(a):
     y0, x0 = (a.shape[0] - h) // 2, (a.shape[1] - w) // 2
     return np.ascontiguousarray(a[y0:y0 + h, x0:x0 + w])
 window(tifffile.imread(src + '/libtiff/minisblack-1c-8b.tiff')).astype(np.uint8).tofile(out + '/t8.bin')
+window(tifffile.imread(src + '/scitif/18622000.tif')).astype(np.uint8).tofile(out + '/sci8.bin')
 window(tifffile.imread(src + '/pillow/16bit.cropped.tif')).astype('<u2').tofile(out + '/t16.bin')
 window(tifffile.imread(src + '/pillow/10ct_32bit_128.tiff')).astype('<f4').tofile(out + '/tf32.bin')
 rgb = window(tifffile.imread(src + '/libtiff/rgb-3c-16b.tiff')) >> 8
@@ -107,12 +109,12 @@ TEST_F(PlaneOpsNumpyTest, EveryClassFormOperatorAndModeEqualsNumpy) {
         int w, h;
         bool real;
     } operandRows[] = {
-        {"bin", MM_8_BIT_BINARY, kW, kH, false}, {"g8", MM_8_BIT_GREY, kW, kH, false},
-        {"g12", MM_12_BIT_GREY, kW, kH, false},  {"g16", MM_16_BIT_GREY, kW, kH, false},
-        {"f32", MM_32_BIT_FLOAT, kW, kH, false}, {"rgb", MM_24_BIT_COLOUR, kW, kH, false},
-        {"g16n", MM_16_BIT_GREY, 30, 4, false},  {"t8", MM_8_BIT_GREY, kW, kH, true},
-        {"t16", MM_16_BIT_GREY, kW, kH, true},   {"tf32", MM_32_BIT_FLOAT, kW, kH, true},
-        {"trgb", MM_24_BIT_COLOUR, kW, kH, true}};
+        {"bin", MM_8_BIT_BINARY, kW, kH, false},  {"g8", MM_8_BIT_GREY, kW, kH, false},
+        {"g12", MM_12_BIT_GREY, kW, kH, false},   {"g16", MM_16_BIT_GREY, kW, kH, false},
+        {"f32", MM_32_BIT_FLOAT, kW, kH, false},  {"rgb", MM_24_BIT_COLOUR, kW, kH, false},
+        {"g16n", MM_16_BIT_GREY, 30, 4, false},   {"t8", MM_8_BIT_GREY, kW, kH, true},
+        {"t16", MM_16_BIT_GREY, kW, kH, true},    {"tf32", MM_32_BIT_FLOAT, kW, kH, true},
+        {"trgb", MM_24_BIT_COLOUR, kW, kH, true}, {"sci8", MM_8_BIT_GREY, kW, kH, true}};
     for (const auto& row : operandRows) {
         auto img = CreatePolymorphicImage(create(row.w, row.h, 1, row.type));
         ASSERT_TRUE(img);
@@ -129,11 +131,11 @@ TEST_F(PlaneOpsNumpyTest, EveryClassFormOperatorAndModeEqualsNumpy) {
     }
     // Operands of the result's own class take the fast loops.
     const std::map<ImageType, std::vector<std::string>> sameClass = {
-        {MM_8_BIT_BINARY, {"bin"}},          {MM_8_BIT_GREY, {"g8", "t8"}},
+        {MM_8_BIT_BINARY, {"bin"}},          {MM_8_BIT_GREY, {"g8", "t8", "sci8"}},
         {MM_12_BIT_GREY, {"g12"}},           {MM_16_BIT_GREY, {"g16", "t16"}},
         {MM_24_BIT_COLOUR, {"rgb", "trgb"}}, {MM_32_BIT_FLOAT, {"f32", "tf32"}}};
-    const std::vector<std::string> firsts = {"bin",  "g8", "g12", "g16",  "f32", "rgb",
-                                             "g16n", "t8", "t16", "tf32", "trgb"};
+    const std::vector<std::string> firsts = {"bin",  "g8", "g12", "g16",  "f32",  "rgb",
+                                             "g16n", "t8", "t16", "tf32", "trgb", "sci8"};
     const char* arithNames[] = {"add", "sub", "mul", "div"};
     const char* logicNames[] = {"and", "or", "xor"};
     const float constants[] = {0.5f,  -2.0f, 3.7f, 1000.25f, -7.5f,
