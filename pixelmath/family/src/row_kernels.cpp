@@ -130,13 +130,22 @@ inline void ConstantRows(RowOp op, bool absolute, T* out, const T* in, long n, d
 // Only the absolute value of a product or quotient needs the double: a
 // negative one too small for a float rounds to -0, which the rule (taking
 // the absolute value first) stores as +0.
-template <RowOp O, ImageResultType M>
-inline void FloatLoop(float* out, const float* a, const float* b, long n, double top) {
+// The second operand: a row, or one constant for every lane.
+inline float Operand(const float* b, long i) {
+    return b[i];
+}
+inline float Operand(float b, long) {
+    return b;
+}
+
+template <RowOp O, ImageResultType M, class B>
+inline void FloatLoop(float* out, const float* a, B b, long n, double top) {
     constexpr bool kInDouble = M == Modulus && (O == RowOp::Multiply || O == RowOp::Divide);
     using V = std::conditional_t<kInDouble, double, float>;
     const V high = V(NearestFloat(top));
     for (long i = 0; i < n; ++i) {
-        V v = Apply<O>(V(a[i]), V(b[i]));
+        const float r = Operand(b, i);
+        V v = Apply<O>(V(a[i]), V(r));
         if constexpr (M == Modulus)
             v = v < V(0) ? -v : v;
         if constexpr (M != Signed) {
@@ -145,14 +154,13 @@ inline void FloatLoop(float* out, const float* a, const float* b, long n, double
             v = v != v ? -high : v;
         }
         if constexpr (O == RowOp::Divide)
-            v = (b[i] == 0.0f || b[i] != b[i]) ? V(0) : v;
+            v = (r == 0.0f || r != r) ? V(0) : v;
         out[i] = float(v);
     }
 }
 
-template <RowOp O>
-inline void FloatModes(ImageResultType mode, float* out, const float* a, const float* b, long n,
-                       double top) {
+template <RowOp O, class B>
+inline void FloatModes(ImageResultType mode, float* out, const float* a, B b, long n, double top) {
     switch (mode) {
     case Clipped:
         return FloatLoop<O, Clipped>(out, a, b, n, top);
@@ -160,6 +168,21 @@ inline void FloatModes(ImageResultType mode, float* out, const float* a, const f
         return FloatLoop<O, Modulus>(out, a, b, n, top);
     case Signed:
         return FloatLoop<O, Signed>(out, a, b, n, top);
+    }
+}
+
+template <class B>
+inline void FloatRows(RowOp op, ImageResultType mode, float* out, const float* a, B b, long n,
+                      double top) {
+    switch (op) {
+    case RowOp::Add:
+        return FloatModes<RowOp::Add>(mode, out, a, b, n, top);
+    case RowOp::Subtract:
+        return FloatModes<RowOp::Subtract>(mode, out, a, b, n, top);
+    case RowOp::Multiply:
+        return FloatModes<RowOp::Multiply>(mode, out, a, b, n, top);
+    case RowOp::Divide:
+        return FloatModes<RowOp::Divide>(mode, out, a, b, n, top);
     }
 }
 
@@ -193,16 +216,12 @@ TARVINE_INTEGER_KERNELS(std::uint16_t)
 
 TARVINE_KERNEL void FloatRow(RowOp op, ImageResultType mode, float* out, const float* a,
                              const float* b, long n, double top) {
-    switch (op) {
-    case RowOp::Add:
-        return FloatModes<RowOp::Add>(mode, out, a, b, n, top);
-    case RowOp::Subtract:
-        return FloatModes<RowOp::Subtract>(mode, out, a, b, n, top);
-    case RowOp::Multiply:
-        return FloatModes<RowOp::Multiply>(mode, out, a, b, n, top);
-    case RowOp::Divide:
-        return FloatModes<RowOp::Divide>(mode, out, a, b, n, top);
-    }
+    FloatRows(op, mode, out, a, b, n, top);
+}
+
+TARVINE_KERNEL void FloatConstantRow(RowOp op, ImageResultType mode, float* out, const float* in,
+                                     long n, float c, double top) {
+    FloatRows(op, mode, out, in, c, n, top);
 }
 
 } // namespace pixelfamily::kernels

@@ -38,7 +38,8 @@
 // Common cases have fast loops that store what the general path stores:
 // images of the result's own class (plus, minus and division of 8- and
 // 16-bit lanes, every arithmetic operation of float lanes), constants on 8-
-// and 16-bit lanes, and logic between lanes of the result's own class.
+// and 16-bit and float lanes, and logic between lanes of the result's own
+// class.
 #pragma once
 
 #include "pixelfamily/family_error.h"
@@ -282,12 +283,21 @@ private:
         return mode == Clipped || mode == Modulus || mode == Signed;
     }
 
-    // Finite constants on 8- and 16-bit lanes in Clipped and Modulus mode:
+    // Constants on float lanes in every mode (the float row loop), and
+    // finite constants on 8- and 16-bit lanes in Clipped and Modulus mode:
     // plus and minus of a constant whose sum with any lane is exact in
     // double are integer sums; the other operations compute in double, each
     // value finite and clamped into the lane's range before truncation.
     static bool ConstantFast(Image& self, ArithmeticOp op, const Image& source, float Num) {
-        if constexpr (!kNarrowLane) {
+        if constexpr (std::is_same_v<Lane, float>) {
+            if (!KnownMode(self.ResultType))
+                return false;
+            ForEachOwnRow(self, source, [&](Lane* out, const Lane* in, long n) {
+                kernels::FloatConstantRow(kernels::RowOp(int(op)), self.ResultType, out, in, n, Num,
+                                          Lanes::kMaxValue);
+            });
+            return true;
+        } else if constexpr (!kNarrowLane) {
             return false;
         } else {
             if (!KnownMode(self.ResultType))

@@ -54,5 +54,8 @@ void ConstantRow(RowOp op, bool absolute, std::uint16_t* out, const std::uint16_
 // image divisor of 0 or NaN gives 0.
 void FloatRow(RowOp op, ImageResultType mode, float* out, const float* a, const float* b, long n,
               double top);
+// The same with a constant c (never 0 or NaN for Divide).
+void FloatConstantRow(RowOp op, ImageResultType mode, float* out, const float* in, long n, float c,
+                      double top);
 
 } // namespace pixelfamily::kernels
