@@ -15,22 +15,30 @@ constexpr int kGrey8 = 3;
 constexpr int kGrey12 = 4;
 constexpr int kGrey16 = 5;
 
-// Four interleaved partial counts keep neighbouring equal bytes from
-// waiting on each other's increments.
+// Eight interleaved partial counts keep neighbouring equal bytes from
+// waiting on each other's increments; eight bytes are read at a time.
 void CountBytes(const std::uint8_t* p, std::size_t pixels, std::uint32_t* counts,
                 std::uint32_t bins) {
-    std::array<std::array<std::uint32_t, 256>, 4> part{};
+    std::array<std::array<std::uint32_t, 256>, 8> part{};
     std::size_t i = 0;
-    for (; i + 4 <= pixels; i += 4) {
-        ++part[0][p[i]];
-        ++part[1][p[i + 1]];
-        ++part[2][p[i + 2]];
-        ++part[3][p[i + 3]];
+    for (; i + 8 <= pixels; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        ++part[0][w & 0xFF];
+        ++part[1][(w >> 8) & 0xFF];
+        ++part[2][(w >> 16) & 0xFF];
+        ++part[3][(w >> 24) & 0xFF];
+        ++part[4][(w >> 32) & 0xFF];
+        ++part[5][(w >> 40) & 0xFF];
+        ++part[6][(w >> 48) & 0xFF];
+        ++part[7][w >> 56];
     }
     for (; i < pixels; ++i)
         ++part[0][p[i]];
     for (std::uint32_t v = 0; v < 256; ++v) {
-        const std::uint32_t n = part[0][v] + part[1][v] + part[2][v] + part[3][v];
+        std::uint32_t n = 0;
+        for (const auto& counted : part)
+            n += counted[v];
         if (n != 0)
             counts[std::min(v, bins - 1)] += n;
     }
