@@ -191,6 +191,20 @@ TEST_F(HistogramPlot, LabelledPlotDrawsTextsAxesAndTicks) {
     ASSERT_GE(moves.size(), 2u);
     EXPECT_EQ(moves[0].args[0], w / 10 - 1);
     EXPECT_EQ(moves[1].args, (std::vector<int>{w / 10 - 20, h / 10}));
+    // The axes: one polyline from the top stub down the count axis, along
+    // the bin axis, and 20 pixels down at its end.
+    std::size_t axes = 0;
+    while (axes < calls.size() &&
+           !(calls[axes].name == "MoveToEx" && calls[axes].args[0] == w / 10 - 20))
+        ++axes;
+    ASSERT_LT(axes + 4, calls.size());
+    std::vector<std::vector<int>> polyline;
+    for (std::size_t i = axes + 1; i <= axes + 4; ++i)
+        polyline.push_back(calls[i].args);
+    EXPECT_EQ(polyline, (std::vector<std::vector<int>>{{w / 10 - 1, h / 10},
+                                                       {w / 10 - 1, h - h / 10},
+                                                       {w - w / 10, h - h / 10},
+                                                       {w - w / 10, h - h / 10 + 20}}));
     const double xScale = (w - w / 5) / 256.0;
     const double yScale = ((h + 1) - 0.2 * (h + 1)) / 4080.0;
     // Ticks: bins 0..250 by 50 downward from the bin axis, counts 0..4000
