@@ -253,6 +253,14 @@ TEST_F(HistogramPlot, TwoRecordsUseBlueThenRedAndEveryPenIsDeletedOnce) {
     HC_HistoData empty{};
     platform::StartGdiRecording();
     EXPECT_EQ(HC_PlotHistogram(window_, dc_, &empty, &ra), 0);
+    // Nor does one whose block is shorter than its N counts, first or
+    // second, and its range is left as it was.
+    HC_HistoData shortBlock = ra;
+    shortBlock.NumberOfCountsInHistogram = 4096;
+    shortBlock.LastIndex = 9999;
+    EXPECT_EQ(HC_PlotHistogram(window_, dc_, &shortBlock, nullptr), 0);
+    EXPECT_EQ(HC_PlotLabledHistogram(window_, dc_, &ra, &shortBlock), 0);
+    EXPECT_EQ(shortBlock.LastIndex, 9999u);
     EXPECT_TRUE(platform::StopGdiRecording().empty());
 }
 
