@@ -11,7 +11,7 @@ namespace {
 
 // Adds the plane at `position` to the record's counts; false when the
 // plane or the counts cannot be locked or the leaf is short.
-bool AddPlane(MM_IMAGE_HANDLE image, const MM_VECTOR& position, HC_HistoData& record) {
+bool HistoAddImageLeaf(MM_IMAGE_HANDLE image, const MM_VECTOR& position, HC_HistoData& record) {
     const int type = MM_GetImageType(image);
     const std::size_t pixels = std::size_t{MM_GetWidth(image)} * MM_GetHeight(image);
     const std::size_t bytes = pixels * (BinsForType(type) > 256 ? 2 : 1);
@@ -68,7 +68,7 @@ int CalculateHistogram(MM_IMAGE_HANDLE image, const MM_NDROI& region, HC_HistoDa
     MM_VECTOR position = region.v_StartIndex;
     Progress().percent(20);
     do {
-        if (!AddPlane(image, position, record))
+        if (!HistoAddImageLeaf(image, position, record))
             return 0;
     } while (MM_IncrementVector(&position, &region) != 0);
     CalculateMinMax(record);

@@ -25,11 +25,12 @@ std::optional<std::vector<std::uint8_t>> SegmentCodes(const Point* points, int c
     std::vector<std::uint8_t> codes;
     codes.reserve(total);
     for (int i = 0; i + 1 < count; ++i) {
-        AppendLink(codes, points[i].x, points[i].y, points[i + 1].x, points[i + 1].y);
+        CalculateChainLink(codes, points[i].x, points[i].y, points[i + 1].x, points[i + 1].y);
         Progress().percent(static_cast<std::int16_t>(std::int64_t{i} * 100 / count));
     }
     if (close)
-        AppendLink(codes, points[count - 1].x, points[count - 1].y, points[0].x, points[0].y);
+        CalculateChainLink(codes, points[count - 1].x, points[count - 1].y, points[0].x,
+                           points[0].y);
     return codes;
 }
 

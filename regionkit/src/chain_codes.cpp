@@ -23,8 +23,8 @@ std::uint64_t LinkLength(std::int64_t x1, std::int64_t y1, std::int64_t x2, std:
     return dx > dy ? dx : dy;
 }
 
-void AppendLink(std::vector<std::uint8_t>& codes, std::int32_t x1, std::int32_t y1, std::int32_t x2,
-                std::int32_t y2) {
+void CalculateChainLink(std::vector<std::uint8_t>& codes, std::int32_t x1, std::int32_t y1,
+                        std::int32_t x2, std::int32_t y2) {
     const std::uint64_t n = LinkLength(x1, y1, x2, y2);
     if (n == 0)
         return;

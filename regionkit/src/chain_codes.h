@@ -26,8 +26,8 @@ std::uint64_t LinkLength(std::int64_t x1, std::int64_t y1, std::int64_t x2, std:
 // Appends the codes of the link. The longer axis moves one pixel per step,
 // the other by its share, rounded half up (floor(p + 0.5)) so that links
 // through negative coordinates step like those through positive ones.
-void AppendLink(std::vector<std::uint8_t>& codes, std::int32_t x1, std::int32_t y1, std::int32_t x2,
-                std::int32_t y2);
+void CalculateChainLink(std::vector<std::uint8_t>& codes, std::int32_t x1, std::int32_t y1,
+                        std::int32_t x2, std::int32_t y2);
 
 struct Segment {
     std::int32_t object = 0;
