@@ -2,6 +2,8 @@
 
 #include "platform/codepage.h"
 
+#include <algorithm>
+
 namespace slidebank {
 
 DataHashAlgorithm::DataHashAlgorithm() : provider_(EVP_MD_fetch(nullptr, "MD5", nullptr)) {}
@@ -13,7 +15,7 @@ bool DataHashAlgorithm::EnsureHash() {
         return true;
     if (!provider_)
         return false;
-    ossl::MdCtx ctx(EVP_MD_CTX_new());
+    ossl::MdCtx ctx = spare_ ? std::move(spare_) : ossl::MdCtx(EVP_MD_CTX_new());
     if (!ctx || EVP_DigestInit_ex(ctx.get(), provider_.get(), nullptr) != 1)
         return false;
     hash_ = std::move(ctx);
@@ -23,7 +25,12 @@ bool DataHashAlgorithm::EnsureHash() {
 bool DataHashAlgorithm::AddText(std::string_view utf8) {
     if (!EnsureHash())
         return false;
-    std::string bytes = platform::Utf8ToCp1252(utf8);
+    // ASCII is the same in both encodings; only other texts are converted.
+    const bool ascii = std::all_of(utf8.begin(), utf8.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii)
+        return EVP_DigestUpdate(hash_.get(), utf8.data(), utf8.size()) == 1;
+    const std::string bytes = platform::Utf8ToCp1252(utf8);
     return EVP_DigestUpdate(hash_.get(), bytes.data(), bytes.size()) == 1;
 }
 
@@ -34,21 +41,27 @@ bool DataHashAlgorithm::AddStrings(const std::vector<std::string>& texts) {
     return true;
 }
 
-std::string DataHashAlgorithm::GetHashText() {
+bool DataHashAlgorithm::GetHashChars(char (&text)[32]) {
     if (!hash_)
-        return {};
+        return false;
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
-    if (EVP_DigestFinal_ex(hash_.get(), digest, &size) != 1)
-        return {};
+    if (EVP_DigestFinal_ex(hash_.get(), digest, &size) != 1 || size != 16)
+        return false;
     DestroyHash();
     static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string text;
     for (unsigned int i = 0; i < size; ++i) {
-        text += kHex[digest[i] >> 4];
-        text += kHex[digest[i] & 0x0F];
+        text[2 * i] = kHex[digest[i] >> 4];
+        text[2 * i + 1] = kHex[digest[i] & 0x0F];
     }
-    return text;
+    return true;
+}
+
+std::string DataHashAlgorithm::GetHashText() {
+    char text[32];
+    if (!GetHashChars(text))
+        return {};
+    return std::string(text, sizeof text);
 }
 
 std::string DataHashAlgorithm::HashStrings(const std::vector<std::string>& texts) {
@@ -58,6 +71,8 @@ std::string DataHashAlgorithm::HashStrings(const std::vector<std::string>& texts
 }
 
 void DataHashAlgorithm::DestroyHash() {
+    if (hash_ && EVP_MD_CTX_reset(hash_.get()) == 1)
+        spare_ = std::move(hash_);
     hash_.reset();
 }
 

@@ -1,5 +1,7 @@
 #include "core/integrity/record_checksums.h"
 
+#include "core/value/value_chars.h"
+
 namespace slidebank {
 
 namespace {
@@ -25,13 +27,31 @@ std::vector<std::string> SplitFieldList(std::string_view fields) {
     }
 }
 
+bool RecordChecksumChars(DataHashAlgorithm& hash, const std::vector<Variant>& values,
+                         char (&checksum)[32], char decimalSeparator) {
+    // Each value enters as its text would; a null adds no bytes but, like
+    // an empty text, still starts the digest.
+    hash.DestroyHash();
+    if (!values.empty() && !hash.EnsureHash())
+        return false;
+    bool added = true;
+    for (const auto& v : values) {
+        VariantChars(v, decimalSeparator, [&](std::string_view text) {
+            if (added)
+                added = hash.AddText(text);
+        });
+        if (!added)
+            break;
+    }
+    return hash.GetHashChars(checksum);
+}
+
 std::string RecordChecksum(DataHashAlgorithm& hash, const std::vector<Variant>& values,
                            char decimalSeparator) {
-    std::vector<std::string> texts;
-    texts.reserve(values.size());
-    for (const auto& v : values)
-        texts.push_back(VariantToText(v, decimalSeparator));
-    return hash.HashStrings(texts);
+    char checksum[32];
+    if (!RecordChecksumChars(hash, values, checksum, decimalSeparator))
+        return {};
+    return std::string(checksum, sizeof checksum);
 }
 
 bool ComputeTableChecksums(ChecksumTable& table, const std::string& tableName,
@@ -82,14 +102,39 @@ bool VerifyTableChecksums(ChecksumTable* table, const std::string& tableName,
     std::vector<std::string> stored;
     if (!table || !ReadTableChecksums(*table, checksumField, stored))
         return false;
-    std::vector<RecordChecksumEntry> computed;
-    ComputeTableChecksums(*table, tableName, fieldList, progress, hash, computed);
-    if (stored.size() != computed.size())
-        return false;
-    for (std::size_t i = 0; i < stored.size(); ++i)
-        if (stored[i] != computed[i].checksum)
-            return false;
-    return true;
+    // The computed list is compared as it is made, record by record, with
+    // the same outcome as comparing two whole lists: a walk that cannot
+    // give one checksum per record yields no list at all.
+    const std::int64_t n = table->RecordCount();
+    if (n < 1)
+        return stored.empty();
+    if (progress) {
+        progress->Display(kWaitCaption,
+                          "Calculating record checksums for " + tableName + " table.");
+        progress->SetPosition(0);
+    }
+    auto fields = SplitFieldList(fieldList);
+    for (const auto& f : fields)
+        if (!table->HasField(f))
+            return stored.empty();
+    const std::int64_t step = ProgressStep(n);
+    std::int64_t count = 0;
+    bool same = true;
+    bool walked = table->ForEachRecord(fields, [&](std::int64_t, const std::vector<Variant>& v) {
+        if (progress)
+            progress->SetPosition(int(count / step));
+        char checksum[32];
+        const std::string_view computed = RecordChecksumChars(hash, v, checksum)
+                                              ? std::string_view(checksum, sizeof checksum)
+                                              : std::string_view();
+        if (same && (std::size_t(count) >= stored.size() || stored[std::size_t(count)] != computed))
+            same = false;
+        ++count;
+        return true;
+    });
+    if (!walked || count != n)
+        return stored.empty();
+    return same && std::size_t(count) == stored.size();
 }
 
 bool UpdateTableChecksums(ChecksumTable* table, const std::string& tableName,

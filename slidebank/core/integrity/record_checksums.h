@@ -60,6 +60,10 @@ public:
 // provider.
 std::string RecordChecksum(DataHashAlgorithm& hash, const std::vector<Variant>& values,
                            char decimalSeparator = '.');
+// The same checksum written into `checksum` without building any text;
+// false, with nothing written, without a provider.
+bool RecordChecksumChars(DataHashAlgorithm& hash, const std::vector<Variant>& values,
+                         char (&checksum)[32], char decimalSeparator = '.');
 
 // One computed checksum and the record it belongs to.
 struct RecordChecksumEntry {
