@@ -2,6 +2,7 @@
 
 #include "core/db/db_error.h"
 #include "core/db/file_kind.h"
+#include "core/db/working_folders.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -66,17 +67,24 @@ void CopyInto(const fs::path& from, int fd, std::uint64_t limit, const std::stri
 } // namespace
 
 PrivateFolder::PrivateFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        (tmp && *tmp ? std::string(tmp) : std::string("/tmp")) + "/slidebank-db-XXXXXX";
+    const std::string pattern =
+        (WorkingFolderParent() / (std::string(kWorkingFolderPrefix) + "XXXXXX")).string();
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
     if (!::mkdtemp(buf.data()))
         FailErrno("cannot make a private folder");
     path_ = buf.data();
+    try {
+        AdoptWorkingFolder(path_);
+    } catch (...) {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+        throw;
+    }
 }
 
 PrivateFolder::~PrivateFolder() {
+    ReleaseWorkingFolder(path_);
     std::error_code ec;
     fs::remove_all(path_, ec);
 }
