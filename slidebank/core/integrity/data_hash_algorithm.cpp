@@ -22,16 +22,36 @@ bool DataHashAlgorithm::EnsureHash() {
     return true;
 }
 
+namespace {
+
+// ASCII is the same in both encodings; only other texts are converted.
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+} // namespace
+
 bool DataHashAlgorithm::AddText(std::string_view utf8) {
     if (!EnsureHash())
         return false;
-    // ASCII is the same in both encodings; only other texts are converted.
-    const bool ascii = std::all_of(utf8.begin(), utf8.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii)
+    if (IsAscii(utf8))
         return EVP_DigestUpdate(hash_.get(), utf8.data(), utf8.size()) == 1;
     const std::string bytes = platform::Utf8ToCp1252(utf8);
     return EVP_DigestUpdate(hash_.get(), bytes.data(), bytes.size()) == 1;
+}
+
+bool DataHashAlgorithm::AddTexts(const std::string_view* texts, std::size_t count) {
+    if (!EnsureHash())
+        return false;
+    gathered_.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (IsAscii(texts[i]))
+            gathered_.append(texts[i]);
+        else
+            gathered_.append(platform::Utf8ToCp1252(texts[i]));
+    }
+    return EVP_DigestUpdate(hash_.get(), gathered_.data(), gathered_.size()) == 1;
 }
 
 bool DataHashAlgorithm::AddStrings(const std::vector<std::string>& texts) {
