@@ -15,6 +15,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # running the program without a desktop
   xvfb xauth fonts-dejavu-core
+  # "Arial" of printed images maps to a face with the same metrics
+  fonts-liberation2
   # independent oracles used by the tests
   python3 python3-numpy python3-scipy python3-skimage python3-tifffile
   python3-pil python3-opencv libtiff-tools imagemagick netpbm

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "comlite/comlite.h"
 #include "core/db/working_folders.h"
 #include "core/integrity/crypt_utility.h"
 #include "core/session/command_line.h"
@@ -16,6 +17,7 @@
 #include "forms/Tfrm_MessageBox.h"
 #include "forms/Tfrm_Viewer.h"
 #include "forms/Tfrm_WaitMessage.h"
+#include "forms/Tfrm_printsetup.h"
 #include "platform/msgbox.h"
 #include "userutility/userutility.h"
 
@@ -44,11 +46,14 @@ int main(int argc, char** argv) {
     slidebank::db::RemoveWorkingFoldersOnTermination();
 
     SlidebankApplication app(argc, argv);
+    // Plug-ins are COM-lite objects that live on this, the UI thread.
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     try {
         Tfrm_Viewer viewer(slidebank::settingsBasePath(UserUtility::GetWindowsUserDir()));
         // The shared dialogs that exist, in their order.
         GetMessageBox();
         GetWaitMessage();
+        GetPrintSetup();
         slidebank::TCryptUtility crypt(
             slidebank::TCryptUtility::kContainerName, slidebank::TCryptUtility::kProviderName,
             slidebank::TCryptUtility::kProviderType, 0,

@@ -14,9 +14,11 @@
 #include "core/session/identity.h"
 #include "core/session/session_settings.h"
 #include "forms/LaunchHelp.h"
+#include "forms/SlidebankPlugInOptions.h"
 #include "forms/TAboutBox.h"
 #include "forms/Tfrm_DatabaseComp.h"
 #include "forms/Tfrm_MessageBox.h"
+#include "forms/Tfrm_printsetup.h"
 #include "platform/winmsg.h"
 
 Tfrm_Viewer::Tfrm_Viewer(const std::filesystem::path& settingsBase, QWidget* owner)
@@ -47,6 +49,7 @@ Tfrm_Viewer::Tfrm_Viewer(const std::filesystem::path& settingsBase, QWidget* own
     });
 
     buildMenus();
+    SlidebankPlugInOptions::Install(this, File1);
     buildToolBar();
     platform::RegisterWindow(this);
 
@@ -267,6 +270,8 @@ void Tfrm_Viewer::deleteDatabaseWindow(Tfrm_DatabaseComp* window) {
 }
 
 void Tfrm_Viewer::closeEvent(QCloseEvent* event) {
+    if (frm_printsetup != nullptr)
+        frm_printsetup->SaveSettings(settingsBase_);
     WriteSettings(settingsBase_);
     const auto windows = OpenDatabases;
     OpenDatabases.clear();

@@ -18,3 +18,18 @@ using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
 
 using HWND = std::uint32_t;
+
+// The rectangle and point every drawing, region and window stand-in shares.
+struct RECT {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
+
+struct POINT {
+    LONG x;
+    LONG y;
+};
+
+static_assert(sizeof(RECT) == 16 && sizeof(POINT) == 8);

@@ -1,0 +1,210 @@
+// Display-object bitmaps from a store image: four 16-bit channels of
+// 2048 x 2048 composed into a reused 24-bit DIB, and one channel zoomed
+// into a 1920 x 1080 bitmap. Ratios to numpy in the same run. Targets:
+//   composition: x_numpy <= 1/20 (numpy: lut[map[plane]] summed, cut at 255)
+//   scaled bitmap: x_numpy <= 1/10 (numpy: the same through index maps)
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "display_bitmaps.h"
+#include "imagestore/imagestore.h"
+#include "platform/registry.h"
+#include "platform/winreg.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr std::uint32_t kSide = 2048;
+constexpr std::uint32_t kChannels = 4;
+
+std::atomic<int> g_allocated{0};
+
+// A private store under a temporary folder, its registry and shared-memory
+// folders there too, with the 4-channel image.
+struct Store {
+    fs::path root;
+    MM_IMAGE_HANDLE image = 0;
+
+    Store() {
+        char pattern[] = "/tmp/screenout-bench-XXXXXX";
+        root = mkdtemp(pattern);
+        for (const char* sub : {"registry", "shm", "store", "home"}) {
+            fs::create_directories(root / sub);
+            fs::permissions(root / sub, fs::perms::owner_all, fs::perm_options::replace);
+        }
+        setenv("TARVINE_REGISTRY_ROOT", (root / "registry").c_str(), 1);
+        setenv("TARVINE_SHM_DIR", (root / "shm").c_str(), 1);
+        setenv("HOME", (root / "home").c_str(), 1);
+        namespace reg = platform::registry;
+        const std::string key = "Software\\Tarvine\\DU50\\Default";
+        reg::CreateKey(reg::Hive::LocalMachine, key);
+        reg::SetValue(reg::Hive::LocalMachine, key, "DiskImage",
+                      reg::Value::String((root / "store").string() + "/"));
+        reg::SetValue(reg::Hive::LocalMachine, key, "Shared", reg::Value::Dword(1));
+        MM_RegisterAllocationCompleteFunction([](MM_IMAGE_HANDLE) -> int32_t {
+            ++g_allocated;
+            return 0;
+        });
+        if (MM_Initialise() != 1)
+            return;
+        MM_VECTOR sizes{};
+        for (auto& s : sizes.Position)
+            s = 1;
+        sizes.Position[0] = sizes.Position[1] = kSide;
+        sizes.Position[2] = kChannels;
+        image = MM_CreateNDIM(sizes, MM_16_BIT_GREY, 1);
+        for (int i = 0; i < 60000 && g_allocated == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        MM_SetChannelDim(image, 2);
+        std::mt19937 random(3);
+        std::vector<std::uint16_t> plane(std::size_t(kSide) * kSide);
+        std::vector<std::uint8_t> map(65536);
+        for (std::uint32_t c = 0; c < kChannels; ++c) {
+            MM_VECTOR at{};
+            at.Position[2] = c;
+            for (auto& v : plane)
+                v = std::uint16_t(random());
+            MM_WriteBufferToLeaf(image, at, plane.data(), std::uint32_t(plane.size() * 2));
+            for (auto& m : map)
+                m = std::uint8_t(random());
+            MM_SetChannelMap(image, at, 65536);
+            const MM_HANDLE h = MM_GetChannelMap(image, at);
+            std::memcpy(MM_Lock(h, 0), map.data(), map.size());
+            MM_Unlock(h, MM_UNLOCK_WRITTEN_NOW);
+            MM_LUT lut{};
+            for (auto& e : lut.Entry)
+                e = RGBQUAD{std::uint8_t(random()), std::uint8_t(random()), std::uint8_t(random()),
+                            0};
+            MM_SetChannelLUT(image, at, lut.Entry);
+        }
+    }
+    ~Store() {
+        MM_DeleteAllImages();
+        MM_Uninitialise();
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+};
+
+Store& TheStore() {
+    static Store store;
+    return store;
+}
+
+const std::map<std::string, double>& NumpySeconds() {
+    static const std::map<std::string, double> times = [] {
+        std::map<std::string, double> t;
+        const char* script = R"PY(
+import timeit
+import numpy as np
+n, c = 2048, 4
+rng = np.random.default_rng(1)
+planes = rng.integers(0, 65536, (c, n, n), dtype=np.uint16)
+maps = rng.integers(0, 256, (c, 65536), dtype=np.uint8)
+luts = rng.integers(0, 256, (c, 256, 3), dtype=np.uint8)
+def compose():
+    total = np.zeros((n, n, 3), dtype=np.uint16)
+    for i in range(c):
+        total += luts[i][maps[i][planes[i]]]
+    return np.minimum(total, 255).astype(np.uint8)
+W, H = 1920, 1080
+xs = np.arange(W) - (W - n) // 2
+ys = np.arange(H) - (H - n) // 2
+def scaled():
+    inside = ((ys >= 0) & (ys < n))[:, None] & ((xs >= 0) & (xs < n))[None, :]
+    px = planes[0][np.clip(ys, 0, n - 1)][:, np.clip(xs, 0, n - 1)]
+    out = luts[0][maps[0][px]]
+    out[~inside] = 0
+    return out
+best = lambda f: min(timeit.repeat(f, number=1, repeat=5))
+print("compose", best(compose))
+print("scaled", best(scaled))
+)PY";
+        const std::string command =
+            "OMP_NUM_THREADS=1 /usr/bin/python3 -c '" + std::string(script) + "' 2>/dev/null";
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char name[64];
+            double seconds;
+            while (std::fscanf(pipe, "%63s %lf", name, &seconds) == 2)
+                t[name] = seconds;
+            pclose(pipe);
+        }
+        return t;
+    }();
+    return times;
+}
+
+screenout::CompositionSource Source(bool multi) {
+    static const std::int32_t shown[screenout::kMaxChannels] = {1, 1, 1, 1};
+    screenout::CompositionSource s;
+    s.image = TheStore().image;
+    s.type = MM_16_BIT_GREY;
+    s.width = s.height = kSide;
+    s.channelDim = 2;
+    s.channelCount = kChannels;
+    s.multi = multi;
+    s.shown = shown;
+    return s;
+}
+
+void Report(benchmark::State& state, double total, const char* reference) {
+    const auto& t = NumpySeconds();
+    if (const auto it = t.find(reference); it != t.end() && state.iterations() > 0)
+        state.counters["x_numpy"] = total / double(state.iterations()) / it->second;
+}
+
+void BM_Compose4x16(benchmark::State& state) {
+    if (TheStore().image == 0) {
+        state.SkipWithError("no store");
+        return;
+    }
+    HGLOBAL dib = screenout::ComposeBitmap(Source(true), 0);
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        dib = screenout::ComposeBitmap(Source(true), dib);
+        const double s =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        total += s;
+        state.SetIterationTime(s);
+    }
+    GlobalFree(dib);
+    Report(state, total, "compose");
+}
+
+void BM_Scaled1920x1080(benchmark::State& state) {
+    if (TheStore().image == 0) {
+        state.SkipWithError("no store");
+        return;
+    }
+    const RECT size{0, 0, 1920, 1080};
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const HGLOBAL dib = screenout::ScaledBitmap(Source(false), nullptr, 1, size);
+        const double s =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        GlobalFree(dib);
+        total += s;
+        state.SetIterationTime(s);
+    }
+    Report(state, total, "scaled");
+}
+
+BENCHMARK(BM_Compose4x16)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scaled1920x1080)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

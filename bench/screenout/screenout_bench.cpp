@@ -1,0 +1,189 @@
+// Plane-to-DIB conversion of 2048 x 2048 planes into a DIB that is reused,
+// as a view that redraws does. Each benchmark prints its time as a ratio to
+// a reference measured in the same run: memcpy of the source plane, and
+// numpy's and OpenCV's look-ups (run through /usr/bin/python3). Targets:
+//   16-bit: x_memcpy <= 6 on one thread, <= 3 with the row pool;
+//           x_numpy <= 1/3 on one thread
+//   8-bit:  x_memcpy <= 1.5
+//   float:  x_numpy <= 1/8
+//   24-bit: x_cv2_1thread <= 1 (both on one thread; cv2 at its default
+//           thread count is reported too, without a target)
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "imagestore/images.h"
+#include "row_kernels.h"
+
+namespace {
+
+constexpr std::uint32_t kSide = 2048;
+
+double Seconds(const std::chrono::steady_clock::time_point& start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+template <class F> double BestOf(int runs, F&& f) {
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        f();
+        best = std::min(best, Seconds(start));
+    }
+    return best;
+}
+
+double MemcpySeconds(std::size_t bytes) {
+    static std::map<std::size_t, double> cache;
+    if (auto it = cache.find(bytes); it != cache.end())
+        return it->second;
+    std::vector<std::uint8_t> from(bytes, 1), to(bytes);
+    const double s = BestOf(30, [&] {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    });
+    return cache[bytes] = s;
+}
+
+// The references of numpy and OpenCV, timed by Python itself (best of 10).
+const std::map<std::string, double>& PythonSeconds() {
+    static const std::map<std::string, double> times = [] {
+        std::map<std::string, double> t;
+        const char* script = R"PY(
+import os, timeit
+import numpy as np
+n = 2048
+rng = np.random.default_rng(1)
+p16 = rng.integers(0, 65536, (n, n), dtype=np.uint16)
+t16 = rng.integers(0, 256, 65536, dtype=np.uint8)
+pf = rng.uniform(-10, 110, (n, n)).astype(np.float32)
+def clip_scale_take():
+    k = np.clip((pf.astype(np.float64) - 0.0) * 65280.0 / 100.0, 0, 65535).astype(np.uint16)
+    return t16.take(k)
+best = lambda f: min(timeit.repeat(f, number=1, repeat=10))
+print("numpy16", best(lambda: t16[p16]))
+print("numpyfloat", best(clip_scale_take))
+import cv2
+p24 = rng.integers(0, 256, (n, n, 3), dtype=np.uint8)
+lut = rng.integers(0, 256, (1, 256, 3), dtype=np.uint8)
+cv2.setNumThreads(1)
+print("cv2_1thread", best(lambda: cv2.LUT(p24, lut)))
+cv2.setNumThreads(-1)
+print("cv2_default", best(lambda: cv2.LUT(p24, lut)))
+)PY";
+        const std::string command =
+            "OMP_NUM_THREADS=1 /usr/bin/python3 -c '" + std::string(script) + "' 2>/dev/null";
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char name[64];
+            double seconds;
+            while (std::fscanf(pipe, "%63s %lf", name, &seconds) == 2)
+                t[name] = seconds;
+            pclose(pipe);
+        }
+        return t;
+    }();
+    return times;
+}
+
+struct Fixture {
+    std::vector<std::byte> plane;
+    std::vector<std::byte> dib;
+    std::vector<std::uint8_t> map;
+    screenout::PlaneJob job;
+
+    Fixture(int type, std::size_t pixelBytes, int dibBytes, std::size_t mapSize)
+        : plane(std::size_t(kSide) * kSide * pixelBytes),
+          dib(std::size_t(kSide) * kSide * std::size_t(dibBytes)), map(mapSize) {
+        std::mt19937 random(5);
+        if (type == MM_32_BIT_FLOAT) {
+            std::uniform_real_distribution<float> d(-10.0f, 110.0f);
+            for (std::size_t i = 0; i < plane.size(); i += 4) {
+                const float f = d(random);
+                std::memcpy(&plane[i], &f, 4);
+            }
+        } else {
+            for (auto& b : plane)
+                b = std::byte(random());
+        }
+        for (auto& m : map)
+            m = std::uint8_t(random());
+        job.type = type;
+        job.width = job.height = kSide;
+        job.plane = plane.data();
+        job.bits = dib.data();
+        job.stride = std::size_t(kSide) * std::size_t(dibBytes);
+        job.map = map.data();
+        job.mapMin = 0.0;
+        job.mapMax = 100.0;
+    }
+};
+
+// Times ConvertPlane by hand so that the ratios use the same clock as the
+// references.
+void Run(benchmark::State& state, int type, std::size_t pixelBytes, int dibBytes,
+         std::size_t mapSize, unsigned threads,
+         const std::vector<std::pair<std::string, double>>& references) {
+    Fixture f(type, pixelBytes, dibBytes, mapSize);
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        screenout::ConvertPlane(f.job, threads);
+        benchmark::ClobberMemory();
+        const double s = Seconds(start);
+        total += s;
+        state.SetIterationTime(s);
+    }
+    const double each = total / double(state.iterations());
+    for (const auto& [name, seconds] : references)
+        if (seconds > 0)
+            state.counters[name] = each / seconds;
+}
+
+double Py(const char* name) {
+    const auto& t = PythonSeconds();
+    const auto it = t.find(name);
+    return it == t.end() ? 0.0 : it->second;
+}
+
+void BM_Grey16_1thread(benchmark::State& state) {
+    Run(state, MM_16_BIT_GREY, 2, 1, 65536, 1,
+        {{"x_memcpy", MemcpySeconds(std::size_t(kSide) * kSide * 2)}, {"x_numpy", Py("numpy16")}});
+}
+void BM_Grey16_4threads(benchmark::State& state) {
+    Run(state, MM_16_BIT_GREY, 2, 1, 65536, 4,
+        {{"x_memcpy", MemcpySeconds(std::size_t(kSide) * kSide * 2)}, {"x_numpy", Py("numpy16")}});
+}
+void BM_Grey8_1thread(benchmark::State& state) {
+    Run(state, MM_8_BIT_GREY, 1, 1, 256, 1,
+        {{"x_memcpy", MemcpySeconds(std::size_t(kSide) * kSide)}});
+}
+void BM_Float_1thread(benchmark::State& state) {
+    Run(state, MM_32_BIT_FLOAT, 4, 1, 65536, 1, {{"x_numpy", Py("numpyfloat")}});
+}
+void BM_Colour24_1thread(benchmark::State& state) {
+    Run(state, MM_24_BIT_COLOUR, 3, 3, 768, 1,
+        {{"x_cv2_1thread", Py("cv2_1thread")}, {"x_cv2_default", Py("cv2_default")}});
+}
+void BM_Colour24_default(benchmark::State& state) {
+    Run(state, MM_24_BIT_COLOUR, 3, 3, 768, 0,
+        {{"x_cv2_1thread", Py("cv2_1thread")}, {"x_cv2_default", Py("cv2_default")}});
+}
+
+BENCHMARK(BM_Grey16_1thread)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Grey16_4threads)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Grey8_1thread)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Float_1thread)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Colour24_1thread)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Colour24_default)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

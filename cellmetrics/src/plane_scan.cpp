@@ -1,0 +1,184 @@
+#include "plane_scan.h"
+
+#include "calibration.h"
+#include "progress.h"
+#include "row_runs.h"
+
+#include "pixel/plane_view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace cellmetrics {
+
+namespace {
+
+// An image name of the store fills at most 256 characters.
+constexpr std::size_t kNameChars = 256;
+
+std::string ReadText(char* (*get)(MM_IMAGE_HANDLE, char*), MM_IMAGE_HANDLE image,
+                     std::size_t capacity) {
+    std::vector<char> buffer(capacity + 1, '\0');
+    get(image, buffer.data());
+    buffer[capacity] = '\0';
+    return buffer.data();
+}
+
+template <class Pixel> class IntegerGreyRow final : public GreyRow {
+public:
+    IntegerGreyRow(TCalibration& calibration, uint16_t mask)
+        : calibration_(calibration), mask_(mask) {}
+    void setRow(const Pixel* row) { row_ = row; }
+    void accumulate(GreyAccumulator& grey, int32_t start, int32_t end) const override {
+        for (int32_t x = start; x <= end; ++x)
+            grey.add(calibration_.lookup(uint32_t(row_[x] & mask_)));
+    }
+
+private:
+    TCalibration& calibration_;
+    uint16_t mask_;
+    const Pixel* row_ = nullptr;
+};
+
+class FloatGreyRow final : public GreyRow {
+public:
+    explicit FloatGreyRow(const TCalibration& calibration) : calibration_(calibration) {}
+    void setRow(const float* row) { row_ = row; }
+    void accumulate(GreyAccumulator& grey, int32_t start, int32_t end) const override {
+        for (int32_t x = start; x <= end; ++x)
+            grey.add(calibration_.floatValue(row_[x]));
+    }
+
+private:
+    const TCalibration& calibration_;
+    const float* row_ = nullptr;
+};
+
+class NoGreyRow final : public GreyRow {
+public:
+    void accumulate(GreyAccumulator&, int32_t, int32_t) const override {}
+};
+
+// The columns the scan examines: never column 0 nor columns from
+// 16 x (width / 16) on; of those, all when left equals right, else the
+// ones strictly between left and right.
+ColumnRange Columns(const PSA_RECT& rect, uint32_t width) {
+    const int32_t examined = int32_t(16 * (width / 16));
+    if (rect.left == rect.right)
+        return {1, examined - 1};
+    if (rect.left > rect.right)
+        return {1, 0};
+    const int64_t first = std::max<int64_t>(int64_t(rect.left) + 1, 0);
+    const int64_t last = std::min<int64_t>(int64_t(rect.right) - 1, examined - 1);
+    return {int32_t(std::min<int64_t>(first, examined)), int32_t(last)};
+}
+
+bool RowUsed(const PSA_RECT& rect, uint32_t y) {
+    if (rect.top == rect.bottom)
+        return true;
+    return int64_t(y) >= rect.top && int64_t(y) <= rect.bottom;
+}
+
+bool UsableResolution(double res) {
+    return std::isfinite(res) && res > 0;
+}
+
+} // namespace
+
+bool MeasurablePixelType(int32_t pixelType) {
+    return pixelType == MM_8_BIT_BINARY || pixelType == MM_8_BIT_GREY ||
+           pixelType == MM_12_BIT_GREY || pixelType == MM_16_BIT_GREY ||
+           pixelType == MM_32_BIT_FLOAT;
+}
+
+TPSA::TPSA(MM_IMAGE_HANDLE image, const MM_VECTOR& plane, int32_t pixelType,
+           const ScanParameters& parameters) {
+    if (image == 0 || (MM_IsValidImageHandle(image) == 0 && MM_IsValidGrabHandle(image) == 0))
+        throw PsaError("PSA: Bad Image handle!");
+    name_ = ReadText(MM_GetName, image, kNameChars + 1);
+    if (name_.size() > kNameChars)
+        throw PsaError("Bad Image Name!");
+    xUnits_ = ReadText(MM_GetXunits, image, 64);
+    const std::string yUnits = ReadText(MM_GetYunits, image, 64);
+    greyUnits_ = ReadText(MM_GetGunits, image, 64);
+    if (xUnits_ != yUnits)
+        throw PsaError("Callibration Units Mismatch!");
+    if (!MeasurablePixelType(pixelType))
+        throw PsaError("PSA: Unsupported image type!");
+    scan(image, plane, pixelType, parameters);
+}
+
+void TPSA::scan(MM_IMAGE_HANDLE image, const MM_VECTOR& plane, int32_t pixelType,
+                const ScanParameters& parameters) {
+    const double xres = MM_GetXres(image);
+    const double yres = MM_GetYres(image);
+    // The measures divide by both resolutions.
+    if (!UsableResolution(xres) || !UsableResolution(yres))
+        throw PsaError("Calibration Error!");
+    TCalibration calibration(image, pixelType);
+    tracker_.emplace(xres, yres);
+
+    Report("Processing Image");
+    const Background background{parameters.useBackground1 != 0 ? parameters.background1
+                                                               : parameters.background2};
+    std::vector<Run> runs;
+    uint32_t height = 0;
+    {
+        std::optional<pixel::LockedPlane> locked;
+        try {
+            locked.emplace(image, plane);
+        } catch (const pixel::PlaneError&) {
+            throw PsaError("Unable to lock image data");
+        }
+        if (locked->type() != pixelType)
+            throw PsaError("Unable to lock image data");
+        const uint32_t width = locked->width();
+        height = locked->height();
+        const ColumnRange columns = Columns(parameters.rect, width);
+        const std::byte* bytes = locked->bytes();
+        const std::size_t rowBytes = locked->rowBytes();
+
+        IntegerGreyRow<uint8_t> grey8(calibration, 0xFF);
+        IntegerGreyRow<uint16_t> grey16(
+            calibration, pixelType == MM_12_BIT_GREY ? uint16_t(0x0FFF) : uint16_t(0xFFFF));
+        FloatGreyRow greyFloat(calibration);
+
+        for (uint32_t y = 0; y < height; ++y) {
+            ReportPercent(int32_t(uint64_t(y) * 100 / height));
+            const std::byte* row = bytes + std::size_t(y) * rowBytes;
+            const bool used = RowUsed(parameters.rect, y);
+            const ColumnRange rowColumns = used ? columns : ColumnRange{1, 0};
+            const GreyRow* grey = nullptr;
+            switch (pixelType) {
+            case MM_8_BIT_BINARY:
+            case MM_8_BIT_GREY:
+                grey8.setRow(reinterpret_cast<const uint8_t*>(row));
+                FindRuns8(reinterpret_cast<const uint8_t*>(row), rowColumns, background, runs);
+                grey = &grey8;
+                break;
+            case MM_12_BIT_GREY:
+            case MM_16_BIT_GREY:
+                grey16.setRow(reinterpret_cast<const uint16_t*>(row));
+                FindRuns16(reinterpret_cast<const uint16_t*>(row), rowColumns, background,
+                           pixelType == MM_12_BIT_GREY ? 0x0FFF : 0xFFFF, runs);
+                grey = &grey16;
+                break;
+            default:
+                greyFloat.setRow(reinterpret_cast<const float*>(row));
+                FindRunsFloat(reinterpret_cast<const float*>(row), rowColumns, background, runs);
+                grey = &greyFloat;
+                break;
+            }
+            tracker_->row(int32_t(y), runs, *grey);
+        }
+    }
+    // An empty row after the last ends every object still open.
+    runs.clear();
+    tracker_->row(int32_t(height), runs, NoGreyRow{});
+    ReportPercent(0);
+    RelayMessage("End");
+    Pump();
+}
+
+} // namespace cellmetrics

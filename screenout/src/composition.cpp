@@ -1,0 +1,203 @@
+#include "composition.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "map_table.h"
+
+namespace screenout {
+
+namespace {
+
+bool IsColourType(int type) {
+    return type == MM_24_BIT_COLOUR || type == MM_24_BIT_REVCOLOUR || type == MM_32_BIT_COLOUR ||
+           type == MM_32_BIT_REVCOLOUR;
+}
+
+// 64-bit pixels have no display level: they compose black.
+bool IsBlackType(int type) {
+    return type == MM_64_BIT_GREY || type == MM_64_BIT_FLOAT || type == MM_64_BIT_COMPLEX;
+}
+
+// Display levels of the grey pixels at rowStart + xs[j] for the columns
+// marked inside, one pass per row with the type chosen once.
+template <class Read>
+void LevelsOf(const ChannelRecord& r, std::size_t rowStart, const std::int64_t* xs,
+              const std::uint8_t* inside, std::uint32_t n, std::uint8_t* levels, Read read) {
+    const std::uint8_t* map = r.map.data();
+    const std::byte* p = r.plane->bytes();
+    for (std::uint32_t j = 0; j < n; ++j)
+        levels[j] = inside[j] ? map[read(p, rowStart + std::size_t(xs[j]))] : 0;
+}
+
+void Levels(const ChannelRecord& r, int type, std::size_t rowStart, const std::int64_t* xs,
+            const std::uint8_t* inside, std::uint32_t n, std::uint8_t* levels) {
+    const auto u16 = [](const std::byte* p, std::size_t i) {
+        std::uint16_t v;
+        std::memcpy(&v, p + 2 * i, 2);
+        return v;
+    };
+    switch (type) {
+    case MM_1_BIT_BINARY:
+    case MM_4_BIT_BINARY:
+        std::memset(levels, 0, n);
+        return;
+    case MM_12_BIT_GREY:
+        return LevelsOf(r, rowStart, xs, inside, n, levels,
+                        [&](const std::byte* p, std::size_t i) { return u16(p, i) & 0x0FFF; });
+    case MM_16_BIT_GREY:
+        return LevelsOf(r, rowStart, xs, inside, n, levels, u16);
+    case MM_32_BIT_GREY:
+        return LevelsOf(r, rowStart, xs, inside, n, levels, [](const std::byte* p, std::size_t i) {
+            std::uint32_t v;
+            std::memcpy(&v, p + 4 * i, 4);
+            return std::min<std::uint32_t>(v, 65535);
+        });
+    case MM_32_BIT_FLOAT: {
+        const double low = r.mapMin, scale = r.floatScale;
+        return LevelsOf(r, rowStart, xs, inside, n, levels,
+                        [low, scale](const std::byte* p, std::size_t i) -> std::size_t {
+                            float f;
+                            std::memcpy(&f, p + 4 * i, 4);
+                            const double k = (double(f) - low) * scale;
+                            if (!(k > 0))
+                                return 0;
+                            return k > 65535 ? 65535 : std::size_t(k);
+                        });
+    }
+    default:
+        return LevelsOf(r, rowStart, xs, inside, n, levels, [](const std::byte* p, std::size_t i) {
+            return std::to_integer<std::uint8_t>(p[i]);
+        });
+    }
+}
+
+// Blue, green, red of a colour pixel through the three parts of the map.
+void ColourPixel(const ChannelRecord& r, int type, std::size_t i, std::uint8_t* out) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(r.plane->bytes());
+    std::uint8_t red, green, blue;
+    switch (type) {
+    case MM_24_BIT_COLOUR:
+        blue = p[3 * i], green = p[3 * i + 1], red = p[3 * i + 2];
+        break;
+    case MM_24_BIT_REVCOLOUR:
+        red = p[3 * i], green = p[3 * i + 1], blue = p[3 * i + 2];
+        break;
+    case MM_32_BIT_COLOUR:
+        blue = p[4 * i], green = p[4 * i + 1], red = p[4 * i + 2];
+        break;
+    default:
+        red = p[4 * i], green = p[4 * i + 1], blue = p[4 * i + 2];
+    }
+    out[0] = r.map[512 + blue];
+    out[1] = r.map[256 + green];
+    out[2] = r.map[red];
+}
+
+} // namespace
+
+bool Composer::prepare(const CompositionSource& source) {
+    release();
+    source_ = source;
+    const int count = source.multi ? std::clamp(source.channelCount, 1, kMaxChannels) : 1;
+    try {
+        for (int i = 0; i < count; ++i) {
+            MM_VECTOR at = source.position;
+            if (source.multi && source.channelDim >= 2 && source.channelDim < 10)
+                at.Position[source.channelDim] = std::uint32_t(i);
+            ChannelRecord& r = records_[i];
+            r.plane.emplace(source.image, at);
+            auto map = PaddedMap(source.image, at, source.type);
+            if (!map)
+                throw pixel::PlaneError(pixel::PlaneFailure::LockFailed, "no map table");
+            r.map = std::move(*map);
+            MM_GetChannelMapMin(source.image, at, &r.mapMin);
+            MM_GetChannelMapMax(source.image, at, &r.mapMax);
+            const double span = r.mapMax - r.mapMin;
+            r.floatScale = span > 0.00001 ? 65535.0 / span : 1.0;
+            if (!MM_GetChannelLUT(source.image, at, r.lut.Entry))
+                throw pixel::PlaneError(pixel::PlaneFailure::LockFailed, "no LUT");
+            for (int k = 0; k < 256; ++k) {
+                const RGBQUAD& q = r.lut.Entry[k];
+                r.wide[k] = std::uint64_t(q.rgbBlue) | std::uint64_t(q.rgbGreen) << 16 |
+                            std::uint64_t(q.rgbRed) << 32;
+            }
+            prepared_ = i + 1;
+        }
+    } catch (const pixel::PlaneError&) {
+        release();
+        return false;
+    }
+    return true;
+}
+
+void Composer::release() {
+    for (ChannelRecord& r : records_) {
+        r.plane.reset();
+        r.map.clear();
+        r.mapMin = r.mapMax = 0;
+        r.floatScale = 1.0;
+        r.lut = MM_LUT{};
+        std::fill(std::begin(r.wide), std::end(r.wide), 0);
+    }
+    prepared_ = 0;
+}
+
+void Composer::composeRow(std::int64_t y, const std::int64_t* xs, std::uint32_t n,
+                          std::uint8_t* out) const {
+    std::memset(out, 0, std::size_t(n) * 3);
+    if (prepared_ == 0 || y < 0 || y >= std::int64_t(source_.height) || IsBlackType(source_.type))
+        return;
+    const std::size_t rowStart = std::size_t(y) * source_.width;
+    inside_.resize(n);
+    for (std::uint32_t j = 0; j < n; ++j)
+        inside_[j] = xs[j] >= 0 && xs[j] < std::int64_t(source_.width);
+    if (IsColourType(source_.type)) {
+        // All three components come from record 0, the one prepared in
+        // either mode.
+        for (std::uint32_t j = 0; j < n; ++j)
+            if (inside_[j])
+                ColourPixel(records_[0], source_.type, rowStart + std::size_t(xs[j]), out + 3 * j);
+        return;
+    }
+    levels_.resize(n);
+    if (!source_.multi) {
+        const ChannelRecord& r = records_[0];
+        Levels(r, source_.type, rowStart, xs, inside_.data(), n, levels_.data());
+        for (std::uint32_t j = 0; j < n; ++j)
+            if (inside_[j]) {
+                const RGBQUAD& q = r.lut.Entry[levels_[j]];
+                out[3 * j] = q.rgbBlue;
+                out[3 * j + 1] = q.rgbGreen;
+                out[3 * j + 2] = q.rgbRed;
+            }
+        return;
+    }
+    sums_.assign(n, 0);
+    std::uint64_t* __restrict sum = sums_.data();
+    for (int c = 0; c < prepared_; ++c) {
+        if (!source_.shown || !source_.shown[c])
+            continue;
+        const ChannelRecord& r = records_[c];
+        Levels(r, source_.type, rowStart, xs, inside_.data(), n, levels_.data());
+        const std::uint8_t* __restrict level = levels_.data();
+        const std::uint8_t* __restrict keep = inside_.data();
+        for (std::uint32_t j = 0; j < n; ++j)
+            sum[j] += keep[j] ? r.wide[level[j]] : 0;
+    }
+    for (std::uint32_t j = 0; j < n; ++j) {
+        const std::uint64_t v = sum[j];
+        out[3 * j] = std::uint8_t(std::min<std::uint64_t>(v & 0xFFFF, 255));
+        out[3 * j + 1] = std::uint8_t(std::min<std::uint64_t>((v >> 16) & 0xFFFF, 255));
+        out[3 * j + 2] = std::uint8_t(std::min<std::uint64_t>((v >> 32) & 0xFFFF, 255));
+    }
+}
+
+std::uint32_t ComposedPixel(const Composer& composer, std::int64_t x, std::int64_t y) {
+    std::uint8_t bgr[3];
+    composer.composeRow(y, &x, 1, bgr);
+    return std::uint32_t(bgr[2]) << 16 | std::uint32_t(bgr[1]) << 8 | bgr[0];
+}
+
+} // namespace screenout

@@ -1,0 +1,104 @@
+#include "display_bitmaps.h"
+
+#include <cstring>
+#include <vector>
+
+namespace screenout {
+
+namespace {
+
+HGLOBAL NewDib24(std::uint32_t width, std::uint32_t height) {
+    const std::uint64_t bytes = sizeof(BITMAPINFOHEADER) + Stride24(width) * height;
+    if (width == 0 || height == 0 || width > 65535 || height > 65535 || bytes > (1ull << 31))
+        return 0;
+    const HGLOBAL dib = GlobalAlloc(GHND, std::size_t(bytes));
+    auto* p = static_cast<std::byte*>(GlobalLock(dib));
+    if (!p) {
+        GlobalFree(dib);
+        return 0;
+    }
+    BITMAPINFOHEADER h{};
+    h.biSize = sizeof h;
+    h.biWidth = LONG(width);
+    h.biHeight = LONG(height);
+    h.biPlanes = 1;
+    h.biBitCount = 24;
+    std::memcpy(p, &h, sizeof h);
+    GlobalUnlock(dib);
+    return dib;
+}
+
+bool Fits24(HGLOBAL dib, std::uint32_t width, std::uint32_t height) {
+    const std::size_t size = GlobalSize(dib);
+    const auto* p = static_cast<const std::byte*>(GlobalLock(dib));
+    if (!p)
+        return false;
+    BITMAPINFOHEADER h{};
+    if (size >= sizeof h)
+        std::memcpy(&h, p, sizeof h);
+    GlobalUnlock(dib);
+    return size >= sizeof h + Stride24(width) * height && h.biSize == sizeof h &&
+           h.biWidth == LONG(width) && h.biHeight == LONG(height) && h.biBitCount == 24 &&
+           h.biCompression == BI_RGB;
+}
+
+} // namespace
+
+HGLOBAL ComposeBitmap(const CompositionSource& source, HGLOBAL dib) {
+    if (dib != 0 && !Fits24(dib, source.width, source.height)) {
+        GlobalFree(dib);
+        dib = 0;
+    }
+    if (dib == 0 && (dib = NewDib24(source.width, source.height)) == 0)
+        return 0;
+    Composer composer;
+    if (!composer.prepare(source))
+        return dib;
+    auto* rows = static_cast<std::uint8_t*>(GlobalLock(dib)) + sizeof(BITMAPINFOHEADER);
+    std::vector<std::int64_t> xs(source.width);
+    for (std::uint32_t x = 0; x < source.width; ++x)
+        xs[x] = x;
+    const std::uint64_t stride = Stride24(source.width);
+    for (std::uint32_t i = 0; i < source.height; ++i)
+        composer.composeRow(std::int64_t(source.height) - 1 - i, xs.data(), source.width,
+                            rows + i * stride);
+    GlobalUnlock(dib);
+    return dib;
+}
+
+HGLOBAL ScaledBitmap(const CompositionSource& source, const RECT* from, int zoom,
+                     const RECT& size) {
+    if (size.right <= 0 || size.bottom <= 0)
+        return 0;
+    const auto W = std::uint32_t(size.right), H = std::uint32_t(size.bottom);
+    Composer composer;
+    if (!composer.prepare(source))
+        return 0;
+    const HGLOBAL dib = NewDib24(W, H);
+    if (!dib)
+        return 0;
+    const RECT area = from ? *from
+                           : RECT{0, 0, LONG(std::min<std::uint32_t>(source.width, 0x7FFFFFFF)),
+                                  LONG(std::min<std::uint32_t>(source.height, 0x7FFFFFFF))};
+    const std::int64_t sw = std::int64_t(area.right) - area.left;
+    const std::int64_t sh = std::int64_t(area.bottom) - area.top;
+    const std::int64_t g = zoom >= 0 ? std::int64_t(zoom) * sw : sw / -std::int64_t(zoom);
+    const std::int64_t h = zoom >= 0 ? std::int64_t(zoom) * sh : sh / -std::int64_t(zoom);
+    // Zoomed content is centred; division truncates toward zero.
+    const auto scale = [zoom](std::int64_t v) {
+        return zoom > 0 ? v / zoom : v * -std::int64_t(zoom);
+    };
+    std::vector<std::int64_t> xs(W);
+    for (std::uint32_t j = 0; j < W; ++j)
+        xs[j] = area.left + scale(std::int64_t(j) - ((std::int64_t(W) - g) >> 1));
+    auto* rows = static_cast<std::uint8_t*>(GlobalLock(dib)) + sizeof(BITMAPINFOHEADER);
+    const std::uint64_t stride = Stride24(W);
+    for (std::uint32_t i = 0; i < H; ++i) {
+        const std::int64_t o = std::int64_t(H) - 1 - i - ((std::int64_t(H) - h) >> 1);
+        composer.composeRow(area.top + scale(o), xs.data(), W, rows + i * stride);
+    }
+    GlobalUnlock(dib);
+    return dib;
+}
+
+} // namespace screenout

@@ -1,0 +1,114 @@
+#include "plane_to_dib.h"
+
+#include <cstring>
+
+#include "dib_shape.h"
+#include "imagestore/imagestore.h"
+#include "map_table.h"
+#include "pixel/plane_view.h"
+#include "row_kernels.h"
+
+namespace screenout {
+
+namespace {
+
+// The block being filled: locked while the object lives; freed on every
+// failure unless released to the caller.
+class DibBlock {
+public:
+    explicit DibBlock(HGLOBAL handle) : handle_(handle) {}
+    ~DibBlock() {
+        if (data_)
+            GlobalUnlock(handle_);
+        if (handle_)
+            GlobalFree(handle_);
+    }
+    DibBlock(const DibBlock&) = delete;
+    DibBlock& operator=(const DibBlock&) = delete;
+
+    std::byte* lock() { return data_ = static_cast<std::byte*>(GlobalLock(handle_)); }
+    void unlockAndFree() {
+        if (data_)
+            GlobalUnlock(handle_);
+        data_ = nullptr;
+        GlobalFree(handle_);
+        handle_ = 0;
+    }
+    void adopt(HGLOBAL handle) { handle_ = handle; }
+    HGLOBAL handle() const { return handle_; }
+    std::byte* data() const { return data_; }
+    HGLOBAL release() {
+        if (data_)
+            GlobalUnlock(handle_);
+        data_ = nullptr;
+        return std::exchange(handle_, 0);
+    }
+
+private:
+    HGLOBAL handle_;
+    std::byte* data_ = nullptr;
+};
+
+} // namespace
+
+HGLOBAL UpdateCurrentDib(MM_IMAGE_HANDLE image, const MM_VECTOR& position, HGLOBAL dib,
+                         unsigned threads) {
+    if (image == 0)
+        return 0;
+    DibBlock block(dib);
+    const int type = MM_GetImageType(image);
+    const std::uint32_t width = MM_GetWidth(image);
+    const std::uint32_t height = MM_GetHeight(image);
+    const auto shape = ShapeFor(type, width, height);
+    if (!shape)
+        return 0;
+
+    if (block.handle() != 0) {
+        const std::byte* old = block.lock();
+        if (!Reusable(old, GlobalSize(block.handle()), *shape, width, height))
+            block.unlockAndFree();
+    }
+    if (block.handle() == 0) {
+        block.adopt(GlobalAlloc(GHND, std::size_t(shape->total)));
+        if (block.handle() == 0 || !block.lock())
+            return 0;
+        WriteHeader(block.data(), *shape, width, height);
+    }
+    std::byte* bits = block.data() + shape->bitsOffset;
+    auto* colours = reinterpret_cast<RGBQUAD*>(block.data() + sizeof(BITMAPINFOHEADER));
+    const bool colourType = type == MM_24_BIT_COLOUR || type == MM_24_BIT_REVCOLOUR ||
+                            type == MM_32_BIT_COLOUR || type == MM_32_BIT_REVCOLOUR;
+    MM_LUT lut{};
+    if (!colourType && MM_GetChannelLUT(image, position, lut.Entry))
+        std::memcpy(colours, lut.Entry, sizeof lut);
+
+    double mapMin = 0, mapMax = 0;
+    MM_GetChannelMapMin(image, position, &mapMin);
+    MM_GetChannelMapMax(image, position, &mapMax);
+
+    try {
+        const pixel::LockedPlane plane(image, position);
+        const auto map = PaddedMap(image, position, type);
+        if (!map)
+            return 0;
+        if (type == MM_8_BIT_BINARY || type == MM_8_BIT_GREY)
+            for (int i = 0; i < 256; ++i)
+                colours[i] = lut.Entry[(*map)[std::size_t(i)]];
+        PlaneJob job;
+        job.type = type;
+        job.width = width;
+        job.height = height;
+        job.plane = static_cast<const std::byte*>(plane.bytes());
+        job.bits = bits;
+        job.stride = std::size_t(shape->stride);
+        job.map = map->data();
+        job.mapMin = mapMin;
+        job.mapMax = mapMax;
+        ConvertPlane(job, threads);
+    } catch (const pixel::PlaneError&) {
+        return 0;
+    }
+    return block.release();
+}
+
+} // namespace screenout

@@ -1,0 +1,168 @@
+#include "row_kernels.h"
+
+#include <algorithm>
+#include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "imagestore/images.h"
+
+namespace screenout {
+
+namespace {
+
+using Row = void (*)(const PlaneJob&, const std::byte* __restrict in, std::uint8_t* __restrict out);
+
+void CopyRow(const PlaneJob& job, const std::byte* __restrict in, std::uint8_t* __restrict out) {
+    std::memcpy(out, in, job.width);
+}
+
+template <unsigned Mask>
+void Grey16Row(const PlaneJob& job, const std::byte* __restrict in, std::uint8_t* __restrict out) {
+    const std::uint8_t* __restrict map = job.map;
+    const std::uint32_t n = job.width;
+    for (std::uint32_t x = 0; x < n; ++x) {
+        std::uint16_t v;
+        std::memcpy(&v, in + 2 * std::size_t(x), 2);
+        out[x] = map[v & Mask];
+    }
+}
+
+void FloatRow(const PlaneJob& job, const std::byte* __restrict in, std::uint8_t* __restrict out) {
+    const std::uint8_t* __restrict map = job.map;
+    const double low = job.mapMin, high = job.mapMax;
+    const double range = high == low ? 1.0 : high - low;
+    const std::uint32_t n = job.width;
+    // In chunks: first the indices, without branches so that the compiler
+    // vectorises them, then the look-ups. Below the minimum (or not a
+    // number): 0; above the maximum: 0xFFFF; else (value - minimum) x 65280
+    // / range, truncated.
+    constexpr std::uint32_t kChunk = 512;
+    std::int32_t k[kChunk];
+    for (std::uint32_t first = 0; first < n; first += kChunk) {
+        const std::uint32_t count = std::min(kChunk, n - first);
+        const std::byte* from = in + 4 * std::size_t(first);
+        for (std::uint32_t x = 0; x < count; ++x) {
+            float f;
+            std::memcpy(&f, from + 4 * std::size_t(x), 4);
+            const double v = f;
+            double t = (v - low) * 65280.0 / range;
+            t = t >= 0.0 ? t : 0.0;
+            t = t <= 65535.0 ? t : 65535.0;
+            std::int32_t i = std::int32_t(t);
+            i = v > high ? 0xFFFF : i;
+            i = v >= low ? i : 0;
+            k[x] = i;
+        }
+        for (std::uint32_t x = 0; x < count; ++x)
+            out[first + x] = map[k[x]];
+    }
+}
+
+// Colour: source offsets of red, green and blue in a pixel of Step bytes;
+// the DIB pixel of OutStep bytes takes mapped blue, green, red in bytes 0, 1,
+// 2 (reversed 32-bit colour: red, green, blue, as its masks say).
+template <int Step, int R, int G, int B, int OutStep, bool RedFirst>
+void ColourRow(const PlaneJob& job, const std::byte* __restrict in, std::uint8_t* __restrict out) {
+    const std::uint8_t* __restrict red = job.map;
+    const std::uint8_t* __restrict green = job.map + 256;
+    const std::uint8_t* __restrict blue = job.map + 512;
+    const auto* s = reinterpret_cast<const std::uint8_t*>(in);
+    const std::uint32_t n = job.width;
+    for (std::uint32_t x = 0; x < n; ++x) {
+        const std::uint8_t* p = s + std::size_t(x) * Step;
+        std::uint8_t* d = out + std::size_t(x) * OutStep;
+        const std::uint8_t r = red[p[R]], g = green[p[G]], b = blue[p[B]];
+        d[0] = RedFirst ? r : b;
+        d[1] = g;
+        d[2] = RedFirst ? b : r;
+    }
+}
+
+Row KernelFor(int type) {
+    switch (type) {
+    case MM_8_BIT_BINARY:
+    case MM_8_BIT_GREY:
+        return CopyRow;
+    case MM_12_BIT_GREY:
+        return Grey16Row<0x0FFF>;
+    case MM_16_BIT_GREY:
+        return Grey16Row<0xFFFF>;
+    case MM_32_BIT_FLOAT:
+        return FloatRow;
+    case MM_24_BIT_COLOUR:
+        return ColourRow<3, 2, 1, 0, 3, false>;
+    case MM_24_BIT_REVCOLOUR:
+        return ColourRow<3, 0, 1, 2, 3, false>;
+    case MM_32_BIT_COLOUR:
+        return ColourRow<4, 2, 1, 0, 4, false>;
+    case MM_32_BIT_REVCOLOUR:
+        return ColourRow<4, 0, 1, 2, 4, true>;
+    default:
+        return nullptr;
+    }
+}
+
+std::size_t SourcePixelBytes(int type) {
+    switch (type) {
+    case MM_12_BIT_GREY:
+    case MM_16_BIT_GREY:
+        return 2;
+    case MM_32_BIT_FLOAT:
+    case MM_32_BIT_COLOUR:
+    case MM_32_BIT_REVCOLOUR:
+        return 4;
+    case MM_24_BIT_COLOUR:
+    case MM_24_BIT_REVCOLOUR:
+        return 3;
+    default:
+        return 1;
+    }
+}
+
+void RunRows(const PlaneJob& job, Row row, std::uint32_t first, std::uint32_t end) {
+    const std::size_t inBytes = std::size_t(job.width) * SourcePixelBytes(job.type);
+    for (std::uint32_t r = first; r < end; ++r)
+        row(job, job.plane + std::size_t(r) * inBytes,
+            reinterpret_cast<std::uint8_t*>(job.bits) +
+                std::size_t(job.height - 1 - r) * job.stride);
+}
+
+constexpr std::uint64_t kThreadedPixels = std::uint64_t{1} << 20;
+constexpr unsigned kMostThreads = 4;
+
+} // namespace
+
+bool HasRowKernel(int type) {
+    return KernelFor(type) != nullptr;
+}
+
+void ConvertPlane(const PlaneJob& job, unsigned threads) {
+    const Row row = KernelFor(job.type);
+    if (!row)
+        return;
+    if (threads == 0)
+        threads = std::uint64_t(job.width) * job.height >= kThreadedPixels
+                      ? std::min(kMostThreads, std::max(1u, std::thread::hardware_concurrency()))
+                      : 1;
+    threads = std::min<unsigned>(threads, job.height);
+    if (threads <= 1) {
+        RunRows(job, row, 0, job.height);
+        return;
+    }
+    std::vector<std::jthread> pool;
+    const std::uint32_t band = (job.height + threads - 1) / threads;
+    for (unsigned t = 1; t < threads; ++t) {
+        const std::uint32_t first = std::min(job.height, t * band);
+        const std::uint32_t end = std::min(job.height, first + band);
+        try {
+            pool.emplace_back([&job, row, first, end] { RunRows(job, row, first, end); });
+        } catch (const std::system_error&) {
+            RunRows(job, row, first, end); // no thread to be had: this one does the band
+        }
+    }
+    RunRows(job, row, 0, std::min(job.height, band));
+}
+
+} // namespace screenout

@@ -1,0 +1,36 @@
+// The bit-depth states of an image: values "10 Bit Data", "11 Bit Data" and
+// "14 Bit Data" of the section "Image Bits" of its comment, set when the
+// value is "TRUE" in any case.
+#pragma once
+
+#include "imagestore/imagestore.h"
+
+#include <cstdint>
+
+namespace tonescale {
+
+enum class BitState { Ten, Eleven, Fourteen };
+
+bool GetBitState(MM_IMAGE_HANDLE image, BitState state);
+// Writes "TRUE" or "FALSE"; false when the comment could not be written.
+bool SetBitState(MM_IMAGE_HANDLE image, BitState state, bool set);
+
+// The data range a pixel type holds once its states are taken into account.
+struct DataDepth {
+    bool ten = false;      // 12-bit image holding 10-bit data
+    bool eleven = false;   // 12-bit image holding 11-bit data (not with ten)
+    bool fourteen = false; // 16-bit image holding 14-bit data
+};
+// Asks only the states that matter for the pixel type.
+DataDepth ReadDataDepth(MM_IMAGE_HANDLE image, int pixelType);
+
+// The entries of a channel's lookup table.
+std::uint32_t MapTableSize(int pixelType, const DataDepth& depth);
+
+// Types of three colour components in a pixel (24- and 32-bit, both
+// orders), which sampling reads.
+bool IsSampledColourType(int pixelType);
+// Types whose lookup table is the three-part colour table.
+bool IsColourTableType(int pixelType);
+
+} // namespace tonescale

@@ -1,0 +1,402 @@
+#include "histogram_sampling.h"
+
+#include "histogram_container.h"
+#include "map_curve.h"
+#include "min_max.h"
+#include "pixel/plane_view.h"
+#include "platform/region.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace tonescale {
+
+namespace {
+
+// How the integer grey types spread a (masked) value over the bins.
+struct GreyBinning {
+    std::uint32_t mask;
+    std::uint32_t divisor; // d: the value's first bin is value x 16 / d
+    double top;            // B, the top of the histogram's range
+};
+
+GreyBinning BinningOf(int type, const DataDepth& depth) {
+    switch (type) {
+    case MM_8_BIT_GREY:
+        return {0xFF, 1, 255};
+    case MM_12_BIT_GREY:
+        if (depth.ten)
+            return {0x03FF, 4, 1023};
+        if (depth.eleven)
+            return {0x07FF, 8, 2047};
+        return {0x0FFF, 16, 4095};
+    default:
+        if (depth.fourteen)
+            return {0x3FFF, 64, 16383};
+        return {0xFFFF, 256, 65535};
+    }
+}
+
+void RowExtremes(const std::uint8_t* row, std::size_t n, std::uint32_t mask, std::uint32_t& mn,
+                 std::uint32_t& mx) {
+    std::uint8_t lo = 0xFF, hi = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto v = static_cast<std::uint8_t>(row[i] & mask);
+        lo = v < lo ? v : lo;
+        hi = v > hi ? v : hi;
+    }
+    mn = lo;
+    mx = hi;
+}
+
+void RowExtremes(const std::uint16_t* row, std::size_t n, std::uint32_t mask, std::uint32_t& mn,
+                 std::uint32_t& mx) {
+    std::uint16_t lo, hi;
+    MaskedExtremes16(row, n, static_cast<std::uint16_t>(mask), &lo, &hi);
+    mn = lo;
+    mx = hi;
+}
+
+// Counts, in counts[key(value)], every sample of the grid after the centre,
+// and the smallest and largest masked value. Rows read in full are counted
+// into four tables in turn, so that runs of equal values do not wait on one
+// counter.
+template <class T>
+void CountGreyGrid(const T* plane, std::size_t width, const SampleGrid& g, std::int64_t firstRow,
+                   std::uint32_t mask, int shift, std::uint32_t* counts, std::size_t size,
+                   std::uint32_t& mn, std::uint32_t& mx) {
+    std::vector<std::uint32_t> lanes;
+    if (g.stepX == 1)
+        lanes.assign(3 * size, 0);
+    std::uint32_t* c1 = lanes.data();
+    std::uint32_t* c2 = c1 + size;
+    std::uint32_t* c3 = c2 + size;
+    for (std::int64_t y = firstRow; y < g.bottom; y += g.stepY) {
+        const T* row = plane + std::size_t(y) * width;
+        if (g.stepX == 1) {
+            std::int64_t x = g.originX;
+            for (; x + 4 <= g.right; x += 4) {
+                ++counts[(row[x] & mask) >> shift];
+                ++c1[(row[x + 1] & mask) >> shift];
+                ++c2[(row[x + 2] & mask) >> shift];
+                ++c3[(row[x + 3] & mask) >> shift];
+            }
+            for (; x < g.right; ++x)
+                ++counts[(row[x] & mask) >> shift];
+            if (g.originX < g.right) {
+                std::uint32_t rowMin, rowMax;
+                RowExtremes(row + g.originX, std::size_t(g.right - g.originX), mask, rowMin,
+                            rowMax);
+                mn = std::min(mn, rowMin);
+                mx = std::max(mx, rowMax);
+            }
+        } else {
+            for (std::int64_t x = g.originX; x < g.right; x += g.stepX) {
+                const std::uint32_t v = row[x] & mask;
+                ++counts[v >> shift];
+                mn = std::min(mn, v);
+                mx = std::max(mx, v);
+            }
+        }
+    }
+    for (std::size_t i = 0; i < lanes.size() / 3; ++i)
+        counts[i] += c1[i] + c2[i] + c3[i];
+}
+
+// The first grid row; row 0 is never sampled on integer planes.
+std::int64_t FirstRow(const SampleGrid& g, bool isFloat) {
+    return !isFloat && g.originY == 0 ? 1 : g.originY;
+}
+
+void SampleGrey(int type, const DataDepth& depth, const void* plane, std::size_t width,
+                const SampleGrid& g, std::int64_t cx, std::int64_t cy, std::uint32_t* histogram,
+                SampleResult& r) {
+    const GreyBinning b = BinningOf(type, depth);
+    std::uint32_t mn = 0, mx = 0;
+    auto run = [&](auto* pixels) {
+        const std::uint32_t first = pixels[std::size_t(cy) * width + std::size_t(cx)] & b.mask;
+        mn = mx = first;
+        const std::int64_t firstRow = FirstRow(g, false);
+        if (b.divisor >= 16) {
+            // One bin per value: count the bins themselves.
+            const int shift = b.divisor == 16 ? 0 : (b.divisor == 64 ? 2 : 4);
+            ++histogram[first >> shift];
+            CountGreyGrid(pixels, width, g, firstRow, b.mask, shift, histogram, kBins, mn, mx);
+            return;
+        }
+        // Several bins per value: count the values, then spread them.
+        std::vector<std::uint32_t> values(b.mask + 1, 0);
+        ++values[first];
+        CountGreyGrid(pixels, width, g, firstRow, b.mask, 0, values.data(), values.size(), mn, mx);
+        const std::uint32_t per = 16 / b.divisor;
+        for (std::uint32_t v = 0; v <= b.mask; ++v) {
+            if (values[v] == 0)
+                continue;
+            const std::uint32_t start = v * 16 / b.divisor;
+            for (std::uint32_t k = 0; k < per; ++k)
+                histogram[(start + k) % kBins] += values[v];
+        }
+    };
+    if (type == MM_8_BIT_GREY)
+        run(static_cast<const std::uint8_t*>(plane));
+    else
+        run(static_cast<const std::uint16_t*>(plane));
+    r.min = mn;
+    r.max = mx;
+    r.rangeA = 0;
+    r.rangeB = b.top;
+}
+
+void SampleColour(int type, const void* plane, std::size_t width, const SampleGrid& g,
+                  std::int64_t cx, std::int64_t cy, std::uint32_t* histogram, SampleResult& r) {
+    // Byte offsets of red, green and blue, and bytes per pixel.
+    const bool reversed = type == MM_24_BIT_REVCOLOUR || type == MM_32_BIT_REVCOLOUR;
+    const int offset[3] = {reversed ? 0 : 2, 1, reversed ? 2 : 0};
+    const std::size_t bytes = type == MM_24_BIT_COLOUR || type == MM_24_BIT_REVCOLOUR ? 3 : 4;
+    const auto* base = static_cast<const std::uint8_t*>(plane);
+    std::uint32_t values[3][256] = {};
+    std::uint8_t mn[3], mx[3];
+    const std::uint8_t* centre = base + (std::size_t(cy) * width + std::size_t(cx)) * bytes;
+    for (int k = 0; k < 3; ++k) {
+        mn[k] = mx[k] = centre[offset[k]];
+        ++values[k][centre[offset[k]]];
+    }
+    for (std::int64_t y = FirstRow(g, false); y < g.bottom; y += g.stepY) {
+        const std::uint8_t* row = base + std::size_t(y) * width * bytes;
+        for (std::int64_t x = g.originX; x < g.right; x += g.stepX) {
+            const std::uint8_t* p = row + std::size_t(x) * bytes;
+            for (int k = 0; k < 3; ++k) {
+                const std::uint8_t v = p[offset[k]];
+                ++values[k][v];
+                mn[k] = std::min(mn[k], v);
+                mx[k] = std::max(mx[k], v);
+            }
+        }
+    }
+    for (int k = 0; k < 3; ++k)
+        for (int v = 0; v < 256; ++v)
+            for (int j = 0; j < 16; ++j)
+                histogram[std::size_t(k) * kBins + std::size_t(v) * 16 + j] += values[k][v];
+    // Packed colours: bytes blue, green, red from components red, green, blue.
+    r.min = PackColour(mn[2], mn[1], mn[0]);
+    r.max = PackColour(mx[2], mx[1], mx[0]);
+    r.rangeA = 0;
+    r.rangeB = 255;
+}
+
+void SampleFloat(const float* plane, std::size_t width, const SampleGrid& g, std::int64_t cx,
+                 std::int64_t cy, float lo, float hi, std::uint32_t* histogram, SampleResult& r) {
+    const std::size_t limit = std::size_t(std::max<std::int64_t>(g.count, 1));
+    std::vector<float> samples;
+    samples.reserve(std::min<std::size_t>(limit, 1 << 20));
+    samples.push_back(plane[std::size_t(cy) * width + std::size_t(cx)]);
+    for (std::int64_t y = FirstRow(g, true); y < g.bottom && samples.size() < limit; y += g.stepY) {
+        const float* row = plane + std::size_t(y) * width;
+        for (std::int64_t x = g.originX; x < g.right && samples.size() < limit; x += g.stepX)
+            samples.push_back(row[x]);
+    }
+    float mn = samples.front(), mx = samples.front();
+    for (float s : samples) {
+        if (s < mn)
+            mn = s;
+        if (s > mx)
+            mx = s;
+    }
+    const double span = double(hi) - double(lo);
+    for (float s : samples) {
+        std::size_t bin;
+        if (s < lo)
+            bin = 0;
+        else if (s > hi)
+            bin = kBins - 1;
+        else
+            bin = ClampedIndex((double(s) - lo) * double(kBins) / span, kBins);
+        ++histogram[bin];
+    }
+    r.min = mn;
+    r.max = mx;
+    r.rangeA = lo;
+    r.rangeB = hi;
+}
+
+std::int64_t Clamp(std::int64_t v, std::int64_t lo, std::int64_t hi) {
+    return std::max(lo, std::min(v, hi));
+}
+
+} // namespace
+
+SampleGrid MakeSampleGrid(std::int64_t width, std::int64_t height, HRGN region,
+                          const SamplingSetup& setup) {
+    SampleGrid g;
+    RECT box{};
+    if (region != 0 && GetRgnBox(region, &box) != RGN_ERROR) {
+        // The last column and row of the plane are never sampled.
+        g.left = Clamp(box.left, 0, width - 1);
+        g.right = Clamp(box.right, 0, width - 1);
+        g.top = Clamp(box.top, 0, height - 1);
+        g.bottom = Clamp(box.bottom, 0, height - 1);
+    } else {
+        const std::int64_t mx = width < 6 ? 0 : 3, my = height < 6 ? 0 : 3;
+        g.left = mx;
+        g.right = width - mx;
+        g.top = my;
+        g.bottom = height - my;
+    }
+    const std::int64_t w = std::max<std::int64_t>(g.right - g.left, 0);
+    const std::int64_t h = std::max<std::int64_t>(g.bottom - g.top, 0);
+    std::int64_t n = w * h;
+    g.originX = g.left;
+    g.originY = g.top;
+    if (setup.density >= 0 && n > setup.density) {
+        n = setup.density;
+        const double aspect = double(w) / double(h);
+        const double sy = std::sqrt(double(n) / aspect);
+        const double sx = aspect * sy;
+        g.stepX = std::max<std::int64_t>(1, static_cast<std::int64_t>(w / sx));
+        g.stepY = std::max<std::int64_t>(1, static_cast<std::int64_t>(h / sy));
+        const auto r1 = static_cast<std::uint32_t>(setup.random ? setup.random() : std::rand());
+        const auto r2 = static_cast<std::uint32_t>(setup.random ? setup.random() : std::rand());
+        g.originX = g.left + std::int64_t(r1 % std::uint64_t(g.stepX));
+        g.originY = g.top + std::int64_t(r2 % std::uint64_t(g.stepY));
+    }
+    g.count = n;
+    return g;
+}
+
+bool PositionInside(MM_IMAGE_HANDLE image, const MM_VECTOR& position) {
+    for (int d = 2; d < 10; ++d) {
+        const std::uint32_t size = std::max<std::uint32_t>(MM_GetSize(image, d), 1);
+        if (position.Position[d] >= size)
+            return false;
+    }
+    return true;
+}
+
+int SampleHistogram(MM_IMAGE_HANDLE image, const MM_VECTOR& position, const void* plane,
+                    HRGN region, std::uint32_t* histogram, float lo, float hi,
+                    const SamplingSetup& setup, SampleResult* result) {
+    if (image == 0 || MM_IsValidImageHandle(image) == 0 || histogram == nullptr ||
+        result == nullptr)
+        return 0;
+    const int type = MM_GetImageType(image);
+    if (type == MM_8_BIT_BINARY || !PositionInside(image, position) || plane == nullptr)
+        return 0;
+    *result = SamplePlane(type, ReadDataDepth(image, type), plane, MM_GetWidth(image),
+                          MM_GetHeight(image), region, histogram, lo, hi, setup);
+    return 1;
+}
+
+SampleResult SamplePlane(int type, const DataDepth& depth, const void* plane, std::int64_t width,
+                         std::int64_t height, HRGN region, std::uint32_t* histogram, float lo,
+                         float hi, const SamplingSetup& setup) {
+    SampleResult r;
+    const bool colour = IsSampledColourType(type);
+    std::fill(histogram, histogram + (colour ? 3 : 1) * kBins, 0u);
+    if (width <= 0 || height <= 0)
+        return r;
+    const SampleGrid g = MakeSampleGrid(width, height, region, setup);
+    r.count = g.count;
+    const std::int64_t cx = (g.left + g.right) / 2, cy = (g.top + g.bottom) / 2;
+    if (type == MM_8_BIT_GREY || type == MM_12_BIT_GREY || type == MM_16_BIT_GREY) {
+        SampleGrey(type, depth, plane, std::size_t(width), g, cx, cy, histogram, r);
+        r.sampled = true;
+    } else if (colour) {
+        SampleColour(type, plane, std::size_t(width), g, cx, cy, histogram, r);
+        r.sampled = true;
+    } else if (type == MM_32_BIT_FLOAT) {
+        SampleFloat(static_cast<const float*>(plane), std::size_t(width), g, cx, cy, lo, hi,
+                    histogram, r);
+        r.sampled = true;
+    }
+    return r;
+}
+
+void FloatHistogramSpan(double mapMin, double mapMax, float* lo, float* hi) {
+    if (mapMax == mapMin) {
+        mapMax += 0.001;
+        mapMin -= 0.001;
+    }
+    const double low = (mapMax + mapMin) / 2 - (mapMax - mapMin);
+    *lo = static_cast<float>(low);
+    *hi = static_cast<float>(low + 2 * (mapMax - mapMin));
+}
+
+int CalculateChannelHistogram(MM_IMAGE_HANDLE image, const MM_VECTOR& position, HRGN region,
+                              std::uint32_t* histogram, const SamplingSetup& setup, double* min,
+                              double* max) {
+    if (image == 0 || MM_IsValidImageHandle(image) == 0)
+        return 0;
+    const int type = MM_GetImageType(image);
+    if (type == MM_8_BIT_BINARY)
+        return 0;
+    float lo = 0, hi = 1;
+    if (type == MM_32_BIT_FLOAT) {
+        double mapMin = 0, mapMax = 0;
+        MM_GetChannelMapMin(image, position, &mapMin);
+        MM_GetChannelMapMax(image, position, &mapMax);
+        FloatHistogramSpan(mapMin, mapMax, &lo, &hi);
+    }
+    try {
+        pixel::LockedPlane plane(image, position);
+        SampleResult r;
+        if (SampleHistogram(image, position, plane.bytes(), region, histogram, lo, hi, setup, &r) ==
+            0)
+            return 0;
+        if (min)
+            *min = r.min;
+        if (max)
+            *max = r.max;
+        return 1;
+    } catch (const pixel::PlaneError&) {
+        return 0;
+    }
+}
+
+bool CountSaturatedSamples(int pixelType, const DataDepth& depth, const std::uint32_t* histogram,
+                           double sampleMin, double sampleMax, double level,
+                           std::int64_t countThreshold, std::int64_t* count) {
+    double lo = 0, hi = 255, divisor = 1;
+    switch (pixelType) {
+    case MM_8_BIT_GREY:
+        divisor = 16;
+        break;
+    case MM_12_BIT_GREY:
+        hi = depth.ten ? 1023 : (depth.eleven ? 2047 : 4095);
+        divisor = depth.ten ? 4 : (depth.eleven ? 2 : 1);
+        break;
+    case MM_16_BIT_GREY:
+        hi = depth.fourteen ? 16383 : 65535;
+        break;
+    case MM_32_BIT_FLOAT:
+        lo = sampleMin;
+        hi = sampleMax;
+        break;
+    default:
+        if (IsSampledColourType(pixelType))
+            divisor = 16;
+        break;
+    }
+    // A float plane of one value has no span: its level lies past the top.
+    const double scaled = level / ((hi - lo) / double(kBins));
+    std::int64_t n = 0;
+    if (std::isnan(scaled) || scaled >= double(kBins) + 1) {
+        n = 0;
+    } else if (scaled >= double(kBins) - 1) {
+        n = histogram[kBins - 1];
+    } else if (scaled < 1) {
+        n = histogram[0];
+    } else {
+        std::uint64_t sum = 0;
+        for (std::size_t i = static_cast<std::size_t>(scaled); i < kBins; ++i)
+            sum += histogram[i];
+        n = static_cast<std::int64_t>(double(sum) / divisor);
+    }
+    if (count)
+        *count = n;
+    return n > countThreshold;
+}
+
+} // namespace tonescale

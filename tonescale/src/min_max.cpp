@@ -1,0 +1,89 @@
+#include "min_max.h"
+
+#include "histogram_sampling.h"
+#include "pixel/plane_view.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace tonescale {
+
+template <class T> void MinMaxOf(const T* values, std::size_t n, T* min, T* max) {
+    // Independent running extremes in blocks the compiler turns into vector
+    // minimum and maximum instructions.
+    T mn = values[0], mx = values[0];
+    for (std::size_t i = 0; i < n; ++i) {
+        const T v = values[i];
+        mn = v < mn ? v : mn;
+        mx = v > mx ? v : mx;
+    }
+    *min = mn;
+    *max = mx;
+}
+
+// The basic instruction set has vector minimum and maximum of signed 16-bit
+// words only: the values are compared with their top bit flipped, which
+// keeps their order.
+__attribute__((target_clones("avx2", "default"))) void
+MaskedExtremes16(const std::uint16_t* values, std::size_t n, std::uint16_t mask, std::uint16_t* min,
+                 std::uint16_t* max) {
+    std::int16_t mn = INT16_MAX, mx = INT16_MIN;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto v = static_cast<std::int16_t>((values[i] & mask) ^ 0x8000);
+        mn = v < mn ? v : mn;
+        mx = v > mx ? v : mx;
+    }
+    *min = static_cast<std::uint16_t>(mn ^ 0x8000);
+    *max = static_cast<std::uint16_t>(mx ^ 0x8000);
+}
+
+template <>
+void MinMaxOf<std::uint16_t>(const std::uint16_t* values, std::size_t n, std::uint16_t* min,
+                             std::uint16_t* max) {
+    MaskedExtremes16(values, n, 0xFFFF, min, max);
+}
+
+template void MinMaxOf<std::uint8_t>(const std::uint8_t*, std::size_t, std::uint8_t*,
+                                     std::uint8_t*);
+template void MinMaxOf<float>(const float*, std::size_t, float*, float*);
+
+int CalculateMinMax(MM_IMAGE_HANDLE image, const MM_VECTOR& position) {
+    if (image == 0 || MM_IsValidImageHandle(image) == 0 || !PositionInside(image, position))
+        return 0;
+    try {
+        pixel::LockedPlane plane(image, position);
+        const std::size_t n = std::size_t(plane.width()) * plane.height();
+        if (n == 0)
+            return 1;
+        double min = 0, max = 0;
+        auto extremes = [&](auto* values) {
+            using T = std::remove_const_t<std::remove_pointer_t<decltype(values)>>;
+            T lo, hi;
+            MinMaxOf<T>(values, n, &lo, &hi);
+            min = lo;
+            max = hi;
+        };
+        switch (plane.type()) {
+        case MM_8_BIT_BINARY:
+        case MM_8_BIT_GREY:
+            extremes(reinterpret_cast<const std::uint8_t*>(plane.bytes()));
+            break;
+        case MM_12_BIT_GREY:
+        case MM_16_BIT_GREY:
+            extremes(reinterpret_cast<const std::uint16_t*>(plane.bytes()));
+            break;
+        case MM_32_BIT_FLOAT:
+            extremes(reinterpret_cast<const float*>(plane.bytes()));
+            break;
+        default:
+            return 1;
+        }
+        MM_SetMaxValue(image, max);
+        MM_SetMinValue(image, min);
+        return 1;
+    } catch (const pixel::PlaneError&) {
+        return 0;
+    }
+}
+
+} // namespace tonescale
