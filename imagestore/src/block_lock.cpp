@@ -152,6 +152,7 @@ FileCopyResult copyBlockFile(MM_HANDLE handle, void* buffer, uint32_t size,
     uint32_t slot = slotOf(handle);
     uint32_t generation = 0;
     bool sync = false;
+    int fd = -1;
     {
         VolumeGuard v;
         if (!v)
@@ -179,16 +180,18 @@ FileCopyResult copyBlockFile(MM_HANDLE handle, void* buffer, uint32_t size,
         offset = d->FileReference == 0 ? 0 : static_cast<off_t>(d->FileOffset);
         generation = p->Generation;
         sync = intoBlock && s.diskStore;
+        // A block without a file of its own name (one that fell back to a
+        // mapping without a file) is reached through its view.
+        fd = ::open(path.c_str(), (intoBlock ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
+        if (fd < 0)
+            return FileCopyResult::NoView;
         p->Owner += 1; // LockCount, as MM_Lock
         ledgerLocked(slot, generation);
     }
-    bool written = false; // or read
-    const int fd = ::open(path.c_str(), (intoBlock ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
-    if (fd >= 0) {
-        written = transferAll(fd, static_cast<char*>(buffer), size, offset, direction) &&
-                  (!sync || ::fdatasync(fd) == 0);
-        ::close(fd);
-    }
+    const bool written = // or read
+        transferAll(fd, static_cast<char*>(buffer), size, offset, direction) &&
+        (!sync || ::fdatasync(fd) == 0);
+    ::close(fd);
     {
         VolumeGuard v;
         MM_DESCRIPTOR_BLOCK* p = v ? descriptorEntry(slot) : nullptr;
