@@ -8,6 +8,7 @@
 #include "GalleryDialog.h"
 #include "ImageDataDialog.h"
 #include "ImageDeleteDialog.h"
+#include "ImageDiskDialog.h"
 #include "ImageListDialog.h"
 #include "ReviewIconDialog.h"
 #include "image_walk.h"
@@ -160,6 +161,24 @@ IMAGELISTS_EXPORT int32_t ID_DiskU(HWND owner) {
 IMAGELISTS_EXPORT LRESULT ID_DiskUtils(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
     try {
         return Route<imagelists::DiskOptionsDialog>(hDlg, message, wParam, lParam);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+IMAGELISTS_EXPORT int32_t ID_IDisk(HWND owner, uint32_t image) {
+    try {
+        imagelists::SetCurrentImage(image);
+        imagelists::ImageDiskDialog dialog(owner, OwnerWidget(owner));
+        dialog.exec();
+    } catch (const std::exception&) {
+    }
+    return 1;
+}
+
+IMAGELISTS_EXPORT LRESULT ID_ImageDisk(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
+    try {
+        return Route<imagelists::ImageDiskDialog>(hDlg, message, wParam, lParam);
     } catch (const std::exception&) {
         return 0;
     }

@@ -43,6 +43,10 @@ IMAGELISTS_EXPORT LRESULT ID_ImageData(HWND hDlg, UINT message, WPARAM wParam, L
 IMAGELISTS_EXPORT HWND ID_IComment(HWND owner, uint32_t image, HWND open);
 IMAGELISTS_EXPORT LRESULT ID_ImageComment(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 
+/* The modal "IMAGEDISK2" (the image made current); 1. */
+IMAGELISTS_EXPORT int32_t ID_IDisk(HWND owner, uint32_t image);
+IMAGELISTS_EXPORT LRESULT ID_ImageDisk(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+
 /* The modal "DISKOPTIONS"; 1. */
 IMAGELISTS_EXPORT int32_t ID_DiskU(HWND owner);
 IMAGELISTS_EXPORT LRESULT ID_DiskUtils(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
