@@ -1,5 +1,7 @@
 #include "GalleryDialog.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>

@@ -1,6 +1,7 @@
 #include "ImageDiskDialog.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include <QLabel>
