@@ -70,6 +70,28 @@ std::optional<double> ParseTypedNumber(const std::string& text) {
     return value;
 }
 
+int SmoothingThresholdFromText(const std::string& text, int present) {
+    auto begin = text.begin();
+    auto end = text.end();
+    while (begin != end && std::isspace(static_cast<unsigned char>(*begin)))
+        ++begin;
+    while (end != begin && std::isspace(static_cast<unsigned char>(end[-1])))
+        --end;
+    if (end != begin && end[-1] == '%')
+        --end;
+    if (begin != end && *begin == '+')
+        ++begin;
+    long long value = 0;
+    const char* first = text.data() + (begin - text.begin());
+    const char* last = text.data() + (end - text.begin());
+    const auto [ptr, ec] = std::from_chars(first, last, value);
+    if (first == last || ptr != last || (ec != std::errc() && ec != std::errc::result_out_of_range))
+        return present;
+    if (ec == std::errc::result_out_of_range)
+        return *first == '-' ? 1 : 99;
+    return static_cast<int>(std::clamp<long long>(value, 1, 99));
+}
+
 std::optional<ChannelLevels> ChannelRange(int pixelType, const BitStates& states) {
     auto levels = [](int n) {
         ChannelLevels c;

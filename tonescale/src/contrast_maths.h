@@ -51,6 +51,10 @@ std::string CoefficientText(double coefficient);
 // A typed number (blanks around it allowed); nothing for any other text.
 std::optional<double> ParseTypedNumber(const std::string& text);
 
+// The smoothing threshold typed as "n" or "n%": limited to 1..99; text
+// that is no integer keeps the present value.
+int SmoothingThresholdFromText(const std::string& text, int present);
+
 // Levels of a row and the values of its histogram's bin 0 and bin 4096.
 struct ChannelLevels {
     int levels = 256;

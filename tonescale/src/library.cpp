@@ -38,6 +38,17 @@ void Library::setOptions(const MapOptionValues& values) {
     options_ = values;
 }
 
+void Library::saveOptions() {
+    MapOptionValues values;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        if (finalised_)
+            return;
+        values = options_;
+    }
+    SaveMapOptions(config_.settingsFile, values);
+}
+
 void Library::setSaturationLevel(double level) {
     MapOptionValues values;
     {

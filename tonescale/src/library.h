@@ -41,6 +41,8 @@ public:
     std::optional<MapOptionValues> options() const;
     // Takes a value the user confirmed in the options form (not saved).
     void setOptions(const MapOptionValues& values);
+    // Saves the four values (the options form's Ok after a change).
+    void saveOptions();
     // Sets the saturation level and saves the four values.
     void setSaturationLevel(double level);
 

@@ -42,6 +42,16 @@ TEST(ContrastNumbers, TypedNumbers) {
     EXPECT_EQ(RowCaption(false, "DAPI", 461.5, "nm"), "DAPI (461.5 nm)");
 }
 
+TEST(ContrastNumbers, SmoothingThresholdText) {
+    const struct {
+        const char* text;
+        int value;
+    } cases[] = {{"250%", 99}, {"0", 1},   {"abc", 7}, {" 12% ", 12}, {"-4%", 1},
+                 {"100", 99},  {"99", 99}, {"1.5", 7}, {"", 7},       {"99999999999999999999", 99}};
+    for (const auto& c : cases)
+        EXPECT_EQ(SmoothingThresholdFromText(c.text, 7), c.value) << c.text;
+}
+
 TEST(ContrastLevels, RangeLimitsAndStepUnit) {
     const struct {
         int levels;
