@@ -35,7 +35,11 @@ Tfrm_MapMapping::Tfrm_MapMapping(Library& library, bool colour, QWidget* parent)
     setModal(false);
     resize(546, 464);
     MainMenu1 = new QMenuBar(this);
-    MainMenu1->addAction("Options");
+    connect(MainMenu1->addAction("Options"), &QAction::triggered, this, [this] {
+        if (frm_MapOptions == nullptr)
+            frm_MapOptions = new Tfrm_MapOptions(library_, this);
+        frm_MapOptions->exec();
+    });
     QMenu* view = MainMenu1->addMenu("View");
     menu_log = view->addAction("Log Scale Histogram");
     menu_log->setToolTip("Use a log scale for the histogram count");
@@ -93,11 +97,6 @@ Tfrm_MapMapping::Tfrm_MapMapping(Library& library, bool colour, QWidget* parent)
         close();
         TypingCoefficient = false;
     });
-    const AutoMapSwitches s = LoadAutoMapSwitches(CommonSettingsFile());
-    chk_smoothAutoMap->setChecked(s.smooth);
-    chk_contrastEnhancementAutoMap->setChecked(s.contrast);
-    chk_UseROI->setChecked(s.useROI);
-    chk_RegionMove->setChecked(s.mapOnMouseUp);
     connect(chk_smoothAutoMap, &QCheckBox::clicked, this,
             [this](bool on) { library_.setSwitch(Switch::Smooth, on ? 1 : 0); });
     connect(chk_contrastEnhancementAutoMap, &QCheckBox::clicked, this,
@@ -109,10 +108,40 @@ Tfrm_MapMapping::Tfrm_MapMapping(Library& library, bool colour, QWidget* parent)
     connect(chk_RegionMove, &QCheckBox::clicked, this,
             [this](bool on) { library_.setSwitch(Switch::MapOnMouseUp, on ? 1 : 0); });
     buildRows();
+    LoadSettings();
     ApplyAutoMapState(false);
 }
 
-Tfrm_MapMapping::~Tfrm_MapMapping() = default;
+Tfrm_MapMapping::~Tfrm_MapMapping() {
+    SaveSettings();
+}
+
+void Tfrm_MapMapping::LoadSettings() {
+    // The library read the four switches when it loaded.
+    chk_contrastEnhancementAutoMap->setChecked(library_.getSwitch(Switch::Contrast) == 1);
+    chk_smoothAutoMap->setChecked(library_.getSwitch(Switch::Smooth) == 1);
+    chk_UseROI->setChecked(library_.getSwitch(Switch::UseROI) == 1);
+    chk_RegionMove->setChecked(library_.getSwitch(Switch::MapOnMouseUp) == 1);
+    const ViewSwitches view = LoadViewSwitches(library_.settingsFile());
+    menu_linkChannels->setChecked(view.linkChannels);
+    menu_log->setChecked(view.log);
+    menu_zoom->setChecked(view.zoom);
+    LinkChannels = view.linkChannels;
+}
+
+void Tfrm_MapMapping::SaveSettings() {
+    const AutoMapSwitches switches{chk_contrastEnhancementAutoMap->isChecked(),
+                                   chk_smoothAutoMap->isChecked(), chk_UseROI->isChecked(),
+                                   chk_RegionMove->isChecked()};
+    SaveDialogSwitches(
+        library_.settingsFile(), switches,
+        {menu_linkChannels->isChecked(), menu_log->isChecked(), menu_zoom->isChecked()});
+}
+
+void Tfrm_MapMapping::closeEvent(QCloseEvent* event) {
+    SaveSettings();
+    QDialog::closeEvent(event);
+}
 
 void Tfrm_MapMapping::buildRows() {
     auto row = [this](int r, QWidget* parent, int dy) {

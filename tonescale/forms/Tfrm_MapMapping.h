@@ -6,6 +6,7 @@
 #pragma once
 
 #include "TScaledMinMaxGroupHisto.h"
+#include "Tfrm_MapOptions.h"
 #include "library.h"
 #include "map_editor.h"
 
@@ -34,6 +35,9 @@ public:
     void LoadImage(MM_IMAGE_HANDLE image, const MM_VECTOR& position, bool saveMaps);
     void RestoreSavedMaps();
     void ApplyAutoMapState(bool on);
+    // The seven "Map Options" keys of the dialog.
+    void LoadSettings();
+    void SaveSettings();
 
     const bool IsColour;
     int FirstRow = 0;
@@ -75,6 +79,7 @@ public:
     QAction* menu_linkChannels = nullptr;
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -94,5 +99,6 @@ private:
 
     tonescale::Library& library_;
     std::unique_ptr<tonescale::MapEditor> editor_;
+    Tfrm_MapOptions* frm_MapOptions = nullptr;
     bool handlersBound_ = true;
 };

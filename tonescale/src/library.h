@@ -36,6 +36,7 @@ public:
     static Library& instance();
 
     WindowHost& windows() { return windows_; }
+    const std::filesystem::path& settingsFile() const { return config_.settingsFile; }
 
     // The options form's values; nothing after finalise().
     std::optional<MapOptionValues> options() const;

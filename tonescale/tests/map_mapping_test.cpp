@@ -293,3 +293,32 @@ TEST_F(ContrastDialog, PicturesShowAHistogramInEveryRow) {
     EXPECT_TRUE(colour.grab().toImage().save(
         QString::fromStdString((dir_.path() / "colour.png").string())));
 }
+
+TEST_F(ContrastDialog, SettingsDefaultsAndTheSevenKeys) {
+    const auto file = dir_.path() / "ZQ.INI";
+    {
+        Tfrm_MapMapping d(*library_, false);
+        EXPECT_TRUE(d.chk_smoothAutoMap->isChecked());
+        EXPECT_FALSE(d.chk_contrastEnhancementAutoMap->isChecked());
+        EXPECT_FALSE(d.chk_UseROI->isChecked());
+        EXPECT_FALSE(d.chk_RegionMove->isChecked());
+        EXPECT_TRUE(d.menu_zoom->isChecked());
+        EXPECT_FALSE(d.menu_log->isChecked());
+        EXPECT_FALSE(d.menu_linkChannels->isChecked());
+        d.show();
+        d.menu_log->trigger();
+        d.menu_linkChannels->trigger();
+        EXPECT_TRUE(d.LinkChannels);
+        d.chk_contrastEnhancementAutoMap->click();
+        d.close();
+    }
+    const ViewSwitches view = LoadViewSwitches(file);
+    EXPECT_EQ(view, (ViewSwitches{true, true, true}));
+    EXPECT_TRUE(LoadAutoMapSwitches(file).contrast);
+    auto reread = makeLibrary();
+    Tfrm_MapMapping again(*reread, true);
+    EXPECT_TRUE(again.menu_log->isChecked());
+    EXPECT_TRUE(again.LinkChannels);
+    EXPECT_TRUE(again.chk_contrastEnhancementAutoMap->isChecked());
+    EXPECT_FALSE(again.chk_smoothAutoMap->isEnabled()); // colour dialog
+}
