@@ -14,6 +14,7 @@
 #include "core/session/identity.h"
 #include "core/session/session_settings.h"
 #include "forms/LaunchHelp.h"
+#include "forms/SlidebankPlugInOptions.h"
 #include "forms/TAboutBox.h"
 #include "forms/Tfrm_DatabaseComp.h"
 #include "forms/Tfrm_MessageBox.h"
@@ -48,6 +49,7 @@ Tfrm_Viewer::Tfrm_Viewer(const std::filesystem::path& settingsBase, QWidget* own
     });
 
     buildMenus();
+    SlidebankPlugInOptions::Install(this, File1);
     buildToolBar();
     platform::RegisterWindow(this);
 
@@ -94,7 +96,9 @@ void Tfrm_Viewer::buildMenus() {
     Graphs1->menuAction()->setVisible(false);
     connect(Graphs1, &QMenu::aboutToShow, this, &Tfrm_Viewer::Graphs1Click);
     add(Graphs1, "Histogram1", "&Histogram", &Tfrm_Viewer::Histogram1Click);
+    add(Graphs1, "N3DHistogram1", "3&D Histogram", &Tfrm_Viewer::N3DHistogram1Click);
     add(Graphs1, "BarChart1", "&Bar Chart", &Tfrm_Viewer::BarChart1Click);
+    add(Graphs1, "ResponseCurve1", "&Response Curve", &Tfrm_Viewer::ResponseCurve1Click);
 
     Data1 = menuBar()->addMenu("&Data");
     Data1->setObjectName("Data1");
@@ -179,8 +183,12 @@ void Tfrm_Viewer::buildToolBar() {
     QWidget* graphs = makeTab("TabSheet2", "Graphs");
     addButton(graphs, "btnGraphsHistogram", "Draw 2D histogram", QStyle::SP_FileDialogContentsView,
               &Tfrm_Viewer::Histogram1Click);
+    addButton(graphs, "btnGraphs3DHistogram", "Draw 3D histogram", QStyle::SP_FileDialogInfoView,
+              &Tfrm_Viewer::N3DHistogram1Click);
     addButton(graphs, "btnGraphsBarChart", "Draw bar chart", QStyle::SP_FileDialogDetailedView,
               &Tfrm_Viewer::BarChart1Click);
+    addButton(graphs, "btnGraphsResponseCurve", "Draw response curve",
+              QStyle::SP_FileDialogToParent, &Tfrm_Viewer::ResponseCurve1Click);
 
     QWidget* windows = makeTab("TabSheet5", "Windows");
     addButton(windows, "btnCascadeWindows2", "Arrange all database windows cascaded from top-left.",

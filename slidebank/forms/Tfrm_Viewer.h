@@ -32,6 +32,8 @@ class QTabWidget;
 class QToolButton;
 class Tfrm_DatabaseComp;
 class Tfrm_SelectDataset;
+class Tfrm_SelectStats;
+struct ChartSource;
 
 class Tfrm_Viewer : public QMainWindow, public platform::MessageReceiver {
     Q_OBJECT
@@ -99,6 +101,12 @@ public:
     // Chart commands on the active database: one view per ticked dataset.
     void Histogram1Click();
     void BarChart1Click();
+    // Multi-database chart commands: databases, then the datasets of each,
+    // then one 3-D histogram, or one response curve per chosen statistic.
+    void N3DHistogram1Click();
+    void ResponseCurve1Click();
+    // Shows the statistic dialog modally; true for OK. Tests replace it.
+    static std::function<bool(Tfrm_SelectStats&)> RunStatsDialog;
     // Shows the dataset choice modally; true for OK. Tests replace it to
     // tick datasets without a user.
     static std::function<bool(Tfrm_SelectDataset&)> RunDatasetDialog;
@@ -140,6 +148,8 @@ private:
                            void (Tfrm_Viewer::*handler)());
     void deleteDatabaseWindow(Tfrm_DatabaseComp* window);
     template <class View> void runChartCommand(const QString& caption, bool decodeAlways);
+    bool chooseChartSources(const QString& caption, std::vector<ChartSource>& sources);
+    void showMultiChart(QWidget* view);
     void chooseTablePair(const char* noDatabaseCaption, const char* tabErrorCaption);
 
     std::filesystem::path settingsBase_;
