@@ -87,6 +87,21 @@ Tfrm_MapMapping::Tfrm_MapMapping(Library& library, bool colour, QWidget* parent)
     cmd_Cancel = new QPushButton("Cancel", pnl_commonControls);
     cmd_Cancel->setGeometry(463, 17, 75, 25);
     cmd_Cancel->setToolTip("Reset the Image Contrast and Close the dialogue");
+    // Hidden shortcuts that mark the image as 10-bit or 14-bit data.
+    Button1 = new QPushButton("10", pnl_commonControls);
+    Button1->setGeometry(304, 32, 57, 17);
+    Button1->hide();
+    Button2 = new QPushButton("14", pnl_commonControls);
+    Button2->setGeometry(306, 8, 57, 17);
+    Button2->hide();
+    connect(Button1, &QPushButton::clicked, this, [this] {
+        SetBitState(Image, BitState::Ten, true);
+        LoadImage(Image, Position, false);
+    });
+    connect(Button2, &QPushButton::clicked, this, [this] {
+        SetBitState(Image, BitState::Fourteen, true);
+        LoadImage(Image, Position, false);
+    });
     connect(cmd_Ok, &QPushButton::clicked, this, [this] {
         close();
         TypingCoefficient = false;
@@ -241,6 +256,9 @@ void Tfrm_MapMapping::LayoutRows() {
     resize(width, height + menu);
     pnl_channelMappingsControl->setGeometry(0, menu, width, height - kCommonHeight);
     pnl_commonControls->setGeometry(0, menu + height - kCommonHeight - 32, width, kCommonHeight);
+    // Ok and Cancel keep their distance from the right edge.
+    cmd_Ok->move(width - (546 - 385), 18);
+    cmd_Cancel->move(width - (546 - 463), 17);
     menu_linkChannels->setEnabled(RowCount > 1);
     if (RowCount == 1) {
         menu_linkChannels->setChecked(false);

@@ -73,6 +73,8 @@ public:
     QCheckBox* chk_RegionMove = nullptr;
     QPushButton* cmd_Ok = nullptr;
     QPushButton* cmd_Cancel = nullptr;
+    QPushButton* Button1 = nullptr; // "10"
+    QPushButton* Button2 = nullptr; // "14"
     QMenuBar* MainMenu1 = nullptr;
     QAction* menu_log = nullptr;
     QAction* menu_zoom = nullptr;

@@ -133,6 +133,15 @@ TEST_F(ContrastDialog, LevelsByTypeAndFloatRows) {
     ASSERT_TRUE(SetBitState(twelve, BitState::Eleven, true));
     d.LoadImage(twelve, tonescale_test::Zero(), false);
     EXPECT_EQ(d.Histograms[0]->Range, 2048);
+    d.Button1->click(); // the hidden "10"
+    EXPECT_EQ(d.Histograms[0]->Range, 1024);
+
+    MM_IMAGE_HANDLE sixteen = image(16, 16, MM_16_BIT_GREY);
+    d.LoadImage(sixteen, tonescale_test::Zero(), true);
+    EXPECT_EQ(d.Histograms[0]->Range, 65536);
+    EXPECT_EQ(d.Histograms[0]->StepUnit, 2.0);
+    d.Button2->click(); // the hidden "14"
+    EXPECT_EQ(d.Histograms[0]->Range, 16384);
 
     MM_IMAGE_HANDLE real = image(16, 16, MM_32_BIT_FLOAT);
     setRange(real, 10, 20, MM_MAP_LINEAR);
@@ -152,6 +161,7 @@ TEST_F(ContrastDialog, ColourMarkersComeFromThePackedMap) {
     setRange(img, PackLevels(10, 20, 30), PackLevels(200, 210, 220), MM_MAP_LINEAR);
     d.LoadImage(img, tonescale_test::Zero(), true);
     EXPECT_EQ(d.RowCount, 3);
+    EXPECT_LE(d.cmd_Cancel->geometry().right(), d.width());
     EXPECT_EQ(d.Histograms[16]->MinValue, 10);
     EXPECT_EQ(d.Histograms[17]->MinValue, 20);
     EXPECT_EQ(d.Histograms[18]->MinValue, 30);
@@ -188,6 +198,16 @@ TEST_F(ContrastDialog, MarkerEditsStoreAndTellThreeWindowsInOrder) {
     EXPECT_EQ(range(img).first, PackLevels(10, 20, 30));
     EXPECT_EQ(recorder.windows(), (std::vector<HWND>{11, 22, 33}));
     EXPECT_EQ(d.Image, 0u);
+}
+
+TEST_F(ContrastDialog, UnsupportedTypeClosesTheDialog) {
+    Tfrm_MapMapping d(*library_, false);
+    d.show();
+    d.LoadImage(image(16, 16, MM_8_BIT_GREY), tonescale_test::Zero(), true);
+    d.LoadImage(image(16, 16, MM_32_BIT_GREY), tonescale_test::Zero(), true);
+    EXPECT_FALSE(d.Histograms[0]->isEnabled());
+    QTRY_VERIFY(!d.isVisible());
+    EXPECT_FALSE(d.Busy);
 }
 
 TEST_F(ContrastDialog, CancelRestoresFullRangeColourExactly) {
