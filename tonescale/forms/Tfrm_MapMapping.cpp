@@ -240,6 +240,14 @@ void Tfrm_MapMapping::ApplyAutoMapState(bool on) {
     }
 }
 
+void Tfrm_MapMapping::ShowSwitches(const AutoMapSwitches& switches) {
+    chk_contrastEnhancementAutoMap->setChecked(switches.contrast);
+    chk_smoothAutoMap->setChecked(switches.smooth);
+    chk_UseROI->setChecked(switches.useROI);
+    chk_RegionMove->setChecked(switches.mapOnMouseUp);
+    ApplyAutoMapState(AutoMapOn);
+}
+
 void Tfrm_MapMapping::LayoutRows() {
     for (int r = 0; r < 16; ++r)
         for (QWidget* w : std::initializer_list<QWidget*>{

@@ -35,6 +35,8 @@ public:
     void LoadImage(MM_IMAGE_HANDLE image, const MM_VECTOR& position, bool saveMaps);
     void RestoreSavedMaps();
     void ApplyAutoMapState(bool on);
+    // Checks the four automatic-mapping boxes as given (raising nothing).
+    void ShowSwitches(const tonescale::AutoMapSwitches& switches);
     // The seven "Map Options" keys of the dialog.
     void LoadSettings();
     void SaveSettings();

@@ -90,6 +90,10 @@ public:
         if (form_)
             form_->ApplyAutoMapState(on);
     }
+    void showSwitches(const tonescale::AutoMapSwitches& switches) override {
+        if (form_)
+            form_->ShowSwitches(switches);
+    }
 
 private:
     QPointer<Tfrm_MapMapping> form_;

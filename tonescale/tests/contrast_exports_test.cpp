@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QTest>
 
@@ -65,6 +66,17 @@ TEST_F(ContrastExports, MappingShowsTheContrastDialog) {
         return false;
     };
     QTRY_VERIFY(showsMax("3000.000"));
+    // A switch set through the exports shows in the dialog.
+    auto setROI = Fn<decltype(TONESCALE_SetROIForAutoMap)>(library, "TONESCALE_SetROIForAutoMap");
+    ASSERT_NE(setROI, nullptr);
+    setROI(1);
+    auto roiBox = [] {
+        for (QCheckBox* b : ContrastDialog()->findChildren<QCheckBox*>())
+            if (b->text() == "Use Region of Interest")
+                return b->isChecked();
+        return false;
+    };
+    QTRY_VERIFY(roiBox());
     EXPECT_EQ(close(), 1);
     QTRY_VERIFY(ContrastDialog() == nullptr);
     EXPECT_EQ(finalise(), 1);
