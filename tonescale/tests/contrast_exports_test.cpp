@@ -66,6 +66,41 @@ TEST_F(ContrastExports, MappingShowsTheContrastDialog) {
         return false;
     };
     QTRY_VERIFY(showsMax("3000.000"));
+    // A drag under way: an update from another thread arrives queued on the
+    // GUI thread and leaves the dragged marker where the user holds it.
+    QWidget* chart = nullptr;
+    for (QWidget* w : ContrastDialog()->findChildren<QWidget*>())
+        if (std::string(w->metaObject()->className()) == "TScaledMinMaxGroupHisto" &&
+            w->isVisible())
+            chart = w;
+    ASSERT_NE(chart, nullptr);
+    auto mouse = [&](QEvent::Type type, int x, Qt::MouseButtons buttons) {
+        const QPointF at(x, 30);
+        QMouseEvent e(type, at, chart->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(chart, &e);
+    };
+    // Markers 0 and 3000 of 65536 levels, zoomed: the window is 6000 wide.
+    mouse(QEvent::MouseButtonPress, 8, Qt::LeftButton);
+    mouse(QEvent::MouseMove, 72, Qt::LeftButton);
+    QTRY_VERIFY(showsMax("3000.000"));
+    auto minText = [&] {
+        for (QLineEdit* e : chart->findChildren<QLineEdit*>())
+            if (e->y() == 32)
+                return e->text();
+        return QString();
+    };
+    const QString dragged = minText();
+    EXPECT_EQ(dragged, "1500.000");
+    ASSERT_NE(MM_SetChannelMapMin(image, zero, 100), 0);
+    std::thread again([&]() { update(image, &zero); });
+    again.join();
+    QTest::qWait(50);
+    EXPECT_EQ(minText(), dragged);
+    mouse(QEvent::MouseButtonRelease, 72, Qt::NoButton);
+    double stored = 0;
+    MM_GetChannelMapMin(image, zero, &stored);
+    EXPECT_EQ(stored, 1500);
+
     // A switch set through the exports shows in the dialog.
     auto setROI = Fn<decltype(TONESCALE_SetROIForAutoMap)>(library, "TONESCALE_SetROIForAutoMap");
     ASSERT_NE(setROI, nullptr);
