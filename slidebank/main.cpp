@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "comlite/comlite.h"
 #include "core/integrity/crypt_utility.h"
 #include "core/session/command_line.h"
 #include "core/session/session_settings.h"
@@ -39,6 +40,8 @@ int main(int argc, char** argv) {
     }
 
     SlidebankApplication app(argc, argv);
+    // Plug-ins are COM-lite objects that live on this, the UI thread.
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     try {
         Tfrm_Viewer viewer(slidebank::settingsBasePath(UserUtility::GetWindowsUserDir()));
         // The shared dialogs that exist, in their order.

@@ -14,6 +14,7 @@
 #include "core/session/identity.h"
 #include "core/session/session_settings.h"
 #include "forms/LaunchHelp.h"
+#include "forms/SlidebankPlugInOptions.h"
 #include "forms/TAboutBox.h"
 #include "forms/Tfrm_DatabaseComp.h"
 #include "forms/Tfrm_MessageBox.h"
@@ -48,6 +49,7 @@ Tfrm_Viewer::Tfrm_Viewer(const std::filesystem::path& settingsBase, QWidget* own
     });
 
     buildMenus();
+    SlidebankPlugInOptions::Install(this, File1);
     buildToolBar();
     platform::RegisterWindow(this);
 
