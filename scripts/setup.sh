@@ -24,6 +24,8 @@ packages=(
   poppler-utils
   # the reference of the TIFF benchmark (never linked into the product)
   libtiff-dev
+  # the reference of the image arithmetic benchmark (never linked into the product)
+  libopencv-core-dev
 )
 
 missing=()

@@ -14,6 +14,7 @@
 #include "forms/SlidebankApplication.h"
 #include "forms/Tfrm_DatabaseComp.h"
 #include "forms/Tfrm_MessageBox.h"
+#include "forms/Tfrm_SelectStats.h"
 #include "forms/Tfrm_Viewer.h"
 #include "forms/Tfrm_WaitMessage.h"
 #include "forms/Tfrm_printsetup.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
     try {
         Tfrm_Viewer viewer(slidebank::settingsBasePath(UserUtility::GetWindowsUserDir()));
         // The shared dialogs that exist, in their order.
+        GetSelectStats();
         GetMessageBox();
         GetWaitMessage();
         GetPrintSetup();

@@ -96,7 +96,9 @@ void Tfrm_Viewer::buildMenus() {
     Graphs1->menuAction()->setVisible(false);
     connect(Graphs1, &QMenu::aboutToShow, this, &Tfrm_Viewer::Graphs1Click);
     add(Graphs1, "Histogram1", "&Histogram", &Tfrm_Viewer::Histogram1Click);
+    add(Graphs1, "N3DHistogram1", "3&D Histogram", &Tfrm_Viewer::N3DHistogram1Click);
     add(Graphs1, "BarChart1", "&Bar Chart", &Tfrm_Viewer::BarChart1Click);
+    add(Graphs1, "ResponseCurve1", "&Response Curve", &Tfrm_Viewer::ResponseCurve1Click);
 
     QAction* gallery = menuBar()->addAction("&Gallery", this, &Tfrm_Viewer::Gallery1Click);
     gallery->setObjectName("Gallery1");
@@ -187,8 +189,12 @@ void Tfrm_Viewer::buildToolBar() {
     QWidget* graphs = makeTab("TabSheet2", "Graphs");
     addButton(graphs, "btnGraphsHistogram", "Draw 2D histogram", QStyle::SP_FileDialogContentsView,
               &Tfrm_Viewer::Histogram1Click);
+    addButton(graphs, "btnGraphs3DHistogram", "Draw 3D histogram", QStyle::SP_FileDialogInfoView,
+              &Tfrm_Viewer::N3DHistogram1Click);
     addButton(graphs, "btnGraphsBarChart", "Draw bar chart", QStyle::SP_FileDialogDetailedView,
               &Tfrm_Viewer::BarChart1Click);
+    addButton(graphs, "btnGraphsResponseCurve", "Draw response curve",
+              QStyle::SP_FileDialogToParent, &Tfrm_Viewer::ResponseCurve1Click);
 
     QWidget* galleryTab = makeTab("TabSheet3", "Gallery");
     addButton(galleryTab, "btnViewGallery", "View a gallery of selected images .",

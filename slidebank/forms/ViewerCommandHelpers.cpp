@@ -32,11 +32,15 @@ slidebank::SetupRecord lastRecord(slidebank::db::Table& table) {
     return record;
 }
 
-std::vector<std::string> parameterList(const slidebank::db::Table& table) {
+std::vector<slidebank::FieldDef> fieldDefs(const slidebank::db::Table& table) {
     std::vector<slidebank::FieldDef> fields;
     for (const auto& def : table.Fields())
         fields.push_back({def.name, slidebank::db::DeclaredType(def)});
-    return slidebank::GetParameterList(fields);
+    return fields;
+}
+
+std::vector<std::string> parameterList(const slidebank::db::Table& table) {
+    return slidebank::GetParameterList(fieldDefs(table));
 }
 
 slidebank::db::Table* decodeTable(Tfrm_DatabaseComp& window) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/datasets/dataset_names.h"
+#include "core/datasets/parameter_list.h"
 #include "core/db/table.h"
 
 class Tfrm_DatabaseComp;
@@ -18,6 +19,8 @@ namespace viewer_commands {
 slidebank::db::Table* tableByRule(Tfrm_DatabaseComp& window, const std::string& fixedName,
                                   const std::string& pairName);
 slidebank::SetupRecord lastRecord(slidebank::db::Table& table);
+// The table's fields as the dataset rules know them (name and declared type).
+std::vector<slidebank::FieldDef> fieldDefs(const slidebank::db::Table& table);
 std::vector<std::string> parameterList(const slidebank::db::Table& table);
 // A table named exactly "DECODE", or null.
 slidebank::db::Table* decodeTable(Tfrm_DatabaseComp& window);

@@ -12,5 +12,6 @@ inline constexpr const char* kNoActiveDatabase =
 inline constexpr const char* kNotDataTable =
     "The active table is not a measurement data table!\rPlease select a data table by clicking "
     "the corresponding tab.";
+inline constexpr const char* kNoDatabasesOpen = "No databases are open!";
 
 } // namespace viewer_messages

@@ -35,7 +35,9 @@ SignificantDigits SplitDigits(double value) {
 std::string FixedLayout(const SignificantDigits& d, char decimalSeparator) {
     std::string out;
     if (d.exponent < 0) {
-        out = "0";
+        // Pushed, not assigned from "0": GCC 12 at -O3 misreads the
+        // assignment as an overlapping copy (-Wrestrict).
+        out.push_back('0');
         out += decimalSeparator;
         out.append(std::size_t(-d.exponent - 1), '0');
         out += d.digits;

@@ -131,11 +131,25 @@ template <class P> inline std::uint32_t ReadUnsigned(const P& p) {
         return std::uint32_t(p);
 }
 
+// The float nearest to a double, rounding to nearest even: from halfway
+// between the largest float and 2^128 on, an infinity (a plain conversion
+// of a value beyond the float range is undefined).
+inline float NearestFloat(double value) {
+    constexpr double kOverflow = 340282356779733661637539395458142568448.0; // 2^128 - 2^103
+    if (value >= kOverflow)
+        return std::numeric_limits<float>::infinity();
+    if (value <= -kOverflow)
+        return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(value);
+}
+
 template <class P> inline void StoreDouble(P& p, double value) {
     if constexpr (std::is_same_v<P, RGBTRIPLE_Class>)
         p = PackedColour(std::uint64_t(TruncateToInt64(value)));
+    else if constexpr (std::is_same_v<P, float>)
+        p = NearestFloat(value); // a result beyond the float range is infinite
     else if constexpr (std::is_floating_point_v<P>)
-        p = static_cast<P>(value); // a float result beyond the float range is infinite
+        p = static_cast<P>(value);
     else
         p = static_cast<P>(std::uint64_t(TruncateToInt64(value)));
 }

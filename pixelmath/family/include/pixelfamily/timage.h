@@ -56,6 +56,45 @@ public:
     // one; throws FamilyError when that plane cannot be locked.
     virtual void SetVector(MM_VECTOR NewValue, int Read) = 0;
 
+    // The operations: each writes its result into the locked plane and
+    // returns 1, or 0 (nothing written) for an unknown result mode. The
+    // image forms work on the rectangle common to all images; Divide by a
+    // zero constant throws FamilyError before any pixel.
+    virtual int Add(TImage* SecondImage) = 0; // this + second
+    virtual int Subtract(TImage* SecondImage) = 0;
+    virtual int Multiply(TImage* SecondImage) = 0;
+    virtual int Divide(TImage* SecondImage) = 0;
+    virtual int AND(TImage* SecondImage) = 0;
+    virtual int OR(TImage* SecondImage) = 0;
+    virtual int XOR(TImage* SecondImage) = 0;
+    virtual int Add(TImage* FirstImage, TImage* SecondImage) = 0; // first + second
+    virtual int Subtract(TImage* FirstImage, TImage* SecondImage) = 0;
+    virtual int Multiply(TImage* FirstImage, TImage* SecondImage) = 0;
+    virtual int Divide(TImage* FirstImage, TImage* SecondImage) = 0;
+    virtual int AND(TImage* FirstImage, TImage* SecondImage) = 0;
+    virtual int OR(TImage* FirstImage, TImage* SecondImage) = 0;
+    virtual int XOR(TImage* FirstImage, TImage* SecondImage) = 0;
+    virtual int Add(float Num) = 0; // this + Num
+    virtual int Subtract(float Num) = 0;
+    virtual int Multiply(float Num) = 0;
+    virtual int Divide(float Num) = 0;
+    virtual int LShift(unsigned Num) = 0;
+    virtual int RShift(unsigned Num) = 0;
+    virtual int NOT() = 0;
+    virtual int AND(unsigned Num) = 0;
+    virtual int OR(unsigned Num) = 0;
+    virtual int XOR(unsigned Num) = 0;
+    virtual int Add(TImage* SourceImage, float Num) = 0; // source + Num
+    virtual int Subtract(TImage* SourceImage, float Num) = 0;
+    virtual int Multiply(TImage* SourceImage, float Num) = 0;
+    virtual int Divide(TImage* SourceImage, float Num) = 0;
+    virtual int LShift(TImage* SourceImage, unsigned Num) = 0;
+    virtual int RShift(TImage* SourceImage, unsigned Num) = 0;
+    virtual int NOT(TImage* SourceImage) = 0;
+    virtual int AND(TImage* SourceImage, unsigned Num) = 0;
+    virtual int OR(TImage* SourceImage, unsigned Num) = 0;
+    virtual int XOR(TImage* SourceImage, unsigned Num) = 0;
+
     // Extremes over every plane of the image and over the locked plane,
     // computed once and cached.
     virtual double GetMax() = 0;

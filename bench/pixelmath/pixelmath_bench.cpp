@@ -1,0 +1,215 @@
+// The plane operations on 2048 x 2048 planes, locked before timing, against
+// OpenCV's matching call on the same arrays, both single-threaded, in the
+// same run. Counters:
+//   speed_vs_opencv            OpenCV's time over ours, one thread each
+//                              (target: 1.0 or more)
+//   default_threads_vs_opencv  the same with OpenCV's default thread count
+//                              (reported, no target)
+//   bandwidth_vs_memcpy        16-bit image plus image: bytes moved per
+//                              second over memcpy's (target: 0.7 or more)
+// Each figure is a median over the iterations, ours and OpenCV's timed
+// alternately.
+#include "pixelfamily/factory.h"
+
+#include "imagestore/imagestore.h"
+
+#include <benchmark/benchmark.h>
+#include <opencv2/core.hpp>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace pixelfamily;
+
+namespace {
+
+constexpr int kSide = 2048;
+
+std::atomic<int> g_allocated{0};
+
+// A new single-plane image whose leaf exists, as a family object.
+std::unique_ptr<TImage> NewPlane(ImageType type) {
+    const int before = g_allocated;
+    MM_IMAGE_HANDLE image = MM_CreateStack(kSide, kSide, 1, type, 1);
+    for (int i = 0; i < 20000 && g_allocated == before; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return image != 0 ? CreatePolymorphicImage(image) : nullptr;
+}
+
+cv::Mat AsMat(TImage& image) {
+    const int depth = image.Type == MM_32_BIT_FLOAT ? CV_32F : CV_16U;
+    return cv::Mat(image.Height, image.Width, depth, image.DataStart);
+}
+
+struct Planes {
+    std::unique_ptr<TImage> a, b, result;
+};
+
+// Released before the store closes.
+Planes g_grey, g_real;
+
+// Random planes of one type: 16-bit over the whole range (divisors
+// included zeros), float in -1e4..1e4.
+Planes& PlanesOf(ImageType type) {
+    Planes& p = type == MM_32_BIT_FLOAT ? g_real : g_grey;
+    if (!p.a) {
+        p.a = NewPlane(type);
+        p.b = NewPlane(type);
+        p.result = NewPlane(type);
+        std::mt19937 random(7);
+        for (TImage* image : {p.a.get(), p.b.get()}) {
+            const std::size_t count = std::size_t(kSide) * kSide;
+            if (type == MM_32_BIT_FLOAT) {
+                std::uniform_real_distribution<float> value(-1e4f, 1e4f);
+                auto* px = reinterpret_cast<float*>(image->DataStart);
+                for (std::size_t i = 0; i < count; ++i)
+                    px[i] = value(random);
+            } else {
+                std::uniform_int_distribution<int> value(0, 65535);
+                auto* px = reinterpret_cast<std::uint16_t*>(image->DataStart);
+                for (std::size_t i = 0; i < count; ++i)
+                    px[i] = std::uint16_t(value(random));
+            }
+        }
+    }
+    return p;
+}
+
+double Seconds(const std::function<void()>& f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+// Times ours against OpenCV's call, alternately; the benchmark's own time
+// is ours.
+void Compare(benchmark::State& state, const std::function<void()>& ours,
+             const std::function<void()>& opencv) {
+    std::vector<double> mine, single, threaded;
+    const int defaultThreads = cv::getNumThreads();
+    for (auto _ : state) {
+        const double t = Seconds(ours);
+        state.SetIterationTime(t);
+        mine.push_back(t);
+        cv::setNumThreads(1);
+        single.push_back(Seconds(opencv));
+        cv::setNumThreads(defaultThreads);
+        threaded.push_back(Seconds(opencv));
+    }
+    state.counters["speed_vs_opencv"] = Median(single) / Median(mine);
+    state.counters["default_threads_vs_opencv"] = Median(threaded) / Median(mine);
+    state.counters["pixels_per_s"] = benchmark::Counter(
+        double(kSide) * kSide * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_Grey16PlusImage(benchmark::State& state) {
+    Planes& p = PlanesOf(MM_16_BIT_GREY);
+    cv::Mat a = AsMat(*p.a), b = AsMat(*p.b), r = AsMat(*p.result);
+    Compare(
+        state, [&] { p.result->Add(p.a.get(), p.b.get()); }, [&] { cv::add(a, b, r); });
+    // Two planes read, one written, against memcpy's one read and one write.
+    const std::size_t bytes = std::size_t(p.a->LineSize) * kSide;
+    std::vector<char> from(bytes, 1), to(bytes);
+    std::vector<double> copy, add;
+    for (int i = 0; i < 20; ++i) {
+        copy.push_back(Seconds([&] {
+            std::memcpy(to.data(), from.data(), bytes);
+            benchmark::ClobberMemory();
+        }));
+        add.push_back(Seconds([&] { p.result->Add(p.a.get(), p.b.get()); }));
+    }
+    state.counters["bandwidth_vs_memcpy"] = (3.0 / Median(add)) / (2.0 / Median(copy));
+}
+
+void BM_Grey16MinusImage(benchmark::State& state) {
+    Planes& p = PlanesOf(MM_16_BIT_GREY);
+    cv::Mat a = AsMat(*p.a), b = AsMat(*p.b), r = AsMat(*p.result);
+    Compare(
+        state, [&] { p.result->Subtract(p.a.get(), p.b.get()); }, [&] { cv::subtract(a, b, r); });
+}
+
+void BM_Grey16PlusConstant(benchmark::State& state) {
+    Planes& p = PlanesOf(MM_16_BIT_GREY);
+    cv::Mat a = AsMat(*p.a), r = AsMat(*p.result);
+    Compare(
+        state, [&] { p.result->Add(p.a.get(), 1000.0f); },
+        [&] { cv::add(a, cv::Scalar(1000.0), r); });
+}
+
+void BM_Grey16TimesConstant(benchmark::State& state) {
+    Planes& p = PlanesOf(MM_16_BIT_GREY);
+    cv::Mat a = AsMat(*p.a), r = AsMat(*p.result);
+    Compare(
+        state, [&] { p.result->Multiply(p.a.get(), 1.7f); },
+        [&] { cv::multiply(a, cv::Scalar(1.7), r); });
+}
+
+void BM_Grey16DividedByConstant(benchmark::State& state) {
+    Planes& p = PlanesOf(MM_16_BIT_GREY);
+    cv::Mat a = AsMat(*p.a), r = AsMat(*p.result);
+    Compare(
+        state, [&] { p.result->Divide(p.a.get(), 3.0f); },
+        [&] { cv::divide(a, cv::Scalar(3.0), r); });
+}
+
+void BM_Grey16DividedByImage(benchmark::State& state) {
+    Planes& p = PlanesOf(MM_16_BIT_GREY);
+    cv::Mat a = AsMat(*p.a), b = AsMat(*p.b), r = AsMat(*p.result);
+    Compare(
+        state, [&] { p.result->Divide(p.a.get(), p.b.get()); }, [&] { cv::divide(a, b, r); });
+}
+
+void BM_Float32PlusImage(benchmark::State& state) {
+    Planes& p = PlanesOf(MM_32_BIT_FLOAT);
+    cv::Mat a = AsMat(*p.a), b = AsMat(*p.b), r = AsMat(*p.result);
+    Compare(
+        state, [&] { p.result->Add(p.a.get(), p.b.get()); }, [&] { cv::add(a, b, r); });
+}
+
+BENCHMARK(BM_Grey16PlusImage)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Grey16MinusImage)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Grey16PlusConstant)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Grey16TimesConstant)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Grey16DividedByConstant)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Grey16DividedByImage)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Float32PlusImage)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    char tmpl[] = "/tmp/pixelmath-bench-XXXXXX";
+    const fs::path root = mkdtemp(tmpl);
+    setenv("TARVINE_REGISTRY_ROOT", (root / "registry").c_str(), 1);
+    setenv("TARVINE_SHM_DIR", (root / "shm").c_str(), 1);
+    MM_RegisterAllocationCompleteFunction([](MM_IMAGE_HANDLE) -> int32_t {
+        ++g_allocated;
+        return 0;
+    });
+    MM_Initialise();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_grey = {};
+    g_real = {};
+    MM_DeleteAllImages();
+    MM_Uninitialise();
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    return 0;
+}

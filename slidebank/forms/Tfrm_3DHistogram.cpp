@@ -1,0 +1,363 @@
+#include "forms/Tfrm_3DHistogram.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "core/stats/histogram_range.h"
+#include "core/stats/ini_defaults_file.h"
+#include "core/stats/number_text.h"
+#include "forms/Histogram3dRenderer.h"
+#include "forms/Tfrm_ChartOptions.h"
+#include "forms/Tfrm_colours.h"
+
+using namespace slidebank;
+
+namespace {
+
+constexpr const char* k3dCaption = "3D Histogram";
+
+} // namespace
+
+Histogram3dPlot::Histogram3dPlot(Tfrm_3DHistogram* view) : QWidget(view), view_(view) {
+    setObjectName("DBChart1");
+    setMinimumHeight(120);
+}
+
+void Histogram3dPlot::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    view_->PaintChart(painter, rect());
+}
+
+void Histogram3dPlot::mousePressEvent(QMouseEvent* event) {
+    last_ = event->position().toPoint();
+}
+
+void Histogram3dPlot::mouseMoveEvent(QMouseEvent* event) {
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    const QPoint now = event->position().toPoint();
+    View3d view = view_->View();
+    view.rotation = ((view.rotation + (now.x() - last_.x())) % 360 + 360) % 360;
+    view.elevation = ((view.elevation - (now.y() - last_.y())) % 360 + 360) % 360;
+    last_ = now;
+    view_->SetView(view);
+}
+
+Tfrm_3DHistogram::Tfrm_3DHistogram(QWidget* owner, std::vector<ChartSource> sources,
+                                   const std::vector<std::string>& parameterList)
+    : MultiChartWindow(owner, std::move(sources), k3dCaption, "Print Frequency Histogram"),
+      Defaults(std::make_unique<IniDefaultsFile>()) {
+    setObjectName("frm_3DHistogram");
+    setWindowTitle(k3dCaption);
+    QFont big = font();
+    big.setPixelSize(13);
+
+    Label1 = new QLabel("Select Field for Histogram:", Panel1);
+    Label1->setFont(big);
+    cbo_fields = new QComboBox(Panel1);
+    cbo_fields->setObjectName("cbo_fields");
+    cbo_fields->setMinimumWidth(289);
+    lbl_min = new QLabel(Panel1);
+    lbl_min->setObjectName("lbl_min");
+    lbl_max = new QLabel(Panel1);
+    lbl_max->setObjectName("lbl_max");
+    edit_min = new QLineEdit(Panel1);
+    edit_min->setObjectName("edit_min");
+    edit_min->setFixedWidth(81);
+    edit_max = new QLineEdit(Panel1);
+    edit_max->setObjectName("edit_max");
+    edit_max->setFixedWidth(81);
+    cmd_defaults = new QPushButton("Use Default", Panel1);
+    cmd_defaults->setObjectName("cmd_defaults");
+    cmd_add = new QPushButton("Set Default", Panel1);
+    cmd_add->setObjectName("cmd_add");
+    cmd_reset = new QPushButton("Use Min/Max", Panel1);
+    cmd_reset->setObjectName("cmd_reset");
+    spn_bins = new QSpinBox(Panel1);
+    spn_bins->setObjectName("spn_bins");
+    spn_bins->setRange(1, 100);
+    spn_bins->setValue(20);
+    spn_bins->setWrapping(false);
+    spn_bins->setKeyboardTracking(false);
+    lbl_width = new QLabel("Bin Width: ", Panel1);
+    lbl_width->setObjectName("lbl_width");
+    cbo_percent = new QCheckBox("Show as Percentage", Panel1);
+    cbo_percent->setObjectName("cbo_percent");
+    cbo_percent->setLayoutDirection(Qt::RightToLeft);
+
+    auto* grid = new QGridLayout(Panel1);
+    grid->addWidget(Label1, 0, 0, 1, 2);
+    grid->addWidget(cbo_fields, 0, 2, 1, 3);
+    grid->addWidget(new QLabel("Min: ", Panel1), 1, 0);
+    grid->addWidget(lbl_min, 1, 1);
+    grid->addWidget(edit_min, 1, 2);
+    grid->addWidget(cmd_defaults, 1, 3);
+    grid->addWidget(new QLabel("Max: ", Panel1), 2, 0);
+    grid->addWidget(lbl_max, 2, 1);
+    grid->addWidget(edit_max, 2, 2);
+    grid->addWidget(cmd_add, 2, 3);
+    grid->addWidget(cmd_reset, 2, 4);
+    grid->addWidget(new QLabel("Number of bins:", Panel1), 3, 0);
+    grid->addWidget(spn_bins, 3, 1);
+    grid->addWidget(lbl_width, 3, 2);
+    grid->addWidget(cbo_percent, 3, 3, 1, 2);
+
+    DBChart1 = new Histogram3dPlot(this);
+    static_cast<QVBoxLayout*>(layout())->addWidget(DBChart1, 1);
+
+    edit_min->installEventFilter(this);
+    edit_max->installEventFilter(this);
+    {
+        const QSignalBlocker quiet(cbo_fields);
+        for (const auto& name : parameterList)
+            cbo_fields->addItem(QString::fromStdString(name));
+        cbo_fields->setCurrentIndex(parameterList.empty() ? -1 : 0);
+    }
+    connect(cbo_fields, &QComboBox::currentIndexChanged, this,
+            [this] { cbo_fieldsChange(cbo_fields); });
+    connect(spn_bins, &QSpinBox::valueChanged, this, &Tfrm_3DHistogram::spn_binsClick);
+    connect(cmd_reset, &QPushButton::clicked, this, &Tfrm_3DHistogram::cmd_resetClick);
+    connect(cmd_add, &QPushButton::clicked, this, &Tfrm_3DHistogram::cmd_addClick);
+    connect(cmd_defaults, &QPushButton::clicked, this, &Tfrm_3DHistogram::cmd_defaultsClick);
+    connect(cbo_percent, &QCheckBox::clicked, this, [this] { cbo_fieldsChange(this); });
+    cbo_fieldsChange(this);
+}
+
+QColor Tfrm_3DHistogram::RowColour(int position) const {
+    if (colours_ && position >= 0 && std::size_t(position) < colours_->size())
+        return (*colours_)[position];
+    return AutomaticColour(position);
+}
+
+void Tfrm_3DHistogram::SetView(const View3d& view) {
+    view_ = view;
+    DBChart1->update();
+}
+
+QStringList Tfrm_3DHistogram::LegendEntries() const {
+    QStringList entries;
+    if (legend_)
+        for (const auto& row : histogram_.rows)
+            entries << QString::fromStdString(row.title);
+    return entries;
+}
+
+void Tfrm_3DHistogram::cbo_fieldsChange(QObject* sender) {
+    if (sender == cbo_fields) {
+        edit_min->clear();
+        edit_max->clear();
+        minimumEdited_ = maximumEdited_ = false;
+    }
+    histogram_ = {};
+    parameter_ = cbo_fields->currentText().toStdString();
+    percent_ = cbo_percent->isChecked();
+    const char separator = DecimalSeparator();
+
+    std::vector<std::string> titles;
+    std::vector<std::vector<double>> datasets;
+    DropClosedSources();
+    // A copy: a message box shown below lets the user act before the loop
+    // ends.
+    const std::vector<ChartSource> sources = Sources();
+    for (const ChartSource& source : sources) {
+        for (const std::string& dataset : source.datasets) {
+            titles.push_back(source.name + ":" + dataset);
+            std::vector<double> values;
+            try {
+                values = DatasetValues(source, dataset, parameter_);
+            } catch (const std::exception& e) {
+                ShowError(e.what(), k3dCaption);
+            }
+            datasets.push_back(std::move(values));
+        }
+    }
+    const DataRange data = SharedValueRange(datasets);
+    lbl_min->setText(QString::fromStdString(FloatToText(data.minimum, separator)));
+    lbl_max->setText(QString::fromStdString(FloatToText(data.maximum, separator)));
+    const RedrawRange range = ResolveRedrawRange(edit_min->text().toStdString(),
+                                                 edit_max->text().toStdString(), data, separator);
+    for (const auto& message : range.messages)
+        ShowError(message, kHistogramCaption);
+    edit_min->setText(QString::fromStdString(range.minimumText));
+    edit_max->setText(QString::fromStdString(range.maximumText));
+    minimum_ = range.minimum;
+    maximum_ = range.maximum;
+
+    const int bins = spn_bins->value();
+    try {
+        histogram_ =
+            CountHistogramRows(titles, datasets, bins, maximum_, minimum_, percent_, separator);
+    } catch (const HistogramRangeError& e) {
+        ShowError(e.what(), kHistogramCaption);
+        histogram_ = {};
+    }
+    title_ = QString::fromStdString("3D Histogram of " + parameter_);
+    lbl_width->setText(QString::fromStdString(BinWidthText(bins, maximum_, minimum_, separator)));
+    axes_ = Histogram3dAxes(histogram_, bins, maximum_, minimum_, percent_);
+    DBChart1->update();
+}
+
+void Tfrm_3DHistogram::PaintChart(QPainter& painter, const QRectF& area) {
+    Histogram3dPicture picture;
+    picture.histogram = &histogram_;
+    picture.axes = axes_;
+    for (std::size_t t = 0; t < histogram_.rows.size(); ++t)
+        picture.colours.push_back(RowColour(int(t)));
+    picture.view = view_;
+    picture.title = title_;
+    picture.bottomTitle = QString::fromStdString(parameter_);
+    picture.leftTitle = QString::fromStdString(FrequencyAxisTitle(percent_));
+    picture.legend = legend_;
+    PaintHistogram3d(painter, area, picture);
+}
+
+void Tfrm_3DHistogram::SeriesColour1Click() {
+    if (!colours_)
+        colours_.emplace(std::size_t(DatasetCount()));
+    QStringList titles;
+    for (std::size_t t = 0; t < histogram_.rows.size() && t < colours_->size(); ++t) {
+        (*colours_)[t] = RowColour(int(t));
+        titles << QString::fromStdString(histogram_.rows[t].title);
+    }
+    Tfrm_colours dialog(this, titles, *colours_);
+    if (!Tfrm_colours::Run(dialog))
+        return;
+    dialog.GetColours(*colours_);
+    cbo_fieldsChange(this);
+}
+
+void Tfrm_3DHistogram::EditOptions() {
+    ChartOptionValues values;
+    values.title = title_;
+    values.legend = legend_;
+    values.leftMinimum = 0;
+    values.leftMaximum = axes_.leftMaximum;
+    values.bottomMinimum = axes_.bottomMinimum;
+    values.bottomMaximum = axes_.bottomMaximum;
+    values.view = view_;
+    Tfrm_ChartOptions dialog(this, "Frequency Histogram Options", values);
+    if (!Tfrm_ChartOptions::Run(dialog))
+        return;
+    const ChartOptionValues chosen = dialog.Values();
+    title_ = chosen.title;
+    legend_ = chosen.legend;
+    if (chosen.leftMaximum > 0)
+        axes_.leftMaximum = chosen.leftMaximum;
+    if (chosen.bottomMaximum > chosen.bottomMinimum) {
+        axes_.bottomMinimum = chosen.bottomMinimum;
+        axes_.bottomMaximum = chosen.bottomMaximum;
+    }
+    SetView(*chosen.view);
+}
+
+bool Tfrm_3DHistogram::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != edit_min && watched != edit_max)
+        return MultiChartWindow::eventFilter(watched, event);
+    const bool isMinimum = watched == edit_min;
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            isMinimum ? ConfirmMinimumField(false) : ConfirmMaximumField(false);
+            return true;
+        }
+        (isMinimum ? minimumEdited_ : maximumEdited_) = true;
+    } else if (event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            isMinimum ? ConfirmMinimumField(true) : ConfirmMaximumField(true);
+    }
+    return MultiChartWindow::eventFilter(watched, event);
+}
+
+void Tfrm_3DHistogram::ConfirmMinimumField(bool onExit) {
+    if (confirming_)
+        return;
+    confirming_ = true;
+    const RangeConfirmation c =
+        ConfirmMinimum(edit_min->text().toStdString(), minimum_, maximum_, DecimalSeparator());
+    if (c.message)
+        ShowError(*c.message, kHistogramCaption);
+    edit_min->setText(QString::fromStdString(c.fieldText));
+    minimumEdited_ = false;
+    cbo_fieldsChange(this);
+    if (c.message && onExit)
+        edit_min->setFocus();
+    confirming_ = false;
+}
+
+void Tfrm_3DHistogram::ConfirmMaximumField(bool onExit) {
+    if (confirming_)
+        return;
+    confirming_ = true;
+    const RangeConfirmation c =
+        ConfirmMaximum(edit_max->text().toStdString(), minimum_, maximum_, DecimalSeparator());
+    if (c.message)
+        ShowError(*c.message, kHistogramCaption);
+    edit_max->setText(QString::fromStdString(c.fieldText));
+    maximumEdited_ = false;
+    cbo_fieldsChange(this);
+    if (c.message && onExit)
+        edit_max->setFocus();
+    confirming_ = false;
+}
+
+void Tfrm_3DHistogram::spn_binsClick() {
+    if (minimumEdited_)
+        ConfirmMinimumField(true);
+    else if (maximumEdited_)
+        ConfirmMaximumField(true);
+    else
+        cbo_fieldsChange(this);
+}
+
+void Tfrm_3DHistogram::cmd_resetClick() {
+    edit_min->setText(lbl_min->text());
+    edit_max->setText(lbl_max->text());
+    cbo_fieldsChange(this);
+}
+
+void Tfrm_3DHistogram::cmd_addClick() {
+    const char separator = DecimalSeparator();
+    const std::string minimumText = edit_min->text().toStdString();
+    const auto value = FormatParameterDefault(minimumText, edit_max->text().toStdString(),
+                                              spn_bins->value(), separator);
+    if (!value) {
+        ShowError(ParseFloatText(minimumText, separator) ? kInvalidMaximumMessage
+                                                         : kInvalidMinimumMessage,
+                  kWriteDefaultsCaption);
+        return;
+    }
+    if (!WriteParameterDefault(*Defaults, kHistogram3dDefaultsSection, parameter_, *value))
+        ShowError(kWriteDefaultsFailedMessage, kWriteDefaultsCaption);
+}
+
+void Tfrm_3DHistogram::cmd_defaultsClick() {
+    std::string value;
+    if (!ReadParameterDefault(*Defaults, kHistogram3dDefaultsSection, parameter_, value)) {
+        ShowError(kNoDefaultMessage, kUseDefaultCaption);
+        return;
+    }
+    const ParameterDefaultFields fields = SplitParameterDefault(value);
+    edit_min->setText(QString::fromStdString(fields.minimumText));
+    edit_max->setText(QString::fromStdString(fields.maximumText));
+    if (!fields.bins) {
+        ShowError("Invalid number of bins in the default: " + value, kUseDefaultCaption);
+        return;
+    }
+    {
+        const QSignalBlocker quiet(spn_bins);
+        spn_bins->setValue(*fields.bins);
+    }
+    cbo_fieldsChange(this);
+}
