@@ -33,12 +33,9 @@ class QTabWidget;
 class QToolButton;
 class Tfrm_DatabaseComp;
 class Tfrm_SelectDataset;
-<<<<<<< HEAD
 class Tfrm_SelectField;
-=======
 class Tfrm_SelectStats;
 struct ChartSource;
->>>>>>> main
 
 class Tfrm_Viewer : public QMainWindow, public platform::MessageReceiver {
     Q_OBJECT
@@ -106,7 +103,6 @@ public:
     // Chart commands on the active database: one view per ticked dataset.
     void Histogram1Click();
     void BarChart1Click();
-<<<<<<< HEAD
     // The view commands on the active database: the image gallery, the
     // summary table and the outlier view.
     void Gallery1Click();
@@ -121,14 +117,12 @@ public:
     void AddSessionRecord(const std::string& action);
     void AddSystemAuditRecord(const std::string& user, const slidebank::DateTime& when);
 
-=======
     // Multi-database chart commands: databases, then the datasets of each,
     // then one 3-D histogram, or one response curve per chosen statistic.
     void N3DHistogram1Click();
     void ResponseCurve1Click();
     // Shows the statistic dialog modally; true for OK. Tests replace it.
     static std::function<bool(Tfrm_SelectStats&)> RunStatsDialog;
->>>>>>> main
     // Shows the dataset choice modally; true for OK. Tests replace it to
     // tick datasets without a user.
     static std::function<bool(Tfrm_SelectDataset&)> RunDatasetDialog;
