@@ -345,9 +345,9 @@ void Tfrm_ViewOutliers::DrawDistanceScale(int imageWidth) {
     if (calibration != 0) {
         if (units.empty())
             units = "No units";
-        scaleLabel_->setText(QString("distance %1 (0 - %2)")
-                                 .arg(QString::fromStdString(units))
-                                 .arg(imageWidth * calibration));
+        scaleLabel_->setText("distance " + QString::fromStdString(units));
+        // The scale's extent: the image's width in calibrated units.
+        scaleLabel_->setToolTip(QString("0 - %1").arg(imageWidth * calibration));
     } else {
         scaleLabel_->setText("No calibration");
     }

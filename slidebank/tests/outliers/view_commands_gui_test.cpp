@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/records/data_exclusion.h"
+#include "core/session/identity.h"
 #include "forms/Tfrm_DatabaseGallery.h"
 #include "forms/Tfrm_SelectDataset.h"
 #include "forms/Tfrm_SelectField.h"
@@ -269,4 +270,33 @@ TEST(OutlierView, ImagesAndScaleOfTheCurrentCell) {
         EXPECT_NE(h, "CHECKSUM");
         EXPECT_NE(h, "SIGNATURE");
     }
+}
+
+// The main window's session and system audit records go to the active
+// database.
+TEST(ViewCommands, SessionRecordsOfTheActiveDatabase) {
+    TARVINE_REQUIRE_TOOL("sqlite3");
+    ViewerFixture f;
+    f.viewer->AddSessionRecord("DECODING"); // no database: nothing happens
+    f.viewer->OpenDatabaseFile(QString::fromStdString(f.Sample("s_DECODED.qdb").string()));
+    Tfrm_DatabaseComp* database = f.viewer->ActiveDatabase;
+    ASSERT_NE(database, nullptr);
+    const auto file = database->Db.WorkingFile();
+    const std::string audits = Sql(file, "select count(*) from SYSTEM_AUDIT");
+    f.viewer->AddSessionRecord("DECODING");
+    slidebank::DateTime when;
+    when.year = 2026;
+    when.month = 1;
+    when.day = 2;
+    when.hour = 3;
+    when.minute = 4;
+    when.second = 5;
+    f.viewer->AddSystemAuditRecord("D\\u", when);
+    EXPECT_EQ(Sql(file, "select Session_Action, UserName from SETUP order by rowid desc limit 1"),
+              "DECODING|" + slidebank::GetDomainUserName() + "\n");
+    EXPECT_EQ(Sql(file, "select count(*) from SYSTEM_AUDIT"),
+              std::to_string(std::stoi(audits) + 1) + "\n");
+    EXPECT_EQ(Sql(file, "select replace(replace(Data_Audit, char(13), '<CR>'), char(10), '<LF>') "
+                        "from SYSTEM_AUDIT order by rowid desc limit 1"),
+              "Decoded by:\tD\\u<CR><LF>Date:\t2026-01-02<CR><LF>Time:\t03:04:05<CR><LF>\n");
 }
