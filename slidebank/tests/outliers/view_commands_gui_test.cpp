@@ -300,3 +300,26 @@ TEST(ViewCommands, SessionRecordsOfTheActiveDatabase) {
                         "from SYSTEM_AUDIT order by rowid desc limit 1"),
               "Decoded by:\tD\\u<CR><LF>Date:\t2026-01-02<CR><LF>Time:\t03:04:05<CR><LF>\n");
 }
+
+// Without a temporary database the view says so, holds no list, ignores
+// its menus and closes cleanly.
+TEST(OutlierView, CreationFailedLeavesAnEmptyViewThatCloses) {
+    ViewerFixture f;
+    f.viewer->OpenDatabaseFile(QString::fromStdString(f.Sample("c_DECODED.qdb").string()));
+    Tfrm_DatabaseComp* database = f.viewer->ActiveDatabase;
+    ASSERT_NE(database, nullptr);
+    QPointer<Tfrm_ViewOutliers> view = new Tfrm_ViewOutliers(
+        nullptr, *database->Db.FindTable("DATA"), {"Tail_DNA"}, "Tail_DNA", {"x"}, "");
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    ASSERT_EQ(f.boxes.Shown().size(), 1u);
+    EXPECT_EQ(f.boxes.Shown()[0].text, "Creation failed");
+    EXPECT_FALSE(view->HasOutlierTable());
+    view->N2SD1Click();
+    view->ExcludeData1Click();
+    EXPECT_TRUE(view->ListedCells().empty());
+    view->show();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(view.isNull()) << "the view closed itself";
+    EXPECT_EQ(f.boxes.Shown().size(), 1u);
+}
