@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "comlite/comlite.h"
+#include "core/db/working_folders.h"
 #include "core/integrity/crypt_utility.h"
 #include "core/session/command_line.h"
 #include "core/session/session_settings.h"
@@ -39,6 +40,11 @@ int main(int argc, char** argv) {
         std::fputs(slidebank::UsageText("slidebank").c_str(), out);
         return options.help ? 0 : kRefusedCommandLine;
     }
+
+    // Working copies of assay data must not linger: those of ended runs go
+    // now, and this run's go with it when it is terminated.
+    slidebank::db::RemoveStaleWorkingFolders(slidebank::db::WorkingFolderParent());
+    slidebank::db::RemoveWorkingFoldersOnTermination();
 
     SlidebankApplication app(argc, argv);
     // Plug-ins are COM-lite objects that live on this, the UI thread.

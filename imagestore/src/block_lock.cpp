@@ -2,6 +2,9 @@
 #include "store.h"
 #include "store_trace.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 
 namespace imagestore {
@@ -119,6 +122,88 @@ bool isConstructorImage(MM_HANDLE handle) {
 bool isBlockOfImage(MM_HANDLE handle, MM_IMAGE_HANDLE image) {
     STORE_ASSERT((image & 0x000fffff) == 0);
     return slotOf(handle) == slotOf(image);
+}
+
+namespace {
+
+// Moves n bytes between the buffer and the file at `at`, all of them.
+bool transferAll(int fd, char* p, size_t n, off_t at, BlockFileCopy direction) {
+    while (n > 0) {
+        const ssize_t w =
+            direction == BlockFileCopy::IntoBlock ? ::pwrite(fd, p, n, at) : ::pread(fd, p, n, at);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return false;
+        p += w;
+        n -= static_cast<size_t>(w);
+        at += w;
+    }
+    return true;
+}
+
+} // namespace
+
+FileCopyResult copyBlockFile(MM_HANDLE handle, void* buffer, uint32_t size,
+                             BlockFileCopy direction) {
+    const bool intoBlock = direction == BlockFileCopy::IntoBlock;
+    std::string path;
+    off_t offset = 0;
+    uint32_t slot = slotOf(handle);
+    uint32_t generation = 0;
+    bool sync = false;
+    int fd = -1;
+    {
+        VolumeGuard v;
+        if (!v)
+            return FileCopyResult::Failed;
+        Store& s = store();
+        if (intoBlock && (s.settings.lazyWriter || DeferredWriteBack::active()))
+            return FileCopyResult::NoView;
+        if (!isValidHandleLocked(handle & ~MM_BLOCK_MASK))
+            return FileCopyResult::Failed;
+        MM_DESCRIPTOR_BLOCK* d = descriptorEntry(handle);
+        MM_DESCRIPTOR_BLOCK* p = descriptorEntry(slot);
+        if (!d || d->BlockSize == 0 || !p || size > d->BlockSize ||
+            d->FileOffset == MM_NEW_BLOCK_MARK || isHeaderTag(d->Owner))
+            return FileCopyResult::NoView;
+        // A view of the block in this process shares the file's pages, so
+        // it sees what is written to the file; only a view locked here now
+        // keeps the copy on it.
+        if (CacheNode* n = s.cache.get(handle, false)) {
+            const bool locked = n->locks > 0;
+            s.cache.release(n);
+            if (locked)
+                return FileCopyResult::NoView;
+        }
+        path = blockFilePath(d->FileReference == 0 ? handle : d->FileReference);
+        offset = d->FileReference == 0 ? 0 : static_cast<off_t>(d->FileOffset);
+        generation = p->Generation;
+        sync = intoBlock && s.diskStore;
+        // A block without a file of its own name (one that fell back to a
+        // mapping without a file) is reached through its view.
+        fd = ::open(path.c_str(), (intoBlock ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
+        if (fd < 0)
+            return FileCopyResult::NoView;
+        p->Owner += 1; // LockCount, as MM_Lock
+        ledgerLocked(slot, generation);
+    }
+    const bool written = // or read
+        transferAll(fd, static_cast<char*>(buffer), size, offset, direction) &&
+        (!sync || ::fdatasync(fd) == 0);
+    ::close(fd);
+    {
+        VolumeGuard v;
+        MM_DESCRIPTOR_BLOCK* p = v ? descriptorEntry(slot) : nullptr;
+        if (p && p->BlockSize != 0 && p->Generation == generation && p->Owner > 0) {
+            p->Owner -= 1;
+            ledgerUnlocked(slot, generation, 1);
+        }
+    }
+    if (!written)
+        STORE_TRACE(1, "*** %s of %s failed %d\n", intoBlock ? "Write" : "Read", path.c_str(),
+                    errno);
+    return written ? FileCopyResult::Copied : FileCopyResult::Failed;
 }
 
 } // namespace imagestore

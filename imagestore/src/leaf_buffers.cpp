@@ -1,6 +1,10 @@
 // Whole leaves copied between an image and a caller's buffer.
 #include "image_access.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstring>
 
 namespace imagestore {
@@ -8,6 +12,17 @@ namespace imagestore {
 namespace {
 
 enum class Direction { IntoBuffer, IntoLeaf };
+
+// Faults the pages of a whole leaf in with one call, readable or writable,
+// where copying into a fresh view would take one fault per page. A kernel
+// without the advice leaves the pages to be faulted as they are touched.
+void populate(void* bytes, uint32_t size, Direction direction) {
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto first = reinterpret_cast<uintptr_t>(bytes) / page * page;
+    const auto end = reinterpret_cast<uintptr_t>(bytes) + size;
+    madvise(reinterpret_cast<void*>(first), end - first,
+            direction == Direction::IntoLeaf ? MADV_POPULATE_WRITE : MADV_POPULATE_READ);
+}
 
 int32_t copyLeaf(MM_IMAGE_HANDLE image, const MM_VECTOR& position, void* buffer, uint32_t size,
                  Direction direction) {
@@ -19,9 +34,15 @@ int32_t copyLeaf(MM_IMAGE_HANDLE image, const MM_VECTOR& position, void* buffer,
     const uint32_t leafSize = MM_GetHandleSize(leaf);
     if (leafSize == 0 || size < leafSize)
         return 0;
+    const FileCopyResult viaFile = copyBlockFile(
+        leaf, buffer, leafSize,
+        direction == Direction::IntoLeaf ? BlockFileCopy::IntoBlock : BlockFileCopy::IntoBuffer);
+    if (viaFile != FileCopyResult::NoView)
+        return viaFile == FileCopyResult::Copied ? 1 : 0;
     void* bytes = MM_Lock(leaf, 0);
     if (bytes == nullptr)
         return 0;
+    populate(bytes, leafSize, direction);
     if (direction == Direction::IntoBuffer) {
         std::memcpy(buffer, bytes, leafSize);
         MM_Unlock(leaf, MM_UNLOCK_READ);

@@ -236,6 +236,16 @@ bool isSelectorImage(MM_HANDLE handle);
 bool isConstructorImage(MM_HANDLE handle);
 bool isBlockOfImage(MM_HANDLE handle, MM_IMAGE_HANDLE image);
 bool writeBack(CacheNode& node);
+// Copies a whole block between a buffer and its file (pwrite, pread), with
+// the block's lock taken as MM_Lock and MM_Unlock take it: copying through
+// a view faults every page in on its own. A block written is written back
+// before it returns, as an unlock "written now" does. NoView when the copy
+// must go through a view (the block is locked in this process now, not
+// made yet, or its write-back is left to the sweeper).
+enum class BlockFileCopy { IntoBuffer, IntoBlock };
+enum class FileCopyResult { Copied, Failed, NoView };
+FileCopyResult copyBlockFile(MM_HANDLE handle, void* buffer, uint32_t size,
+                             BlockFileCopy direction);
 
 // Blocks written by a copy on their way to the disk (block_copy.cpp): each
 // write-back starts when its block is copied and is waited for a few blocks

@@ -2,6 +2,7 @@
 #include "image_fixture.h"
 
 #include <cstdint>
+#include <fstream>
 #include <vector>
 
 using namespace storetest;
@@ -53,4 +54,66 @@ TEST_F(ImageTest, LeafBufferCopiesRefuseWhatDoesNotFit) {
     EXPECT_EQ(std::count(buffer.begin(), buffer.end(), 0x5A), 16);
     EXPECT_EQ(MM_ReadBufferFromLeaf_ptr(image, nullptr, buffer.data(), 16), 0);
     EXPECT_EQ(MM_ReadBufferFromLeaf(image, pos({0}), nullptr, 16), 0);
+}
+
+// Buffer copies go to the leaf's file while this process holds a view of
+// the leaf: each side sees what the other wrote, a leaf locked here is
+// copied through its view, every lock taken is given back, and a leaf
+// written "now" is in its file when the call returns.
+TEST_F(ImageTest, LeafBufferCopiesAndViewsOfTheSameLeafAgree) {
+    MM_IMAGE_HANDLE image = MM_CreateStack(64, 64, 2, MM_16_BIT_GREY, 0);
+    ASSERT_NE(image, 0u);
+    waitForAllocations(1);
+    const uint32_t leafSize = 64 * 64 * 2;
+    const MM_HANDLE leaf = MM_GetData(image, pos({0}));
+    ASSERT_NE(leaf, 0u);
+    const auto pattern = [&](uint8_t seed) {
+        std::vector<uint8_t> v(leafSize);
+        for (uint32_t i = 0; i < leafSize; ++i)
+            v[i] = uint8_t(seed + i * 13);
+        return v;
+    };
+    const auto inView = [&](const std::vector<uint8_t>& expected) {
+        const auto* p = static_cast<const uint8_t*>(MM_Lock(leaf, 0));
+        const bool same = p && std::equal(expected.begin(), expected.end(), p);
+        MM_Unlock(leaf, MM_UNLOCK_READ);
+        return same;
+    };
+    const auto inFile = [&](const std::vector<uint8_t>& expected) {
+        std::ifstream in(leafFile(leaf), std::ios::binary);
+        std::vector<uint8_t> bytes(leafSize);
+        in.read(reinterpret_cast<char*>(bytes.data()), leafSize);
+        return bytes == expected;
+    };
+
+    // A view mapped earlier and unlocked.
+    ASSERT_TRUE(inView(std::vector<uint8_t>(leafSize, 0)));
+    const auto one = pattern(1);
+    ASSERT_EQ(MM_WriteBufferToLeaf(image, pos({0}), one.data(), leafSize), 1);
+    EXPECT_TRUE(inView(one));
+    EXPECT_TRUE(inFile(one));
+
+    // Locked here while the buffers are copied.
+    auto* p = static_cast<uint8_t*>(MM_Lock(leaf, 0));
+    ASSERT_NE(p, nullptr);
+    const auto two = pattern(2);
+    ASSERT_EQ(MM_WriteBufferToLeaf(image, pos({0}), two.data(), leafSize), 1);
+    EXPECT_TRUE(std::equal(two.begin(), two.end(), p));
+    const auto three = pattern(3);
+    std::copy(three.begin(), three.end(), p);
+    std::vector<uint8_t> out(leafSize);
+    ASSERT_EQ(MM_ReadBufferFromLeaf(image, pos({0}), out.data(), leafSize), 1);
+    EXPECT_EQ(out, three);
+    MM_Unlock(leaf, MM_UNLOCK_WRITTEN_NOW);
+    EXPECT_EQ(descriptor(image >> MM_SLOT_SHIFT).Owner, 0u) << "every lock given back";
+
+    // Written into the view, read through the file.
+    auto* q = static_cast<uint8_t*>(MM_Lock(leaf, 0));
+    ASSERT_NE(q, nullptr);
+    const auto four = pattern(4);
+    std::copy(four.begin(), four.end(), q);
+    MM_Unlock(leaf, MM_UNLOCK_WRITTEN_LATER);
+    ASSERT_EQ(MM_ReadBufferFromLeaf(image, pos({0}), out.data(), leafSize), 1);
+    EXPECT_EQ(out, four);
+    EXPECT_EQ(descriptor(image >> MM_SLOT_SHIFT).Owner, 0u);
 }

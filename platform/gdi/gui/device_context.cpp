@@ -120,6 +120,13 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
     if (table.object<platform::gdi::Brush>(object)) {
         const HBRUSH previous = c->brush;
         c->brush = object;
+        platform::gdi::Record({"SelectObject", dc, {}, 0, 0, object, {}});
+        return previous;
+    }
+    if (table.object<platform::gdi::Pen>(object)) {
+        const HPEN previous = c->pen;
+        c->pen = object;
+        platform::gdi::Record({"SelectObject", dc, {}, 0, 0, object, {}});
         return previous;
     }
     auto* bitmap = table.object<platform::gdi::Bitmap>(object);

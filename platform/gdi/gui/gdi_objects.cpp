@@ -163,7 +163,16 @@ int GetObject(HGDIOBJ object, int size, void* out) {
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
-    return Table::instance().removeObject(object) ? 1 : 0;
+    const bool removed = Table::instance().removeObject(object);
+    platform::gdi::Record({"DeleteObject", 0, {removed ? 1 : 0}, 0, 0, object, {}});
+    return removed ? 1 : 0;
+}
+
+HPEN CreatePen(int style, int width, COLORREF colour) {
+    const HPEN pen =
+        Table::instance().addObject(platform::gdi::Pen{style, width < 1 ? 1 : width, colour});
+    platform::gdi::Record({"CreatePen", 0, {style, width}, colour, 0, pen, {}});
+    return pen;
 }
 
 } // extern "C"

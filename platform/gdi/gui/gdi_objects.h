@@ -30,7 +30,13 @@ struct Brush {
     QColor colour;
 };
 
-using Object = std::variant<Palette, Bitmap, Brush>;
+struct Pen {
+    int style = PS_SOLID;
+    int width = 1;
+    COLORREF colour = 0;
+};
+
+using Object = std::variant<Palette, Bitmap, Brush, Pen>;
 
 struct Context {
     QPaintDevice* device = nullptr;
@@ -39,7 +45,10 @@ struct Context {
     HBITMAP bitmap = 0;
     HBRUSH brush = 0;
     HPALETTE palette = 0;
+    HPEN pen = 0;
     QPoint origin;
+    QPoint position;         // current position of MoveToEx and LineTo
+    bool recordOnly = false; // a recording context: draws nowhere
 };
 
 // One table per process. Lookups hand out pointers that stay valid until
@@ -73,6 +82,9 @@ private:
 // The context's painter with the window origin applied, or null when the
 // context paints nowhere.
 QPainter* PainterOf(Context& context);
+
+// Adds one call to the recording when one is running.
+void Record(GdiCall call);
 
 // The pixels of a packed DIB's rows as a 32-bit image, top row first; rows
 // [firstRow, firstRow + rows) of the DIB counted from its first stored row.

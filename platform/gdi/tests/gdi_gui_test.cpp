@@ -321,4 +321,60 @@ TEST(WindowArea, ClientRectTextAndScrollRangesOfAScrollArea) {
     EXPECT_EQ(SetScrollRange(window, SB_VERT, 0, 1, 1), 0);
 }
 
+TEST(GdiDrawing, LinesLeaveTheirEndPixelAndShapesCoverHalfOpenRectangles) {
+    QImage image(20, 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const HDC dc = platform::CreatePaintDC(&image);
+    const HPEN red = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+    EXPECT_EQ(SelectObject(dc, red), 0u);
+    POINT previous{};
+    MoveToEx(dc, 2, 2, nullptr);
+    EXPECT_EQ(LineTo(dc, 6, 2), 1);
+    EXPECT_EQ(MoveToEx(dc, 0, 0, &previous), 1);
+    EXPECT_EQ(previous.x, 6);
+    const HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+    SelectObject(dc, green);
+    EXPECT_EQ(Rectangle(dc, 10, 10, 14, 13), 1);
+    EXPECT_EQ(SetPixel(dc, 0, 19, RGB(0, 0, 255)), RGB(0, 0, 255));
+    DeleteDC(dc);
+    for (int x = 2; x < 6; ++x)
+        EXPECT_EQ(image.pixel(x, 2), qRgb(255, 0, 0)) << x;
+    EXPECT_EQ(image.pixel(6, 2), qRgb(255, 255, 255)); // the end pixel
+    EXPECT_EQ(image.pixel(10, 10), qRgb(255, 0, 0));   // outline in the pen
+    EXPECT_EQ(image.pixel(13, 12), qRgb(255, 0, 0));
+    EXPECT_EQ(image.pixel(14, 12), qRgb(255, 255, 255));
+    EXPECT_EQ(image.pixel(13, 13), qRgb(255, 255, 255));
+    EXPECT_EQ(image.pixel(11, 11), qRgb(0, 255, 0)); // inside in the brush
+    EXPECT_EQ(image.pixel(0, 19), qRgb(0, 0, 255));
+    EXPECT_EQ(DeleteObject(red), 1);
+    EXPECT_EQ(DeleteObject(green), 1);
+}
+
+TEST(GdiDrawing, RecordingKeepsCallsColoursAndObjectLifetimes) {
+    const HDC dc = platform::CreateRecordingDC();
+    platform::StartGdiRecording();
+    const HPEN pen = CreatePen(PS_SOLID, 1, RGB(1, 2, 3));
+    SelectObject(dc, pen);
+    MoveToEx(dc, 1, 2, nullptr);
+    EXPECT_EQ(LineTo(dc, 3, 4), 1);
+    const POINT corners[] = {{0, 0}, {5, 0}, {5, 5}};
+    EXPECT_EQ(Polygon(dc, corners, 3), 1);
+    EXPECT_EQ(Ellipse(dc, 0, 0, 4, 4), 1);
+    EXPECT_EQ(TextOutA(dc, 7, 8, "abc", 2), 1);
+    DeleteObject(pen);
+    const auto calls = platform::StopGdiRecording();
+    DeleteDC(dc);
+    std::vector<std::string> names;
+    for (const auto& c : calls)
+        names.push_back(c.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"CreatePen", "SelectObject", "MoveToEx", "LineTo",
+                                               "Polygon", "Ellipse", "TextOutA", "DeleteObject"}));
+    EXPECT_EQ(calls[0].object, pen);
+    EXPECT_EQ(calls[3].args, (std::vector<int>{3, 4}));
+    EXPECT_EQ(calls[3].pen, RGB(1, 2, 3));
+    EXPECT_EQ(calls[4].args.size(), 6u);
+    EXPECT_EQ(calls[6].text, "ab");
+    EXPECT_EQ(calls[7].object, pen);
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/global_memory.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -75,7 +76,21 @@ BlockTable& table() {
     return *instance;
 }
 
+// Allocations left before an injected failure; negative when none is due.
+std::atomic<long long> allocationsBeforeFailure{-1};
+
+bool injectedFailure() {
+    long long left = allocationsBeforeFailure.load();
+    while (left >= 0) {
+        if (allocationsBeforeFailure.compare_exchange_weak(left, left - 1))
+            return left == 0;
+    }
+    return false;
+}
+
 std::byte* allocate(std::size_t bytes, bool zero) {
+    if (injectedFailure())
+        return nullptr;
     // At least one byte, so that a block of size 0 still has an address.
     const std::size_t real = bytes == 0 ? 1 : bytes;
     return static_cast<std::byte*>(zero ? std::calloc(real, 1) : std::malloc(real));
@@ -149,6 +164,10 @@ namespace platform {
 
 std::size_t GlobalBlockCount() {
     return table().count();
+}
+
+void FailGlobalAllocation(long long successes) {
+    allocationsBeforeFailure.store(successes < 0 ? -1 : successes);
 }
 
 } // namespace platform

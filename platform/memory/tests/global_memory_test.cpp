@@ -94,4 +94,24 @@ TEST(GlobalMemory, HandlesFromManyThreadsAreDistinctAndNeverReused) {
     GlobalFree(next);
 }
 
+TEST(GlobalMemory, InjectedFailureHitsExactlyTheChosenAllocation) {
+    platform::FailGlobalAllocation(1);
+    const HGLOBAL first = GlobalAlloc(GHND, 16);
+    EXPECT_NE(first, 0u);
+    EXPECT_EQ(GlobalAlloc(GHND, 16), 0u);
+    // A failed resize leaves the block as it was.
+    platform::FailGlobalAllocation(0);
+    EXPECT_EQ(GlobalReAlloc(first, 64, GMEM_MOVEABLE), 0u);
+    EXPECT_EQ(GlobalSize(first), 16u);
+    // The failure is spent: later requests succeed again.
+    const HGLOBAL again = GlobalAlloc(GHND, 16);
+    EXPECT_NE(again, 0u);
+    platform::FailGlobalAllocation(0);
+    platform::FailGlobalAllocation(-1);
+    const HGLOBAL cleared = GlobalAlloc(GHND, 16);
+    EXPECT_NE(cleared, 0u);
+    for (HGLOBAL h : {first, again, cleared})
+        EXPECT_EQ(GlobalFree(h), 0u);
+}
+
 } // namespace

@@ -170,6 +170,58 @@ Variant Statement::Column(int i, FieldType type) const {
     return {};
 }
 
+std::string_view Statement::ColumnChars(int i, FieldType type, char decimalSeparator,
+                                        char (&buffer)[kValueCharsMax]) const {
+    const int storage = sqlite3_column_type(stmt_, i);
+    const auto bytes = [&] {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+        const int n = sqlite3_column_bytes(stmt_, i);
+        return p ? std::string_view(p, static_cast<std::size_t>(n)) : std::string_view();
+    };
+    const auto written = [&](char* end) {
+        return std::string_view(buffer, static_cast<std::size_t>(end - buffer));
+    };
+    if (storage == SQLITE_NULL)
+        return {};
+    switch (type) {
+    case FieldType::Boolean:
+        return sqlite3_column_int64(stmt_, i) != 0 ? "True" : "False";
+    case FieldType::Byte:
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+        if (storage == SQLITE_INTEGER)
+            return written(Int64ToChars(buffer, sqlite3_column_int64(stmt_, i)));
+        if (storage == SQLITE_FLOAT)
+            return written(FloatToChars(buffer, sqlite3_column_double(stmt_, i), decimalSeparator));
+        return bytes();
+    case FieldType::Currency:
+    case FieldType::Single:
+    case FieldType::Double:
+    case FieldType::Numeric:
+        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
+            return written(FloatToChars(buffer, sqlite3_column_double(stmt_, i), decimalSeparator));
+        return bytes();
+    case FieldType::DateTime: {
+        const std::string_view text = bytes();
+        DateTime dt;
+        if (ParseDateTime(std::string(text), dt))
+            return written(DateTimeToChars(buffer, dt));
+        return text;
+    }
+    case FieldType::Text:
+    case FieldType::Memo:
+    case FieldType::Guid:
+        return bytes();
+    case FieldType::Blob:
+    case FieldType::Binary: {
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, i));
+        const int n = sqlite3_column_bytes(stmt_, i);
+        return p ? std::string_view(p, static_cast<std::size_t>(n)) : std::string_view();
+    }
+    }
+    return {};
+}
+
 Variant Statement::Column(int i) const {
     const std::string declared = ColumnDeclaredType(i);
     if (!declared.empty())

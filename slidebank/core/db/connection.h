@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/db/field_def.h"
+#include "core/value/value_chars.h"
 #include "core/value/variant.h"
 
 #include <filesystem>
@@ -49,6 +50,11 @@ public:
     Variant Column(int i, FieldType type) const;
     // The value by its storage class and declared type.
     Variant Column(int i) const;
+    // The text VariantToText gives of Column(i, type), without building the
+    // value: numbers and dates are written into `buffer`, texts and blobs
+    // are seen where the engine holds them (until the next step).
+    std::string_view ColumnChars(int i, FieldType type, char decimalSeparator,
+                                 char (&buffer)[kValueCharsMax]) const;
 
 private:
     sqlite3* db_;

@@ -11,28 +11,63 @@ bool TableChecksumSource::HasField(const std::string& name) const {
     return false;
 }
 
+std::optional<Statement>
+TableChecksumSource::SelectInTableOrder(const std::vector<std::string>& fields,
+                                        std::vector<FieldType>& types) {
+    std::string cols = "rowid";
+    types.clear();
+    for (const auto& f : fields) {
+        const int i = table_.FieldIndex(f);
+        if (i < 0 || !HasField(f))
+            return std::nullopt;
+        cols += ", " + QuoteIdentifier(f);
+        types.push_back(table_.Fields()[static_cast<std::size_t>(i)].type);
+    }
+    std::string sql = "SELECT " + cols + " FROM " + QuoteIdentifier(table_.TableName());
+    if (!table_.Filter().Empty())
+        sql += " WHERE " + table_.Filter().Sql();
+    auto st = table_.Database().Prepare(sql + " ORDER BY rowid");
+    st.BindAll(table_.Filter().Params());
+    return st;
+}
+
 bool TableChecksumSource::ForEachRecord(const std::vector<std::string>& fields,
                                         const Visitor& visit) {
     try {
-        std::string cols = "rowid";
         std::vector<FieldType> types;
-        for (const auto& f : fields) {
-            const int i = table_.FieldIndex(f);
-            if (i < 0 || !HasField(f))
-                return false;
-            cols += ", " + QuoteIdentifier(f);
-            types.push_back(table_.Fields()[static_cast<std::size_t>(i)].type);
-        }
-        std::string sql = "SELECT " + cols + " FROM " + QuoteIdentifier(table_.TableName());
-        if (!table_.Filter().Empty())
-            sql += " WHERE " + table_.Filter().Sql();
-        auto st = table_.Database().Prepare(sql + " ORDER BY rowid");
-        st.BindAll(table_.Filter().Params());
+        auto st = SelectInTableOrder(fields, types);
+        if (!st)
+            return false;
         std::vector<Variant> values(fields.size());
-        while (st.Step()) {
+        while (st->Step()) {
             for (std::size_t i = 0; i < fields.size(); ++i)
-                values[i] = st.Column(static_cast<int>(i) + 1, types[i]);
-            if (!visit(st.ColumnInt(0), values))
+                values[i] = st->Column(static_cast<int>(i) + 1, types[i]);
+            if (!visit(st->ColumnInt(0), values))
+                break;
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TableChecksumSource::ForEachRecordTexts(const std::vector<std::string>& fields,
+                                             char decimalSeparator, const TextsVisitor& visit) {
+    try {
+        std::vector<FieldType> types;
+        auto st = SelectInTableOrder(fields, types);
+        if (!st)
+            return false;
+        struct Buffer {
+            char chars[kValueCharsMax];
+        };
+        std::vector<Buffer> buffers(fields.size());
+        std::vector<std::string_view> texts(fields.size());
+        while (st->Step()) {
+            for (std::size_t i = 0; i < fields.size(); ++i)
+                texts[i] = st->ColumnChars(static_cast<int>(i) + 1, types[i], decimalSeparator,
+                                           buffers[i].chars);
+            if (!visit(st->ColumnInt(0), texts.data()))
                 break;
         }
         return true;

@@ -8,6 +8,8 @@
 #include "core/integrity/crypt_utility.h"
 #include "core/integrity/record_checksums.h"
 
+#include <optional>
+
 namespace slidebank::db {
 
 class CryptFileSigner : public FileSigner {
@@ -25,10 +27,17 @@ public:
     bool HasField(const std::string& name) const override;
     std::int64_t RecordCount() override { return table_.RecordCount(); }
     bool ForEachRecord(const std::vector<std::string>& fields, const Visitor& visit) override;
+    bool ForEachRecordTexts(const std::vector<std::string>& fields, char decimalSeparator,
+                            const TextsVisitor& visit) override;
     bool WriteField(std::int64_t recordId, const std::string& field,
                     const std::string& text) override;
 
 private:
+    // The walk's statement: rowid, then the fields in order. Empty when a
+    // field is missing.
+    std::optional<Statement> SelectInTableOrder(const std::vector<std::string>& fields,
+                                                std::vector<FieldType>& types);
+
     Table& table_;
 };
 

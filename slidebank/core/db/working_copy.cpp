@@ -2,7 +2,9 @@
 
 #include "core/db/db_error.h"
 #include "core/db/file_kind.h"
+#include "core/db/working_folders.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -35,13 +37,46 @@ void WriteAll(int fd, const char* p, std::size_t n, const std::string& what) {
     }
 }
 
+// Lets the kernel copy up to `left` bytes between the descriptors' current
+// positions, without passing them through this process. False, with nothing
+// copied, where the file systems cannot; the caller then copies itself.
+bool KernelCopy(int in, int out, std::uint64_t& left, const std::string& what) {
+    bool first = true;
+    while (left > 0) {
+        const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(left, 1 << 30));
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, chunk, 0);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (first && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+                          errno == EOPNOTSUPP || errno == EBADF))
+                return false;
+            FailErrno(what);
+        }
+        if (n == 0)
+            break;
+        first = false;
+        left -= static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
 // Copies up to `limit` bytes of `from` into the open descriptor.
 void CopyInto(const fs::path& from, int fd, std::uint64_t limit, const std::string& what) {
     int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         FailErrno("cannot read " + from.string());
-    std::vector<char> buf(1 << 20);
     std::uint64_t left = limit;
+    try {
+        if (KernelCopy(in, fd, left, what)) {
+            ::close(in);
+            return;
+        }
+    } catch (...) {
+        ::close(in);
+        throw;
+    }
+    std::vector<char> buf(1 << 20);
     while (left > 0) {
         ssize_t r = ::read(in, buf.data(), std::min<std::uint64_t>(buf.size(), left));
         if (r < 0) {
@@ -66,17 +101,24 @@ void CopyInto(const fs::path& from, int fd, std::uint64_t limit, const std::stri
 } // namespace
 
 PrivateFolder::PrivateFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        (tmp && *tmp ? std::string(tmp) : std::string("/tmp")) + "/slidebank-db-XXXXXX";
+    const std::string pattern =
+        (WorkingFolderParent() / (std::string(kWorkingFolderPrefix) + "XXXXXX")).string();
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
     if (!::mkdtemp(buf.data()))
         FailErrno("cannot make a private folder");
     path_ = buf.data();
+    try {
+        AdoptWorkingFolder(path_);
+    } catch (...) {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+        throw;
+    }
 }
 
 PrivateFolder::~PrivateFolder() {
+    ReleaseWorkingFolder(path_);
     std::error_code ec;
     fs::remove_all(path_, ec);
 }

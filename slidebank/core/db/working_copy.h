@@ -15,7 +15,9 @@
 namespace slidebank::db {
 
 // A folder only this user can enter, made with mkdtemp under TMPDIR and
-// removed with its contents when the object goes.
+// removed with its contents when the object goes, on a termination signal
+// (once RemoveWorkingFoldersOnTermination ran) or, after a crash, by the
+// next start's RemoveStaleWorkingFolders.
 class PrivateFolder {
 public:
     PrivateFolder();

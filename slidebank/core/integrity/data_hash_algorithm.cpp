@@ -2,6 +2,8 @@
 
 #include "platform/codepage.h"
 
+#include <algorithm>
+
 namespace slidebank {
 
 DataHashAlgorithm::DataHashAlgorithm() : provider_(EVP_MD_fetch(nullptr, "MD5", nullptr)) {}
@@ -13,18 +15,43 @@ bool DataHashAlgorithm::EnsureHash() {
         return true;
     if (!provider_)
         return false;
-    ossl::MdCtx ctx(EVP_MD_CTX_new());
+    ossl::MdCtx ctx = spare_ ? std::move(spare_) : ossl::MdCtx(EVP_MD_CTX_new());
     if (!ctx || EVP_DigestInit_ex(ctx.get(), provider_.get(), nullptr) != 1)
         return false;
     hash_ = std::move(ctx);
     return true;
 }
 
+namespace {
+
+// ASCII is the same in both encodings; only other texts are converted.
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+} // namespace
+
 bool DataHashAlgorithm::AddText(std::string_view utf8) {
     if (!EnsureHash())
         return false;
-    std::string bytes = platform::Utf8ToCp1252(utf8);
+    if (IsAscii(utf8))
+        return EVP_DigestUpdate(hash_.get(), utf8.data(), utf8.size()) == 1;
+    const std::string bytes = platform::Utf8ToCp1252(utf8);
     return EVP_DigestUpdate(hash_.get(), bytes.data(), bytes.size()) == 1;
+}
+
+bool DataHashAlgorithm::AddTexts(const std::string_view* texts, std::size_t count) {
+    if (!EnsureHash())
+        return false;
+    gathered_.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (IsAscii(texts[i]))
+            gathered_.append(texts[i]);
+        else
+            gathered_.append(platform::Utf8ToCp1252(texts[i]));
+    }
+    return EVP_DigestUpdate(hash_.get(), gathered_.data(), gathered_.size()) == 1;
 }
 
 bool DataHashAlgorithm::AddStrings(const std::vector<std::string>& texts) {
@@ -34,21 +61,27 @@ bool DataHashAlgorithm::AddStrings(const std::vector<std::string>& texts) {
     return true;
 }
 
-std::string DataHashAlgorithm::GetHashText() {
+bool DataHashAlgorithm::GetHashChars(char (&text)[32]) {
     if (!hash_)
-        return {};
+        return false;
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
-    if (EVP_DigestFinal_ex(hash_.get(), digest, &size) != 1)
-        return {};
+    if (EVP_DigestFinal_ex(hash_.get(), digest, &size) != 1 || size != 16)
+        return false;
     DestroyHash();
     static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string text;
     for (unsigned int i = 0; i < size; ++i) {
-        text += kHex[digest[i] >> 4];
-        text += kHex[digest[i] & 0x0F];
+        text[2 * i] = kHex[digest[i] >> 4];
+        text[2 * i + 1] = kHex[digest[i] & 0x0F];
     }
-    return text;
+    return true;
+}
+
+std::string DataHashAlgorithm::GetHashText() {
+    char text[32];
+    if (!GetHashChars(text))
+        return {};
+    return std::string(text, sizeof text);
 }
 
 std::string DataHashAlgorithm::HashStrings(const std::vector<std::string>& texts) {
@@ -58,6 +91,8 @@ std::string DataHashAlgorithm::HashStrings(const std::vector<std::string>& texts
 }
 
 void DataHashAlgorithm::DestroyHash() {
+    if (hash_ && EVP_MD_CTX_reset(hash_.get()) == 1)
+        spare_ = std::move(hash_);
     hash_.reset();
 }
 

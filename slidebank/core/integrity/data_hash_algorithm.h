@@ -27,6 +27,13 @@ public:
     bool EnsureHash();
     // Adds the text's bytes (nothing for an empty text) to the digest.
     bool AddText(std::string_view utf8);
+    // The digest as 32 characters of "0123456789ABCDEF" written at `text`,
+    // high nibble first; ends the digest. False, with nothing written, when
+    // there is none.
+    bool GetHashChars(char (&text)[32]);
+    // The texts one after the other, as one piece: the digest is the same
+    // as that of AddText for each.
+    bool AddTexts(const std::string_view* texts, std::size_t count);
     // AddText for each string in order, stopping at the first failure.
     bool AddStrings(const std::vector<std::string>& texts);
     // The digest as 32 characters of "0123456789ABCDEF", high nibble first;
@@ -39,6 +46,10 @@ public:
 private:
     ossl::Md provider_;
     ossl::MdCtx hash_;
+    // The context of the last ended digest, kept for the next one: a table
+    // walk starts one digest per record.
+    ossl::MdCtx spare_;
+    std::string gathered_; // AddTexts' bytes, its capacity kept between records
 };
 
 } // namespace slidebank

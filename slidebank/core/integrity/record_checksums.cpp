@@ -1,5 +1,8 @@
 #include "core/integrity/record_checksums.h"
 
+#include "core/integrity/checksum_comparer.h"
+#include "core/value/value_chars.h"
+
 namespace slidebank {
 
 namespace {
@@ -13,6 +16,21 @@ std::int64_t ProgressStep(std::int64_t count) {
 
 } // namespace
 
+bool ChecksumTable::ForEachRecordTexts(const std::vector<std::string>& fields,
+                                       char decimalSeparator, const TextsVisitor& visit) {
+    std::vector<std::string> texts(fields.size());
+    std::vector<std::string_view> views(fields.size());
+    return ForEachRecord(fields, [&](std::int64_t id, const std::vector<Variant>& values) {
+        for (std::size_t i = 0; i < values.size() && i < texts.size(); ++i) {
+            texts[i].clear();
+            VariantChars(values[i], decimalSeparator,
+                         [&](std::string_view piece) { texts[i].append(piece); });
+            views[i] = texts[i];
+        }
+        return visit(id, views.data());
+    });
+}
+
 std::vector<std::string> SplitFieldList(std::string_view fields) {
     std::vector<std::string> names;
     std::size_t start = 0;
@@ -25,13 +43,27 @@ std::vector<std::string> SplitFieldList(std::string_view fields) {
     }
 }
 
+bool RecordChecksumOfTexts(DataHashAlgorithm& hash, const std::string_view* texts,
+                           std::size_t count, char (&checksum)[32]) {
+    hash.DestroyHash();
+    if (count > 0)
+        hash.AddTexts(texts, count);
+    return hash.GetHashChars(checksum);
+}
+
 std::string RecordChecksum(DataHashAlgorithm& hash, const std::vector<Variant>& values,
                            char decimalSeparator) {
-    std::vector<std::string> texts;
-    texts.reserve(values.size());
-    for (const auto& v : values)
-        texts.push_back(VariantToText(v, decimalSeparator));
-    return hash.HashStrings(texts);
+    std::vector<std::string> texts(values.size());
+    std::vector<std::string_view> views(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        VariantChars(values[i], decimalSeparator,
+                     [&](std::string_view piece) { texts[i].append(piece); });
+        views[i] = texts[i];
+    }
+    char checksum[32];
+    if (!RecordChecksumOfTexts(hash, views.data(), views.size(), checksum))
+        return {};
+    return std::string(checksum, sizeof checksum);
 }
 
 bool ComputeTableChecksums(ChecksumTable& table, const std::string& tableName,
@@ -51,12 +83,17 @@ bool ComputeTableChecksums(ChecksumTable& table, const std::string& tableName,
         if (!table.HasField(f))
             return false;
     std::int64_t step = ProgressStep(n);
-    bool walked = table.ForEachRecord(fields, [&](std::int64_t id, const std::vector<Variant>& v) {
-        if (progress)
-            progress->SetPosition(int(std::int64_t(out.size()) / step));
-        out.push_back({id, RecordChecksum(hash, v)});
-        return true;
-    });
+    const std::size_t count = fields.size();
+    bool walked =
+        table.ForEachRecordTexts(fields, '.', [&](std::int64_t id, const std::string_view* texts) {
+            if (progress)
+                progress->SetPosition(int(std::int64_t(out.size()) / step));
+            char checksum[32];
+            out.push_back({id, RecordChecksumOfTexts(hash, texts, count, checksum)
+                                   ? std::string(checksum, sizeof checksum)
+                                   : std::string()});
+            return true;
+        });
     if (!walked || std::int64_t(out.size()) != n) {
         out.clear();
         return false;
@@ -79,17 +116,51 @@ bool ReadTableChecksums(ChecksumTable& table, std::string_view checksumField,
 bool VerifyTableChecksums(ChecksumTable* table, const std::string& tableName,
                           std::string_view fieldList, ChecksumProgress* progress,
                           DataHashAlgorithm& hash, std::string_view checksumField) {
-    std::vector<std::string> stored;
-    if (!table || !ReadTableChecksums(*table, checksumField, stored))
+    const std::string checksumName(checksumField);
+    if (!table || !table->HasField(checksumName))
         return false;
-    std::vector<RecordChecksumEntry> computed;
-    ComputeTableChecksums(*table, tableName, fieldList, progress, hash, computed);
-    if (stored.size() != computed.size())
+    // The stored list against the computed one. A table whose computed list
+    // cannot be made (no records, a listed field missing) matches only when
+    // it stores nothing either.
+    const auto storesNothing = [&] {
+        std::vector<std::string> stored;
+        return ReadTableChecksums(*table, checksumField, stored) && stored.empty();
+    };
+    const std::int64_t n = table->RecordCount();
+    if (n < 1)
+        return storesNothing();
+    if (progress) {
+        progress->Display(kWaitCaption,
+                          "Calculating record checksums for " + tableName + " table.");
+        progress->SetPosition(0);
+    }
+    auto fields = SplitFieldList(fieldList);
+    for (const auto& f : fields)
+        if (!table->HasField(f))
+            return storesNothing();
+    // One walk reads each record's stored checksum beside its fields; the
+    // digests are made and compared on worker threads while it goes on.
+    ChecksumComparer comparer(fields.size(), hash.HasProvider());
+    fields.push_back(checksumName);
+    const std::int64_t step = ProgressStep(n);
+    std::int64_t records = 0;
+    bool differs = false;
+    const bool walked =
+        table->ForEachRecord(fields, [&](std::int64_t, const std::vector<Variant>& values) {
+            if (progress)
+                progress->SetPosition(int(records / step));
+            ++records;
+            differs = !comparer.Add(values);
+            return !differs;
+        });
+    const bool same = comparer.Finish();
+    if (!walked)
         return false;
-    for (std::size_t i = 0; i < stored.size(); ++i)
-        if (stored[i] != computed[i].checksum)
-            return false;
-    return true;
+    if (differs)
+        return false; // known already: the rest of the table cannot mend it
+    if (records != n)
+        return records == 0;
+    return same;
 }
 
 bool UpdateTableChecksums(ChecksumTable* table, const std::string& tableName,

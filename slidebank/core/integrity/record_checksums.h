@@ -32,6 +32,14 @@ public:
     using Visitor = std::function<bool(std::int64_t recordId, const std::vector<Variant>& values)>;
     virtual bool ForEachRecord(const std::vector<std::string>& fields, const Visitor& visit) = 0;
 
+    // The same walk handing over each value's text (VariantToText with the
+    // given decimal separator) instead of the value; the texts live until
+    // `visit` returns. Tables that can give the texts without building
+    // values override it: verifying walks millions of values.
+    using TextsVisitor = std::function<bool(std::int64_t recordId, const std::string_view* texts)>;
+    virtual bool ForEachRecordTexts(const std::vector<std::string>& fields, char decimalSeparator,
+                                    const TextsVisitor& visit);
+
     // Sets `field` of the record with that identity to `text`; false when
     // the record is gone or the write failed.
     virtual bool WriteField(std::int64_t recordId, const std::string& field,
@@ -60,6 +68,10 @@ public:
 // provider.
 std::string RecordChecksum(DataHashAlgorithm& hash, const std::vector<Variant>& values,
                            char decimalSeparator = '.');
+// The checksum of one record from its field texts, in list order; false,
+// with nothing written, without a provider.
+bool RecordChecksumOfTexts(DataHashAlgorithm& hash, const std::string_view* texts,
+                           std::size_t count, char (&checksum)[32]);
 
 // One computed checksum and the record it belongs to.
 struct RecordChecksumEntry {

@@ -84,3 +84,49 @@ TEST(IntegrityBridge, ChecksumsOfAChangedRecordAreRewrittenByIdentity) {
     DatabaseChecksumSource roSource(readOnly);
     EXPECT_FALSE(UpdateRecordChecksums(roSource, hash, nullptr).ok);
 }
+
+// The texts a checksum walk reads straight from the engine are those of
+// the values it would build, for every field type and storage class.
+TEST(IntegrityBridge, RecordTextsEqualTheTextsOfTheValues) {
+    testsupport::TempDir dir;
+    const auto file = dir / "types.db";
+    {
+        Connection c(file, Connection::Mode::Create);
+        c.Exec("CREATE TABLE T (b BIT, y BYTE, s SMALLINT, i INTEGER, c CURRENCY, f SINGLE, "
+               "d DOUBLE, n NUMERIC, t DATETIME, x TEXT(64), m MEMO, g GUID, o BLOB, v VARBINARY)");
+        const char* rows[] = {
+            "1, 255, -32768, 9223372036854775807, 12.3456, 0.1, 4.94065645841247e-324, 1e300, "
+            "'2007-03-05 14:02:09', 'µm €', 'memo', '{A-B}', x'00FF41', x'80'",
+            "0, 2.5, '12a', -9.87654321E15, 7, -0.0, 9007199254740993, '1.5', 'not a date', 42, "
+            "3.25, 7, 'text in a blob', 12",
+            "NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL",
+            "-5, '', 1e-300, 1e15, x'41', 1e-5, 123456789012345678, -1, '2024-02-29T23:59:59', "
+            "x'C3A9', '', '', '', ''",
+        };
+        for (const char* r : rows)
+            c.Exec(std::string("INSERT INTO T VALUES (") + r + ")");
+    }
+    Connection c(file, Connection::Mode::ReadOnly);
+    Table t(c, "T");
+    t.Open();
+    TableChecksumSource source(t);
+    const std::vector<std::string> fields = {"b", "y", "s", "i", "c", "f", "d",
+                                             "n", "t", "x", "m", "g", "o", "v"};
+    for (char sep : {'.', ','}) {
+        std::vector<std::vector<std::string>> fromValues, fromTexts;
+        ASSERT_TRUE(source.ForEachRecord(fields, [&](std::int64_t, const std::vector<Variant>& v) {
+            fromValues.emplace_back();
+            for (const auto& value : v)
+                fromValues.back().push_back(VariantToText(value, sep));
+            return true;
+        }));
+        ASSERT_TRUE(source.ForEachRecordTexts(
+            fields, sep, [&](std::int64_t, const std::string_view* texts) {
+                fromTexts.emplace_back(texts, texts + fields.size());
+                return true;
+            }));
+        EXPECT_EQ(fromTexts, fromValues);
+        ASSERT_EQ(fromValues.size(), 4u);
+        EXPECT_EQ(fromValues[0][8], "2007-03-05 14:02:09");
+    }
+}

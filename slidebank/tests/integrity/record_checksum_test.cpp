@@ -374,3 +374,39 @@ TEST(RecordChecksum, FailuresLeaveStoredChecksumsAlone) {
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.failedTables, std::vector<std::string>{"DATA_AUDIT"});
 }
+
+// Long tables are digested in batches on several threads: a difference in
+// any batch, the first record or the last one fails the table, and the
+// answer does not depend on where the difference lies.
+TEST(RecordChecksum, LongTablesFailOnAnyChangedRecord) {
+    auto fields = SplitFieldList(kDataAuditChecksumFields);
+    fields.emplace_back("CHECKSUM");
+    std::vector<MemoryTable::Record> records;
+    for (std::int64_t i = 1; i <= 2000; ++i) {
+        const std::string action = i % 7 ? "Cell Deleted" : "Reason \xE2\x82\xAC";
+        const double reason = double(i) / 3.0;
+        records.push_back({i,
+                           {i, i * 2, action, reason,
+                            Md5Text(std::to_string(i) + std::to_string(i * 2) +
+                                    platform::Utf8ToCp1252(action) + FloatToText(reason))}});
+    }
+    DataHashAlgorithm hash;
+    {
+        MemoryTable table(fields, records);
+        EXPECT_TRUE(VerifyTableChecksums(&table, "DATA_AUDIT", kDataAuditChecksumFields, nullptr,
+                                         hash, kChecksumFieldName));
+    }
+    for (std::size_t changed : {std::size_t(0), std::size_t(255), std::size_t(256),
+                                std::size_t(1337), std::size_t(1999)}) {
+        auto copy = records;
+        copy[changed].values[1] = std::int64_t(-1);
+        MemoryTable table(fields, copy);
+        EXPECT_FALSE(VerifyTableChecksums(&table, "DATA_AUDIT", kDataAuditChecksumFields, nullptr,
+                                          hash, kChecksumFieldName))
+            << changed;
+    }
+    MemoryTable table(fields, records);
+    DataHashAlgorithm noProvider(DataHashAlgorithm::Unavailable{});
+    EXPECT_FALSE(VerifyTableChecksums(&table, "DATA_AUDIT", kDataAuditChecksumFields, nullptr,
+                                      noProvider, kChecksumFieldName));
+}

@@ -10,8 +10,18 @@
 #include "platform/global_memory.h"
 #include "platform/winmsg.h"
 
+#include <string>
+#include <vector>
+
 class QImage;
 class QPaintDevice;
+
+using HPEN = std::uint32_t;
+
+inline constexpr int PS_SOLID = 0;
+inline constexpr int PS_DASH = 1;
+inline constexpr int PS_DOT = 2;
+inline constexpr int PS_NULL = 5;
 
 inline constexpr int SB_HORZ = 0;
 inline constexpr int SB_VERT = 1;
@@ -37,6 +47,30 @@ const QImage* BitmapImage(HBITMAP bitmap);
 QPaintDevice* DeviceOf(HDC dc);
 // Number of GDI objects and contexts alive (for leak checks in tests).
 std::size_t GdiObjectCount();
+
+// One drawing or object call as the recording keeps it: its name ("LineTo",
+// "CreatePen", ...), the context (0 for object calls), its integer
+// arguments in order, the colour of the pen and brush in force for drawing
+// calls (of the pen created for "CreatePen"), the object handle it made,
+// selected or deleted, and the text of "TextOutA".
+struct GdiCall {
+    std::string name;
+    HDC dc = 0;
+    std::vector<int> args;
+    COLORREF pen = 0;
+    COLORREF brush = 0;
+    std::uint32_t object = 0;
+    std::string text;
+};
+
+// Starts recording every drawing and pen call of the process (clearing an
+// earlier recording); StopGdiRecording ends it and gives the calls in
+// order. The test contract of code that draws.
+void StartGdiRecording();
+std::vector<GdiCall> StopGdiRecording();
+// A context that paints nowhere: its drawing calls succeed and are only
+// recorded. Ended with DeleteDC.
+HDC CreateRecordingDC();
 
 } // namespace platform
 
@@ -93,6 +127,23 @@ TARVINE_PLATFORM_GUI_EXPORT HBITMAP CreateBitmap(int width, int height, UINT pla
 // Bytes written, 0 for an unknown handle or a short buffer.
 TARVINE_PLATFORM_GUI_EXPORT int GetObject(HGDIOBJ object, int size, void* out);
 TARVINE_PLATFORM_GUI_EXPORT BOOL DeleteObject(HGDIOBJ object);
+// A pen of the style, width (0 is 1) and colour; SelectObject takes it.
+TARVINE_PLATFORM_GUI_EXPORT HPEN CreatePen(int style, int width, COLORREF colour);
+
+// Lines and shapes in the selected pen (outline) and brush (inside); with
+// none selected a black pen of width 1 and a white brush. LineTo draws from
+// the current position to the point, without the point's own pixel, and
+// moves there. Rectangle and Ellipse cover [left, right) x [top, bottom).
+TARVINE_PLATFORM_GUI_EXPORT BOOL MoveToEx(HDC dc, int x, int y, POINT* previous);
+TARVINE_PLATFORM_GUI_EXPORT BOOL LineTo(HDC dc, int x, int y);
+TARVINE_PLATFORM_GUI_EXPORT BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
+TARVINE_PLATFORM_GUI_EXPORT BOOL Ellipse(HDC dc, int left, int top, int right, int bottom);
+TARVINE_PLATFORM_GUI_EXPORT BOOL Polygon(HDC dc, const POINT* points, int count);
+// The colour set, or 0xFFFFFFFF when the context cannot paint.
+TARVINE_PLATFORM_GUI_EXPORT COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour);
+// `length` characters of the text with their cell's top-left at (x, y) in
+// the painter's font, black.
+TARVINE_PLATFORM_GUI_EXPORT BOOL TextOutA(HDC dc, int x, int y, const char* text, int length);
 
 // Clipboard. CF_DIB data is a packed DIB in global memory and CF_PALETTE a
 // palette; the clipboard takes both over on SetClipboardData. Handles that
@@ -107,6 +158,8 @@ TARVINE_PLATFORM_GUI_EXPORT BOOL CloseClipboard();
 // Windows registered with platform::RegisterWindow (widgets). A scroll area
 // answers for its viewport and its scroll bars.
 TARVINE_PLATFORM_GUI_EXPORT BOOL GetClientRect(HWND window, RECT* out);
+// The window's outer rectangle, frame included, in screen coordinates.
+TARVINE_PLATFORM_GUI_EXPORT BOOL GetWindowRect(HWND window, RECT* out);
 TARVINE_PLATFORM_GUI_EXPORT BOOL SetWindowText(HWND window, const char* text);
 TARVINE_PLATFORM_GUI_EXPORT int GetWindowText(HWND window, char* out, int size);
 TARVINE_PLATFORM_GUI_EXPORT BOOL InvalidateRect(HWND window, const RECT* area, BOOL erase);

@@ -43,4 +43,9 @@ namespace TARVINE_PLATFORM_EXPORT platform {
 // Number of blocks alive in the process (for leak checks in tests).
 std::size_t GlobalBlockCount();
 
+// Makes one later GlobalAlloc or GlobalReAlloc fail, as when memory runs
+// out: the one after `successes` more have succeeded. A negative count
+// clears a pending failure. For tests of the callers' failure paths.
+void FailGlobalAllocation(long long successes);
+
 } // namespace platform

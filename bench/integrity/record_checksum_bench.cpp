@@ -1,0 +1,121 @@
+// Verifying and updating the record checksums of the DATA table of a
+// 100 000-cell database, against `openssl dgst -md5` over a file holding the
+// same field texts (written once by the benchmark), in the same run.
+// Target: verify within 2x of openssl (counter "vs_openssl_dgst").
+#include "assay_bench_support.h"
+#include "core/db/connection.h"
+#include "core/db/integrity_bridge.h"
+#include "core/db/table.h"
+#include "core/integrity/record_checksums.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using namespace slidebank;
+using namespace benchsupport;
+
+namespace {
+
+// The texts that enter the DATA digests, every record's joined without
+// separators, as one file.
+const fs::path& FieldTextFile() {
+    static const fs::path path = [] {
+        const fs::path p = Folder().Path() / "data_field_texts.txt";
+        db::Connection c(LargeDatabase(), db::Connection::Mode::ReadOnly);
+        db::Table data(c, "DATA");
+        data.Open();
+        db::TableChecksumSource source(data);
+        std::ofstream out(p, std::ios::binary);
+        source.ForEachRecord(SplitFieldList(kDataChecksumFields),
+                             [&](std::int64_t, const std::vector<Variant>& values) {
+                                 for (const auto& v : values)
+                                     out << VariantToText(v);
+                                 return true;
+                             });
+        return p;
+    }();
+    return path;
+}
+
+double OpensslSeconds() {
+    static const double best = [] {
+        RunQuiet({"openssl", "dgst", "-md5", FieldTextFile().string()});
+        return Best(5, [] {
+            return RunQuiet({"openssl", "dgst", "-md5", FieldTextFile().string()});
+        });
+    }();
+    return best;
+}
+
+double Verify(const fs::path& file) {
+    db::Connection c(file, db::Connection::Mode::ReadOnly);
+    db::Table data(c, "DATA");
+    data.Open();
+    db::TableChecksumSource source(data);
+    DataHashAlgorithm hash;
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = VerifyTableChecksums(&source, "DATA", kDataChecksumFields, nullptr, hash,
+                                         kChecksumFieldName);
+    const double s =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!ok)
+        std::abort();
+    return s;
+}
+
+void BM_VerifyDataChecksums(benchmark::State& state) {
+    const double reference = OpensslSeconds();
+    double best = 1e30;
+    for (auto _ : state) {
+        const double s = Verify(LargeDatabase());
+        best = std::min(best, s);
+        state.SetIterationTime(s);
+    }
+    state.counters["vs_openssl_dgst"] = best / reference;
+    state.counters["openssl_ms"] = reference * 1e3;
+    state.counters["target"] = 2.0;
+}
+BENCHMARK(BM_VerifyDataChecksums)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+double Update(const fs::path& file) {
+    db::Connection c(file, db::Connection::Mode::ReadWrite);
+    db::Table data(c, "DATA");
+    data.Open();
+    db::TableChecksumSource source(data);
+    DataHashAlgorithm hash;
+    const auto start = std::chrono::steady_clock::now();
+    db::Transaction t(c);
+    const bool ok = UpdateTableChecksums(&source, "DATA", kDataChecksumFields, nullptr, hash,
+                                         kChecksumFieldName);
+    t.Commit();
+    const double s =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!ok)
+        std::abort();
+    return s;
+}
+
+// Updating rewrites every record as well; its ratio is reported beside the
+// verify's, with no target of its own.
+void BM_UpdateDataChecksums(benchmark::State& state) {
+    const double reference = OpensslSeconds();
+    const fs::path copy = Folder().Path() / "update.qdb";
+    fs::copy_file(LargeDatabase(), copy, fs::copy_options::overwrite_existing);
+    double best = 1e30;
+    for (auto _ : state) {
+        const double s = Update(copy);
+        best = std::min(best, s);
+        state.SetIterationTime(s);
+    }
+    fs::remove(copy);
+    state.counters["vs_openssl_dgst"] = best / reference;
+}
+BENCHMARK(BM_UpdateDataChecksums)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,10 @@
+#include "progress.h"
+
+namespace histokit {
+
+Relay& Progress() {
+    static Relay relay;
+    return relay;
+}
+
+} // namespace histokit

@@ -1,0 +1,143 @@
+// regionkit: regions of interest of image store images as chain codes (an
+// outline: a start point and unit steps in eight directions), their length,
+// perimeter and area, the calibration record every measurement takes, and
+// small helpers for the host. Every function is extern "C" and gives 1 (or
+// a handle) on success and 0 on failure. Chains and all other blocks are
+// movable global memory handles: whoever receives one frees it with
+// GlobalFree (regionkit has no release function).
+#pragma once
+
+#include "imagestore/imagestore.h"
+#include "platform/dib.h"
+#include "platform/wintypes.h"
+
+#include <cstddef>
+#include <cstdint>
+
+#ifndef REGIONKIT_EXPORT
+#define REGIONKIT_EXPORT
+#endif
+
+// A chain block: segments of {int32 Object, int32 start x, int32 start y,
+// one code 0..7 per unit step, byte 13}, the last followed by 255, 255.
+using ROI_CHAIN_HANDLE = std::uint32_t;
+
+#pragma pack(push, 4)
+
+struct ROI_CALIBRATION {
+    double XUnitsPerPixel;
+    double YUnitsPerPixel;
+    double ZUnitsPerPixel; // one grey level in ZUnits
+    char XName[16];
+    char YName[16];
+    char ZName[16];
+    char XUnits[64];
+    char YUnits[64];
+    char ZUnits[64];
+};
+
+struct ROI_PROFILE {
+    std::uint32_t NoPoints;
+    double ySum;
+    double yAverage;
+    double ySD;
+    double xMin;
+    double xMax;
+    double yMin;
+    double yMax;
+    std::uint32_t hProfile; // block of (x, y) double pairs
+    std::uint32_t PlotColour;
+    std::int32_t PlotNumber;
+};
+
+// One run of a run-length mask: pixels Start..End of row Line.
+struct RLE {
+    std::int16_t Object;
+    std::int16_t Line;
+    std::int16_t Start;
+    std::int16_t End;
+};
+
+struct ROI_TRACE {
+    std::uint32_t NoPoints;
+    std::uint32_t NoProfiles; // at most 8
+    std::uint32_t TraceColour[8];
+    double ySum[8];
+    double yAverage[8];
+    double ySD[8];
+    double xMin;
+    double xMax;
+    double yMin;
+    double yMax;
+    std::uint32_t hProfile;
+    std::int32_t PlotNumber;
+};
+
+struct ROI_ISODATA {
+    std::int32_t x; // cells per grid row
+    std::int32_t y; // grid rows
+    double zSum;
+    double zAverage;
+    double zSD;
+    double xMin;
+    double xMax;
+    double yMin;
+    double yMax;
+    double zMin;
+    double zMax;
+    std::uint32_t hData; // uint16 grid values, row after row
+    std::int32_t PlotNumber;
+};
+
+struct ROI_ISOPLOT {
+    ROI_ISODATA Small; // at most 24 x 24 cells
+    ROI_ISODATA Large; // at most 64 x 64 cells
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(ROI_CALIBRATION) == 264 && offsetof(ROI_CALIBRATION, XUnits) == 72);
+static_assert(sizeof(ROI_PROFILE) == 72 && offsetof(ROI_PROFILE, ySum) == 4 &&
+              offsetof(ROI_PROFILE, hProfile) == 60);
+static_assert(sizeof(RLE) == 8);
+static_assert(sizeof(ROI_TRACE) == 272 && offsetof(ROI_TRACE, ySum) == 40 &&
+              offsetof(ROI_TRACE, xMin) == 232 && offsetof(ROI_TRACE, hProfile) == 264);
+static_assert(sizeof(ROI_ISODATA) == 88 && offsetof(ROI_ISODATA, hData) == 80);
+static_assert(sizeof(ROI_ISOPLOT) == 176 && offsetof(ROI_ISOPLOT, Large) == 88);
+
+extern "C" {
+
+REGIONKIT_EXPORT int32_t
+ROI_RegisterProgressFunctions(MM_PROGRESS_TEXT_CALLBACK ProgressMessageFunction,
+                              MM_PROGRESS_PERCENT_CALLBACK ProgressPercentFunction);
+
+// A one-segment chain through the points, closed back to the first when
+// CloseLoop is not 0; 0 for no points or no memory.
+REGIONKIT_EXPORT ROI_CHAIN_HANDLE ROI_CreateChainFromPoints(POINT* lpPoint, int NoCoords,
+                                                            int CloseLoop);
+// The same through (xCoords[i], yCoords[i]), never closed.
+REGIONKIT_EXPORT ROI_CHAIN_HANDLE ROI_CreateChainFromXY(int* xCoords, int* yCoords, int NoCoords);
+// Adds one segment to the chain; the chain's current handle (it may
+// change), or 0 with the chain as it was.
+REGIONKIT_EXPORT ROI_CHAIN_HANDLE ROI_AppendChainFromPoints(ROI_CHAIN_HANDLE hChain, POINT* lpPoint,
+                                                            int NoCoords, int CloseLoop);
+REGIONKIT_EXPORT int32_t ROI_CalculateChainLength(ROI_CHAIN_HANDLE hChain,
+                                                  ROI_CALIBRATION* Calibration, double* Length);
+// 0, outputs untouched, when a segment does not return to its start.
+REGIONKIT_EXPORT int32_t ROI_CalculateChainArea(ROI_CHAIN_HANDLE hChain,
+                                                ROI_CALIBRATION* Calibration, double* Area,
+                                                double* Perimeter);
+// Draws the first segment with the context's pen, one line per step; 0
+// for a chain that cannot be read.
+REGIONKIT_EXPORT int32_t ROI_PaintChain(HDC hDC, ROI_CHAIN_HANDLE hChain);
+REGIONKIT_EXPORT int32_t ROI_GetCalibration(MM_IMAGE_HANDLE hMMHeader,
+                                            ROI_CALIBRATION* Calibration);
+REGIONKIT_EXPORT int32_t ROI_RescalePoints(POINT* lpPoint, int NoCoords, double XScale,
+                                           double YScale);
+// Formats Value through a pattern of literal text, "%%" and exactly one
+// floating-point conversion (e, f, g, E, F, G with flags, width, precision
+// and an optional l); at most 255 characters and the terminator are
+// written. The number of characters, 0 for any other pattern.
+REGIONKIT_EXPORT int32_t ROI_Sprintf(double Value, char* FormatString, char* DestinationString);
+
+} // extern "C"
