@@ -65,6 +65,8 @@ const Sample kSamples[] = {
     {"pillow/tiff_16bit_RGBa.tiff", Expect::Rows},
     {"pillow/tiff_strip_planar_lzw.tiff", Expect::Rows},
     {"pillow/uint16_1_4660.tif", Expect::Rows},
+    {"scitif/18622000.tif", Expect::Rows},
+    {"scitif/TSeries-04142017-1215-1341_Cycle00001_Ch1_000082.ome.tif", Expect::Rows},
     {"sdt-python/ij.tif", Expect::Rows},
 };
 

@@ -100,11 +100,17 @@ void Tfrm_Viewer::buildMenus() {
     add(Graphs1, "BarChart1", "&Bar Chart", &Tfrm_Viewer::BarChart1Click);
     add(Graphs1, "ResponseCurve1", "&Response Curve", &Tfrm_Viewer::ResponseCurve1Click);
 
+    QAction* gallery = menuBar()->addAction("&Gallery", this, &Tfrm_Viewer::Gallery1Click);
+    gallery->setObjectName("Gallery1");
+    gallery->setVisible(false);
+
     Data1 = menuBar()->addMenu("&Data");
     Data1->setObjectName("Data1");
     Data1->menuAction()->setObjectName("Data1");
     Data1->menuAction()->setVisible(false);
     connect(Data1, &QMenu::aboutToShow, this, &Tfrm_Viewer::Data1Click);
+    add(Data1, "Summary1", "Create &Summary Table", &Tfrm_Viewer::Summary1Click);
+    add(Data1, "ViewOutliers1", "View &Outliers", &Tfrm_Viewer::ViewOutliers1Click);
 
     Windows1 = menuBar()->addMenu("&Windows");
     Windows1->setObjectName("Windows1");
@@ -189,6 +195,35 @@ void Tfrm_Viewer::buildToolBar() {
               &Tfrm_Viewer::BarChart1Click);
     addButton(graphs, "btnGraphsResponseCurve", "Draw response curve",
               QStyle::SP_FileDialogToParent, &Tfrm_Viewer::ResponseCurve1Click);
+
+    QWidget* galleryTab = makeTab("TabSheet3", "Gallery");
+    addButton(galleryTab, "btnViewGallery", "View a gallery of selected images .",
+              QStyle::SP_DirIcon, &Tfrm_Viewer::Gallery1Click);
+
+    // The Data tab's caption buttons are hidden: the picture buttons beside
+    // them run the same commands.
+    QWidget* data = makeTab("TabSheet4", "Data");
+    auto hidden = [this, data](const char* name, const char* caption, const char* hint,
+                               void (Tfrm_Viewer::*handler)()) {
+        QToolButton* button = addButton(data, name, hint, QStyle::SP_FileIcon, handler);
+        button->setText(caption);
+        button->setVisible(false);
+    };
+    hidden("btnCreateSummaryTable", "Summary Table...",
+           "Create a table that summarises the data statistics. The summary table will be "
+           "appended to DECODED databases.",
+           &Tfrm_Viewer::Summary1Click);
+    hidden("btnViewOutliers", "Outliers...",
+           "View cells that have markedly deviating parameters (Cell_Area, Head_DNA, etc.)",
+           &Tfrm_Viewer::ViewOutliers1Click);
+    addButton(data, "btnCreateSummaryTable2",
+              "Create a table that summarises the data statistics. The summary table will be "
+              "appended to DECODED databases.",
+              QStyle::SP_FileDialogInfoView, &Tfrm_Viewer::Summary1Click);
+    addButton(data, "btnViewOutliers2",
+              "View OUTLIER cells that have markedly deviating parameters (Cell_Area, Head_DNA, "
+              "etc.)",
+              QStyle::SP_MessageBoxWarning, &Tfrm_Viewer::ViewOutliers1Click);
 
     QWidget* windows = makeTab("TabSheet5", "Windows");
     addButton(windows, "btnCascadeWindows2", "Arrange all database windows cascaded from top-left.",

@@ -22,6 +22,7 @@
 #include "core/datasets/dataset_type_choice.h"
 
 #include "core/session/recent_files.h"
+#include "core/value/variant.h"
 #include "platform/window_handles.h"
 
 class QAction;
@@ -32,6 +33,7 @@ class QTabWidget;
 class QToolButton;
 class Tfrm_DatabaseComp;
 class Tfrm_SelectDataset;
+class Tfrm_SelectField;
 class Tfrm_SelectStats;
 struct ChartSource;
 
@@ -101,6 +103,20 @@ public:
     // Chart commands on the active database: one view per ticked dataset.
     void Histogram1Click();
     void BarChart1Click();
+    // The view commands on the active database: the image gallery, the
+    // summary table and the outlier view.
+    void Gallery1Click();
+    void Summary1Click();
+    void ViewOutliers1Click();
+    // Shows the parameter choice modally; true for OK. Tests replace it.
+    static std::function<bool(Tfrm_SelectField&)> RunFieldDialog;
+
+    // The traces of a change in the active database (for commands whose
+    // target is the active database by construction): a session record
+    // naming the action, and the record of who decoded it and when.
+    void AddSessionRecord(const std::string& action);
+    void AddSystemAuditRecord(const std::string& user, const slidebank::DateTime& when);
+
     // Multi-database chart commands: databases, then the datasets of each,
     // then one 3-D histogram, or one response curve per chosen statistic.
     void N3DHistogram1Click();

@@ -29,66 +29,17 @@
 #include "forms/Tfrm_ResponseCurve.h"
 #include "forms/Tfrm_SelectDataset.h"
 #include "forms/Tfrm_SelectStats.h"
+#include "forms/ViewerCommandHelpers.h"
 #include "forms/ViewerMessages.h"
 
 namespace {
 
+using namespace viewer_commands;
 using viewer_messages::kNoActiveDatabase;
 using viewer_messages::kNotDataTable;
 
 void showStop(const std::string& text, const QString& caption) {
     GetMessageBox()->Execute(text, caption.toStdString(), viewer_messages::kStopBox);
-}
-
-// The table named exactly `fixedName`, else the table of the current pair;
-// null when neither exists.
-slidebank::db::Table* tableByRule(Tfrm_DatabaseComp& window, const std::string& fixedName,
-                                  const std::string& pairName) {
-    slidebank::db::Table* table = window.Db.FindTable(fixedName);
-    if (table == nullptr || table->TableName() != fixedName)
-        table = window.Db.FindTable(pairName);
-    return table;
-}
-
-slidebank::SetupRecord lastRecord(slidebank::db::Table& table) {
-    slidebank::SetupRecord record;
-    record.tableName = table.TableName();
-    if (table.IsEmpty())
-        return record;
-    table.Last();
-    const auto& fields = table.Fields();
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        const slidebank::Variant& value = table.FieldValue(static_cast<int>(i));
-        std::optional<std::string> text;
-        if (!value.isNull())
-            text = slidebank::VariantToText(value);
-        record.fields.emplace_back(fields[i].name, std::move(text));
-    }
-    return record;
-}
-
-std::vector<slidebank::FieldDef> fieldDefs(const slidebank::db::Table& table) {
-    std::vector<slidebank::FieldDef> fields;
-    for (const auto& def : table.Fields())
-        fields.push_back({def.name, slidebank::db::DeclaredType(def)});
-    return fields;
-}
-
-std::vector<std::string> parameterList(const slidebank::db::Table& table) {
-    return slidebank::GetParameterList(fieldDefs(table));
-}
-
-// A table named exactly "DECODE", or null.
-slidebank::db::Table* decodeTable(Tfrm_DatabaseComp& window) {
-    slidebank::db::Table* table = window.Db.FindTable("DECODE");
-    return table != nullptr && table->TableName() == "DECODE" ? table : nullptr;
-}
-
-std::vector<std::string> fieldNames(const slidebank::db::Table& table) {
-    std::vector<std::string> names;
-    for (const auto& def : table.Fields())
-        names.push_back(def.name);
-    return names;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "imagestore/imagestore.h"
+#include "map_options.h"
 #include "platform/wintypes.h"
 
 #include <functional>
@@ -23,6 +24,8 @@ public:
     virtual bool visible() const = 0;
     // Shows automatic mapping as on or off.
     virtual void setAutoMapState(bool on) = 0;
+    // Shows the switches of automatic mapping as the library holds them.
+    virtual void showSwitches(const AutoMapSwitches&) {}
 };
 
 class SaturationNotice {

@@ -38,6 +38,17 @@ void Library::setOptions(const MapOptionValues& values) {
     options_ = values;
 }
 
+void Library::saveOptions() {
+    MapOptionValues values;
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        if (finalised_)
+            return;
+        values = options_;
+    }
+    SaveMapOptions(config_.settingsFile, values);
+}
+
 void Library::setSaturationLevel(double level) {
     MapOptionValues values;
     {
@@ -68,7 +79,7 @@ int Library::getSwitch(Switch s) const {
 }
 
 bool Library::setSwitch(Switch s, int value) {
-    std::lock_guard<std::mutex> g(mutex_);
+    std::unique_lock<std::mutex> g(mutex_);
     if (finalised_)
         return false;
     const bool on = value == 1;
@@ -86,6 +97,18 @@ bool Library::setSwitch(Switch s, int value) {
         switches_.mapOnMouseUp = on;
         break;
     }
+    g.unlock();
+    // Both dialogs (grey first) show the switches alike.
+    windows_.onGui([this]() {
+        AutoMapSwitches shown;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            shown = switches_;
+        }
+        for (bool colour : {false, true})
+            if (MappingDialog* d = windows_.dialog(colour, false))
+                d->showSwitches(shown);
+    });
     return true;
 }
 

@@ -36,11 +36,14 @@ public:
     static Library& instance();
 
     WindowHost& windows() { return windows_; }
+    const std::filesystem::path& settingsFile() const { return config_.settingsFile; }
 
     // The options form's values; nothing after finalise().
     std::optional<MapOptionValues> options() const;
     // Takes a value the user confirmed in the options form (not saved).
     void setOptions(const MapOptionValues& values);
+    // Saves the four values (the options form's Ok after a change).
+    void saveOptions();
     // Sets the saturation level and saves the four values.
     void setSaturationLevel(double level);
 

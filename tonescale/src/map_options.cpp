@@ -94,6 +94,33 @@ bool SaveMapOptions(const std::filesystem::path& file, const MapOptionValues& va
     return true;
 }
 
+ViewSwitches LoadViewSwitches(const std::filesystem::path& file) {
+    ViewSwitches v;
+    v.linkChannels = ReadBool(file, "Link Channels", v.linkChannels);
+    v.log = ReadBool(file, "Log", v.log);
+    v.zoom = ReadBool(file, "Zoom X", v.zoom);
+    return v;
+}
+
+bool SaveDialogSwitches(const std::filesystem::path& file, const AutoMapSwitches& switches,
+                        const ViewSwitches& view) {
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    const std::pair<const char*, bool> items[] = {
+        {"99 1 Automap Enabled", switches.contrast},
+        {"Smooth Automap Enabled", switches.smooth},
+        {"Use ROI for Automap", switches.useROI},
+        {"Auto Map On Region Mouse Up", switches.mapOnMouseUp},
+        {"Link Channels", view.linkChannels},
+        {"Log", view.log},
+        {"Zoom X", view.zoom},
+    };
+    for (const auto& [key, on] : items)
+        if (!platform::WriteProfileString(kSection, key, on ? "1" : "0", file))
+            return false;
+    return true;
+}
+
 AutoMapSwitches LoadAutoMapSwitches(const std::filesystem::path& file) {
     AutoMapSwitches s;
     s.contrast = ReadBool(file, "99 1 Automap Enabled", s.contrast);

@@ -25,6 +25,14 @@ struct AutoMapSwitches {
     bool operator==(const AutoMapSwitches&) const = default;
 };
 
+// The view choices of the mapping dialog.
+struct ViewSwitches {
+    bool linkChannels = false; // "Link Channels"
+    bool log = false;          // "Log"
+    bool zoom = true;          // "Zoom X"
+    bool operator==(const ViewSwitches&) const = default;
+};
+
 // The all-users application data folder + "/Tarvine Dodizov/Common/ZQ.INI".
 std::filesystem::path CommonSettingsFile();
 
@@ -34,6 +42,11 @@ MapOptionValues LoadMapOptions(const std::filesystem::path& file);
 // first; false when the file could not be written.
 bool SaveMapOptions(const std::filesystem::path& file, const MapOptionValues& values);
 AutoMapSwitches LoadAutoMapSwitches(const std::filesystem::path& file);
+ViewSwitches LoadViewSwitches(const std::filesystem::path& file);
+// Writes the dialog's seven keys (the four switches, then the view),
+// making the folder first; false when writing failed (and stopped).
+bool SaveDialogSwitches(const std::filesystem::path& file, const AutoMapSwitches& switches,
+                        const ViewSwitches& view);
 
 // Pixels sampled at most for a density index; -1 for "All" (index 5).
 std::int64_t SamplingDensity(int index);

@@ -73,7 +73,7 @@ TEST(Viewer, FrameMenusAndToolBar) {
     QStringList tabs;
     for (int i = 0; i < f.viewer->PageControl1->count(); ++i)
         tabs.append(f.viewer->PageControl1->tabText(i));
-    EXPECT_EQ(tabs, (QStringList{"File", "Graphs", "Windows", "Help"}));
+    EXPECT_EQ(tabs, (QStringList{"File", "Graphs", "Gallery", "Data", "Windows", "Help"}));
     auto* open = f.viewer->findChild<QToolButton*>("btnOpenDatabase2");
     ASSERT_NE(open, nullptr);
     EXPECT_EQ(open->toolTip(), "Open an experiment database for viewing, decoding and analysis");

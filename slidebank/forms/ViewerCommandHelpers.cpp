@@ -1,0 +1,58 @@
+#include "forms/ViewerCommandHelpers.h"
+
+#include "core/datasets/parameter_list.h"
+#include "core/db/field_def.h"
+#include "core/value/variant.h"
+#include "forms/Tfrm_DatabaseComp.h"
+
+namespace viewer_commands {
+
+slidebank::db::Table* tableByRule(Tfrm_DatabaseComp& window, const std::string& fixedName,
+                                  const std::string& pairName) {
+    slidebank::db::Table* table = window.Db.FindTable(fixedName);
+    if (table == nullptr || table->TableName() != fixedName)
+        table = window.Db.FindTable(pairName);
+    return table;
+}
+
+slidebank::SetupRecord lastRecord(slidebank::db::Table& table) {
+    slidebank::SetupRecord record;
+    record.tableName = table.TableName();
+    if (table.IsEmpty())
+        return record;
+    table.Last();
+    const auto& fields = table.Fields();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const slidebank::Variant& value = table.FieldValue(static_cast<int>(i));
+        std::optional<std::string> text;
+        if (!value.isNull())
+            text = slidebank::VariantToText(value);
+        record.fields.emplace_back(fields[i].name, std::move(text));
+    }
+    return record;
+}
+
+std::vector<slidebank::FieldDef> fieldDefs(const slidebank::db::Table& table) {
+    std::vector<slidebank::FieldDef> fields;
+    for (const auto& def : table.Fields())
+        fields.push_back({def.name, slidebank::db::DeclaredType(def)});
+    return fields;
+}
+
+std::vector<std::string> parameterList(const slidebank::db::Table& table) {
+    return slidebank::GetParameterList(fieldDefs(table));
+}
+
+slidebank::db::Table* decodeTable(Tfrm_DatabaseComp& window) {
+    slidebank::db::Table* table = window.Db.FindTable("DECODE");
+    return table != nullptr && table->TableName() == "DECODE" ? table : nullptr;
+}
+
+std::vector<std::string> fieldNames(const slidebank::db::Table& table) {
+    std::vector<std::string> names;
+    for (const auto& def : table.Fields())
+        names.push_back(def.name);
+    return names;
+}
+
+} // namespace viewer_commands

@@ -1,0 +1,325 @@
+// The gallery, summary and outlier commands of the main window, and the
+// outlier view with its exclusion, on generated databases, offscreen; the
+// sqlite3 shell says what reached the database files.
+#include <QAction>
+#include <QComboBox>
+#include <QListWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "core/records/data_exclusion.h"
+#include "core/session/identity.h"
+#include "forms/Tfrm_DatabaseGallery.h"
+#include "forms/Tfrm_SelectDataset.h"
+#include "forms/Tfrm_SelectField.h"
+#include "forms/Tfrm_SummaryTable.h"
+#include "forms/Tfrm_ViewOutliers.h"
+#include "forms/Tfrm_printsetup.h"
+#include "mainwin_fixture.h"
+
+using mainwin_test::ViewerFixture;
+
+namespace {
+
+// Ticks the first dataset (or the listed rows) and answers OK.
+struct DatasetChoice {
+    explicit DatasetChoice(std::vector<int> rows = {0}) : rows_(std::move(rows)) {
+        saved_ = Tfrm_Viewer::RunDatasetDialog;
+        Tfrm_Viewer::RunDatasetDialog = [this](Tfrm_SelectDataset& dialog) {
+            labels.push_back(dialog.lbl_firstlabel->text());
+            for (int row : rows_)
+                dialog.clb_dataset->item(row)->setCheckState(Qt::Checked);
+            return !rows_.empty();
+        };
+    }
+    ~DatasetChoice() { Tfrm_Viewer::RunDatasetDialog = saved_; }
+    QStringList labels;
+
+private:
+    std::vector<int> rows_;
+    std::function<bool(Tfrm_SelectDataset&)> saved_;
+};
+
+// Chooses the parameter by name and answers OK.
+struct FieldChoice {
+    explicit FieldChoice(QString field) : field_(std::move(field)) {
+        saved_ = Tfrm_Viewer::RunFieldDialog;
+        Tfrm_Viewer::RunFieldDialog = [this](Tfrm_SelectField& dialog) {
+            const int i = field_.isEmpty() ? 0 : dialog.cbo_fields->findText(field_);
+            EXPECT_GE(i, 0) << field_.toStdString();
+            dialog.cbo_fields->setCurrentIndex(i);
+            return i >= 0;
+        };
+    }
+    ~FieldChoice() { Tfrm_Viewer::RunFieldDialog = saved_; }
+
+private:
+    QString field_;
+    std::function<bool(Tfrm_SelectField&)> saved_;
+};
+
+template <class View> QList<View*> viewsOf(Tfrm_DatabaseComp& database) {
+    QList<View*> views;
+    for (QWidget* view : database.Views())
+        if (auto* typed = qobject_cast<View*>(view))
+            views.append(typed);
+    return views;
+}
+
+std::string Sql(const std::filesystem::path& file, const std::string& query) {
+    const auto r = testsupport::run({"sqlite3", "-readonly", file.string(), query});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return r.out;
+}
+
+} // namespace
+
+TEST(ViewCommands, WithoutADatabaseEachMenuItemAndButtonRefuses) {
+    ViewerFixture f;
+    for (const char* name : {"Gallery1", "Summary1", "ViewOutliers1"}) {
+        auto* item = f.viewer->findChild<QAction*>(name);
+        ASSERT_NE(item, nullptr) << name;
+        item->trigger();
+    }
+    for (const char* name : {"btnViewGallery", "btnCreateSummaryTable2", "btnViewOutliers2"}) {
+        auto* button = f.viewer->findChild<QToolButton*>(name);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_FALSE(button->toolTip().isEmpty());
+        button->click();
+    }
+    const auto shown = f.boxes.Shown();
+    ASSERT_EQ(shown.size(), 6u);
+    const char* captions[] = {"Image Gallery", "Summary Table", "Histogram"};
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(shown[i].caption, captions[i % 3]) << i;
+        EXPECT_EQ(shown[i].text.rfind("There is no Active Database!", 0), 0u);
+    }
+    EXPECT_FALSE(f.viewer->findChild<QAction*>("Gallery1")->isVisible());
+    EXPECT_FALSE(f.viewer->findChild<QToolButton*>("btnViewOutliers")->isVisible());
+}
+
+TEST(ViewCommands, EachCommandOpensItsViewAndPrintSetupLoadsOnce) {
+    ViewerFixture f;
+    // The gallery shows the IMAGE blobs of the upper-case layout.
+    auto options = ViewerFixture::smallOptions();
+    options.layout = slidebank::sample::Layout::UpperCase;
+    f.viewer->OpenDatabaseFile(QString::fromStdString(f.Sample("a_DECODED.qdb", options).string()));
+    Tfrm_DatabaseComp* database = f.viewer->ActiveDatabase;
+    ASSERT_NE(database, nullptr);
+    DatasetChoice choice;
+    FieldChoice field("");
+    ASSERT_TRUE(f.viewer->PrintSetupPending);
+    f.viewer->Gallery1Click();
+    ASSERT_FALSE(f.viewer->PrintSetupPending);
+    EXPECT_EQ(GetPrintSetup()->MaxLayoutImages, 100);
+    GetPrintSetup()->MaxLayoutImages = 7;
+    f.viewer->Gallery1Click();
+    EXPECT_EQ(GetPrintSetup()->MaxLayoutImages, 7) << "the print setup is loaded only once";
+    f.viewer->Summary1Click();
+    f.viewer->ViewOutliers1Click();
+    f.viewer->ViewOutliers1Click();
+    EXPECT_EQ(choice.labels, QStringList({"Gallery", "Gallery", "Summary Table", "View Outliers",
+                                          "View Outliers"}));
+    for (const auto& box : f.boxes.Shown())
+        ADD_FAILURE() << box.caption << ": " << box.text;
+    EXPECT_EQ(viewsOf<Tfrm_DatabaseGallery>(*database).size(), 2);
+    EXPECT_EQ(viewsOf<Tfrm_SummaryTable>(*database).size(), 1);
+    const auto outliers = viewsOf<Tfrm_ViewOutliers>(*database);
+    ASSERT_EQ(outliers.size(), 2);
+    EXPECT_TRUE(outliers[0]->windowTitle().contains(" Outliers (3 SDs) : a_DECODED.qdb;"))
+        << outliers[0]->windowTitle().toStdString();
+    EXPECT_NE(outliers[0]->TempFileName(), outliers[1]->TempFileName())
+        << "each view has its own temporary database";
+}
+
+// Cell 5 of the first dataset is made an outlier; the view of database A
+// excludes it while database B is active: A gets the marks, the audit row
+// and the session record, B nothing; the list is searched again.
+TEST(OutlierView, ExclusionWritesToTheViewsDatabaseOnly) {
+    TARVINE_REQUIRE_TOOL("sqlite3");
+    ViewerFixture f;
+    f.viewer->OpenDatabaseFile(QString::fromStdString(f.Sample("a_DECODED.qdb").string()));
+    Tfrm_DatabaseComp* a = f.viewer->ActiveDatabase;
+    ASSERT_NE(a, nullptr);
+    const auto aFile = a->Db.WorkingFile();
+    a->Db.EngineDatabase()->Exec(
+        "UPDATE DATA SET Tail_DNA = 1000, Deleted_Record = NULL WHERE ID IN "
+        "(SELECT MIN(ID) FROM DATA GROUP BY Slide)");
+    std::string far = Sql(aFile, "select group_concat(ID) from DATA where Tail_DNA = 1000");
+    far.back() = ',';
+    {
+        DatasetChoice choice;
+        FieldChoice field("Tail_DNA");
+        f.viewer->ViewOutliers1Click();
+    }
+    const auto views = viewsOf<Tfrm_ViewOutliers>(*a);
+    ASSERT_EQ(views.size(), 1);
+    Tfrm_ViewOutliers* view = views[0];
+    const auto listed = view->ListedCells();
+    ASSERT_EQ(listed.size(), 1u) << far;
+    const std::string cell = std::to_string(listed.front());
+    EXPECT_NE(("," + far).find("," + cell + ","), std::string::npos) << far;
+    EXPECT_EQ(view->Grid->model()->rowCount(), static_cast<int>(listed.size()));
+
+    f.viewer->OpenDatabaseFile(QString::fromStdString(f.Sample("b_DECODED.qdb").string()));
+    Tfrm_DatabaseComp* b = f.viewer->ActiveDatabase;
+    ASSERT_NE(b, a);
+    const std::string bBefore = Sql(b->Db.WorkingFile(), "select count(*) from SETUP; select "
+                                                         "count(*) from DATA_AUDIT");
+    const std::string sessions = Sql(aFile, "select count(*) from SETUP");
+    const std::string audits = Sql(aFile, "select coalesce(max(Data_ID), 0) from DATA_AUDIT");
+
+    f.boxes.Answer(IDYES);
+    view->ExcludeData1Click();
+    const auto shown = f.boxes.Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, slidebank::records::kExcludeQuestion);
+    EXPECT_EQ(shown[0].caption, "Exclude Data");
+    EXPECT_EQ(shown[0].flags, 0x2024u);
+
+    const std::string firstAudit = std::to_string(std::stoll(audits) + 1);
+    EXPECT_EQ(Sql(aFile, "select Deleted_Record, Reason from DATA where ID = " + cell),
+              "X|" + firstAudit + "\n");
+    EXPECT_EQ(
+        Sql(aFile, "select Action, Reason, Cell_ID from DATA_AUDIT where Data_ID = " + firstAudit),
+        "Cell Excluded|Tail_DNA Outlier (3 SD)|" + cell + "\n");
+    EXPECT_EQ(Sql(aFile, "select count(*) from SETUP"),
+              std::to_string(std::stoi(sessions) + 1) + "\n");
+    EXPECT_EQ(Sql(aFile, "select Session_Action from SETUP order by rowid desc limit 1"),
+              "DATA EXCLUSION\n");
+    EXPECT_EQ(Sql(b->Db.WorkingFile(), "select count(*) from SETUP; select count(*) from "
+                                       "DATA_AUDIT"),
+              bBefore);
+    EXPECT_TRUE(a->Db.Modified);
+    const auto after = view->ListedCells();
+    EXPECT_EQ(std::find(after.begin(), after.end(), listed.front()), after.end());
+
+    // 2 SD lists at least the 3 SD cells; choosing the ticked item again
+    // changes nothing.
+    view->N2SD1Click();
+    EXPECT_EQ(view->Multiplier(), 2);
+    EXPECT_TRUE(view->windowTitle().startsWith("Tail_DNA Outliers (2 SDs)"));
+    const auto two = view->ListedCells();
+    for (auto id : after)
+        EXPECT_NE(std::find(two.begin(), two.end(), id), two.end());
+    view->N2SD1Click();
+    EXPECT_EQ(view->ListedCells(), two);
+}
+
+TEST(OutlierView, RefusalsWriteNothing) {
+    TARVINE_REQUIRE_TOOL("sqlite3");
+    ViewerFixture f;
+    // A raw database opens read-only.
+    f.viewer->OpenDatabaseFile(QString::fromStdString(f.Sample("raw.qdb").string()));
+    Tfrm_DatabaseComp* raw = f.viewer->ActiveDatabase;
+    ASSERT_NE(raw, nullptr);
+    ASSERT_TRUE(raw->Db.IsReadOnly());
+    slidebank::db::Table* data = raw->Db.FindTable("DATA");
+    auto* view = new Tfrm_ViewOutliers(raw, *data, {"Tail_DNA"}, "Tail_DNA", {}, "");
+    raw->AdoptView(view);
+    view->ExcludeData1Click(); // nothing listed: no datasets chosen
+    {
+        DatasetChoice choice;
+        FieldChoice field("Tail_DNA");
+        f.viewer->ViewOutliers1Click();
+    }
+    Tfrm_ViewOutliers* listing = viewsOf<Tfrm_ViewOutliers>(*raw).back();
+    listing->N2SD1Click();
+    ASSERT_FALSE(listing->ListedCells().empty());
+    const std::string before = Sql(raw->Db.WorkingFile(), "select * from DATA_AUDIT; select * "
+                                                          "from SETUP");
+    listing->ExcludeData1Click();
+    const auto shown = f.boxes.Shown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].text, slidebank::records::kNoDataToExclude);
+    EXPECT_EQ(shown[1].text, slidebank::records::kRawDataDatabase);
+    EXPECT_EQ(shown[1].flags, 0x2010u);
+    EXPECT_EQ(Sql(raw->Db.WorkingFile(), "select * from DATA_AUDIT; select * from SETUP"), before);
+}
+
+TEST(OutlierView, ImagesAndScaleOfTheCurrentCell) {
+    ViewerFixture f;
+    // Without a DECODE table the datasets are the slides themselves.
+    auto options = ViewerFixture::smallOptions();
+    options.decoded = false;
+    f.viewer->OpenDatabaseFile(
+        QString::fromStdString(f.Sample("img_DECODED.qdb", options).string()));
+    Tfrm_DatabaseComp* a = f.viewer->ActiveDatabase;
+    ASSERT_NE(a, nullptr);
+    // The cell with an image becomes the outlier.
+    a->Db.EngineDatabase()->Exec(
+        "UPDATE DATA SET Tail_DNA = 1000 WHERE ID = (SELECT MIN(ID) FROM DATA WHERE "
+        "length(Comet_Image) > 0)");
+    const std::string slide = [&] {
+        auto s = a->Db.EngineDatabase()->Prepare("SELECT Slide FROM DATA WHERE Tail_DNA = 1000");
+        s.Step();
+        return s.ColumnText(0);
+    }();
+    auto* view =
+        new Tfrm_ViewOutliers(a, *a->Db.FindTable("DATA"), {"Tail_DNA"}, "Tail_DNA", {slide}, "");
+    a->AdoptView(view);
+    ASSERT_EQ(view->ListedCells().size(), 1u);
+    ASSERT_EQ(view->ImageControls().size(), 1u) << "Comet_Image; SIGNATURE is no image";
+    ASSERT_NE(view->ImageControls()[0]->pixmap().isNull(), true);
+    EXPECT_TRUE(view->ScaleText() == "No calibration" || view->ScaleText().startsWith("distance "))
+        << view->ScaleText().toStdString();
+    // No grid columns for the hidden fields.
+    for (int c = 0; c < view->Grid->model()->columnCount(); ++c) {
+        const QString h = view->Grid->model()->headerData(c, Qt::Horizontal).toString();
+        EXPECT_NE(h, "CHECKSUM");
+        EXPECT_NE(h, "SIGNATURE");
+    }
+}
+
+// The main window's session and system audit records go to the active
+// database.
+TEST(ViewCommands, SessionRecordsOfTheActiveDatabase) {
+    TARVINE_REQUIRE_TOOL("sqlite3");
+    ViewerFixture f;
+    f.viewer->AddSessionRecord("DECODING"); // no database: nothing happens
+    f.viewer->OpenDatabaseFile(QString::fromStdString(f.Sample("s_DECODED.qdb").string()));
+    Tfrm_DatabaseComp* database = f.viewer->ActiveDatabase;
+    ASSERT_NE(database, nullptr);
+    const auto file = database->Db.WorkingFile();
+    const std::string audits = Sql(file, "select count(*) from SYSTEM_AUDIT");
+    f.viewer->AddSessionRecord("DECODING");
+    slidebank::DateTime when;
+    when.year = 2026;
+    when.month = 1;
+    when.day = 2;
+    when.hour = 3;
+    when.minute = 4;
+    when.second = 5;
+    f.viewer->AddSystemAuditRecord("D\\u", when);
+    EXPECT_EQ(Sql(file, "select Session_Action, UserName from SETUP order by rowid desc limit 1"),
+              "DECODING|" + slidebank::GetDomainUserName() + "\n");
+    EXPECT_EQ(Sql(file, "select count(*) from SYSTEM_AUDIT"),
+              std::to_string(std::stoi(audits) + 1) + "\n");
+    EXPECT_EQ(Sql(file, "select replace(replace(Data_Audit, char(13), '<CR>'), char(10), '<LF>') "
+                        "from SYSTEM_AUDIT order by rowid desc limit 1"),
+              "Decoded by:\tD\\u<CR><LF>Date:\t2026-01-02<CR><LF>Time:\t03:04:05<CR><LF>\n");
+}
+
+// Without a temporary database the view says so, holds no list, ignores
+// its menus and closes cleanly.
+TEST(OutlierView, CreationFailedLeavesAnEmptyViewThatCloses) {
+    ViewerFixture f;
+    f.viewer->OpenDatabaseFile(QString::fromStdString(f.Sample("c_DECODED.qdb").string()));
+    Tfrm_DatabaseComp* database = f.viewer->ActiveDatabase;
+    ASSERT_NE(database, nullptr);
+    QPointer<Tfrm_ViewOutliers> view = new Tfrm_ViewOutliers(
+        nullptr, *database->Db.FindTable("DATA"), {"Tail_DNA"}, "Tail_DNA", {"x"}, "");
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    ASSERT_EQ(f.boxes.Shown().size(), 1u);
+    EXPECT_EQ(f.boxes.Shown()[0].text, "Creation failed");
+    EXPECT_FALSE(view->HasOutlierTable());
+    view->N2SD1Click();
+    view->ExcludeData1Click();
+    EXPECT_TRUE(view->ListedCells().empty());
+    view->show();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(view.isNull()) << "the view closed itself";
+    EXPECT_EQ(f.boxes.Shown().size(), 1u);
+}
