@@ -142,7 +142,7 @@ private:
         // being destroyed the cast fails and the message is ignored.
         if (auto* receiver = dynamic_cast<MessageReceiver*>(object))
             return receiver->WindowMessage(message, wParam, lParam);
-        return 0;
+        return DefaultWindowMessage(object, message, wParam, lParam);
     }
 
     std::mutex mutex_;

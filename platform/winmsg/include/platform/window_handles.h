@@ -32,6 +32,11 @@ HWND RegisterWindow(QObject* object, MessageHandler handler);
 void UnregisterWindow(HWND window);
 // 0 when the object has no handle.
 HWND HandleOf(const QObject* object);
+// What a registered object with neither handler nor MessageReceiver answers:
+// WM_SETTEXT sets the text of a label, line edit or button (the window title
+// of any other widget) and answers 1; everything else answers 0.
+LRESULT DefaultWindowMessage(QObject* object, UINT message, WPARAM wParam, LPARAM lParam);
+
 // Null when the handle reaches nothing. Use the result on the object's own
 // thread only.
 QObject* ObjectOf(HWND window);
