@@ -36,9 +36,9 @@ protected:
         sizes.Position[3] = blocks;
         for (int d = 4; d < 10; ++d)
             sizes.Position[d] = 1;
-        const int before = pixeltest::allocationsDone();
+        const int before = testsupport::storeAllocationsDone();
         MM_IMAGE_HANDLE handle = MM_CreateNDIM(sizes, MM_8_BIT_GREY, 1);
-        for (int i = 0; i < 20000 && pixeltest::allocationsDone() == before; ++i)
+        for (int i = 0; i < 20000 && testsupport::storeAllocationsDone() == before; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_NE(handle, 0u);
         MM_SetXunits(handle, "um");
@@ -190,9 +190,9 @@ TEST_F(MeasuringExports, AFailingPlaneKeepsWhatEarlierPlanesAdded) {
     sizes.Position[2] = 3;
     for (int d = 3; d < 10; ++d)
         sizes.Position[d] = 1;
-    const int before = pixeltest::allocationsDone();
+    const int before = testsupport::storeAllocationsDone();
     MM_IMAGE_HANDLE image = MM_CreateNDIM(sizes, MM_8_BIT_GREY, 1);
-    for (int i = 0; i < 20000 && pixeltest::allocationsDone() == before; ++i)
+    for (int i = 0; i < 20000 && testsupport::storeAllocationsDone() == before; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     MM_SetXres(image, 1);
     MM_SetYres(image, 1);

@@ -19,11 +19,7 @@ protected:
             s = 1;
         for (std::size_t i = 0; i < sizes.size(); ++i)
             v.Position[i] = sizes[i];
-        const int before = imageliststest::allocationsDone();
-        const MM_IMAGE_HANDLE image = MM_CreateNDIM(v, type, 1);
-        for (int i = 0; i < 20000 && imageliststest::allocationsDone() == before; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return image;
+        return create(v, type);
     }
     void describe(MM_IMAGE_HANDLE image, const char* name) {
         ASSERT_EQ(MM_SetName(image, name), 1);

@@ -61,11 +61,8 @@ TEST_F(ReviewIcon, PrevAndNextStayInsideTheStackAndSetTakesThePlaneShown) {
     sizes.Position[0] = 128;
     sizes.Position[1] = 64;
     sizes.Position[2] = 3;
-    const int before = imageliststest::allocationsDone();
-    const MM_IMAGE_HANDLE image = MM_CreateNDIM(sizes, MM_8_BIT_GREY, 1);
+    const MM_IMAGE_HANDLE image = create(sizes, MM_8_BIT_GREY);
     ASSERT_NE(image, 0u);
-    for (int i = 0; i < 20000 && imageliststest::allocationsDone() == before; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     for (uint32_t z = 0; z < 3; ++z) {
         MM_VECTOR at{};
         at.Position[2] = z;

@@ -51,14 +51,14 @@ int Bar(TProgressBox* box) {
 class ProgressBox : public progresstest::StoreTest {
 protected:
     void SetUp() override {
-        StoreTest::SetUp();
+        DiskStoreTest::SetUp();
         ASSERT_TRUE(platform::WriteProfileString("Processing", "Display Image", "TRUE", "zq.ini"));
     }
     void TearDown() override {
         while (progress::OpenBoxCount() > 0)
             EndProgressDlg();
         QCoreApplication::processEvents();
-        StoreTest::TearDown();
+        DiskStoreTest::TearDown();
     }
 };
 

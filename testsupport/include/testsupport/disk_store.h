@@ -1,0 +1,88 @@
+// A disk store of the image library in a test folder, reached through
+// libimagestore.so's exports only, with makers of images that wait until
+// every leaf exists. Header-only: the including test links imagestore.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "imagestore/imagestore.h"
+#include "platform/registry.h"
+#include "platform/winreg.h"
+#include "testsupport/testsupport.h"
+
+namespace testsupport {
+
+// Leaf allocations the store has reported complete in this process.
+inline std::atomic<int>& storeAllocationsDone() {
+    static std::atomic<int> n{0};
+    return n;
+}
+
+class DiskStoreTest : public ::testing::Test {
+protected:
+    // A shared store keeps its images visible to other processes.
+    explicit DiskStoreTest(bool shared = false) : shared_(shared) {}
+
+    void SetUp() override {
+        namespace reg = platform::registry;
+        const std::string key = "Software\\Tarvine\\DU50\\Default";
+        ASSERT_EQ(reg::CreateKey(reg::Hive::LocalMachine, key), ERROR_SUCCESS);
+        ASSERT_EQ(reg::SetValue(reg::Hive::LocalMachine, key, "DiskImage",
+                                reg::Value::String(dir_.path().string() + "/")),
+                  ERROR_SUCCESS);
+        if (shared_) {
+            ASSERT_EQ(reg::SetValue(reg::Hive::LocalMachine, key, "Shared", reg::Value::Dword(1)),
+                      ERROR_SUCCESS);
+        }
+        MM_RegisterAllocationCompleteFunction([](MM_IMAGE_HANDLE) -> int32_t {
+            ++storeAllocationsDone();
+            return 0;
+        });
+        ASSERT_EQ(MM_Initialise(), 1);
+    }
+    void TearDown() override {
+        MM_DeleteAllImages();
+        MM_Uninitialise();
+        MM_RegisterAllocationCompleteFunction(nullptr);
+    }
+
+    // The image make() returns once its leaves all exist, or 0.
+    template <class Make> MM_IMAGE_HANDLE waitForLeaves(Make make) {
+        const int before = storeAllocationsDone();
+        const MM_IMAGE_HANDLE image = make();
+        if (image == 0)
+            return 0;
+        for (int i = 0; i < 20000 && storeAllocationsDone() == before; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return storeAllocationsDone() > before ? image : 0;
+    }
+    MM_IMAGE_HANDLE create(MM_VECTOR sizes, int32_t type) {
+        return waitForLeaves([&] { return MM_CreateNDIM(sizes, type, 1); });
+    }
+    MM_IMAGE_HANDLE create(uint32_t width, uint32_t height, int32_t type) {
+        MM_VECTOR sizes{};
+        for (auto& s : sizes.Position)
+            s = 1;
+        sizes.Position[0] = width;
+        sizes.Position[1] = height;
+        return create(sizes, type);
+    }
+    template <class T>
+    void fill(MM_IMAGE_HANDLE image, const std::vector<T>& plane, MM_VECTOR at = {}) {
+        ASSERT_EQ(MM_WriteBufferToLeaf(image, at, plane.data(), uint32_t(plane.size() * sizeof(T))),
+                  1);
+    }
+
+    TempDir dir_;
+
+private:
+    bool shared_;
+};
+
+} // namespace testsupport
