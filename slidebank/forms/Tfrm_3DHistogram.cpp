@@ -126,8 +126,8 @@ Tfrm_3DHistogram::Tfrm_3DHistogram(QWidget* owner, std::vector<ChartSource> sour
     }
     connect(cbo_fields, &QComboBox::currentIndexChanged, this,
             [this] { cbo_fieldsChange(cbo_fields); });
-    connect(spn_bins, &QSpinBox::valueChanged, this, &Tfrm_3DHistogram::spn_binsClick);
-    connect(cmd_reset, &QPushButton::clicked, this, &Tfrm_3DHistogram::cmd_resetClick);
+    connect(spn_bins, &QSpinBox::valueChanged, this, [this] { spn_binsClick(); });
+    connect(cmd_reset, &QPushButton::clicked, this, [this] { cmd_resetClick(); });
     connect(cmd_add, &QPushButton::clicked, this, &Tfrm_3DHistogram::cmd_addClick);
     connect(cmd_defaults, &QPushButton::clicked, this, &Tfrm_3DHistogram::cmd_defaultsClick);
     connect(cbo_percent, &QCheckBox::clicked, this, [this] { cbo_fieldsChange(this); });
@@ -157,7 +157,7 @@ void Tfrm_3DHistogram::cbo_fieldsChange(QObject* sender) {
     if (sender == cbo_fields) {
         edit_min->clear();
         edit_max->clear();
-        minimumEdited_ = maximumEdited_ = false;
+        ForgetTypedEnds();
     }
     histogram_ = {};
     parameter_ = cbo_fields->currentText().toStdString();
@@ -262,69 +262,7 @@ void Tfrm_3DHistogram::EditOptions() {
 }
 
 bool Tfrm_3DHistogram::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != edit_min && watched != edit_max)
-        return MultiChartWindow::eventFilter(watched, event);
-    const bool isMinimum = watched == edit_min;
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            isMinimum ? ConfirmMinimumField(false) : ConfirmMaximumField(false);
-            return true;
-        }
-        (isMinimum ? minimumEdited_ : maximumEdited_) = true;
-    } else if (event->type() == QEvent::FocusOut) {
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            isMinimum ? ConfirmMinimumField(true) : ConfirmMaximumField(true);
-    }
-    return MultiChartWindow::eventFilter(watched, event);
-}
-
-void Tfrm_3DHistogram::ConfirmMinimumField(bool onExit) {
-    if (confirming_)
-        return;
-    confirming_ = true;
-    const RangeConfirmation c =
-        ConfirmMinimum(edit_min->text().toStdString(), minimum_, maximum_, DecimalSeparator());
-    if (c.message)
-        ShowError(*c.message, kHistogramCaption);
-    edit_min->setText(QString::fromStdString(c.fieldText));
-    minimumEdited_ = false;
-    cbo_fieldsChange(this);
-    if (c.message && onExit)
-        edit_min->setFocus();
-    confirming_ = false;
-}
-
-void Tfrm_3DHistogram::ConfirmMaximumField(bool onExit) {
-    if (confirming_)
-        return;
-    confirming_ = true;
-    const RangeConfirmation c =
-        ConfirmMaximum(edit_max->text().toStdString(), minimum_, maximum_, DecimalSeparator());
-    if (c.message)
-        ShowError(*c.message, kHistogramCaption);
-    edit_max->setText(QString::fromStdString(c.fieldText));
-    maximumEdited_ = false;
-    cbo_fieldsChange(this);
-    if (c.message && onExit)
-        edit_max->setFocus();
-    confirming_ = false;
-}
-
-void Tfrm_3DHistogram::spn_binsClick() {
-    if (minimumEdited_)
-        ConfirmMinimumField(true);
-    else if (maximumEdited_)
-        ConfirmMaximumField(true);
-    else
-        cbo_fieldsChange(this);
-}
-
-void Tfrm_3DHistogram::cmd_resetClick() {
-    edit_min->setText(lbl_min->text());
-    edit_max->setText(lbl_max->text());
-    cbo_fieldsChange(this);
+    return FilterRangeField(watched, event) || MultiChartWindow::eventFilter(watched, event);
 }
 
 void Tfrm_3DHistogram::cmd_addClick() {

@@ -14,6 +14,7 @@
 #include "core/stats/chart_texts.h"
 #include "core/stats/histogram_3d.h"
 #include "core/stats/parameter_defaults.h"
+#include "forms/HistogramRangeFields.h"
 #include "forms/MultiChartWindow.h"
 
 class QCheckBox;
@@ -24,8 +25,10 @@ class QPushButton;
 class QSpinBox;
 class Histogram3dPlot;
 
-class Tfrm_3DHistogram : public MultiChartWindow {
+class Tfrm_3DHistogram : public MultiChartWindow, public HistogramRangeFields<Tfrm_3DHistogram> {
     Q_OBJECT
+    friend class HistogramRangeFields<Tfrm_3DHistogram>;
+
 public:
     // Ends with a redraw of the first parameter.
     Tfrm_3DHistogram(QWidget* owner, std::vector<ChartSource> sources,
@@ -34,10 +37,6 @@ public:
     // Redraw. A change of the parameter itself (sender cbo_fields) empties
     // the range fields first.
     void cbo_fieldsChange(QObject* sender);
-    void ConfirmMinimumField(bool onExit);
-    void ConfirmMaximumField(bool onExit);
-    void spn_binsClick();
-    void cmd_resetClick();
     void cmd_addClick();
     void cmd_defaultsClick();
     void SeriesColour1Click() override;
@@ -79,9 +78,6 @@ protected:
 private:
     double minimum_ = 0;
     double maximum_ = 0;
-    bool minimumEdited_ = false;
-    bool maximumEdited_ = false;
-    bool confirming_ = false;
     bool percent_ = false;
     std::string parameter_;
     QString title_;

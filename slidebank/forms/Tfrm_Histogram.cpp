@@ -101,8 +101,8 @@ Tfrm_Histogram::Tfrm_Histogram(QWidget* owner, const ChartDataTable& dataTable,
     edit_max->installEventFilter(this);
     connect(cbo_fields, &QComboBox::currentIndexChanged, this,
             [this] { cbo_fieldsChange(cbo_fields); });
-    connect(spn_bins, &QSpinBox::valueChanged, this, &Tfrm_Histogram::spn_binsClick);
-    connect(cmd_reset, &QPushButton::clicked, this, &Tfrm_Histogram::cmd_resetClick);
+    connect(spn_bins, &QSpinBox::valueChanged, this, [this] { spn_binsClick(); });
+    connect(cmd_reset, &QPushButton::clicked, this, [this] { cmd_resetClick(); });
     connect(cmd_add, &QPushButton::clicked, this, &Tfrm_Histogram::cmd_addClick);
     connect(cmd_defaults, &QPushButton::clicked, this, &Tfrm_Histogram::cmd_defaultsClick);
     connect(cbo_percent, &QCheckBox::clicked, this, [this] { cbo_fieldsChange(this); });
@@ -126,7 +126,7 @@ void Tfrm_Histogram::cbo_fieldsChange(QObject* sender) {
     if (sender == cbo_fields) {
         edit_min->clear();
         edit_max->clear();
-        minimumEdited_ = maximumEdited_ = false;
+        ForgetTypedEnds();
     }
     ClearChart();
     series_ = nullptr;
@@ -211,71 +211,7 @@ void Tfrm_Histogram::cbo_fieldsChange(QObject* sender) {
 }
 
 bool Tfrm_Histogram::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != edit_min && watched != edit_max)
-        return ChartWindow::eventFilter(watched, event);
-    const bool isMinimum = watched == edit_min;
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            isMinimum ? ConfirmMinimumField(false) : ConfirmMaximumField(false);
-            return true;
-        }
-        (isMinimum ? minimumEdited_ : maximumEdited_) = true;
-    } else if (event->type() == QEvent::FocusOut) {
-        // Leaving the field for another control of the view; the window
-        // losing the focus (a message box, another window) is no exit.
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            isMinimum ? ConfirmMinimumField(true) : ConfirmMaximumField(true);
-    }
-    return ChartWindow::eventFilter(watched, event);
-}
-
-void Tfrm_Histogram::ConfirmMinimumField(bool onExit) {
-    if (confirming_)
-        return;
-    confirming_ = true;
-    const RangeConfirmation c =
-        ConfirmMinimum(edit_min->text().toStdString(), minimum_, maximum_, DecimalSeparator());
-    if (c.message)
-        ShowError(*c.message, kHistogramCaption);
-    edit_min->setText(QString::fromStdString(c.fieldText));
-    minimumEdited_ = false;
-    cbo_fieldsChange(this);
-    if (c.message && onExit)
-        edit_min->setFocus();
-    confirming_ = false;
-}
-
-void Tfrm_Histogram::ConfirmMaximumField(bool onExit) {
-    if (confirming_)
-        return;
-    confirming_ = true;
-    const RangeConfirmation c =
-        ConfirmMaximum(edit_max->text().toStdString(), minimum_, maximum_, DecimalSeparator());
-    if (c.message)
-        ShowError(*c.message, kHistogramCaption);
-    edit_max->setText(QString::fromStdString(c.fieldText));
-    maximumEdited_ = false;
-    cbo_fieldsChange(this);
-    if (c.message && onExit)
-        edit_max->setFocus();
-    confirming_ = false;
-}
-
-void Tfrm_Histogram::spn_binsClick() {
-    if (minimumEdited_)
-        ConfirmMinimumField(true);
-    else if (maximumEdited_)
-        ConfirmMaximumField(true);
-    else
-        cbo_fieldsChange(this);
-}
-
-void Tfrm_Histogram::cmd_resetClick() {
-    edit_min->setText(lbl_min->text());
-    edit_max->setText(lbl_max->text());
-    cbo_fieldsChange(this);
+    return FilterRangeField(watched, event) || ChartWindow::eventFilter(watched, event);
 }
 
 void Tfrm_Histogram::cmd_addClick() {

@@ -9,6 +9,7 @@
 #include "core/stats/histogram_classes.h"
 #include "core/stats/parameter_defaults.h"
 #include "forms/ChartWindow.h"
+#include "forms/HistogramRangeFields.h"
 
 class QBarSeries;
 class QBarSet;
@@ -19,8 +20,10 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 
-class Tfrm_Histogram : public ChartWindow {
+class Tfrm_Histogram : public ChartWindow, public HistogramRangeFields<Tfrm_Histogram> {
     Q_OBJECT
+    friend class HistogramRangeFields<Tfrm_Histogram>;
+
 public:
     // values: the dataset's values of datasetFieldName; none means every row.
     // Ends with a redraw of the first parameter.
@@ -32,13 +35,6 @@ public:
     // Redraw. A change of the parameter itself (sender cbo_fields) empties
     // the range fields first, so a new parameter starts from its own range.
     void cbo_fieldsChange(QObject* sender);
-    // Confirms a typed end (Enter, leaving the field, or the spinner while it
-    // is pending); a refusal shows its message and, when leaving, puts the
-    // focus back.
-    void ConfirmMinimumField(bool onExit);
-    void ConfirmMaximumField(bool onExit);
-    void spn_binsClick();
-    void cmd_resetClick();
     // Set Default and Use Default of the current parameter.
     void cmd_addClick();
     void cmd_defaultsClick();
@@ -74,9 +70,6 @@ protected:
 private:
     double minimum_ = 0;
     double maximum_ = 0;
-    bool minimumEdited_ = false;
-    bool maximumEdited_ = false;
-    bool confirming_ = false;
     slidebank::HistogramSeries classes_;
     QBarSeries* series_ = nullptr;
 };
