@@ -35,12 +35,6 @@
 namespace {
 
 using namespace viewer_commands;
-using viewer_messages::kNoActiveDatabase;
-using viewer_messages::kNotDataTable;
-
-void showStop(const std::string& text, const QString& caption) {
-    GetMessageBox()->Execute(text, caption.toStdString(), viewer_messages::kStopBox);
-}
 
 } // namespace
 
@@ -70,18 +64,10 @@ void Tfrm_Viewer::BarChart1Click() {
 // closed with OK, and always takes its values through the decode rule; the
 // histogram reads the table first and decodes only in a decoded database.
 template <class View> void Tfrm_Viewer::runChartCommand(const QString& caption, bool decodeAlways) {
-    Tfrm_DatabaseComp* window = ActiveDatabase;
-    if (window == nullptr || window->Db.EngineDatabase() == nullptr) {
-        showStop(kNoActiveDatabase, caption);
+    const auto tables = analysisTables(ActiveDatabase, caption.toStdString());
+    if (!tables)
         return;
-    }
-    // Without a setup or a measurement table there is nothing to chart.
-    slidebank::db::Table* setup = tableByRule(*window, "SETUP", slidebank::CurrentSetupTable);
-    slidebank::db::Table* data = tableByRule(*window, "DATA", slidebank::CurrentDataTable);
-    if (setup == nullptr || data == nullptr) {
-        showStop(kNotDataTable, caption);
-        return;
-    }
+    auto [window, setup, data] = *tables;
     const std::string dataName = data->TableName();
     try {
         std::optional<std::vector<std::string>> decodeFields;
@@ -131,7 +117,7 @@ template <class View> void Tfrm_Viewer::runChartCommand(const QString& caption, 
             view->show();
         }
     } catch (const slidebank::DatasetError& error) {
-        showStop(error.what(), QString::fromStdString(error.caption()));
+        showStop(error.what(), error.caption());
     }
 }
 
@@ -169,7 +155,7 @@ void Tfrm_Viewer::showMultiChart(QWidget* view) {
 // nothing can be charted.
 bool Tfrm_Viewer::chooseChartSources(const QString& caption, std::vector<ChartSource>& sources) {
     if (OpenDatabases.isEmpty()) {
-        showStop(viewer_messages::kNoDatabasesOpen, caption);
+        showStop(viewer_messages::kNoDatabasesOpen, caption.toStdString());
         return false;
     }
     Tfrm_SelectDataset dialog(this);
@@ -202,7 +188,7 @@ bool Tfrm_Viewer::chooseChartSources(const QString& caption, std::vector<ChartSo
             slidebank::db::Table* setup =
                 tableByRule(window, "SETUP", slidebank::CurrentSetupTable);
             if (data == nullptr || setup == nullptr || window.Db.EngineDatabase() == nullptr) {
-                showStop(viewer_messages::kNotDataTable, caption);
+                showStop(viewer_messages::kNotDataTable, caption.toStdString());
                 return false;
             }
             if (k == 0)
@@ -237,7 +223,7 @@ bool Tfrm_Viewer::chooseChartSources(const QString& caption, std::vector<ChartSo
             sources.push_back(std::move(source));
         }
     } catch (const slidebank::DatasetError& error) {
-        showStop(error.what(), QString::fromStdString(error.caption()));
+        showStop(error.what(), error.caption());
         return false;
     }
     return !sources.empty();

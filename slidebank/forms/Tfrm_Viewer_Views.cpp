@@ -24,10 +24,6 @@ namespace {
 
 using namespace viewer_commands;
 
-void showStop(const std::string& text, const char* caption) {
-    GetMessageBox()->Execute(text, caption, viewer_messages::kStopBox);
-}
-
 // The dataset names of the setup table in the dataset dialog; the ticked
 // names, or nothing when the user cancelled.
 std::optional<std::vector<std::string>> chooseDatasets(Tfrm_Viewer& viewer,
@@ -112,17 +108,10 @@ void Tfrm_Viewer::Gallery1Click() {
 }
 
 void Tfrm_Viewer::Summary1Click() {
-    Tfrm_DatabaseComp* window = ActiveDatabase;
-    if (window == nullptr || window->Db.EngineDatabase() == nullptr) {
-        showStop(viewer_messages::kNoActiveDatabase, "Summary Table");
+    const auto tables = analysisTables(ActiveDatabase, "Summary Table");
+    if (!tables)
         return;
-    }
-    slidebank::db::Table* setup = tableByRule(*window, "SETUP", slidebank::CurrentSetupTable);
-    slidebank::db::Table* data = tableByRule(*window, "DATA", slidebank::CurrentDataTable);
-    if (setup == nullptr || data == nullptr) {
-        showStop(viewer_messages::kNotDataTable, "Summary Table");
-        return;
-    }
+    auto [window, setup, data] = *tables;
     try {
         ParameterList = parameterList(*data);
         const auto ticked = chooseDatasets(*this, *window, *setup, true, "Summary Table");
@@ -140,17 +129,10 @@ void Tfrm_Viewer::Summary1Click() {
 }
 
 void Tfrm_Viewer::ViewOutliers1Click() {
-    Tfrm_DatabaseComp* window = ActiveDatabase;
-    if (window == nullptr || window->Db.EngineDatabase() == nullptr) {
-        showStop(viewer_messages::kNoActiveDatabase, "Histogram");
+    const auto tables = analysisTables(ActiveDatabase, "Histogram");
+    if (!tables)
         return;
-    }
-    slidebank::db::Table* setup = tableByRule(*window, "SETUP", slidebank::CurrentSetupTable);
-    slidebank::db::Table* data = tableByRule(*window, "DATA", slidebank::CurrentDataTable);
-    if (setup == nullptr || data == nullptr) {
-        showStop(viewer_messages::kNotDataTable, "Histogram");
-        return;
-    }
+    auto [window, setup, data] = *tables;
     try {
         ParameterList = parameterList(*data);
         Tfrm_SelectField fieldDialog(this);

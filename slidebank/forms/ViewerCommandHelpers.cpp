@@ -2,8 +2,11 @@
 
 #include "core/datasets/parameter_list.h"
 #include "core/db/field_def.h"
+#include "core/session/identity.h"
 #include "core/value/variant.h"
 #include "forms/Tfrm_DatabaseComp.h"
+#include "forms/Tfrm_MessageBox.h"
+#include "forms/ViewerMessages.h"
 
 namespace viewer_commands {
 
@@ -53,6 +56,25 @@ std::vector<std::string> fieldNames(const slidebank::db::Table& table) {
     for (const auto& def : table.Fields())
         names.push_back(def.name);
     return names;
+}
+
+void showStop(const std::string& text, const std::string& caption) {
+    GetMessageBox()->Execute(text, caption, viewer_messages::kStopBox);
+}
+
+std::optional<AnalysisTables> analysisTables(Tfrm_DatabaseComp* active,
+                                             const std::string& caption) {
+    if (active == nullptr || active->Db.EngineDatabase() == nullptr) {
+        showStop(viewer_messages::kNoActiveDatabase, caption);
+        return std::nullopt;
+    }
+    slidebank::db::Table* setup = tableByRule(*active, "SETUP", slidebank::CurrentSetupTable);
+    slidebank::db::Table* data = tableByRule(*active, "DATA", slidebank::CurrentDataTable);
+    if (setup == nullptr || data == nullptr) {
+        showStop(viewer_messages::kNotDataTable, caption);
+        return std::nullopt;
+    }
+    return AnalysisTables{active, setup, data};
 }
 
 } // namespace viewer_commands

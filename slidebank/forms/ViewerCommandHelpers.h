@@ -3,6 +3,7 @@
 // names come from, and the chart parameters of a measurement table.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,5 +26,18 @@ std::vector<std::string> parameterList(const slidebank::db::Table& table);
 // A table named exactly "DECODE", or null.
 slidebank::db::Table* decodeTable(Tfrm_DatabaseComp& window);
 std::vector<std::string> fieldNames(const slidebank::db::Table& table);
+
+// Shows a stop message through the program's message box.
+void showStop(const std::string& text, const std::string& caption);
+
+// The active database's window with its setup and measurement tables.
+struct AnalysisTables {
+    Tfrm_DatabaseComp* window;
+    slidebank::db::Table* setup;
+    slidebank::db::Table* data;
+};
+// Without an open active database, or without either table, there is
+// nothing to analyse: the stop message says which, under `caption`.
+std::optional<AnalysisTables> analysisTables(Tfrm_DatabaseComp* active, const std::string& caption);
 
 } // namespace viewer_commands
