@@ -3,6 +3,7 @@
 #include "contrast_maths.h"
 #include "map_editor.h"
 #include "platform/winmsg.h"
+#include "send_recorder.h"
 #include "tonescale_fixture.h"
 
 #include <gtest/gtest.h>
@@ -33,25 +34,7 @@ protected:
     }
 };
 
-struct SentMessage {
-    HWND window;
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-};
-
-class SendRecorder : public platform::MessageRouter {
-public:
-    SendRecorder() { platform::SetMessageRouter(this); }
-    ~SendRecorder() { platform::SetMessageRouter(nullptr); }
-    LRESULT Send(HWND w, UINT m, WPARAM wp, LPARAM lp) override {
-        sent.push_back({w, m, wp, lp});
-        return 0;
-    }
-    bool Post(HWND, UINT, WPARAM, LPARAM) override { return false; }
-    bool IsWindow(HWND w) override { return w != 0; }
-    std::vector<SentMessage> sent;
-};
+using tonescale_test::SendRecorder;
 
 } // namespace
 

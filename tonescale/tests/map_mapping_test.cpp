@@ -5,6 +5,7 @@
 #include "Tfrm_MapMapping.h"
 #include "contrast_maths.h"
 #include "platform/winmsg.h"
+#include "send_recorder.h"
 #include "tonescale_fixture.h"
 
 #include <QApplication>
@@ -17,31 +18,7 @@ using namespace tonescale;
 
 namespace {
 
-struct SentMessage {
-    HWND window;
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-};
-
-class SendRecorder : public platform::MessageRouter {
-public:
-    SendRecorder() { platform::SetMessageRouter(this); }
-    ~SendRecorder() { platform::SetMessageRouter(nullptr); }
-    LRESULT Send(HWND w, UINT m, WPARAM wp, LPARAM lp) override {
-        sent.push_back({w, m, wp, lp});
-        return 0;
-    }
-    bool Post(HWND, UINT, WPARAM, LPARAM) override { return false; }
-    bool IsWindow(HWND w) override { return w != 0; }
-    std::vector<HWND> windows() const {
-        std::vector<HWND> out;
-        for (const auto& m : sent)
-            out.push_back(m.window);
-        return out;
-    }
-    std::vector<SentMessage> sent;
-};
+using tonescale_test::SendRecorder;
 
 class ContrastDialog : public tonescale_test::TonescaleStore {
 protected:

@@ -6,6 +6,7 @@
 // as the mapping dialog does. Bounded: a few hundred rounds per thread.
 #include "histogram_container.h"
 #include "update_thread.h"
+#include "window_doubles.h"
 #include "window_host.h"
 
 #include <stdlib.h>
@@ -15,7 +16,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -23,46 +23,7 @@
 
 namespace {
 
-class GuiThread : public tonescale::GuiPoster {
-public:
-    GuiThread() : thread_([this]() { loop(); }) {}
-    ~GuiThread() override {
-        {
-            std::lock_guard<std::mutex> g(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_all();
-        thread_.join();
-    }
-    bool onGuiThread() const override { return std::this_thread::get_id() == thread_.get_id(); }
-    void post(std::function<void()> work) override {
-        {
-            std::lock_guard<std::mutex> g(mutex_);
-            queue_.push_back(std::move(work));
-        }
-        wake_.notify_all();
-    }
-
-private:
-    void loop() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [this]() { return stop_ || !queue_.empty(); });
-            if (queue_.empty())
-                return;
-            auto work = std::move(queue_.front());
-            queue_.pop_front();
-            lock.unlock();
-            work();
-            lock.lock();
-        }
-    }
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> queue_;
-    bool stop_ = false;
-    std::thread thread_;
-};
+using tonescale_test::GuiThread;
 
 // Touched on the GUI thread only; the counts are read after it ended.
 struct Counts {
