@@ -73,7 +73,7 @@ bool ReadPixel(MM_IMAGE_HANDLE image, int x, int y, PixelValue& out) {
     if (!plane)
         return false;
     if (x < 0 || y < 0 || std::uint32_t(x) >= plane->width() || std::uint32_t(y) >= plane->height())
-        return true;
+        return false;
     const std::byte* row = RowOf(*plane, std::uint32_t(y));
     if (plane->type() == MM_32_BIT_FLOAT) {
         std::memcpy(&out.value, row + 4 * std::size_t(x), 4);

@@ -16,8 +16,8 @@ struct PixelValue {
     float value = 0;
 };
 
-// Whether the plane could be read; the value stays 0 for a point outside
-// the plane and for types that are not measured.
+// Whether the plane could be read at the point: false for a point outside
+// the plane. The value stays 0 for types that are not measured.
 bool ReadPixel(MM_IMAGE_HANDLE image, int x, int y, PixelValue& out);
 
 struct RegionBox {
