@@ -1,8 +1,4 @@
-#include <algorithm>
 #include <array>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 #include "plane_levels.h"
 #include "region_stats.h"
@@ -37,43 +33,16 @@ void CountRows(const pixel::LockedPlane& plane, const Bin& bin, std::uint32_t fi
 }
 
 template <class Bin>
-void CountPlane(const pixel::LockedPlane& plane, const Bin& bin, unsigned threads,
-                std::int32_t* counts) {
-    constexpr std::uint64_t kThreadedPixels = std::uint64_t{1} << 20;
-    constexpr unsigned kMostThreads = 4;
-    const std::uint32_t height = plane.height();
-    if (threads == 0)
-        threads = std::uint64_t(plane.width()) * height >= kThreadedPixels
-                      ? std::min(kMostThreads, std::max(1u, std::thread::hardware_concurrency()))
-                      : 1;
-    threads = std::max(1u, std::min<unsigned>(threads, height));
-    std::vector<Counts> totals(threads, Counts{});
-    const std::uint32_t band = (height + threads - 1) / threads;
-    {
-        std::vector<std::jthread> pool;
-        for (unsigned t = 1; t < threads; ++t) {
-            const std::uint32_t first = std::min(height, t * band);
-            const std::uint32_t end = std::min(height, first + band);
-            Counts& total = totals[t];
-            try {
-                pool.emplace_back([&plane, &bin, first, end, &total] {
-                    CountRows(plane, bin, first, end, total);
-                });
-            } catch (const std::system_error&) {
-                CountRows(plane, bin, first, end, total);
-            }
-        }
-        CountRows(plane, bin, 0, std::min(height, band), totals[0]);
-    }
-    for (const Counts& total : totals) {
-        for (std::size_t b = 0; b < 256; ++b)
-            counts[b] += std::int32_t(total[b]);
-    }
+void CountPlane(const pixel::LockedPlane& plane, const Bin& bin, std::int32_t* counts) {
+    Counts total{};
+    CountRows(plane, bin, 0, plane.height(), total);
+    for (std::size_t b = 0; b < 256; ++b)
+        counts[b] += std::int32_t(total[b]);
 }
 
 } // namespace
 
-bool AddHistogram(MM_IMAGE_HANDLE image, std::int32_t* counts, unsigned threads) {
+bool AddHistogram(MM_IMAGE_HANDLE image, std::int32_t* counts) {
     if (image == 0)
         return false;
     try {
@@ -86,7 +55,7 @@ bool AddHistogram(MM_IMAGE_HANDLE image, std::int32_t* counts, unsigned threads)
                 [](const std::byte* row, std::size_t x) {
                     return std::uint32_t(std::uint8_t(row[x]));
                 },
-                threads, counts);
+                counts);
             break;
         case MM_12_BIT_GREY:
             CountPlane(
@@ -94,7 +63,7 @@ bool AddHistogram(MM_IMAGE_HANDLE image, std::int32_t* counts, unsigned threads)
                 [](const std::byte* row, std::size_t x) {
                     return WordLevels<0x0FFF>{}(row, x, 0) * 50 / 803;
                 },
-                threads, counts);
+                counts);
             break;
         case MM_16_BIT_GREY:
             CountPlane(
@@ -102,7 +71,7 @@ bool AddHistogram(MM_IMAGE_HANDLE image, std::int32_t* counts, unsigned threads)
                 [](const std::byte* row, std::size_t x) {
                     return WordLevels<0xFFFF>{}(row, x, 0) / 257;
                 },
-                threads, counts);
+                counts);
             break;
         case MM_32_BIT_FLOAT: {
             // The level reaches 65535 at most, so its bin stays inside the
@@ -111,7 +80,7 @@ bool AddHistogram(MM_IMAGE_HANDLE image, std::int32_t* counts, unsigned threads)
             CountPlane(
                 plane,
                 [&level](const std::byte* row, std::size_t x) { return level(row, x, 0) / 257; },
-                threads, counts);
+                counts);
             break;
         }
         default:

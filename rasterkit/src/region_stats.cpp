@@ -1,7 +1,10 @@
 #include "region_stats.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "elliptical_region.h"
 #include "plane_levels.h"
@@ -24,45 +27,46 @@ const std::byte* RowOf(const pixel::LockedPlane& plane, std::uint32_t y) {
     return plane.bytes() + std::size_t(y) * plane.rowBytes();
 }
 
-// Sums of the levels over the spans, per channel, exactly (64-bit).
+// Per channel sums of the levels (entries 0 to 2) and of their squares
+// (entries 3 to 5) over the spans, and the pixel count (entry 6), all exact
+// 64-bit integers.
+using SpanSums = std::array<std::uint64_t, 7>;
+
 template <class Levels>
-std::uint64_t SumLevels(const pixel::LockedPlane& plane, const std::vector<RowSpan>& spans,
-                        const Levels& level, std::uint64_t (&sums)[3]) {
-    std::uint64_t count = 0;
+SpanSums SumLevels(const pixel::LockedPlane& plane, const std::vector<RowSpan>& spans,
+                   const Levels& level) {
+    SpanSums sums{};
     for (const RowSpan& span : spans) {
         const std::byte* row = RowOf(plane, span.row);
+        const std::size_t end = std::size_t(span.last) + 1;
         for (int c = 0; c < Levels::kChannels; ++c) {
-            std::uint64_t s = 0;
-            for (std::size_t x = span.first; x <= span.last; ++x)
-                s += level(row, x, c);
+            // A level is at most 65535, so its square fits 32 bits.
+            std::uint64_t s = 0, q = 0;
+            for (std::size_t x = span.first; x < end; ++x) {
+                const std::uint32_t v = level(row, x, c);
+                s += v;
+                q += v * v;
+            }
             sums[c] += s;
+            sums[3 + c] += q;
         }
-        count += span.last - span.first + 1;
+        sums[6] += end - span.first;
     }
-    return count;
+    return sums;
 }
 
-// Sums of (|level - mean| truncated)^2 over the spans, per channel.
-template <class Levels, class Mean>
-void SumSquares(const pixel::LockedPlane& plane, const std::vector<RowSpan>& spans,
-                const Levels& level, const Mean (&mean)[3], double (&squares)[3]) {
+// Float levels: the sum of (|level - mean| truncated)^2 over the spans.
+std::uint64_t SumFloatSquares(const pixel::LockedPlane& plane, const std::vector<RowSpan>& spans,
+                              const FloatLevels& level, double mean) {
+    std::uint64_t squares = 0;
     for (const RowSpan& span : spans) {
         const std::byte* row = RowOf(plane, span.row);
-        for (int c = 0; c < Levels::kChannels; ++c) {
-            std::uint64_t s = 0;
-            for (std::size_t x = span.first; x <= span.last; ++x) {
-                std::uint64_t d;
-                if constexpr (std::is_integral_v<Mean>) {
-                    const std::int64_t diff = std::int64_t(level(row, x, c)) - mean[c];
-                    d = std::uint64_t(diff < 0 ? -diff : diff);
-                } else {
-                    d = std::uint64_t(std::fabs(double(level(row, x, c)) - mean[c]));
-                }
-                s += d * d;
-            }
-            squares[c] += double(s);
+        for (std::size_t x = span.first, end = std::size_t(span.last) + 1; x < end; ++x) {
+            const auto d = std::uint64_t(std::fabs(double(level(row, x, 0)) - mean));
+            squares += d * d;
         }
     }
+    return squares;
 }
 
 } // namespace
@@ -102,26 +106,27 @@ bool AnalyseRegion(MM_IMAGE_HANDLE image, const RegionBox& box, RegionMeans& out
     WithLevels(*plane, image, [&](const auto& level) {
         using Levels = std::decay_t<decltype(level)>;
         out.counted = true;
-        std::uint64_t sums[3] = {0, 0, 0};
-        const std::uint64_t count = SumLevels(*plane, spans, level, sums);
+        const SpanSums sums = SumLevels(*plane, spans, level);
+        const std::uint64_t count = sums[6];
         out.count = std::int32_t(count);
         if (count == 0)
             return;
-        double squares[3] = {0, 0, 0};
         if constexpr (std::is_same_v<Levels, FloatLevels>) {
             out.floatMean = float(double(sums[0]) / double(count));
-            const double mean[3] = {double(out.floatMean), 0, 0};
-            SumSquares(*plane, spans, level, mean, squares);
+            const std::uint64_t squares = SumFloatSquares(*plane, spans, level, out.floatMean);
+            out.deviation[0] = std::sqrt(double(squares) / double(count));
         } else {
-            std::int64_t mean[3] = {0, 0, 0};
             for (int c = 0; c < Levels::kChannels; ++c) {
-                mean[c] = std::int64_t(double(sums[c]) / double(count));
-                out.mean[c] = std::int32_t(mean[c]);
+                const auto mean = std::int64_t(double(sums[c]) / double(count));
+                out.mean[c] = std::int32_t(mean);
+                // Levels and the mean are integers, so |level - mean| needs no
+                // truncation and the sum of its squares is exactly
+                // sum(v^2) - 2 mean sum(v) + count mean^2: one pass.
+                const __int128 squares = __int128(sums[3 + c]) - 2 * __int128(mean) * sums[c] +
+                                         __int128(count) * mean * mean;
+                out.deviation[c] = std::sqrt(double(squares) / double(count));
             }
-            SumSquares(*plane, spans, level, mean, squares);
         }
-        for (int c = 0; c < Levels::kChannels; ++c)
-            out.deviation[c] = std::sqrt(squares[c] / double(count));
     });
     return true;
 }
@@ -139,7 +144,7 @@ bool RegionMinMax(MM_IMAGE_HANDLE image, const RegionBox& box, RegionExtremes& o
             std::uint32_t low = 0xFFFFFFFFu, high = 0;
             for (const RowSpan& span : spans) {
                 const std::byte* row = RowOf(*plane, span.row);
-                for (std::size_t x = span.first; x <= span.last; ++x) {
+                for (std::size_t x = span.first, end = std::size_t(span.last) + 1; x < end; ++x) {
                     const std::uint32_t v = level(row, x, c);
                     low = v < low ? v : low;
                     high = v > high ? v : high;

@@ -47,7 +47,7 @@ bool RegionMinMax(MM_IMAGE_HANDLE image, const RegionBox& box, RegionExtremes& o
 // Adds the plane's pixels to 256 counts: 8-bit types by the byte, 12-bit by
 // (value AND 0x0FFF) x 50 / 803, 16-bit by value / 257, float by its display
 // level / 257; other types add nothing. False when the plane cannot be
-// read. `threads` 0 chooses by size; the counts never depend on it.
-bool AddHistogram(MM_IMAGE_HANDLE image, std::int32_t* counts, unsigned threads = 0);
+// read.
+bool AddHistogram(MM_IMAGE_HANDLE image, std::int32_t* counts);
 
 } // namespace rasterkit

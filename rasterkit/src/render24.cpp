@@ -4,8 +4,6 @@
 #include <array>
 #include <cstring>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "dib_blocks.h"
@@ -38,11 +36,10 @@ std::optional<std::vector<std::uint8_t>> ChannelZeroMap(MM_IMAGE_HANDLE image, i
 // Blue, green and red of a level in the low three bytes.
 using PackedLut = std::array<std::uint32_t, 256>;
 
-// The rows [first, end) of the plane: the row kernel of the display turns
-// a band of rows into 8-bit levels (map and row flip), and the LUT step
-// widens them to blue, green, red.
-void RenderGreyBand(const screenout::PlaneJob& whole, const PackedLut& lut, const Dib24Rows& dib,
-                    std::uint32_t first, std::uint32_t end) {
+// The plane's rows in bands that stay in the cache: the display's row
+// kernel turns a band into 8-bit levels (map and row flip), and the LUT
+// step widens them to blue, green, red.
+void RenderGreyRows(const screenout::PlaneJob& whole, const PackedLut& lut, const Dib24Rows& dib) {
     constexpr std::uint32_t kBand = 16;
     const std::uint32_t width = whole.width;
     std::vector<std::uint8_t> levels(std::size_t(width) * kBand);
@@ -50,8 +47,8 @@ void RenderGreyBand(const screenout::PlaneJob& whole, const PackedLut& lut, cons
         std::size_t(width) * (whole.type == MM_32_BIT_FLOAT                                  ? 4
                               : whole.type == MM_12_BIT_GREY || whole.type == MM_16_BIT_GREY ? 2
                                                                                              : 1);
-    for (std::uint32_t top = first; top < end; top += kBand) {
-        const std::uint32_t rows = std::min(kBand, end - top);
+    for (std::uint32_t top = 0; top < whole.height; top += kBand) {
+        const std::uint32_t rows = std::min(kBand, whole.height - top);
         screenout::PlaneJob job = whole;
         job.height = rows;
         job.plane = whole.plane + std::size_t(top) * rowBytes;
@@ -70,32 +67,9 @@ void RenderGreyBand(const screenout::PlaneJob& whole, const PackedLut& lut, cons
     }
 }
 
-template <class Work>
-void OverRowBands(std::uint32_t height, std::uint64_t pixels, unsigned threads, Work&& work) {
-    constexpr std::uint64_t kThreadedPixels = std::uint64_t{1} << 20;
-    constexpr unsigned kMostThreads = 4;
-    if (threads == 0)
-        threads = pixels >= kThreadedPixels
-                      ? std::min(kMostThreads, std::max(1u, std::thread::hardware_concurrency()))
-                      : 1;
-    threads = std::max(1u, std::min<unsigned>(threads, height));
-    const std::uint32_t band = (height + threads - 1) / threads;
-    std::vector<std::jthread> pool;
-    for (unsigned t = 1; t < threads; ++t) {
-        const std::uint32_t first = std::min(height, t * band);
-        const std::uint32_t end = std::min(height, first + band);
-        try {
-            pool.emplace_back([&work, first, end] { work(first, end); });
-        } catch (const std::system_error&) {
-            work(first, end);
-        }
-    }
-    work(0, std::min(height, band));
-}
-
 } // namespace
 
-HGLOBAL Create24Dib(MM_IMAGE_HANDLE image, unsigned threads) {
+HGLOBAL Create24Dib(MM_IMAGE_HANDLE image) {
     if (image == 0 || MM_IsValidImageHandle(image) == 0)
         return 0;
     const int type = MM_GetImageType(image);
@@ -128,7 +102,7 @@ HGLOBAL Create24Dib(MM_IMAGE_HANDLE image, unsigned threads) {
             job.map = identity.data();
             job.bits = reinterpret_cast<std::byte*>(rows->bits);
             job.stride = rows->stride;
-            screenout::ConvertPlane(job, threads);
+            screenout::ConvertPlane(job, 1);
             return dib;
         }
         if (!IsGreyRender(type))
@@ -149,10 +123,7 @@ HGLOBAL Create24Dib(MM_IMAGE_HANDLE image, unsigned threads) {
         job.map = map->data();
         job.mapMin = MM_GetMapMin(image);
         job.mapMax = MM_GetMapMax(image);
-        OverRowBands(height, std::uint64_t(width) * height, threads,
-                     [&](std::uint32_t first, std::uint32_t end) {
-                         RenderGreyBand(job, packed, *rows, first, end);
-                     });
+        RenderGreyRows(job, packed, *rows);
         return dib;
     } catch (const pixel::PlaneError&) {
         return fail();

@@ -10,7 +10,7 @@ namespace rasterkit {
 // The DIB (biSizeImage filled, the image's first row at the top), or 0 for
 // an invalid image, a size the memory cannot hold, or a plane or map table
 // that cannot be locked. Types other than grey and 24-bit colour leave the
-// pixels 0. `threads` 0 chooses by size; the bytes never depend on it.
-HGLOBAL Create24Dib(MM_IMAGE_HANDLE image, unsigned threads = 0);
+// pixels 0.
+HGLOBAL Create24Dib(MM_IMAGE_HANDLE image);
 
 } // namespace rasterkit

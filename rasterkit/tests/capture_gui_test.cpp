@@ -63,6 +63,8 @@ TEST_F(Capture, ForeignWindowsAndContextsAndBadSizesGiveMinusOne) {
     EXPECT_EQ(dib, 0u);
     EXPECT_EQ(CREATEMEMDIB(&dib, 10, 0, window), -1);
     EXPECT_EQ(CREATEMEMDIB(nullptr, 10, 10, window), -1);
+    EXPECT_EQ(CREATEMEMDIB(&dib, 0x7FFF, 0x7FFF, window), -1) << "3.2 GB cannot be had";
+    EXPECT_EQ(dib, 0u);
     const HDC recording = platform::CreateRecordingDC();
     dib = 99;
     EXPECT_EQ(DIBFROMPIC(&dib, 10, 10, recording), -1);

@@ -8,6 +8,19 @@
 
 namespace rastertest {
 
+TEST(DibBlocks, SizesPastTheMemoryLimitGiveZero) {
+    // 32767 x 32767 at 24 bits is 3.2 GB: worked out in 64 bits, refused.
+    EXPECT_EQ(rasterkit::NewDib24(32767, 32767, true), 0u);
+    EXPECT_EQ(rasterkit::NewDib8(70000, 70000, 0), 0u);
+    EXPECT_EQ(rasterkit::NewDib24(0, 5, true), 0u);
+    EXPECT_EQ(rasterkit::NewDib24(5, -1, true), 0u);
+    const HGLOBAL small = rasterkit::NewDib24(3, 2, true);
+    ASSERT_NE(small, 0u);
+    EXPECT_EQ(GlobalSize(small), 40u + 12 * 2);
+    EXPECT_EQ(headerOf(small).biSizeImage, 24u);
+    GlobalFree(small);
+}
+
 class DibConversion : public RasterStoreTest {};
 
 TEST_F(DibConversion, GreyFromTheGreenByteLeavesTheCallersHeaderAlone) {
