@@ -92,6 +92,20 @@ TEST_F(Capture, DeviceContextOnAnImage) {
     DeleteDC(dc);
 }
 
+TEST_F(Capture, MemoryContextWithABitmapSelected) {
+    const HDC memory = CreateCompatibleDC(0);
+    const HBITMAP bitmap = CreateCompatibleBitmap(memory, 8, 4);
+    ASSERT_NE(SelectObject(memory, bitmap), 0xFFFFFFFFu);
+    ASSERT_NE(SetPixel(memory, 7, 3, RGB(1, 2, 3)), 0xFFFFFFFFu);
+    const HGLOBAL dib = DFP(8, 4, memory);
+    ASSERT_NE(dib, 0u);
+    EXPECT_EQ(dibPixel(dib, 7, 3), (Bgr{3, 2, 1}));
+    EXPECT_EQ(dibPixel(dib, 0, 0), (Bgr{}));
+    GlobalFree(dib);
+    DeleteDC(memory);
+    DeleteObject(bitmap);
+}
+
 TEST_F(Capture, PictureBurnedThroughABlackAndWhiteMaskChangesExactlyTheMaskedPixels) {
     constexpr int kW = 16, kH = 12;
     // The host's drawing: white text-like marks on black.

@@ -143,6 +143,39 @@ TEST(LutBitmaps, VerticalAndHorizontalWedges) {
     }
 }
 
+TEST(LutBitmaps, WedgesOpenInPillowWithTheLutColours) {
+    TARVINE_REQUIRE_PYTHON_MODULE("PIL");
+    const testsupport::TempDir dir;
+    const LUT_INT16_RGB lut = sampleLut();
+    for (int32_t orientation : {0, 1}) {
+        const HGLOBAL dib = MAKEWEDGE(orientation, &lut);
+        ASSERT_NE(dib, 0u);
+        testsupport::writeFile(dir / ("wedge" + std::to_string(orientation) + ".bmp"),
+                               bmpFile(dib));
+        GlobalFree(dib);
+    }
+    const auto r = testsupport::runPython(R"PY(
+import sys
+import numpy as np
+from PIL import Image
+d = sys.argv[1]
+i = np.arange(256)
+lut = np.stack([i, 255 - i, (i * 7) % 256], 1)
+for name, shape in (('wedge0', (1, 256)), ('wedge1', (256, 1))):
+    img = Image.open(d + '/' + name + '.bmp')
+    px = np.asarray(img)
+    assert px.shape == shape, px.shape
+    # Rows are stored bottom-up: the vertical wedge shows 255 at the top.
+    want = i.reshape(shape) if name == 'wedge0' else i[::-1].reshape(shape)
+    assert (px == want).all()
+    rgb = np.asarray(img.convert('RGB')).reshape(256, 3)
+    assert (rgb == lut[want.ravel()]).all()
+print('ok')
+)PY",
+                                          {dir.path().string()});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+}
+
 TEST(LutBitmaps, WedgeWithoutMemoryIsZero) {
     const LUT_INT16_RGB lut = sampleLut();
     platform::FailGlobalAllocation(0);
