@@ -1,7 +1,7 @@
 // Cursor confinement. No desktop here confines the pointer to a screen
 // rectangle for a program (Wayland and the offscreen platform have no such
 // service, X11 only confines to a window), so ClipCursor keeps the
-// rectangle for this process and our own widgets honour it: they pass the
+// rectangle for this process, for our own widgets to honour by passing the
 // pointer positions they act on through ConfineCursorPoint.
 #pragma once
 
