@@ -5,8 +5,6 @@
 // pointer positions they act on through ConfineCursorPoint.
 #pragma once
 
-#include <optional>
-
 #include "platform/wintypes.h"
 
 extern "C" {
