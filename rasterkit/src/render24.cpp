@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <exception>
 #include <optional>
 #include <vector>
 
@@ -125,7 +126,8 @@ HGLOBAL Create24Dib(MM_IMAGE_HANDLE image) {
         job.mapMax = MM_GetMapMax(image);
         RenderGreyRows(job, packed, *rows);
         return dib;
-    } catch (const pixel::PlaneError&) {
+    } catch (const std::exception&) {
+        // A plane that cannot be read, or no memory for the rows' levels.
         return fail();
     }
 }
