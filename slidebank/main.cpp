@@ -13,8 +13,10 @@
 #include "core/session/session_settings.h"
 #include "forms/DatabaseServices.h"
 #include "forms/SlidebankApplication.h"
+#include "forms/Tfrm_AssignIDs.h"
 #include "forms/Tfrm_DatabaseComp.h"
 #include "forms/Tfrm_MessageBox.h"
+#include "forms/Tfrm_NewDose.h"
 #include "forms/Tfrm_SelectStats.h"
 #include "forms/Tfrm_Viewer.h"
 #include "forms/Tfrm_WaitMessage.h"
@@ -55,6 +57,8 @@ int main(int argc, char** argv) {
         GetSelectStats();
         GetMessageBox();
         GetWaitMessage();
+        GetNewDose();
+        GetAssignIDs();
         GetPrintSetup();
         slidebank::TCryptUtility crypt(
             slidebank::TCryptUtility::kContainerName, slidebank::TCryptUtility::kProviderName,

@@ -1,0 +1,21 @@
+// Comparing texts "without regard to case", as the decoding dialogs look
+// names up in their lists. Texts are UTF-8; the letters folded are those a
+// Windows-1252 text can hold (ASCII, the Latin-1 letters, and Š Œ Ž Ÿ), so
+// "µG" and "µg" are one unit and "Ä1" and "ä1" one slide.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace slidebank::decoding {
+
+// The lower-case form used for every comparison below.
+std::string FoldCase(std::string_view text);
+
+bool SameText(std::string_view a, std::string_view b);
+
+// The first entry equal to `text` without case, or -1.
+int IndexOfText(const std::vector<std::string>& list, std::string_view text);
+
+} // namespace slidebank::decoding
