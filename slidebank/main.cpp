@@ -15,9 +15,11 @@
 #include "forms/SlidebankApplication.h"
 #include "forms/Tfrm_AssignIDs.h"
 #include "forms/Tfrm_DatabaseComp.h"
+#include "forms/Tfrm_EditSlideIDs.h"
 #include "forms/Tfrm_MessageBox.h"
 #include "forms/Tfrm_NewDose.h"
 #include "forms/Tfrm_SelectStats.h"
+#include "forms/Tfrm_UpdateIDs.h"
 #include "forms/Tfrm_Viewer.h"
 #include "forms/Tfrm_WaitMessage.h"
 #include "forms/Tfrm_printsetup.h"
@@ -59,6 +61,8 @@ int main(int argc, char** argv) {
         GetWaitMessage();
         GetNewDose();
         GetAssignIDs();
+        GetEditSlideIDs();
+        GetUpdateIDs();
         GetPrintSetup();
         slidebank::TCryptUtility crypt(
             slidebank::TCryptUtility::kContainerName, slidebank::TCryptUtility::kProviderName,

@@ -1,5 +1,7 @@
 #include "core/decoding/text_case.h"
 
+#include <array>
+
 namespace slidebank::decoding {
 
 namespace {
@@ -62,6 +64,32 @@ std::string FoldCase(std::string_view text) {
         ++i;
     }
     return out;
+}
+
+std::string SortKey(std::string_view text) {
+    // A permutation of the byte values: controls, then the punctuation in
+    // its ASCII order, then digits, then letters and everything above.
+    static const auto rank = [] {
+        std::array<unsigned char, 256> r{};
+        unsigned next = 0;
+        auto place = [&](unsigned from, unsigned to) {
+            for (unsigned b = from; b <= to; ++b)
+                r[b] = static_cast<unsigned char>(next++);
+        };
+        place(0x00, 0x2F);
+        place(0x3A, 0x40);
+        place(0x5B, 0x60);
+        place(0x7B, 0x7F);
+        place(0x30, 0x39);
+        place(0x41, 0x5A);
+        place(0x61, 0x7A);
+        place(0x80, 0xFF);
+        return r;
+    }();
+    std::string key = FoldCase(text);
+    for (char& c : key)
+        c = static_cast<char>(rank[static_cast<unsigned char>(c)]);
+    return key;
 }
 
 bool SameText(std::string_view a, std::string_view b) {

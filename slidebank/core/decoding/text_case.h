@@ -15,6 +15,11 @@ std::string FoldCase(std::string_view text);
 
 bool SameText(std::string_view a, std::string_view b);
 
+// A key that sorts texts as the desktop's case-blind list order does in
+// ASCII: case folded, then punctuation before digits before letters
+// ("A_1=" before "A_10="). Distinct folded texts keep distinct keys.
+std::string SortKey(std::string_view text);
+
 // The first entry equal to `text` without case, or -1.
 int IndexOfText(const std::vector<std::string>& list, std::string_view text);
 
