@@ -20,7 +20,7 @@
 
 namespace {
 
-namespace decoding = slidebank::decoding;
+namespace slide_id_rules = slidebank::decoding;
 
 constexpr unsigned kEditIdsStopBox = 0x2010;
 constexpr unsigned kEditIdsQuestion = 0x2024;
@@ -33,10 +33,11 @@ Tfrm_Viewer* editSlideIdsMainWindow() {
 }
 
 void showEditIdsStop(const std::string& text) {
-    GetMessageBox()->Execute(text, std::string(decoding::kEditSlideIdsCaption), kEditIdsStopBox);
+    GetMessageBox()->Execute(text, std::string(slide_id_rules::kEditSlideIdsCaption),
+                             kEditIdsStopBox);
 }
 
-std::string joinCodedNames(const decoding::NameList& names) {
+std::string joinCodedNames(const slide_id_rules::NameList& names) {
     std::string joined;
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (i)
@@ -84,14 +85,15 @@ Tfrm_EditSlideIDs::Tfrm_EditSlideIDs(QWidget* owner) : QDialog(owner) {
     connect(Button3, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-int Tfrm_EditSlideIDs::Execute(const decoding::NameList& codedNames) {
+int Tfrm_EditSlideIDs::Execute(const slide_id_rules::NameList& codedNames) {
     Tfrm_Viewer* viewer = editSlideIdsMainWindow();
     return Execute(viewer ? viewer->ActiveDatabase : nullptr, codedNames);
 }
 
-int Tfrm_EditSlideIDs::Execute(Tfrm_DatabaseComp* database, const decoding::NameList& codedNames) {
+int Tfrm_EditSlideIDs::Execute(Tfrm_DatabaseComp* database,
+                               const slide_id_rules::NameList& codedNames) {
     lbo_slides->clear();
-    ids_ = decoding::SlideIdList();
+    ids_ = slide_id_rules::SlideIdList();
     database_ = database;
     codedNames_ = codedNames;
     if (!database) {
@@ -104,8 +106,8 @@ int Tfrm_EditSlideIDs::Execute(Tfrm_DatabaseComp* database, const decoding::Name
     source_ = {data, setup, {}};
     database->SetTableDisplay(QString::fromStdString(data), false);
     try {
-        source_ = decoding::FindSlideIdSource(db, data, setup);
-        ids_ = decoding::GatherSlideIds(*db.EngineDatabase(), source_);
+        source_ = slide_id_rules::FindSlideIdSource(db, data, setup);
+        ids_ = slide_id_rules::GatherSlideIds(*db.EngineDatabase(), source_);
     } catch (const std::exception& e) {
         attachData();
         showEditIdsStop(e.what());
@@ -128,17 +130,17 @@ void Tfrm_EditSlideIDs::cmd_ChangeClick() {
     const int row = lbo_slides->currentRow();
     if (row < 0 || std::size_t(row) >= ids_.Size())
         return;
-    const decoding::SlideId& old = ids_.Old(std::size_t(row));
+    const slide_id_rules::SlideId& old = ids_.Old(std::size_t(row));
     Tfrm_UpdateIDs* update = GetUpdateIDs();
     if (update->Execute(old.slide, ids_.HasReplicate() ? old.replicate : std::string()) != 1)
         return;
-    decoding::SlideId now;
+    slide_id_rules::SlideId now;
     update->GetValues(now.slide, now.replicate);
     if (!ids_.HasReplicate())
         now.replicate.clear();
-    if (decoding::IndexOfText(codedNames_, now.slide) < 0 &&
-        GetMessageBox()->Execute(decoding::NotACodedNameQuestion(now.slide),
-                                 std::string(decoding::kEditSlideIdsCaption),
+    if (slide_id_rules::IndexOfText(codedNames_, now.slide) < 0 &&
+        GetMessageBox()->Execute(slide_id_rules::NotACodedNameQuestion(now.slide),
+                                 std::string(slide_id_rules::kEditSlideIdsCaption),
                                  kEditIdsQuestion) == IDNO)
         return;
     ids_.Change(std::size_t(row), now);
@@ -149,16 +151,16 @@ std::string Tfrm_EditSlideIDs::ApplyChanges() {
     if (!database_)
         return joinCodedNames(codedNames_);
     Tfrm_WaitMessage* wait = GetWaitMessage();
-    wait->Display(std::string(decoding::kEditSlideIdsCaption),
+    wait->Display(std::string(slide_id_rules::kEditSlideIdsCaption),
                   std::string("Slidebank is changing the selected Slide IDs"), true);
     wait->SetPosition(0);
-    decoding::SlideIdChange change;
+    slide_id_rules::SlideIdChange change;
     change.user = slidebank::GetDomainUserName();
     change.now = slidebank::records::LocalNow();
     change.progress = [wait](int percent) { wait->SetPosition(percent); };
     std::string names;
     try {
-        names = decoding::ApplySlideIdChanges(database_->Db, source_, ids_, change);
+        names = slide_id_rules::ApplySlideIdChanges(database_->Db, source_, ids_, change);
     } catch (const std::exception& e) {
         wait->hide();
         attachData();
