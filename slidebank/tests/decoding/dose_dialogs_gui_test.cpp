@@ -7,6 +7,7 @@
 #include "platform/msgbox_script.h"
 #include "testsupport/testsupport.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -126,6 +127,20 @@ TEST_F(NewDoseForm, UnitsSurviveFromOneShowingToTheNext) {
     EXPECT_EQ(later.cbo_dose->count(), 4);
     EXPECT_EQ(later.cbo_dose->currentIndex(), 1);
     EXPECT_EQ(later.cbo_dose->currentText(), "kg");
+}
+
+// The unit is noted when the focus leaves the units box.
+TEST_F(NewDoseForm, LeavingTheUnitsBoxNotesTheUnit) {
+    Open("5", "");
+    QApplication::setActiveWindow(&dialog);
+    dialog.cbo_dose->setFocus();
+    dialog.cbo_dose->setEditText("g/l");
+    QApplication::processEvents();
+    EXPECT_TRUE(dialog.Units().empty());
+    dialog.txt_dose->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.Units(), Names{"g/l"});
+    dialog.reject();
 }
 
 TEST_F(NewDoseForm, DamagedUnitsFileNeverStopsTheDialog) {
