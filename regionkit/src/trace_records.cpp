@@ -19,9 +19,11 @@ void ReplaceBlock(std::uint32_t& handle, std::uint64_t bytes) {
     handle = GlobalAlloc(GHND, static_cast<std::size_t>(bytes));
 }
 
+// The text cut to the field, terminated, the rest of the field zero.
 template <std::size_t N> void CopyText(char (&field)[N], const char* text) {
-    std::strncpy(field, text, N - 1);
-    field[N - 1] = '\0';
+    const std::size_t n = strnlen(text, N - 1);
+    std::memcpy(field, text, n);
+    std::memset(field + n, 0, N - n);
 }
 
 } // namespace

@@ -148,6 +148,19 @@ TEST(RleBuild, SegmentsAndRefusals) {
         EXPECT_EQ(platform::GlobalBlockCount(), blocks);
     }
     EXPECT_EQ(ROI_CreateRLEFromChain(0), 0u);
+
+    // Any number of segments: 200 one-pixel squares, one run each.
+    std::vector<Outline> squares;
+    for (int i = 0; i < 200; ++i)
+        squares.push_back(Rect(2 * i, 0, 2 * i + 1, 1));
+    const std::uint32_t chain = ClosedChain(squares);
+    const std::uint32_t mask = ROI_CreateRLEFromChain(chain);
+    const auto m = ReadMask(mask);
+    ASSERT_EQ(m.header.Line, 200);
+    EXPECT_EQ(m.runs[199].Start, 398);
+    EXPECT_EQ(m.runs[199].End, 398);
+    GlobalFree(mask);
+    GlobalFree(chain);
 }
 
 // The block grows by 4096 bytes when the 510th run is written; a mask
