@@ -84,6 +84,13 @@ TEST_F(IsoGrids, SizesAndCellsEqualTheNumpyReplica) {
             }
             EXPECT_EQ(Cells(*d), want);
         }
+        if (std::string(c.name) == "ring") {
+            // The hole's pixels map to cells no pixel of the ring reaches.
+            const auto cells = Cells(plot.Large);
+            EXPECT_EQ(cells[std::size_t(20 * 40 + 20)], 0u);
+            EXPECT_EQ(cells[std::size_t(10 * 40 + 10)], 0u);
+            EXPECT_EQ(cells[std::size_t(10 * 40 + 9)], px[std::size_t(10 * w + 9)]);
+        }
         EXPECT_EQ(plot.Small.zSum, plot.Large.zSum);
         EXPECT_EQ(plot.Small.zSD, plot.Large.zSD);
         EXPECT_EQ(plot.Small.zMin, plot.Large.zMin);

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <map>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -113,6 +114,36 @@ TEST_F(RlePaint, ProfileColoursAndScales) {
     EXPECT_EQ(ROI_PaintRLEProfile(window_, dc_, 0, block, &unused), 0);
     EXPECT_EQ(ROI_PaintRLEProfile(window_, dc_, mask, 0, &unused), 0);
     EXPECT_TRUE(platform::StopGdiRecording().empty());
+}
+
+// Random mask and value blocks (counts that lie, runs anywhere, blocks
+// shorter than the mask) drawn into a small window: each call gives 0 or
+// 1 and reads nothing outside its blocks.
+TEST_F(RlePaint, RandomBlocksStayInsideTheirBlocks) {
+    widget_.resize(20, 10);
+    std::mt19937 gen(7);
+    std::uniform_int_distribution<int> size(0, 120), coord(-40, 40), count(0, 200);
+    int painted = 0;
+    for (int i = 0; i < 150; ++i) {
+        const std::size_t bytes = std::size_t(size(gen));
+        const std::uint32_t mask = GlobalAlloc(GHND, bytes);
+        blocks_.push_back(mask);
+        if (auto* r = static_cast<std::int16_t*>(GlobalLock(mask))) {
+            for (std::size_t k = 0; k < bytes / 2; ++k)
+                r[k] = std::int16_t(coord(gen));
+            if (bytes >= 8 && i % 2 == 0)
+                r[1] = std::int16_t(bytes / 8 - 1);
+            GlobalUnlock(mask);
+        }
+        std::vector<double> values(std::size_t(count(gen)));
+        for (double& v : values)
+            v = double(coord(gen)) * 37.25;
+        const std::uint32_t block = values.empty() ? 0 : Values(values);
+        ROI_CALIBRATION unused{};
+        painted += ROI_PaintRLE(dc_, mask);
+        painted += ROI_PaintRLEProfile(window_, dc_, mask, block, &unused);
+    }
+    EXPECT_GT(painted, 50);
 }
 
 } // namespace rlepainttest
