@@ -74,14 +74,16 @@ bool ChainProfile(MM_IMAGE_HANDLE image, const MM_VECTOR& position, std::uint32_
                   HC_HistoData& histogram) {
     const PixelSize size = PixelSizeOf(calibration);
     const double diagonal = std::sqrt(size.x * size.x + size.y * size.y);
+    // The record's block goes first; a call that fails leaves none.
+    if (profile.hProfile != 0)
+        GlobalFree(profile.hProfile);
+    profile.hProfile = 0;
     try {
         const pixel::LockedPlane plane(image, position);
         std::vector<std::uint8_t> codes;
         const auto positions = ProfilePositions(chain, plane.width(), plane.height(), codes);
         if (!positions)
             return false;
-        if (profile.hProfile != 0)
-            GlobalFree(profile.hProfile);
         profile.hProfile = GlobalAlloc(GHND, ProfileBlockSize(positions->size()));
         if (profile.hProfile == 0)
             return false;

@@ -16,12 +16,12 @@
 namespace regionkit {
 namespace {
 
-struct GridSize {
+struct IsoGridShape {
     std::int32_t x;
     std::int32_t y;
 };
 
-GridSize IsoGridSize(std::int64_t ex, std::int64_t ey, std::int64_t limit) {
+IsoGridShape IsoGridSize(std::int64_t ex, std::int64_t ey, std::int64_t limit) {
     std::int64_t gx = std::min(ex, limit), gy = std::min(ey, limit);
     if (ex > ey && gx == limit)
         gy = ey * limit / ex;
@@ -33,7 +33,7 @@ GridSize IsoGridSize(std::int64_t ex, std::int64_t ey, std::int64_t limit) {
 
 // Frees the record's old grid and makes and locks a zero one of the size;
 // on failure the message box of the Part and null.
-std::uint16_t* MakeGrid(ROI_ISODATA& record, GridSize size, const RunBox& box,
+std::uint16_t* MakeGrid(ROI_ISODATA& record, IsoGridShape size, const RunBox& box,
                         const char* caption) {
     if (record.hData != 0)
         GlobalFree(record.hData);

@@ -44,13 +44,13 @@ bool InMaskRange(std::int64_t v) {
 // of one direction in a row joined into one edge (the same pixels, fewer
 // edges). Nothing when a vertex leaves the 16-bit range or the segment does
 // not return to its start.
-struct Outline {
+struct SegmentPolygon {
     bool ok = true;
     std::vector<POINT> vertices;
 };
 
-Outline SegmentOutline(const Segment& s) {
-    Outline out;
+SegmentPolygon SegmentPolygonOf(const Segment& s) {
+    SegmentPolygon out;
     std::int64_t x = s.x, y = s.y;
     if (!InMaskRange(x) || !InMaskRange(y)) {
         out.ok = false;
@@ -99,7 +99,7 @@ std::uint32_t CreateMaskFromChain(std::uint32_t chainHandle) {
         if (!ok)
             return;
         lastObject = s.object;
-        Outline outline = SegmentOutline(s);
+        SegmentPolygon outline = SegmentPolygonOf(s);
         if (!outline.ok) {
             ok = false;
             return;

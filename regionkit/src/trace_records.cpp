@@ -13,14 +13,14 @@ void ShowTraceFailure(const char* text) {
     platform::ShowMessageBox(text, "", MB_OK);
 }
 
-void ReplaceBlock(std::uint32_t& handle, std::uint64_t bytes) {
+void ReplaceTraceBlock(std::uint32_t& handle, std::uint64_t bytes) {
     if (handle != 0)
         GlobalFree(handle);
     handle = GlobalAlloc(GHND, static_cast<std::size_t>(bytes));
 }
 
 // The text cut to the field, terminated, the rest of the field zero.
-template <std::size_t N> void CopyText(char (&field)[N], const char* text) {
+template <std::size_t N> void CopyCalibrationText(char (&field)[N], const char* text) {
     const std::size_t n = strnlen(text, N - 1);
     std::memcpy(field, text, n);
     std::memset(field + n, 0, N - n);
@@ -46,10 +46,10 @@ TraceBlocks::TraceBlocks(ROI_TRACE& average, ROI_TRACE& integrated, std::uint64_
 }
 
 bool TraceBlocks::make(std::uint64_t bytes, std::uint64_t countBytes, bool withCounts) {
-    ReplaceBlock(averageRecord_.hProfile, bytes);
+    ReplaceTraceBlock(averageRecord_.hProfile, bytes);
     if (averageRecord_.hProfile == 0)
         return false;
-    ReplaceBlock(integratedRecord_.hProfile, bytes);
+    ReplaceTraceBlock(integratedRecord_.hProfile, bytes);
     if (integratedRecord_.hProfile == 0) {
         ShowTraceFailure("Integrated Lock Failure");
         return false;
@@ -95,18 +95,18 @@ void FillTraceCalibration(MM_IMAGE_HANDLE image, int dimension, ROI_CALIBRATION&
     c.XUnitsPerPixel = c.YUnitsPerPixel = MM_GetResolution(image, dimension);
     c.ZUnitsPerPixel = MM_GetGres(image);
     MM_GetDimName(image, dimension, text);
-    CopyText(c.XName, text);
-    CopyText(c.YName, text);
+    CopyCalibrationText(c.XName, text);
+    CopyCalibrationText(c.YName, text);
     std::memset(text, 0, sizeof text);
     MM_GetGname(image, text);
-    CopyText(c.ZName, text);
+    CopyCalibrationText(c.ZName, text);
     std::memset(text, 0, sizeof text);
     MM_GetUnits(image, dimension, text);
-    CopyText(c.XUnits, text);
-    CopyText(c.YUnits, text);
+    CopyCalibrationText(c.XUnits, text);
+    CopyCalibrationText(c.YUnits, text);
     std::memset(text, 0, sizeof text);
     MM_GetGunits(image, text);
-    CopyText(c.ZUnits, text);
+    CopyCalibrationText(c.ZUnits, text);
 }
 
 void FinishTraceStatistics(ROI_TRACE& record, const TracePoint* points) {

@@ -159,11 +159,15 @@ TEST_F(ChainProfile, StatisticsGrowthAndRefusals) {
     ASSERT_EQ(ROI_CalculateChainProfile(image_, &v, longChain, &cal, &profile, &histogram), 1);
     EXPECT_EQ(platform::GlobalBlockCount(), blocks);
 
-    // Leaving the plane, or a plane the image lacks: 0, the record as it was.
-    const ROI_PROFILE before = profile;
+    // Leaving the plane, or a plane the image lacks: 0, no block in the
+    // record, its other fields as they were.
+    ROI_PROFILE before = profile;
+    before.hProfile = 0;
     POINT out[] = {{15, 6}, {25, 6}};
     const std::uint32_t outside = Owned(ROI_CreateChainFromPoints(out, 2, 0));
     EXPECT_EQ(ROI_CalculateChainProfile(image_, &v, outside, &cal, &profile, &histogram), 0);
+    EXPECT_EQ(std::memcmp(&before, &profile, sizeof profile), 0);
+    EXPECT_EQ(platform::GlobalBlockCount(), blocks);
     MM_VECTOR missing = Plane(3);
     EXPECT_EQ(ROI_CalculateChainProfile(image_, &missing, c1, &cal, &profile, &histogram), 0);
     EXPECT_EQ(std::memcmp(&before, &profile, sizeof profile), 0);

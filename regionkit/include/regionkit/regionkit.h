@@ -1,7 +1,9 @@
 // regionkit: regions of interest of image store images as chain codes (an
 // outline: a start point and unit steps in eight directions), their length,
 // perimeter and area, the calibration record every measurement takes, and
-// small helpers for the host. Every function is extern "C" and gives 1 (or
+// small helpers for the host; run-length masks made from chains, with the
+// measurements over them (area statistics, traces, integration, isometric
+// grids) and the line profile along a chain. Every function is extern "C" and gives 1 (or
 // a handle) on success and 0 on failure. Chains and all other blocks are
 // movable global memory handles: whoever receives one frees it with
 // GlobalFree (regionkit has no release function).
@@ -166,8 +168,10 @@ REGIONKIT_EXPORT int32_t ROI_PaintRLE(HDC hDC, ROI_RLE_HANDLE hRLE);
 REGIONKIT_EXPORT int32_t ROI_PaintRLEProfile(HWND hWnd, HDC hDC, ROI_RLE_HANDLE hRLE,
                                              std::uint32_t hRLEPoints,
                                              ROI_CALIBRATION* Calibration);
-// The values along the chain's first segment in the plane v_index; 0, the
-// record untouched, when the segment leaves the plane.
+// The values along the chain's first segment in the plane v_index. 0, with
+// no block in the record and its other fields untouched, when the chain
+// cannot be read, its first segment leaves the plane or the plane cannot be
+// had.
 REGIONKIT_EXPORT int32_t ROI_CalculateChainProfile(MM_IMAGE_HANDLE hMMHeader, MM_VECTOR* v_index,
                                                    ROI_CHAIN_HANDLE hChain,
                                                    ROI_CALIBRATION* Calibration,
