@@ -132,16 +132,21 @@ Tfrm_MapMapping::~Tfrm_MapMapping() {
 }
 
 void Tfrm_MapMapping::LoadSettings() {
-    // The library read the four switches when it loaded.
-    chk_contrastEnhancementAutoMap->setChecked(library_.getSwitch(Switch::Contrast) == 1);
-    chk_smoothAutoMap->setChecked(library_.getSwitch(Switch::Smooth) == 1);
-    chk_UseROI->setChecked(library_.getSwitch(Switch::UseROI) == 1);
-    chk_RegionMove->setChecked(library_.getSwitch(Switch::MapOnMouseUp) == 1);
-    const ViewSwitches view = LoadViewSwitches(library_.settingsFile());
-    menu_linkChannels->setChecked(view.linkChannels);
-    menu_log->setChecked(view.log);
-    menu_zoom->setChecked(view.zoom);
-    LinkChannels = view.linkChannels;
+    const DialogSettings settings = LoadDialogSettings(library_.settingsFile());
+    const AutoMapSwitches& s = settings.switches;
+    chk_contrastEnhancementAutoMap->setChecked(s.contrast);
+    chk_smoothAutoMap->setChecked(s.smooth);
+    chk_UseROI->setChecked(s.useROI);
+    chk_RegionMove->setChecked(s.mapOnMouseUp);
+    menu_linkChannels->setChecked(settings.view.linkChannels);
+    menu_log->setChecked(settings.view.log);
+    menu_zoom->setChecked(settings.view.zoom);
+    // The dialog's reading is the one in force: automatic mapping follows it.
+    library_.setSwitch(Switch::Contrast, s.contrast ? 1 : 0);
+    library_.setSwitch(Switch::Smooth, s.smooth ? 1 : 0);
+    library_.setSwitch(Switch::UseROI, s.useROI ? 1 : 0);
+    library_.setSwitch(Switch::MapOnMouseUp, s.mapOnMouseUp ? 1 : 0);
+    LinkChannels = settings.view.linkChannels;
 }
 
 void Tfrm_MapMapping::SaveSettings() {

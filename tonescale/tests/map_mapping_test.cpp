@@ -12,6 +12,8 @@
 #include <QImage>
 #include <QTest>
 
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 using namespace tonescale;
@@ -309,13 +311,39 @@ TEST_F(ContrastDialog, SettingsDefaultsAndTheSevenKeys) {
         d.chk_contrastEnhancementAutoMap->click();
         d.close();
     }
-    const ViewSwitches view = LoadViewSwitches(file);
-    EXPECT_EQ(view, (ViewSwitches{true, true, true}));
-    EXPECT_TRUE(LoadAutoMapSwitches(file).contrast);
+    const DialogSettings saved = LoadDialogSettings(file);
+    EXPECT_EQ(saved.view, (ViewSwitches{true, true, true}));
+    EXPECT_TRUE(saved.switches.contrast);
     auto reread = makeLibrary();
     Tfrm_MapMapping again(*reread, true);
     EXPECT_TRUE(again.menu_log->isChecked());
     EXPECT_TRUE(again.LinkChannels);
     EXPECT_TRUE(again.chk_contrastEnhancementAutoMap->isChecked());
     EXPECT_FALSE(again.chk_smoothAutoMap->isEnabled()); // colour dialog
+}
+
+// One damaged key: the dialog shows all seven defaults and automatic mapping
+// follows them, though the library had read the good switches one by one.
+TEST_F(ContrastDialog, OneDamagedKeyGivesAllSevenDefaults) {
+    {
+        std::ofstream out(dir_.path() / "ZQ.INI", std::ios::binary);
+        out << "[Map Options]\n99 1 Automap Enabled=1\nSmooth Automap Enabled=0\n"
+               "Use ROI for Automap=1\nAuto Map On Region Mouse Up=1\nLink Channels=1\n"
+               "Log=x\nZoom X=0\n";
+    }
+    auto library = makeLibrary();
+    ASSERT_EQ(library->getSwitch(Switch::Contrast), 1);
+    Tfrm_MapMapping d(*library, false);
+    EXPECT_FALSE(d.chk_contrastEnhancementAutoMap->isChecked());
+    EXPECT_TRUE(d.chk_smoothAutoMap->isChecked());
+    EXPECT_FALSE(d.chk_UseROI->isChecked());
+    EXPECT_FALSE(d.chk_RegionMove->isChecked());
+    EXPECT_FALSE(d.menu_linkChannels->isChecked());
+    EXPECT_FALSE(d.LinkChannels);
+    EXPECT_FALSE(d.menu_log->isChecked());
+    EXPECT_TRUE(d.menu_zoom->isChecked());
+    EXPECT_EQ(library->getSwitch(Switch::Contrast), 0);
+    EXPECT_EQ(library->getSwitch(Switch::Smooth), 1);
+    EXPECT_EQ(library->getSwitch(Switch::UseROI), 0);
+    EXPECT_EQ(library->getSwitch(Switch::MapOnMouseUp), 0);
 }
