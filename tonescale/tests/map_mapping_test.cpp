@@ -347,3 +347,35 @@ TEST_F(ContrastDialog, OneDamagedKeyGivesAllSevenDefaults) {
     EXPECT_EQ(library->getSwitch(Switch::UseROI), 0);
     EXPECT_EQ(library->getSwitch(Switch::MapOnMouseUp), 0);
 }
+
+// The window's outer size follows the rows; inside it the menu bar, the rows
+// and the common controls along the bottom meet without gaps or overlaps.
+TEST_F(ContrastDialog, WindowSizeAndPanelsFollowTheRows) {
+    const struct {
+        bool colour;
+        uint32_t channelCount;
+        QSize outer;
+    } cases[] = {
+        {false, 1, QSize(527, 113 + 63 + 32)},
+        {false, 3, QSize(527, 3 * 113 + 63 + 32)},
+        {true, 0, QSize(455, 409 + 63 + 32)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.colour ? "colour" : "grey");
+        Tfrm_MapMapping d(*library_, c.colour);
+        const MM_IMAGE_HANDLE img =
+            c.colour ? image(16, 16, MM_24_BIT_COLOUR) : channels(c.channelCount);
+        d.LoadImage(img, tonescale_test::Zero(), true);
+        d.show();
+        EXPECT_EQ(d.frameGeometry().size(), c.outer);
+        const QRect common = d.pnl_commonControls->geometry();
+        const QRect rows = d.pnl_channelMappingsControl->geometry();
+        EXPECT_EQ(common.height(), 63);
+        EXPECT_EQ(common.bottom(), d.height() - 1);
+        EXPECT_EQ(rows.top(), d.MainMenu1->sizeHint().height());
+        EXPECT_EQ(rows.bottom() + 1, common.top());
+        const QRect cancel = d.cmd_Cancel->geometry();
+        EXPECT_EQ(d.width() - (cancel.x() + cancel.width()), 546 - (463 + 75));
+        d.close();
+    }
+}
