@@ -1,11 +1,13 @@
 #include "PSASelection.h"
 
+#include "measure_names.h"
 #include "selection.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +16,7 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -38,6 +41,17 @@ QString SelectionLibraryFolder() {
     return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
 }
 
+// The record of the first two whose name is `name`, compared exactly.
+PSA_SELECTION* SelectionRecordNamed(PSA_SELECTION* head, const QByteArray& name) {
+    PSA_SELECTION* record = head->SelNext;
+    for (int i = 0; record != nullptr && i < cellmetrics::kSelectionRecords;
+         ++i, record = record->SelNext) {
+        if (record->SelName != nullptr && std::strcmp(record->SelName, name.constData()) == 0)
+            return record;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 PSASelection::PSASelection(PSA_SELECTION* selection, QWidget* parent)
@@ -46,8 +60,8 @@ PSASelection::PSASelection(PSA_SELECTION* selection, QWidget* parent)
     setFixedSize(SelectionDialogRect(0, 0, 164, 180).size());
 
     measures_ = PlaceSelectionControl(new QComboBox(this), "101", 8, 8, 148, 12);
-    for (PSA_SELECTION* s = selection_->SelNext; s != nullptr && s->SelType <= 2; s = s->SelNext)
-        measures_->addItem(QString::fromLatin1(s->SelName));
+    for (int32_t type = 1; type <= cellmetrics::kSelectionRecords; ++type)
+        measures_->addItem(QString::fromLatin1(cellmetrics::MeasureName(type)));
     measures_->setCurrentIndex(-1);
 
     enable_ = PlaceSelectionControl(new QCheckBox("Enable", this), "105", 8, 28, 36, 8);
@@ -93,15 +107,8 @@ void PSASelection::chooseMeasure(int index) {
         storeShown();
     else
         enableValues(true);
-    const QByteArray chosen = measures_->itemText(index).toLatin1();
-    PSA_SELECTION* record = selection_->SelNext;
-    for (int i = 0; record != nullptr && i < cellmetrics::kSelectionRecords;
-         ++i, record = record->SelNext) {
-        if (record->SelName != nullptr && std::strcmp(record->SelName, chosen.constData()) == 0)
-            break;
-    }
-    if (record == nullptr || record->SelName == nullptr ||
-        std::strcmp(record->SelName, chosen.constData()) != 0)
+    PSA_SELECTION* record = SelectionRecordNamed(selection_, measures_->itemText(index).toLatin1());
+    if (record == nullptr)
         return;
     shown_ = record;
     showRecord(*record);

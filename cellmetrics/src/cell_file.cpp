@@ -4,12 +4,11 @@
 
 #include "cell_file_layout.h"
 #include "measure_lookup.h"
-#include "measure_names.h"
 #include "records.h"
 #include "stdio_file.h"
 
+#include <cstdio>
 #include <memory>
-#include <vector>
 
 namespace cellmetrics {
 namespace {
