@@ -49,8 +49,8 @@ char* AggregateUnits(int32_t type, const PSA_CELL* first) {
     return text;
 }
 
-void BuildHistogram(PSA_AGGREGATE& aggregate, PSA_SELECTION& selection,
-                    const std::vector<double>& sorted) {
+void BuildAggregateHistogram(PSA_AGGREGATE& aggregate, PSA_SELECTION& selection,
+                             const std::vector<double>& sorted) {
     const int32_t bins = ClampBins(selection.SelNumberOfBins);
     selection.SelNumberOfBins = bins;
     double lo = selection.SelMin;
@@ -93,8 +93,8 @@ void BuildHistogram(PSA_AGGREGATE& aggregate, PSA_SELECTION& selection,
     std::copy(edges.begin(), edges.end(), aggregate.AggBinEdges);
 }
 
-void SummariseMeasure(PSA_AGGREGATE& aggregate, PSA_SELECTION* selection, const PSA_CELL* head,
-                      std::vector<double>& values) {
+void SummariseAggregateMeasure(PSA_AGGREGATE& aggregate, PSA_SELECTION* selection,
+                               const PSA_CELL* head, std::vector<double>& values) {
     const std::string text = std::string("Calculating Aggregates : ") + aggregate.AggName;
     Report(text.c_str());
     aggregate.AggUnits = AggregateUnits(aggregate.AggType, head->CellNext);
@@ -129,7 +129,7 @@ void SummariseMeasure(PSA_AGGREGATE& aggregate, PSA_SELECTION* selection, const 
             return selection->SelMin < v && v < selection->SelMax;
         }));
     if (selection->SelHistogram != 0)
-        BuildHistogram(aggregate, *selection, values);
+        BuildAggregateHistogram(aggregate, *selection, values);
 }
 
 int32_t CalculateAggregates(PSA_CELL* cells, PSA_AGGREGATE* aggregates, PSA_SELECTION* selection) {
@@ -162,7 +162,7 @@ int32_t CalculateAggregates(PSA_CELL* cells, PSA_AGGREGATE* aggregates, PSA_SELE
         Pump();
     }
     for (PSA_AGGREGATE* a = aggregates->AggNext; a != nullptr; a = a->AggNext) {
-        SummariseMeasure(*a, SelectionOfType(selection, a->AggType), cells, values);
+        SummariseAggregateMeasure(*a, SelectionOfType(selection, a->AggType), cells, values);
         Pump();
     }
     Report("End");

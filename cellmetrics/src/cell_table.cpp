@@ -28,7 +28,7 @@ const char* const kCellTableFixedColumns[] = {"Cell No.",
                                               "Bottom Right Y"};
 
 // Positions are printed as the signed 32-bit numbers the host stores.
-long SignedPosition(uint32_t position) {
+long CellTableSignedPosition(uint32_t position) {
     return static_cast<int32_t>(position);
 }
 
@@ -36,12 +36,13 @@ bool WriteCellTableRow(std::FILE* file, const PSA_CELL& cell, const std::vector<
     bool ok = std::fprintf(file, "%ld\t%s\t", long{cell.CellNumber},
                            cell.CellImageName != nullptr ? cell.CellImageName : "") >= 0;
     for (int d = 2; d < 10; ++d)
-        ok = ok && std::fprintf(file, "%ld\t", SignedPosition(cell.CellTopLeft.Position[d])) >= 0;
-    ok = ok &&
-         std::fprintf(file, "%ld\t%ld\t%ld\t%ld\t", SignedPosition(cell.CellTopLeft.Position[0]),
-                      SignedPosition(cell.CellTopLeft.Position[1]),
-                      SignedPosition(cell.CellBottomRight.Position[0]),
-                      SignedPosition(cell.CellBottomRight.Position[1])) >= 0;
+        ok = ok && std::fprintf(file, "%ld\t",
+                                CellTableSignedPosition(cell.CellTopLeft.Position[d])) >= 0;
+    ok = ok && std::fprintf(file, "%ld\t%ld\t%ld\t%ld\t",
+                            CellTableSignedPosition(cell.CellTopLeft.Position[0]),
+                            CellTableSignedPosition(cell.CellTopLeft.Position[1]),
+                            CellTableSignedPosition(cell.CellBottomRight.Position[0]),
+                            CellTableSignedPosition(cell.CellBottomRight.Position[1])) >= 0;
     for (int32_t type : columns) {
         const PSA_MEASURE* measure = FindMeasure(&cell, type);
         ok = ok && (measure != nullptr ? std::fprintf(file, "%le\t", measure->MeasureValue)
