@@ -6,8 +6,10 @@
 
 #include "testsupport/disk_store.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace exporttest {
@@ -66,6 +68,15 @@ protected:
         MM_STAMP stamp{};
         EXPECT_EQ(MM_GetStamp(image, &stamp, Plane(z)), 1);
         return MM_GetStampPosition(&stamp, 2);
+    }
+
+    // The store's allocation thread may hold a new image for moments.
+    static void Delete(MM_IMAGE_HANDLE image) {
+        for (int attempt = 0; attempt < 2000 && MM_IsValidImageHandle(image); ++attempt) {
+            if (MM_DeleteImage(image) != 0)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
 
     static int ImageCount() {
