@@ -5,9 +5,10 @@
 // and stored truncated (integer lanes) or as the nearest float.
 //
 // Integer sources (and the channels of a colour source filtered into a
-// colour result) are filtered in integers: every formula is exact there,
-// and the mean's product with the double nearest 1/9 truncates to the
-// integer quotient for every window sum a 16-bit plane can give. Float
+// colour result) are filtered in integers: every sum is exact there, and
+// the mean's product with the double nearest 1/9 truncates to the integer
+// quotient for every window sum a 16-bit plane can give, so integer results
+// of the mean are quotients. Float
 // sources and colour luminance go through the extended-precision formula
 // with the window in the result object's PixelKernel.
 #pragma once
@@ -118,11 +119,21 @@ private:
             fill(p1, y);
             fill(p2, Below(y, height));
             WindowSums(filter, sums.data(), p0 + step, p1 + step, p2 + step, n, step);
-            const double scale = filter == Average ? kNinth : filter == Lowpass ? kSixteenth : 1.0;
             for (long x = 0; x < n; ++x)
-                values[std::size_t(x)] = double(sums[std::size_t(x)]) * scale;
+                values[std::size_t(x)] = ScaledSum(filter, sums[std::size_t(x)]);
             StoreValues(OutRow(self, y), values.data(), n, step);
         }
+    }
+
+    // The formula's value from its exact integer sum: the mean's product in
+    // extended precision (the plain double product differs in the last bit
+    // for some sums above 10000), the low-pass's exact.
+    static double ScaledSum(int filter, std::int32_t sum) {
+        if (filter == Average)
+            return double((long double)(sum) * (long double)(kNinth));
+        if (filter == Lowpass)
+            return double(sum) * kSixteenth;
+        return double(sum);
     }
 
     // Source and result of this same integer class: the mean, median,
