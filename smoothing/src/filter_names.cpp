@@ -11,6 +11,8 @@ const char OperationString[kOperationStrings][32] = {
     "Sobel",   "Prewitt", "Sharpen",    "Median",     "Dialate",
     "Erode",   "",        "",           "",           ""};
 
+static_assert(sizeof(OperationString) == 15 * 32, "the name table's layout");
+
 int FilterNumber(const char* name) {
     if (name == nullptr)
         return pixelfamily::kFilterCount;

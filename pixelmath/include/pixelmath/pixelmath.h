@@ -68,7 +68,10 @@ PIXELMATH_EXPORT MM_IMAGE_HANDLE AL_ImageMaths(MM_IMAGE_HANDLE hSourceImage,
                                                const char* DestinationType);
 
 // Two images (DestinationType is not used). The result has the smaller
-// width and height; see AL_ProcessImageImage for its planes.
+// width and height and, in dimensions 2..9, the smaller of the two regions'
+// extents when both exceed 1, else the larger: a single plane of one image
+// meets every plane of the other. Header, LUT, comment and stamps come from
+// the first image.
 PIXELMATH_EXPORT MM_IMAGE_HANDLE AL_AddImageImage(
     MM_IMAGE_HANDLE hSourceImage1, MM_NDROI* BoundingVector1, MM_IMAGE_HANDLE hSourceImage2,
     MM_NDROI* BoundingVector2, int32_t ResultantImageType, const char* DestinationType);
