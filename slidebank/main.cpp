@@ -14,6 +14,7 @@
 #include "forms/DatabaseServices.h"
 #include "forms/SlidebankApplication.h"
 #include "forms/Tfrm_DatabaseComp.h"
+#include "forms/Tfrm_Decoder.h"
 #include "forms/Tfrm_MessageBox.h"
 #include "forms/Tfrm_SelectStats.h"
 #include "forms/Tfrm_Viewer.h"
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
         GetSelectStats();
         GetMessageBox();
         GetWaitMessage();
+        GetDecoder();
         GetPrintSetup();
         slidebank::TCryptUtility crypt(
             slidebank::TCryptUtility::kContainerName, slidebank::TCryptUtility::kProviderName,
