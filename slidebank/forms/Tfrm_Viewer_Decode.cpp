@@ -195,8 +195,10 @@ void Tfrm_Viewer::Decode1Click() {
             activateDatabaseWindow(raw);
             return;
         }
-        for (const auto& table : prepared.tables)
+        for (const auto& table : prepared.tables) {
             decoded->AddGridColumn(QString::fromStdString(table), "Decoded_Doses");
+            decoded->SetTableDisplay(QString::fromStdString(table), true);
+        }
     } catch (const std::exception& e) {
         platform::ShowMessageBox(e.what(), kDecodeCaption, kDecodeStopBox);
         abandon();
@@ -226,6 +228,9 @@ void Tfrm_Viewer::Decode1Click() {
         return;
     }
 
+    // The grids show the rows the decoding wrote.
+    for (const auto& table : decoded->Db.Tables)
+        decoded->SetTableDisplay(QString::fromStdString(table->TableName()), true);
     slidebank::noteOpenedFile(RecentFiles, copy.toStdString(), MaxRecentFiles);
     RebuildRecentMenu();
     SaveDirectory = QFileInfo(copy).absolutePath();

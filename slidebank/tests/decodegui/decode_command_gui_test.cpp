@@ -5,6 +5,7 @@
 #include "core/session/identity.h"
 #include "forms/Tfrm_Decoder.h"
 
+#include <QTableView>
 #include <filesystem>
 
 namespace decodegui {
@@ -97,6 +98,15 @@ TEST(DecodeCommand, BlindedDatabaseBecomesItsSignedWritableDecodedCopy) {
     EXPECT_EQ(decoded->FilePath().toStdString(), copy.string());
     EXPECT_FALSE(decoded->IsReadOnly());
     EXPECT_TRUE(decoded->Db.Modified);
+    // The tabs show what was written.
+    ASSERT_NE(decoded->GridOf("DECODE"), nullptr);
+    EXPECT_EQ(decoded->GridOf("DECODE")->model()->rowCount(), 3);
+    const QAbstractItemModel* setupGrid = decoded->GridOf("SETUP")->model();
+    EXPECT_EQ(setupGrid->rowCount(), 2);
+    EXPECT_EQ(setupGrid->headerData(setupGrid->columnCount() - 1, Qt::Horizontal).toString(),
+              "Decoded_Doses");
+    EXPECT_EQ(setupGrid->index(1, setupGrid->columnCount() - 1).data().toString(),
+              "10 mg;Negative Control");
     EXPECT_EQ(f.viewer->RecentFiles.front(), copy.string());
     EXPECT_EQ(f.viewer->SaveDirectory.toStdString(), f.dir.path().string());
     f.viewer->CloseDatabase1Click();
