@@ -173,7 +173,13 @@ void Tfrm_Viewer::Decode1Click() {
         copy = QDir(folder).filePath(QFileInfo(copy).fileName());
     }
 
-    if (!OpenDatabaseForWriting(copy)) {
+    bool opened = false;
+    try {
+        opened = OpenDatabaseForWriting(copy);
+    } catch (const std::exception& e) {
+        decodeMessage(QString::fromStdString(e.what()), kDecodeCaption, kDecodeStopBox);
+    }
+    if (!opened) {
         removeDecodeCopy(copy);
         GetWaitMessage()->hide();
         return;
