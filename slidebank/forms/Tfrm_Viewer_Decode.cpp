@@ -224,10 +224,12 @@ void Tfrm_Viewer::Decode1Click() {
     try {
         written = DecodeActiveDatabase();
     } catch (const std::exception& e) {
-        // Nothing of the decoding was kept: the copy goes, the raw file was
-        // never written.
-        decodeMessage(QString::fromStdString(e.what()), kDecodeCaption, kDecodeStopBox);
+        // Nothing of the decoding was kept: the copy goes (before the
+        // message, whose wait lets its tabs repaint tables that the
+        // rollback removed); the raw file was never written.
+        const QString reason = QString::fromStdString(e.what());
         abandon();
+        decodeMessage(reason, kDecodeCaption, kDecodeStopBox);
         return;
     }
     if (!written) {
