@@ -13,9 +13,14 @@
 #include "core/session/session_settings.h"
 #include "forms/DatabaseServices.h"
 #include "forms/SlidebankApplication.h"
+#include "forms/Tfrm_AssignIDs.h"
 #include "forms/Tfrm_DatabaseComp.h"
+#include "forms/Tfrm_Decoder.h"
+#include "forms/Tfrm_EditSlideIDs.h"
 #include "forms/Tfrm_MessageBox.h"
+#include "forms/Tfrm_NewDose.h"
 #include "forms/Tfrm_SelectStats.h"
+#include "forms/Tfrm_UpdateIDs.h"
 #include "forms/Tfrm_Viewer.h"
 #include "forms/Tfrm_WaitMessage.h"
 #include "forms/Tfrm_printsetup.h"
@@ -55,6 +60,11 @@ int main(int argc, char** argv) {
         GetSelectStats();
         GetMessageBox();
         GetWaitMessage();
+        GetDecoder();
+        GetNewDose();
+        GetAssignIDs();
+        GetEditSlideIDs();
+        GetUpdateIDs();
         GetPrintSetup();
         slidebank::TCryptUtility crypt(
             slidebank::TCryptUtility::kContainerName, slidebank::TCryptUtility::kProviderName,
