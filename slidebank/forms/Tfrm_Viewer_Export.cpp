@@ -25,7 +25,7 @@ const std::string kExportCaption = "Export database";
 const std::string kNoDatabaseToExport = "No selected database to export";
 
 // "text|pattern|text|pattern" as Qt's name filters.
-QString QtFilter(const QString& filter) {
+QString ExportQtNameFilters(const QString& filter) {
     const QStringList parts = filter.split('|');
     QStringList filters;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
@@ -55,7 +55,7 @@ std::function<QString(QWidget*, const QString&, const QString&, const QString&)>
     Tfrm_Viewer::RunSaveDialog =
         [](QWidget* owner, const QString& filter, const QString& folder, const QString& proposed) {
             return QFileDialog::getSaveFileName(owner, QString(), QDir(folder).filePath(proposed),
-                                                QtFilter(filter));
+                                                ExportQtNameFilters(filter));
         };
 
 std::function<QString(QWidget*)> Tfrm_Viewer::RunFolderBrowser = [](QWidget* owner) {

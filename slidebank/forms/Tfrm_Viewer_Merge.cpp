@@ -4,8 +4,6 @@
 #include "forms/Tfrm_Viewer.h"
 
 #include <QFileInfo>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 
 #include "core/datasets/dataset_names.h"
 #include "core/db/file_kind.h"
@@ -165,21 +163,10 @@ bool Tfrm_Viewer::MergeDatabaseFiles(const QString& newFile,
     Tfrm_DatabaseComp* merged = nullptr;
     slidebank::merge::MergeTarget target;
     target.open = [this, &merged](const std::string& path) -> slidebank::db::DatabaseComp* {
-        auto* window = new Tfrm_DatabaseComp(this);
-        window->hide();
-        if (window->OpenDatabase(QString::fromStdString(path), QString(), false, true) != 1) {
-            delete window;
+        if (!OpenDatabaseForWriting(QString::fromStdString(path)))
             return nullptr;
-        }
-        window->OnActivate = [this](Tfrm_DatabaseComp* w) { DatabaseActivated(w); };
-        window->OnClose = [this](Tfrm_DatabaseComp* w) { DatabaseClosed(w); };
-        OpenDatabases.append(window);
-        QMdiSubWindow* frame = AddMdiChild(window);
-        frame->resize(std::min(900, MdiArea()->width()), std::min(600, MdiArea()->height()));
-        frame->show();
-        ActiveDatabase = window;
-        merged = window;
-        return &window->Db;
+        merged = ActiveDatabase;
+        return &merged->Db;
     };
     target.close = [this, &merged] {
         if (merged == nullptr)
