@@ -93,9 +93,7 @@ void Tfrm_Viewer::MergeDatabases1Click() {
     // merge when it closes.
     for (Tfrm_DatabaseComp* window : OpenDatabases) {
         if (slidebank::sameDatabaseFile(window->FilePath().toStdString(), newFile.toStdString())) {
-            error = "The file '" + newFile +
-                    "' is open in Slidebank.  Close it before merging "
-                    "into it.";
+            error = "The file '" + newFile + "' is open.  Close it before merging into it.";
             break;
         }
     }
