@@ -12,7 +12,10 @@
 #include <QVBoxLayout>
 
 #include "forms/TFormattedStringGrid.h"
+#include "forms/Tfrm_AssignIDs.h"
+#include "forms/Tfrm_EditSlideIDs.h"
 #include "forms/Tfrm_MessageBox.h"
+#include "forms/Tfrm_NewDose.h"
 
 namespace {
 
@@ -109,6 +112,28 @@ Tfrm_Decoder::Tfrm_Decoder(QWidget* owner) : QDialog(owner) {
 
     grd_pairs->SetCell(0, 0, "DoseID");
     grd_pairs->SetCell(1, 0, "Slides");
+
+    AskNewDose = [](Tfrm_Decoder& decoder) -> std::optional<std::string> {
+        Tfrm_NewDose* dialog = GetNewDose();
+        dialog->IsDoseUnused = [&decoder](const std::string& dose) {
+            return decoder.IsDoseUnused(dose);
+        };
+        dialog->Prepare();
+        if (dialog->exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog->GetDoseText();
+    };
+    AssignSlides = [](Tfrm_Decoder& decoder, const std::string& dose, bool edit) {
+        Tfrm_AssignIDs* dialog = GetAssignIDs();
+        dialog->Setup(decoder.Model().CodedNames(), decoder.Model().Assignments(), edit, dose);
+        return dialog->exec() == QDialog::Accepted;
+    };
+    EditCodedNames = [](Tfrm_Decoder& decoder) -> std::optional<std::string> {
+        Tfrm_EditSlideIDs* editor = GetEditSlideIDs();
+        if (editor->Execute(decoder.Model().CodedNames()) != kOk)
+            return std::nullopt;
+        return editor->ApplyChanges();
+    };
 }
 
 void Tfrm_Decoder::SetMode(slidebank::decode::DecoderMode mode,
@@ -153,19 +178,17 @@ void Tfrm_Decoder::RefreshGrid() {
 }
 
 void Tfrm_Decoder::cmd_AddClick() {
-    if (!AskNewDose)
-        return;
     const std::optional<std::string> dose = AskNewDose(*this);
     if (!dose)
         return;
-    if (!AssignSlides || !AssignSlides(*this, *dose, false))
+    if (!AssignSlides(*this, *dose, false))
         return;
     model_.AddDose(*dose);
     RefreshGrid();
 }
 
 void Tfrm_Decoder::Edit1Click() {
-    if (AssignSlides && AssignSlides(*this, model_.CurrentDose, true))
+    if (AssignSlides(*this, model_.CurrentDose, true))
         RefreshGrid();
 }
 
@@ -197,8 +220,6 @@ void Tfrm_Decoder::cmd_editClick() {
     const auto texts = slidebank::decode::TextsFor(mode_, "");
     if (GetMessageBox()->Execute(texts.editQuestion, texts.editQuestionCaption, kDecoderQuestion) ==
         kDecoderAnswerNo)
-        return;
-    if (!EditCodedNames)
         return;
     const std::optional<std::string> list = EditCodedNames(*this);
     if (!list)

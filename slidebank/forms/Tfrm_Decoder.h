@@ -8,8 +8,8 @@
 //     dialog->SetLists(codedNames, assignments);
 //     if (dialog->exec() == 1) ...
 //
-// The new-dose, assign-IDs and slide-ID dialogs it runs are reached through
-// the functions below, which the program sets at start-up.
+// It runs the program's new-dose, assign-IDs and slide-ID dialogs through
+// the functions below (tests replace them).
 #pragma once
 
 #include "core/decode/decoder_model.h"

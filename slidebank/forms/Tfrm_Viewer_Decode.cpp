@@ -14,17 +14,19 @@
 #include <filesystem>
 
 #include "core/datasets/dataset_names.h"
+#include "core/decode/coded_names.h"
 #include "core/decode/decode_copy.h"
 #include "core/decode/decode_writer.h"
 #include "core/decode/decoded_path.h"
 #include "core/openroad/open_rules.h"
 #include "core/records/session_records.h"
 #include "core/session/identity.h"
+#include "forms/Tfrm_AssignIDs.h"
 #include "forms/Tfrm_DatabaseComp.h"
 #include "forms/Tfrm_Decoder.h"
 #include "forms/Tfrm_MessageBox.h"
+#include "forms/Tfrm_NewDose.h"
 #include "forms/Tfrm_WaitMessage.h"
-#include "forms/ViewerCommandHelpers.h"
 #include "forms/ViewerMessages.h"
 #include "platform/msgbox.h"
 
@@ -222,10 +224,12 @@ void Tfrm_Viewer::Decode1Click() {
     try {
         written = DecodeActiveDatabase();
     } catch (const std::exception& e) {
-        // Nothing of the decoding was kept: the copy goes, the raw file was
-        // never written.
-        decodeMessage(QString::fromStdString(e.what()), kDecodeCaption, kDecodeStopBox);
+        // Nothing of the decoding was kept: the copy goes (before the
+        // message, whose wait lets its tabs repaint tables that the
+        // rollback removed); the raw file was never written.
+        const QString reason = QString::fromStdString(e.what());
         abandon();
+        decodeMessage(reason, kDecodeCaption, kDecodeStopBox);
         return;
     }
     if (!written) {
@@ -253,19 +257,23 @@ bool Tfrm_Viewer::DecodeActiveDatabase() {
         decodeMessage(viewer_messages::kNotDataTable, kDecodeCaption, kDecodeStopBox);
         return false;
     }
-    const slidebank::DatasetNames names = slidebank::GetDatasetNames(
-        viewer_commands::lastRecord(*setup), false, std::nullopt, DatasetFieldName.toStdString(),
-        DatasetTypeChoice, [this](const slidebank::DatasetTypeButtons& buttons) {
-            return ChooseDatasetType(buttons, this);
-        });
+    const slidebank::DatasetNames names =
+        slidebank::GetDatasetNames(slidebank::decode::CodedNamesRecord(*setup), false, std::nullopt,
+                                   DatasetFieldName.toStdString(), DatasetTypeChoice,
+                                   [this](const slidebank::DatasetTypeButtons& buttons) {
+                                       return ChooseDatasetType(buttons, this);
+                                   });
     DatasetFieldName = QString::fromStdString(names.fieldName);
     std::vector<std::string> coded = slidebank::SplitDatasetNames(names.names);
     std::vector<std::string> assigned(coded.size(), slidebank::decode::kUnassigned);
 
+    const bool decodedNames = setup->TableName() != "SETUP";
     Tfrm_Decoder* decoder = GetDecoder();
-    decoder->SetMode(setup->TableName() == "SETUP" ? slidebank::decode::DecoderMode::DoseId
-                                                   : slidebank::decode::DecoderMode::DecodedName,
+    decoder->SetMode(decodedNames ? slidebank::decode::DecoderMode::DecodedName
+                                  : slidebank::decode::DecoderMode::DoseId,
                      names.fieldName);
+    GetNewDose()->SetDecodedNameMode(decodedNames);
+    GetAssignIDs()->SetModeTexts(decodedNames, DatasetFieldName);
     decoder->SetLists(coded, assigned);
     if (RunDecoderDialog(*decoder) != Tfrm_Decoder::kOk)
         return false;

@@ -47,6 +47,7 @@ public:
     void SetLists(std::vector<std::string>& codedNames, std::vector<std::string>& assignments);
 
     const std::vector<std::string>& CodedNames() const { return *coded_; }
+    std::vector<std::string>& CodedNames() { return *coded_; }
     std::vector<std::string>& Assignments() { return *assignments_; }
     const std::vector<std::string>& DoseIds() const { return doseIds_; }
 

@@ -1,4 +1,5 @@
 #include "core/db/db_error.h"
+#include "core/decode/coded_names.h"
 #include "core/decode/decode_copy.h"
 #include "core/decode/decode_writer.h"
 #include "db_test_support.h"
@@ -197,6 +198,25 @@ TEST(DecodeWriter, SetupRowTheCopyWouldSkipIsAnError) {
     EXPECT_THROW(slidebank::decode::PrepareSetupTables(f.copyDb, f.rawDb), slidebank::db::DbError);
     EXPECT_EQ(f.Sql("SELECT sql FROM sqlite_master WHERE tbl_name = 'SETUP'"), schema);
     EXPECT_EQ(f.Sql("SELECT count(*) FROM SETUP"), "1\n");
+}
+
+TEST(DecodeWriter, CodedNamesSkipATrailingSessionRecordWithoutNames) {
+    testsupport::TempDir src;
+    slidebank::sample::SampleOptions decoded;
+    decoded.doses = {"a", "b"};
+    DecodeFixture f(dbtest::MakeSample(src, "Decoded.qdb", decoded));
+    // The decoded sample ends with its "DECODING" record, which carries no
+    // slide names; a blinded one has only its scoring session.
+    auto names = [](DatabaseComp& db) {
+        const auto record = slidebank::decode::CodedNamesRecord(*db.FindTable("SETUP"));
+        return record.value("Session_Action").value_or("") + "|" +
+               record.value("Slidenames").value_or("");
+    };
+    EXPECT_EQ(names(f.rawDb), "SCORING|S01;S02");
+    dbtest::Sqlite3(f.copy, "UPDATE SETUP SET Slidenames = 'X1' WHERE Session_ID = 2");
+    DatabaseComp changed;
+    ASSERT_EQ(changed.OpenDatabase(f.copy.string(), changed.DefaultPassword(), true, false), 1);
+    EXPECT_EQ(names(changed), "DECODING|X1");
 }
 
 TEST(DecodeWriter, DoseListSortedWithoutCaseEachDoseOnce) {

@@ -4,6 +4,7 @@
 #include "core/db/working_copy.h"
 #include "core/session/identity.h"
 #include "forms/Tfrm_Decoder.h"
+#include "forms/Tfrm_WaitMessage.h"
 
 #include <QTableView>
 #include <filesystem>
@@ -209,6 +210,30 @@ TEST(DecodeCommand, CancelledDecoderLeavesNothingOpenAndNoCopy) {
     EXPECT_TRUE(f.viewer->OpenDatabases.isEmpty());
     EXPECT_EQ(f.viewer->ActiveDatabase, nullptr);
     EXPECT_FALSE(fs::exists(f.dir / "Study_DECODED.qdb"));
+}
+
+TEST(DecodeCommand, EngineErrorWhileWritingRemovesTheCopy) {
+    ViewerFixture f;
+    const auto raw = Blinded(f, "Study_RAW.qdb");
+    const std::string rawBytes = testsupport::readFile(raw);
+    OpenIn(f, raw);
+    ScriptedDecode script(std::vector<std::string>{"a", "b", "a"});
+    const auto scripted = Tfrm_Viewer::RunDecoderDialog;
+    Tfrm_Viewer::RunDecoderDialog = [&](Tfrm_Decoder& dialog) {
+        // The dose list is the last thing written: the engine refuses it.
+        f.viewer->ActiveDatabase->Db.EngineDatabase()->Exec(
+            "CREATE TRIGGER refuse_doses BEFORE UPDATE ON SETUP BEGIN SELECT RAISE(ABORT, "
+            "'dose list refused'); END");
+        return scripted(dialog);
+    };
+    f.viewer->Decode1Click();
+    ASSERT_EQ(f.boxes.Shown().size(), 1u);
+    EXPECT_NE(f.boxes.Shown()[0].text.find("dose list refused"), std::string::npos);
+    EXPECT_EQ(f.boxes.Shown()[0].flags, 0x2010u);
+    EXPECT_TRUE(f.viewer->OpenDatabases.isEmpty());
+    EXPECT_FALSE(GetWaitMessage()->isVisible());
+    EXPECT_FALSE(fs::exists(f.dir / "Study_DECODED.qdb"));
+    EXPECT_EQ(testsupport::readFile(raw), rawBytes);
 }
 
 TEST(DecodeCommand, RefusalsBeforeAnythingIsWritten) {
