@@ -172,51 +172,69 @@ Variant Statement::Column(int i, FieldType type) const {
 
 std::string_view Statement::ColumnChars(int i, FieldType type, char decimalSeparator,
                                         char (&buffer)[kValueCharsMax]) const {
+    return CellChars(ColumnCell(i, type, buffer), decimalSeparator, buffer);
+}
+
+ValueCell Statement::ColumnCell(int i, FieldType type, char (&buffer)[kValueCharsMax]) const {
     const int storage = sqlite3_column_type(stmt_, i);
     const auto bytes = [&] {
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
         const int n = sqlite3_column_bytes(stmt_, i);
         return p ? std::string_view(p, static_cast<std::size_t>(n)) : std::string_view();
     };
-    const auto written = [&](char* end) {
-        return std::string_view(buffer, static_cast<std::size_t>(end - buffer));
+    const auto text = [](std::string_view t) {
+        ValueCell cell;
+        cell.text = t;
+        return cell;
+    };
+    const auto integer = [](std::int64_t v) {
+        ValueCell cell;
+        cell.kind = ValueCell::Kind::Integer;
+        cell.integer = v;
+        return cell;
+    };
+    const auto real = [](double v) {
+        ValueCell cell;
+        cell.kind = ValueCell::Kind::Float;
+        cell.real = v;
+        return cell;
     };
     if (storage == SQLITE_NULL)
         return {};
     switch (type) {
     case FieldType::Boolean:
-        return sqlite3_column_int64(stmt_, i) != 0 ? "True" : "False";
+        return text(sqlite3_column_int64(stmt_, i) != 0 ? "True" : "False");
     case FieldType::Byte:
     case FieldType::SmallInt:
     case FieldType::Integer:
         if (storage == SQLITE_INTEGER)
-            return written(Int64ToChars(buffer, sqlite3_column_int64(stmt_, i)));
+            return integer(sqlite3_column_int64(stmt_, i));
         if (storage == SQLITE_FLOAT)
-            return written(FloatToChars(buffer, sqlite3_column_double(stmt_, i), decimalSeparator));
-        return bytes();
+            return real(sqlite3_column_double(stmt_, i));
+        return text(bytes());
     case FieldType::Currency:
     case FieldType::Single:
     case FieldType::Double:
     case FieldType::Numeric:
         if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
-            return written(FloatToChars(buffer, sqlite3_column_double(stmt_, i), decimalSeparator));
-        return bytes();
+            return real(sqlite3_column_double(stmt_, i));
+        return text(bytes());
     case FieldType::DateTime: {
-        const std::string_view text = bytes();
+        const std::string_view t = bytes();
         DateTime dt;
-        if (ParseDateTime(std::string(text), dt))
-            return written(DateTimeToChars(buffer, dt));
-        return text;
+        if (ParseDateTime(std::string(t), dt))
+            return text({buffer, static_cast<std::size_t>(DateTimeToChars(buffer, dt) - buffer)});
+        return text(t);
     }
     case FieldType::Text:
     case FieldType::Memo:
     case FieldType::Guid:
-        return bytes();
+        return text(bytes());
     case FieldType::Blob:
     case FieldType::Binary: {
         const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, i));
         const int n = sqlite3_column_bytes(stmt_, i);
-        return p ? std::string_view(p, static_cast<std::size_t>(n)) : std::string_view();
+        return text(p ? std::string_view(p, static_cast<std::size_t>(n)) : std::string_view());
     }
     }
     return {};

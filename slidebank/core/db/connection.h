@@ -55,6 +55,10 @@ public:
     // are seen where the engine holds them (until the next step).
     std::string_view ColumnChars(int i, FieldType type, char decimalSeparator,
                                  char (&buffer)[kValueCharsMax]) const;
+    // The cell of Column(i, type) whose text is ColumnChars': numbers as
+    // they are read, dates written into `buffer`, texts and blobs seen where
+    // the engine holds them (until the next step).
+    ValueCell ColumnCell(int i, FieldType type, char (&buffer)[kValueCharsMax]) const;
 
 private:
     sqlite3* db_;

@@ -76,6 +76,30 @@ bool TableChecksumSource::ForEachRecordTexts(const std::vector<std::string>& fie
     }
 }
 
+bool TableChecksumSource::ForEachRecordCells(const std::vector<std::string>& fields,
+                                             const CellsVisitor& visit) {
+    try {
+        std::vector<FieldType> types;
+        auto st = SelectInTableOrder(fields, types);
+        if (!st)
+            return false;
+        struct Buffer {
+            char chars[kValueCharsMax];
+        };
+        std::vector<Buffer> buffers(fields.size());
+        std::vector<ValueCell> cells(fields.size());
+        while (st->Step()) {
+            for (std::size_t i = 0; i < fields.size(); ++i)
+                cells[i] = st->ColumnCell(static_cast<int>(i) + 1, types[i], buffers[i].chars);
+            if (!visit(st->ColumnInt(0), cells.data()))
+                break;
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 bool TableChecksumSource::WriteField(std::int64_t recordId, const std::string& field,
                                      const std::string& text) {
     try {

@@ -29,6 +29,8 @@ public:
     bool ForEachRecord(const std::vector<std::string>& fields, const Visitor& visit) override;
     bool ForEachRecordTexts(const std::vector<std::string>& fields, char decimalSeparator,
                             const TextsVisitor& visit) override;
+    bool ForEachRecordCells(const std::vector<std::string>& fields,
+                            const CellsVisitor& visit) override;
     bool WriteField(std::int64_t recordId, const std::string& field,
                     const std::string& text) override;
 

@@ -25,7 +25,7 @@ unsigned WorkerCount() {
 
 ChecksumComparer::ChecksumComparer(std::size_t fields, bool withProvider)
     : fields_(fields), withProvider_(withProvider) {
-    filling_.reserve(kBatchRecords);
+    filling_.cells.reserve(kBatchRecords * (fields_ + 1));
     const unsigned n = WorkerCount();
     try {
         for (unsigned i = 0; i < n; ++i)
@@ -41,31 +41,53 @@ ChecksumComparer::~ChecksumComparer() {
     Finish();
 }
 
-bool ChecksumComparer::Add(const std::vector<Variant>& record) {
-    filling_.push_back(record);
-    if (filling_.size() == kBatchRecords)
+void ChecksumComparer::Batch::Clear() {
+    cells.clear();
+    texts.clear();
+    records = 0;
+}
+
+bool ChecksumComparer::Add(const ValueCell* record) {
+    for (std::size_t i = 0; i <= fields_; ++i) {
+        const ValueCell& cell = record[i];
+        filling_.cells.push_back(
+            {cell.kind, cell.integer, cell.real, filling_.texts.size(), cell.text.size()});
+        filling_.texts.append(cell.text);
+    }
+    if (++filling_.records == kBatchRecords)
         Enqueue();
     return !differs_.load(std::memory_order_acquire);
+}
+
+ChecksumComparer::Batch ChecksumComparer::FreeBatch(std::unique_lock<std::mutex>&) {
+    if (free_.empty()) {
+        Batch batch;
+        batch.cells.reserve(kBatchRecords * (fields_ + 1));
+        return batch;
+    }
+    Batch batch = std::move(free_.back());
+    free_.pop_back();
+    batch.Clear();
+    return batch;
 }
 
 void ChecksumComparer::Enqueue() {
     if (inline_) {
         if (!differs_ && !inline_->Matches(filling_))
             Differs();
-        filling_.clear();
+        filling_.Clear();
         return;
     }
     std::unique_lock lock(mutex_);
     space_.wait(lock, [this] { return queue_.size() < kBatchesInFlight || differs_; });
     if (!differs_)
         queue_.push_back(std::move(filling_));
-    filling_ = Batch();
-    filling_.reserve(kBatchRecords);
+    filling_ = FreeBatch(lock);
     ready_.notify_one();
 }
 
 bool ChecksumComparer::Finish() {
-    if (!filling_.empty())
+    if (filling_.records > 0)
         Enqueue();
     if (!workers_.empty()) {
         {
@@ -83,23 +105,26 @@ bool ChecksumComparer::Finish() {
 ChecksumComparer::Checker::Checker(std::size_t fields, bool withProvider)
     : hash(withProvider ? std::make_unique<DataHashAlgorithm>()
                         : std::make_unique<DataHashAlgorithm>(DataHashAlgorithm::Unavailable{})),
-      texts(fields), views(fields) {}
+      views(fields), buffers(fields + 1) {}
 
 ChecksumComparer::Checker::~Checker() = default;
 
 bool ChecksumComparer::Checker::Matches(const Batch& batch) {
-    const std::size_t fields = texts.size();
+    const std::size_t fields = views.size();
+    const auto text = [&](const BatchCell& c, Buffer& buffer) {
+        ValueCell cell;
+        cell.kind = c.kind;
+        cell.integer = c.integer;
+        cell.real = c.real;
+        cell.text = std::string_view(batch.texts.data() + c.offset, c.length);
+        return CellChars(cell, '.', buffer.chars);
+    };
     try {
-        for (const auto& record : batch) {
-            for (std::size_t i = 0; i < fields; ++i) {
-                texts[i].clear();
-                VariantChars(record[i], '.',
-                             [&](std::string_view piece) { texts[i].append(piece); });
-                views[i] = texts[i];
-            }
-            stored.clear();
-            VariantChars(record[fields], '.',
-                         [&](std::string_view piece) { stored.append(piece); });
+        for (std::size_t r = 0; r < batch.records; ++r) {
+            const BatchCell* record = batch.cells.data() + r * (fields + 1);
+            for (std::size_t i = 0; i < fields; ++i)
+                views[i] = text(record[i], buffers[i]);
+            const std::string_view stored = text(record[fields], buffers[fields]);
             char checksum[32];
             const std::string_view computed =
                 RecordChecksumOfTexts(*hash, views.data(), fields, checksum)
@@ -127,8 +152,13 @@ void ChecksumComparer::Work() {
             queue_.pop_front();
         }
         space_.notify_one();
-        if (!checker.Matches(batch))
+        if (!checker.Matches(batch)) {
             Differs();
+            continue;
+        }
+        std::lock_guard lock(mutex_);
+        if (free_.size() < kBatchesInFlight)
+            free_.push_back(std::move(batch));
     }
 }
 

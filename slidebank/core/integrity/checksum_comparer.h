@@ -1,13 +1,15 @@
 // Compares stored record checksums with freshly computed ones on worker
 // threads. The table walk stays on the caller's thread (the engine is not
-// shared between threads) and hands its records over in batches; the
-// workers turn the values into text, digest them and compare. Only the
+// shared between threads) and hands its records over in batches of cells,
+// their texts copied into one buffer per batch; the workers write the
+// number texts, digest them and compare. Only the
 // answer leaves the workers, so it never depends on their number.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -16,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/value/variant.h"
+#include "core/value/value_chars.h"
 
 namespace slidebank {
 
@@ -34,25 +36,42 @@ public:
 
     // Hands over one record (fields, then the stored checksum). False once
     // any record has been found to differ: the walk may stop.
-    bool Add(const std::vector<Variant>& record);
+    bool Add(const ValueCell* record);
     // Waits for the workers; true when every record matched.
     bool Finish();
 
 private:
-    using Batch = std::vector<std::vector<Variant>>;
+    // A cell whose text lies in its batch's buffer.
+    struct BatchCell {
+        ValueCell::Kind kind = ValueCell::Kind::Text;
+        std::int64_t integer = 0;
+        double real = 0;
+        std::size_t offset = 0;
+        std::size_t length = 0;
+    };
+    // Records of fields + 1 cells each, in table order.
+    struct Batch {
+        std::vector<BatchCell> cells;
+        std::string texts;
+        std::size_t records = 0;
+        void Clear();
+    };
     // One thread's digest and text buffers.
     struct Checker {
         Checker(std::size_t fields, bool withProvider);
         ~Checker();
         bool Matches(const Batch& batch);
         std::unique_ptr<DataHashAlgorithm> hash;
-        std::vector<std::string> texts;
         std::vector<std::string_view> views;
-        std::string stored;
+        struct Buffer {
+            char chars[kValueCharsMax];
+        };
+        std::vector<Buffer> buffers; // one per cell of a record
     };
     void Work();
     void Enqueue();
     void Differs();
+    Batch FreeBatch(std::unique_lock<std::mutex>& lock);
 
     const std::size_t fields_;
     const bool withProvider_;
@@ -61,6 +80,7 @@ private:
     std::condition_variable ready_;
     std::condition_variable space_;
     std::deque<Batch> queue_;
+    std::vector<Batch> free_; // checked batches, kept for their buffers
     bool closed_ = false;
     std::atomic<bool> differs_{false};
     std::vector<std::thread> workers_;

@@ -31,6 +31,20 @@ bool ChecksumTable::ForEachRecordTexts(const std::vector<std::string>& fields,
     });
 }
 
+bool ChecksumTable::ForEachRecordCells(const std::vector<std::string>& fields,
+                                       const CellsVisitor& visit) {
+    struct Buffer {
+        char chars[kValueCharsMax];
+    };
+    std::vector<Buffer> buffers(fields.size());
+    std::vector<ValueCell> cells(fields.size());
+    return ForEachRecord(fields, [&](std::int64_t id, const std::vector<Variant>& values) {
+        for (std::size_t i = 0; i < values.size() && i < cells.size(); ++i)
+            cells[i] = VariantCell(values[i], buffers[i].chars);
+        return visit(id, cells.data());
+    });
+}
+
 std::vector<std::string> SplitFieldList(std::string_view fields) {
     std::vector<std::string> names;
     std::size_t start = 0;
@@ -146,11 +160,11 @@ bool VerifyTableChecksums(ChecksumTable* table, const std::string& tableName,
     std::int64_t records = 0;
     bool differs = false;
     const bool walked =
-        table->ForEachRecord(fields, [&](std::int64_t, const std::vector<Variant>& values) {
+        table->ForEachRecordCells(fields, [&](std::int64_t, const ValueCell* cells) {
             if (progress)
                 progress->SetPosition(int(records / step));
             ++records;
-            differs = !comparer.Add(values);
+            differs = !comparer.Add(cells);
             return !differs;
         });
     const bool same = comparer.Finish();

@@ -12,6 +12,7 @@
 
 #include "core/integrity/data_hash_algorithm.h"
 #include "core/integrity/record_checksum_fields.h"
+#include "core/value/value_chars.h"
 #include "core/value/variant.h"
 
 namespace slidebank {
@@ -39,6 +40,13 @@ public:
     using TextsVisitor = std::function<bool(std::int64_t recordId, const std::string_view* texts)>;
     virtual bool ForEachRecordTexts(const std::vector<std::string>& fields, char decimalSeparator,
                                     const TextsVisitor& visit);
+
+    // The same walk handing over each value as a cell (ValueCell), whose
+    // text CellChars writes; the cells' texts live until `visit` returns.
+    // Verifying hands the cells to other threads, which write the texts.
+    using CellsVisitor = std::function<bool(std::int64_t recordId, const ValueCell* cells)>;
+    virtual bool ForEachRecordCells(const std::vector<std::string>& fields,
+                                    const CellsVisitor& visit);
 
     // Sets `field` of the record with that identity to `text`; false when
     // the record is gone or the write failed.

@@ -110,4 +110,48 @@ char* DateTimeToChars(char* first, const DateTime& dt) {
     return TwoDigits(out, dt.second);
 }
 
+std::string_view CellChars(const ValueCell& cell, char decimalSeparator,
+                           char (&buffer)[kValueCharsMax]) {
+    switch (cell.kind) {
+    case ValueCell::Kind::Integer:
+        return {buffer, std::size_t(Int64ToChars(buffer, cell.integer) - buffer)};
+    case ValueCell::Kind::Float:
+        return {buffer, std::size_t(FloatToChars(buffer, cell.real, decimalSeparator) - buffer)};
+    case ValueCell::Kind::Text:
+        break;
+    }
+    return cell.text;
+}
+
+ValueCell VariantCell(const Variant& value, char (&buffer)[kValueCharsMax]) {
+    ValueCell cell;
+    switch (value.storage().index()) {
+    case 0:
+        break;
+    case 1:
+        cell.text = value.get<bool>() ? "True" : "False";
+        break;
+    case 2:
+        cell.kind = ValueCell::Kind::Integer;
+        cell.integer = value.get<std::int64_t>();
+        break;
+    case 3:
+        cell.kind = ValueCell::Kind::Float;
+        cell.real = value.get<double>();
+        break;
+    case 4:
+        cell.text = value.get<std::string>();
+        break;
+    case 5:
+        cell.text = {buffer, std::size_t(DateTimeToChars(buffer, value.get<DateTime>()) - buffer)};
+        break;
+    default: {
+        const Blob& b = value.get<Blob>();
+        cell.text = {reinterpret_cast<const char*>(b.data()), b.size()};
+        break;
+    }
+    }
+    return cell;
+}
+
 } // namespace slidebank

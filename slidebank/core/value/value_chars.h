@@ -7,6 +7,7 @@
 #include "core/value/variant.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace slidebank {
@@ -22,6 +23,26 @@ char* FloatToChars(char* first, double value, char decimalSeparator = '.');
 char* Int64ToChars(char* first, std::int64_t value);
 // "yyyy-mm-dd HH:NN:SS", as DateTimeToText.
 char* DateTimeToChars(char* first, const DateTime& dt);
+
+// One value as a database walk reads it, before its text is made: a number
+// still to be written (by FloatToChars or Int64ToChars) or its text as it
+// stands. Null is the empty text. Making number texts is most of the cost
+// of turning records into text, so a walk can hand cells to other threads
+// and let them write the texts.
+struct ValueCell {
+    enum class Kind : std::uint8_t { Text, Integer, Float };
+    Kind kind = Kind::Text;
+    std::int64_t integer = 0;
+    double real = 0;
+    std::string_view text;
+};
+
+// The cell's text, the same bytes as VariantToText of the value it was read
+// as; a number is written into `buffer`, a text is returned in place.
+std::string_view CellChars(const ValueCell& cell, char decimalSeparator,
+                           char (&buffer)[kValueCharsMax]);
+// The cell of a value; a date-time is written into `buffer` first.
+ValueCell VariantCell(const Variant& value, char (&buffer)[kValueCharsMax]);
 
 // Hands `sink` the text of the value as one or more pieces, in order
 // (nothing for null): the same bytes as VariantToText. `sink` takes a

@@ -85,8 +85,8 @@ TEST(IntegrityBridge, ChecksumsOfAChangedRecordAreRewrittenByIdentity) {
     EXPECT_FALSE(UpdateRecordChecksums(roSource, hash, nullptr).ok);
 }
 
-// The texts a checksum walk reads straight from the engine are those of
-// the values it would build, for every field type and storage class.
+// The texts and cells a checksum walk reads straight from the engine give
+// the texts of the values it would build, for every field type and storage class.
 TEST(IntegrityBridge, RecordTextsEqualTheTextsOfTheValues) {
     testsupport::TempDir dir;
     const auto file = dir / "types.db";
@@ -126,6 +126,24 @@ TEST(IntegrityBridge, RecordTextsEqualTheTextsOfTheValues) {
                 return true;
             }));
         EXPECT_EQ(fromTexts, fromValues);
+        // The cells the verify hands to its workers, from the engine and
+        // from the values (the walk of tables without an engine of their own).
+        const auto cellTexts = [&](bool engine) {
+            std::vector<std::vector<std::string>> texts;
+            const auto visit = [&](std::int64_t, const ValueCell* cells) {
+                texts.emplace_back();
+                for (std::size_t i = 0; i < fields.size(); ++i) {
+                    char buffer[kValueCharsMax];
+                    texts.back().emplace_back(CellChars(cells[i], sep, buffer));
+                }
+                return true;
+            };
+            EXPECT_TRUE(engine ? source.ForEachRecordCells(fields, visit)
+                               : source.ChecksumTable::ForEachRecordCells(fields, visit));
+            return texts;
+        };
+        EXPECT_EQ(cellTexts(true), fromValues);
+        EXPECT_EQ(cellTexts(false), fromValues);
         ASSERT_EQ(fromValues.size(), 4u);
         EXPECT_EQ(fromValues[0][8], "2007-03-05 14:02:09");
     }
