@@ -61,6 +61,12 @@ IMGIO_API int32_t FM_RegisterProgressFunctions(MM_PROGRESS_TEXT_CALLBACK text,
                                                MM_PROGRESS_PERCENT_CALLBACK percent);
 IMGIO_API int32_t FM_RegisterProgressAbortFunction(MM_PROGRESS_ABORT_CALLBACK abort);
 
+/* TIFF files into images: the whole file as an ND image, one plane as a
+ * new image, or one plane's pixels into a buffer of the leaf layout. */
+IMGIO_API MM_IMAGE_HANDLE ReadTIF(const char* path);
+IMGIO_API MM_IMAGE_HANDLE ReadTIFSlice(const char* path, MM_VECTOR* position);
+IMGIO_API int32_t ReadTIFSliceData(const char* path, MM_VECTOR* position, void* buffer);
+
 IMGIO_API int32_t FM_IsUseLastSaveOptions(void);
 IMGIO_API int32_t FM_SetUseLastSaveOptions(int32_t value);
 

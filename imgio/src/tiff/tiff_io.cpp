@@ -65,6 +65,8 @@ public:
     // asking the system for every strip.
     uint64_t size() override { return end_; }
 
+    bool sendPending() override { return flushPending(); }
+
     bool flush() override {
         if (!flushPending())
             return false;
@@ -119,6 +121,7 @@ public:
     bool writeAt(uint64_t, const void*, size_t) override { return false; }
     uint64_t size() override { return size_; }
     bool flush() override { return true; }
+    bool sendPending() override { return true; }
 
 private:
     const uint8_t* data_;

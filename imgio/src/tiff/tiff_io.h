@@ -18,6 +18,9 @@ public:
     virtual bool writeAt(uint64_t offset, const void* buffer, size_t n) = 0;
     virtual uint64_t size() = 0;
     virtual bool flush() = 0;
+    // Hands gathered writes to the system without waiting for the disk;
+    // false when one of them failed.
+    virtual bool sendPending() = 0;
 
     // True when exactly n bytes could be read at the offset.
     bool readExact(uint64_t offset, void* buffer, size_t n) {

@@ -1,0 +1,20 @@
+// Rows of 12-bit RGB packed most significant bit first, two pixels in nine
+// bytes: the unpacking kernel of the 36-bit colour reader.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace imgio {
+
+// Bytes of a packed row of `width` pixels: trunc(4.5 x width + 0.55).
+constexpr size_t packed36RowBytes(uint32_t width) {
+    return (size_t{width} * 9 + 1) / 2;
+}
+
+// Splits one packed row into red, green and blue rows of 16-bit values;
+// `row` holds packed36RowBytes(width) bytes.
+void unpack36BitRow(const uint8_t* row, uint32_t width, uint16_t* red, uint16_t* green,
+                    uint16_t* blue);
+
+} // namespace imgio
