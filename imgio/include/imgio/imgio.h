@@ -67,6 +67,14 @@ IMGIO_API MM_IMAGE_HANDLE ReadTIF(const char* path);
 IMGIO_API MM_IMAGE_HANDLE ReadTIFSlice(const char* path, MM_VECTOR* position);
 IMGIO_API int32_t ReadTIFSliceData(const char* path, MM_VECTOR* position, void* buffer);
 
+/* Images into TIFF files: the whole image into one file, one file per
+ * plane (with or without the comment and user field), and the first
+ * dimension 2..9 whose name starts with the prefix (-1 when none). */
+IMGIO_API int32_t WriteTIF(const char* path, MM_IMAGE_HANDLE image);
+IMGIO_API int32_t WriteTIFSNG(const char* path, MM_IMAGE_HANDLE image);
+IMGIO_API int32_t WriteTIFSNGNoMeta(const char* path, MM_IMAGE_HANDLE image);
+IMGIO_API int32_t FindDimByPrefix(const char* prefix, MM_IMAGE_HANDLE image);
+
 IMGIO_API int32_t FM_IsUseLastSaveOptions(void);
 IMGIO_API int32_t FM_SetUseLastSaveOptions(int32_t value);
 

@@ -2,10 +2,12 @@
 #include "tiff_io.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace imgio {
@@ -142,7 +144,24 @@ std::unique_ptr<TifIo> openFileForReading(const std::string& path) {
     return std::make_unique<FileIo>(fd);
 }
 
+namespace {
+
+int& injectedCreationError() {
+    static int error = 0;
+    return error;
+}
+
+} // namespace
+
+void failNextCreation(int error) {
+    injectedCreationError() = error;
+}
+
 std::unique_ptr<TifIo> createFileForWriting(const std::string& path) {
+    if (const int injected = std::exchange(injectedCreationError(), 0)) {
+        errno = injected;
+        return nullptr;
+    }
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return nullptr;
