@@ -75,6 +75,22 @@ IMGIO_API int32_t WriteTIFSNG(const char* path, MM_IMAGE_HANDLE image);
 IMGIO_API int32_t WriteTIFSNGNoMeta(const char* path, MM_IMAGE_HANDLE image);
 IMGIO_API int32_t FindDimByPrefix(const char* prefix, MM_IMAGE_HANDLE image);
 
+/* Numbered one-plane files of a region (8/24-bit, as the display shows
+ * them), their pretest, and the one-plane writer; the path helpers the
+ * numbering uses. */
+IMGIO_API int32_t FM_WriteNDTIFSlices(const char* path, MM_IMAGE_HANDLE image, MM_NDROI* region,
+                                      int32_t lutDim);
+IMGIO_API int32_t FM_PretestWriteNDTIFSlices(const char* path, MM_IMAGE_HANDLE image,
+                                             MM_NDROI* region, int32_t lutDim);
+IMGIO_API int32_t WriteNDTIFSlices(const char* path, MM_IMAGE_HANDLE image, MM_VECTOR* position);
+IMGIO_API int32_t SplitPathForNumbering(char* path, MM_VECTOR sizes, char* base, char* extension);
+IMGIO_API int32_t FileExists(const char* path);
+
+/* A plane in display bytes, in a movable memory block the caller frees:
+ * 8 bits per pixel through the map table for grey, 24 or 32 bits with red
+ * and blue exchanged for colour; 0 on failure. */
+IMGIO_API uint32_t ConvertSliceTo8Bit(MM_IMAGE_HANDLE image, MM_VECTOR* position);
+
 IMGIO_API int32_t FM_IsUseLastSaveOptions(void);
 IMGIO_API int32_t FM_SetUseLastSaveOptions(int32_t value);
 
