@@ -91,6 +91,29 @@ IMGIO_API int32_t FileExists(const char* path);
  * and blue exchanged for colour; 0 on failure. */
 IMGIO_API uint32_t ConvertSliceTo8Bit(MM_IMAGE_HANDLE image, MM_VECTOR* position);
 
+/* A region into one multi-directory file (its dimensions compacted), with
+ * or without LZW; the pretests answer 1 when the path does not exist. */
+IMGIO_API int32_t WriteNDTIF(const char* path, MM_IMAGE_HANDLE image, MM_NDROI* region,
+                             int32_t lutDim);
+IMGIO_API int32_t WriteNDTIFLZW(const char* path, MM_IMAGE_HANDLE image, MM_NDROI* region,
+                                int32_t lutDim);
+IMGIO_API int32_t PretestWriteNDTIF(const char* path, MM_IMAGE_HANDLE image, MM_NDROI* region,
+                                    int32_t lutDim);
+IMGIO_API int32_t PretestWriteNDTIFLZW(const char* path, MM_IMAGE_HANDLE image, MM_NDROI* region,
+                                       int32_t lutDim);
+/* One part of a split save: from leaves (types 7, 8) or from display
+ * bitmaps (type 14, whose last argument is not used). */
+IMGIO_API int32_t WriteSplitPartTIF(const char* path, MM_IMAGE_HANDLE image, MM_NDROI* region,
+                                    int32_t channelDim);
+IMGIO_API int32_t WriteSplitPartTIF824(const char* path, MM_IMAGE_HANDLE image, MM_NDROI* region,
+                                       int32_t channelDim, int32_t unused);
+/* 8/24-bit files, one per plane: of a region, of the whole image (named
+ * after the plane's indices), and of the whole image as split parts. */
+IMGIO_API int32_t WriteTIF824Files(const char* path, MM_IMAGE_HANDLE image, MM_NDROI* region,
+                                   int32_t lutDim);
+IMGIO_API int32_t WriteTIF824BIT(const char* path, MM_IMAGE_HANDLE image);
+IMGIO_API int32_t WriteTIF_824bit_singles(char* path, MM_IMAGE_HANDLE image);
+
 IMGIO_API int32_t FM_IsUseLastSaveOptions(void);
 IMGIO_API int32_t FM_SetUseLastSaveOptions(int32_t value);
 
