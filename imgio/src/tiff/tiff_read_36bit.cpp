@@ -174,42 +174,18 @@ private:
             MM_VECTOR at{};
             at.Position[2] = d;
             at.Position[3] = c;
-            stamp.SpatialPosition[1] = wavelengths[c];
-            MM_SetStamp(image_, &stamp, at);
             leaves[c] = MM_GetData(image_, at);
             if (!leaves[c] || MM_GetHandleSize(leaves[c]) < planeBytes)
                 return false;
+            // The leaf exists now, and with it the record of its stamp.
+            stamp.SpatialPosition[1] = wavelengths[c];
+            MM_SetStamp(image_, &stamp, at);
             rows[c] = static_cast<uint16_t*>(MM_Lock(leaves[c], 0));
             if (!rows[c])
                 return false;
         }
-        const size_t rowBytes = packed36RowBytes(width);
-        const uint32_t rps =
-            dir.rowsPerStrip == 0 || dir.rowsPerStrip > height ? height : dir.rowsPerStrip;
-        // One strip's rows at most: what a strip may hold whatever its
-        // byte count says.
-        buffer_.resize(rowBytes * rps);
-        uint32_t stored = 0;
-        for (uint32_t s = 0; s < dir.numberOfStrips && stored < height; ++s) {
-            if (s >= dir.stripOffsets.size() || s >= dir.stripByteCounts.size())
-                return false;
-            const size_t n = std::min<size_t>(dir.stripByteCounts[s], buffer_.size());
-            const int64_t got = h.io->readAt(dir.stripOffsets[s], buffer_.data(), n);
-            if (got < 0 || static_cast<size_t>(got) < n)
-                return false;
-            for (uint32_t r = 0; r < rps && stored < height; ++r) {
-                if (size_t{r + 1} * rowBytes > n)
-                    break;
-                const uint32_t y = s * rps + r;
-                if (y >= height)
-                    break;
-                const size_t at = size_t{y} * width;
-                unpack36BitRow(buffer_.data() + size_t{r} * rowBytes, width, rows[0] + at,
-                               rows[1] + at, rows[2] + at);
-                ++stored;
-            }
-        }
-        return true;
+        uint16_t* planes[3] = {rows[0], rows[1], rows[2]};
+        return read36BitStrips(h, width, height, planes, buffer_);
     }
 
     std::unique_ptr<TifHandle, Close36> h_;
@@ -220,6 +196,36 @@ private:
 };
 
 } // namespace
+
+bool read36BitStrips(TifHandle& h, uint32_t width, uint32_t height, uint16_t* const planes[3],
+                     std::vector<uint8_t>& buffer) {
+    const TifDirectory& dir = h.dir;
+    const size_t rowBytes = packed36RowBytes(width);
+    const uint32_t rps =
+        dir.rowsPerStrip == 0 || dir.rowsPerStrip > height ? height : dir.rowsPerStrip;
+    // One strip's rows at most: what a strip may hold whatever its byte
+    // count says.
+    buffer.resize(rowBytes * rps);
+    uint32_t stored = 0;
+    for (uint32_t s = 0; s < dir.numberOfStrips && stored < height; ++s) {
+        if (s >= dir.stripOffsets.size() || s >= dir.stripByteCounts.size())
+            return false;
+        const size_t n = std::min<size_t>(dir.stripByteCounts[s], buffer.size());
+        const int64_t got = h.io->readAt(dir.stripOffsets[s], buffer.data(), n);
+        if (got < 0 || static_cast<size_t>(got) < n)
+            return false;
+        for (uint32_t r = 0; r < rps && stored < height; ++r) {
+            const uint64_t y = uint64_t{s} * rps + r;
+            if (size_t{r + 1} * rowBytes > n || y >= height)
+                break;
+            const size_t at = static_cast<size_t>(y) * width;
+            unpack36BitRow(buffer.data() + size_t{r} * rowBytes, width, planes[0] + at,
+                           planes[1] + at, planes[2] + at);
+            ++stored;
+        }
+    }
+    return true;
+}
 
 MM_IMAGE_HANDLE ReadTIF36Bit(TifHandle* h, bool ownsProgress) {
     if (!h)
