@@ -358,6 +358,56 @@ TEST_F(TiffWriteImage, OnePlaneFilesAreNamedAfterTheirIndices) {
     EXPECT_TRUE(fs::exists(dir_.path() / "run.img_o0001.tif"));
 }
 
+// A plane of a file of several: the slice readers take the plane at the
+// position, and the buffer reader writes that one plane and nothing more.
+TEST_F(TiffWriteImage, SliceReadersTakeThePlaneAtThePosition) {
+    const MM_VECTOR s = sizes({10, 6, 3});
+    const MM_IMAGE_HANDLE image = patterned(s, MM_16_BIT_GREY);
+    const fs::path file = dir_.path() / "three.tif";
+    ASSERT_EQ(WriteTIF(file.c_str(), image), 1);
+    MM_VECTOR at = {{0, 0, 2}};
+    const MM_IMAGE_HANDLE slice = ReadTIFSlice(file.c_str(), &at);
+    ASSERT_NE(slice, 0u) << imgio::lastErrorText();
+    EXPECT_TRUE(leaf(slice, MM_VECTOR{}) == leaf(image, at));
+    at.Position[2] = 1;
+    const std::string plane = leaf(image, at);
+    std::string buffer(plane.size() * 2, '\x7E');
+    ASSERT_EQ(ReadTIFSliceData(file.c_str(), &at, buffer.data()), 1);
+    EXPECT_TRUE(buffer.substr(0, plane.size()) == plane);
+    EXPECT_EQ(buffer.substr(plane.size()), std::string(plane.size(), '\x7E'));
+}
+
+// A header that says 8-bit grey over 16-bit rows: the rows decide, so the
+// image keeps every byte of its pixels.
+TEST_F(TiffWriteImage, AHeaderNarrowerThanThePixelsIsNotTaken) {
+    const MM_IMAGE_HANDLE image = patterned(sizes({12, 4}), MM_16_BIT_GREY);
+    const fs::path file = dir_.path() / "narrow.tif";
+    ASSERT_EQ(WriteTIF(file.c_str(), image), 1);
+    std::string bytes = testsupport::readFile(file);
+    uint32_t dir;
+    std::memcpy(&dir, bytes.data() + 4, 4);
+    uint16_t count;
+    std::memcpy(&count, bytes.data() + dir, 2);
+    bool patched = false;
+    for (uint16_t i = 0; i < count; ++i) {
+        const char* e = bytes.data() + dir + 2 + 12 * i;
+        uint16_t tag;
+        uint32_t at;
+        std::memcpy(&tag, e, 2);
+        std::memcpy(&at, e + 8, 4);
+        if (tag == 34361) {
+            bytes[at + 283] = static_cast<char>(MM_8_BIT_GREY);
+            patched = true;
+        }
+    }
+    ASSERT_TRUE(patched);
+    testsupport::writeFile(file, bytes);
+    const MM_IMAGE_HANDLE back = ReadTIF(file.c_str());
+    ASSERT_NE(back, 0u) << imgio::lastErrorText();
+    EXPECT_EQ(MM_GetImageType(back), MM_16_BIT_GREY);
+    EXPECT_TRUE(leaf(back, MM_VECTOR{}) == leaf(image, MM_VECTOR{}));
+}
+
 TEST_F(TiffWriteImage, FindDimByPrefix) {
     const MM_IMAGE_HANDLE image = patterned(sizes({2, 2, 1, 1, 1}), MM_8_BIT_GREY);
     MM_SetDimName(image, 2, "z");
