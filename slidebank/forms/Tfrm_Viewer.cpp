@@ -110,6 +110,7 @@ void Tfrm_Viewer::buildMenus() {
     Data1->menuAction()->setVisible(false);
     connect(Data1, &QMenu::aboutToShow, this, &Tfrm_Viewer::Data1Click);
     add(Data1, "Summary1", "Create &Summary Table", &Tfrm_Viewer::Summary1Click);
+    add(Data1, "Decode1", "&Decode Database(s)", &Tfrm_Viewer::Decode1Click);
     add(Data1, "ViewOutliers1", "View &Outliers", &Tfrm_Viewer::ViewOutliers1Click);
 
     Windows1 = menuBar()->addMenu("&Windows");
@@ -213,6 +214,10 @@ void Tfrm_Viewer::buildToolBar() {
            "Create a table that summarises the data statistics. The summary table will be "
            "appended to DECODED databases.",
            &Tfrm_Viewer::Summary1Click);
+    hidden("btnDecodeDatabases", "Decode...",
+           "Creates a copy of a RAW database for further analysis. DECODED databases can be "
+           "written to.",
+           &Tfrm_Viewer::Decode1Click);
     hidden("btnViewOutliers", "Outliers...",
            "View cells that have markedly deviating parameters (Cell_Area, Head_DNA, etc.)",
            &Tfrm_Viewer::ViewOutliers1Click);
@@ -220,6 +225,10 @@ void Tfrm_Viewer::buildToolBar() {
               "Create a table that summarises the data statistics. The summary table will be "
               "appended to DECODED databases.",
               QStyle::SP_FileDialogInfoView, &Tfrm_Viewer::Summary1Click);
+    addButton(data, "btnDecodeDatabases2",
+              "Creates a DECODED copy of a RAW database for further analysis. DECODED databases "
+              "can be written to.",
+              QStyle::SP_FileDialogNewFolder, &Tfrm_Viewer::Decode1Click);
     addButton(data, "btnViewOutliers2",
               "View OUTLIER cells that have markedly deviating parameters (Cell_Area, Head_DNA, "
               "etc.)",

@@ -32,6 +32,7 @@ class QMenu;
 class QTabWidget;
 class QToolButton;
 class Tfrm_DatabaseComp;
+class Tfrm_Decoder;
 class Tfrm_SelectDataset;
 class Tfrm_SelectField;
 class Tfrm_SelectStats;
@@ -111,6 +112,22 @@ public:
     // Shows the parameter choice modally; true for OK. Tests replace it.
     static std::function<bool(Tfrm_SelectField&)> RunFieldDialog;
 
+    // Decoding a blinded database into its decoded copy.
+    void Decode1Click();
+    // Opens the file read/write in a new database window that becomes the
+    // active one (the default password first, then the user's); true when
+    // it opened.
+    bool OpenDatabaseForWriting(const QString& path);
+    // Runs the ID decoder on the active database and writes the decoding;
+    // true when it was written.
+    bool DecodeActiveDatabase();
+    // Shows the ID decoder modally and returns its result (1 OK, 2 Cancel).
+    // Tests replace it.
+    static std::function<int(Tfrm_Decoder&)> RunDecoderDialog;
+    // The folder browser of a failed copy: the folder chosen, empty when
+    // none was. Tests replace it.
+    static std::function<QString(QWidget*)> ChooseDecodeFolder;
+
     // The traces of a change in the active database (for commands whose
     // target is the active database by construction): a session record
     // naming the action, and the record of who decoded it and when.
@@ -163,6 +180,7 @@ private:
     QToolButton* addButton(QWidget* tab, const QString& name, const QString& hint, int icon,
                            void (Tfrm_Viewer::*handler)());
     void deleteDatabaseWindow(Tfrm_DatabaseComp* window);
+    void activateDatabaseWindow(Tfrm_DatabaseComp* window);
     template <class View> void runChartCommand(const QString& caption, bool decodeAlways);
     bool chooseChartSources(const QString& caption, std::vector<ChartSource>& sources);
     void showMultiChart(QWidget* view);

@@ -53,7 +53,7 @@ TEST_F(ContrastExports, MappingShowsTheContrastDialog) {
     ASSERT_NE(MM_SetChannelMapMax(image, zero, 4000), 0);
     mapping(0, image, zero);
     QTRY_VERIFY(ContrastDialog() != nullptr);
-    EXPECT_EQ(ContrastDialog()->size().width(), 527);
+    EXPECT_EQ(ContrastDialog()->frameGeometry().width(), 527);
     EXPECT_EQ(ContrastDialog()->thread(), qApp->thread());
 
     ASSERT_NE(MM_SetChannelMapMax(image, zero, 3000), 0);
