@@ -108,6 +108,10 @@ public:
             MM_SetDimName(image_, d, names[d]);
             MM_SetUnits(image_, d, units[d]);
         }
+        // The channels are the "Wavelength" dimension; named now, so that
+        // their names and LUTs below are not replaced when the store finds
+        // that dimension later.
+        MM_SetChannelDim(image_, 3);
         const auto res = privateDoubles(h, 50291, 3);
         const auto org = privateDoubles(h, 50289, 2);
         for (int d = 0; d < 3; ++d)
