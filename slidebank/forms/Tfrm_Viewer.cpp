@@ -79,10 +79,18 @@ void Tfrm_Viewer::buildMenus() {
     };
     add(File1, "Open1", "&Open Database...", &Tfrm_Viewer::Open1Click);
     add(File1, "CloseDatabase1", "&Close Database", &Tfrm_Viewer::CloseDatabase1Click);
+    File1->addSeparator()->setObjectName("N1");
+    add(File1, "MakeStandaloneCD1", "Make Standalone CD", &Tfrm_Viewer::MakeStandaloneCD1Click);
+    QMenu* exportMenu = File1->addMenu("Export");
+    exportMenu->setObjectName("Export1");
+    exportMenu->menuAction()->setObjectName("Export1");
+    add(exportMenu, "MSAccess1", "MSAccess (*.mdb)", &Tfrm_Viewer::MSAccess1Click);
     File1->addSeparator()->setObjectName("N4");
     PrintTable1 = File1->addMenu("&Print Table");
     PrintTable1->setObjectName("PrintTable1");
     PrintTable1->menuAction()->setObjectName("PrintTable1");
+    File1->addSeparator()->setObjectName("N2");
+    add(File1, "MergeDatabases1", "Merge Databases", &Tfrm_Viewer::MergeDatabases1Click);
     File1->addSeparator()->setObjectName("N3");
     add(File1, "Exit1", "E&xit", &Tfrm_Viewer::Exit1Click);
     StartOfReopen = File1->addSeparator();
@@ -184,6 +192,9 @@ void Tfrm_Viewer::buildToolBar() {
     addButton(file, "btnOpenDatabase2",
               "Open an experiment database for viewing, decoding and analysis",
               QStyle::SP_DialogOpenButton, &Tfrm_Viewer::Open1Click);
+    addButton(file, "btnMakeStandaloneCD",
+              "Write a standalone copy of the current database to disc for distribution.",
+              QStyle::SP_DriveCDIcon, &Tfrm_Viewer::MakeStandaloneCD1Click);
     addButton(file, "btnCloseDatabase", "Close the current database.", QStyle::SP_DialogCloseButton,
               &Tfrm_Viewer::CloseDatabase1Click);
 

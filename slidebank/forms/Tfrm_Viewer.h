@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -83,6 +84,27 @@ public:
     void CloseDatabase1Click();
     void DatabaseClosed(Tfrm_DatabaseComp* window);
     void DatabaseActivated(Tfrm_DatabaseComp* window);
+
+    // Writing the active database elsewhere: the plain Access export and
+    // the stand-alone CD folder.
+    void MSAccess1Click();
+    void MakeStandaloneCD1Click();
+    // The save dialog of the export and the merge (filter in the class
+    // library's "text|pattern" form); empty for Cancel. Tests replace it.
+    static std::function<QString(QWidget* owner, const QString& filter, const QString& folder,
+                                 const QString& proposed)>
+        RunSaveDialog;
+    // The folder browser of the CD; empty for Cancel. Tests replace it.
+    static std::function<QString(QWidget* owner)> RunFolderBrowser;
+    // The folder of the running program, where dbcd.ini lives. Tests
+    // replace it.
+    static std::function<std::filesystem::path()> ProgramFolder;
+
+    // Merging open databases into a new file, which becomes the active
+    // database; the sources close after a success.
+    void MergeDatabases1Click();
+    bool MergeDatabaseFiles(const QString& newFile, const QList<Tfrm_DatabaseComp*>& databases,
+                            QString& error, const QStringList& paths);
 
     // Table printing.
     void File1Click();
