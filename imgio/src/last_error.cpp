@@ -104,6 +104,8 @@ constexpr ErrorRow kCatalogue[] = {
      "WriteTIF\nError writing to file '%s'. Check disk space?"},
     {Err::TifWriteSaveCancelled, 0x603, A::Name, "WriteTIF\nFile '%s' save cancelled."},
     {Err::TifWriteAborted, 0x603, A::Name, "WriteTIF\nSaving file '%s' aborted."},
+    {Err::TifWriteUnsupportedType, 0x603, A::TextThenName,
+     "WriteTIF\nA %s image has no TIFF layout: file '%s' not written"},
     {Err::TifNotTiff, 0x604, A::Name, "ReadTIF\nFile '%s' is not a TIFF file"},
     {Err::TifReadCreate, 0x605, A::Name,
      "ReadTIF\nCannot create MM image for File '%s'.\n Memory Low?"},

@@ -82,6 +82,7 @@ enum class Err {
     TifWriteCheckDiskSpace,
     TifWriteSaveCancelled,
     TifWriteAborted,
+    TifWriteUnsupportedType,
     TifNotTiff,
     TifReadCreate,
     TifReadAlloc,

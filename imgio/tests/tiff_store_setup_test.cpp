@@ -1,28 +1,42 @@
 // Directory set-up and MMExtra taken from images of the store: the LUT of
 // the plane's channel becomes the ColorMap, each channel's map its record.
-#include "image_fixture.h"
 #include "tiff_directory_setup.h"
 #include "tiff_engine.h"
 
+#include "testsupport/disk_store.h"
+
 #include <cstring>
 
-namespace {
+namespace tiffstoresetup {
 
 using namespace imgio;
 
-class TiffStoreSetup : public storetest::ImageTest {
+namespace storetest {
+inline MM_VECTOR pos(std::initializer_list<uint32_t> leafIndices) {
+    MM_VECTOR r{};
+    int i = 2;
+    for (uint32_t x : leafIndices)
+        r.Position[i++] = x;
+    return r;
+}
+} // namespace storetest
+
+class TiffStoreSetup : public testsupport::DiskStoreTest {
 protected:
     void TearDown() override {
         if (h_)
             TIFClose(h_);
-        waitForAllocations(created_);
-        ImageTest::TearDown();
+        DiskStoreTest::TearDown();
     }
     MM_IMAGE_HANDLE image(uint32_t channels, int32_t type) {
-        const MM_VECTOR sizes = storetest::vec({64, 32, channels});
-        const MM_IMAGE_HANDLE im = MM_CreateNDIM(sizes, type, 0);
+        MM_VECTOR sizes{};
+        for (auto& s : sizes.Position)
+            s = 1;
+        sizes.Position[0] = 64;
+        sizes.Position[1] = 32;
+        sizes.Position[2] = channels;
+        const MM_IMAGE_HANDLE im = create(sizes, type);
         EXPECT_NE(im, 0u);
-        ++created_;
         return im;
     }
     TifHandle* handle() {
@@ -39,7 +53,6 @@ protected:
     }
 
     TifHandle* h_ = nullptr;
-    int created_ = 0;
 };
 
 TEST_F(TiffStoreSetup, ChannelLutsAndMaps) {
@@ -94,4 +107,4 @@ TEST_F(TiffStoreSetup, ImageWithoutAChannelDimension) {
     EXPECT_EQ(h->dir.mmExtra.size(), 92u);
 }
 
-} // namespace
+} // namespace tiffstoresetup

@@ -244,22 +244,14 @@ TEST(TiffWriteLimits, NothingIsPlacedPastFourGiB) {
     TIFClose(h);
 }
 
-// A full disk: writes are gathered, so the failure shows at the latest when
-// the plane's directory is linked or its strip tables are patched.
-TEST(TiffWriteLimits, AFullDiskFailsThePlane) {
+// A full disk: the header goes to the system when the file is created, so
+// a disk without room fails the creation, naming the header as the step.
+TEST(TiffWriteLimits, AFullDiskFailsTheHeader) {
     if (!fs::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
-    TifHandle* h = TIFCreate("/dev/full", 1);
-    ASSERT_NE(h, nullptr);
-    setDirectoryFieldsFor(*h, {MM_8_BIT_GREY, 16, 2, nullptr});
-    const uint8_t row[16] = {};
-    const bool written = TIFWriteCheck(*h) && TIFWriteDirectory(*h) &&
-                         TIFWriteScanline(*h, row, 0, 0) == 1 &&
-                         TIFWriteScanline(*h, row, 1, 0) == 1 && TIFRewriteStripTables(*h);
-    EXPECT_FALSE(written);
-    h->flags &= static_cast<uint16_t>(~kTifDirectoryChanged);
-    h->rawCount = 0;
-    TIFClose(h);
+    TifCreateFailure failure = TifCreateFailure::None;
+    EXPECT_EQ(TIFCreateReporting("/dev/full", 1, failure), nullptr);
+    EXPECT_EQ(failure, TifCreateFailure::Header);
 }
 
 TEST(TiffWriteSetup, RowsPerStripAndResolution) {

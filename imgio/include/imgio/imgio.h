@@ -61,6 +61,59 @@ IMGIO_API int32_t FM_RegisterProgressFunctions(MM_PROGRESS_TEXT_CALLBACK text,
                                                MM_PROGRESS_PERCENT_CALLBACK percent);
 IMGIO_API int32_t FM_RegisterProgressAbortFunction(MM_PROGRESS_ABORT_CALLBACK abort);
 
+/* TIFF files into images: the whole file as an ND image, one plane as a
+ * new image, or one plane's pixels into a buffer of the leaf layout. */
+IMGIO_API MM_IMAGE_HANDLE ReadTIF(const char* path);
+IMGIO_API MM_IMAGE_HANDLE ReadTIFSlice(const char* path, MM_VECTOR* position);
+IMGIO_API int32_t ReadTIFSliceData(const char* path, MM_VECTOR* position, void* buffer);
+
+/* Images into TIFF files: the whole image into one file, one file per
+ * plane (with or without the comment and user field), and the first
+ * dimension 2..9 whose name starts with the prefix (-1 when none). */
+IMGIO_API int32_t WriteTIF(const char* path, MM_IMAGE_HANDLE image);
+IMGIO_API int32_t WriteTIFSNG(const char* path, MM_IMAGE_HANDLE image);
+IMGIO_API int32_t WriteTIFSNGNoMeta(const char* path, MM_IMAGE_HANDLE image);
+IMGIO_API int32_t FindDimByPrefix(const char* prefix, MM_IMAGE_HANDLE image);
+
+/* Numbered one-plane files of a region (8/24-bit, as the display shows
+ * them), their pretest, and the one-plane writer; the path helpers the
+ * numbering uses. */
+IMGIO_API int32_t FM_WriteNDTIFSlices(const char* path, MM_IMAGE_HANDLE image, MM_NDROI* region,
+                                      int32_t lutDim);
+IMGIO_API int32_t FM_PretestWriteNDTIFSlices(const char* path, MM_IMAGE_HANDLE image,
+                                             MM_NDROI* region, int32_t lutDim);
+IMGIO_API int32_t WriteNDTIFSlices(const char* path, MM_IMAGE_HANDLE image, MM_VECTOR* position);
+IMGIO_API int32_t SplitPathForNumbering(char* path, MM_VECTOR sizes, char* base, char* extension);
+IMGIO_API int32_t FileExists(const char* path);
+
+/* A plane in display bytes, in a movable memory block the caller frees:
+ * 8 bits per pixel through the map table for grey, 24 or 32 bits with red
+ * and blue exchanged for colour; 0 on failure. */
+IMGIO_API uint32_t ConvertSliceTo8Bit(MM_IMAGE_HANDLE image, MM_VECTOR* position);
+
+/* A region into one multi-directory file (its dimensions compacted), with
+ * or without LZW; the pretests answer 1 when the path does not exist. */
+IMGIO_API int32_t WriteNDTIF(const char* path, MM_IMAGE_HANDLE image, MM_NDROI* region,
+                             int32_t lutDim);
+IMGIO_API int32_t WriteNDTIFLZW(const char* path, MM_IMAGE_HANDLE image, MM_NDROI* region,
+                                int32_t lutDim);
+IMGIO_API int32_t PretestWriteNDTIF(const char* path, MM_IMAGE_HANDLE image, MM_NDROI* region,
+                                    int32_t lutDim);
+IMGIO_API int32_t PretestWriteNDTIFLZW(const char* path, MM_IMAGE_HANDLE image, MM_NDROI* region,
+                                       int32_t lutDim);
+/* One part of a split save: from leaves (types 7, 8) or from display
+ * bitmaps (type 14, whose last argument is not used). */
+IMGIO_API int32_t WriteSplitPartTIF(const char* path, MM_IMAGE_HANDLE image, MM_NDROI* region,
+                                    int32_t channelDim);
+IMGIO_API int32_t WriteSplitPartTIF824(const char* path, MM_IMAGE_HANDLE image, MM_NDROI* region,
+                                       int32_t channelDim, int32_t unused);
+/* 8/24-bit files, one per plane: of a region, of the whole image (named
+ * after the plane's indices), and of the whole image as split parts. */
+IMGIO_API int32_t WriteTIF824Files(const char* path, MM_IMAGE_HANDLE image, MM_NDROI* region,
+                                   int32_t lutDim);
+IMGIO_API int32_t WriteTIF824BIT(const char* path, MM_IMAGE_HANDLE image);
+IMGIO_API int32_t WriteTIF_824bit_singles(char* path, MM_IMAGE_HANDLE image);
+
 IMGIO_API int32_t FM_IsUseLastSaveOptions(void);
 IMGIO_API int32_t FM_SetUseLastSaveOptions(int32_t value);
 

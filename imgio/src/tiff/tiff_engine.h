@@ -284,6 +284,10 @@ int TIFStartStrip(TifHandle& h, uint32_t strip);
 // --- writing (tiff_create.cpp, tiff_write_row.cpp, tiff_write_directory.cpp)
 // Creates a file for writing: "II", 42, 0 written, default directory.
 TifHandle* TIFCreate(const char* path, uint16_t mode);
+// The same, saying which step failed; errno stays as the system left it
+// after a failed open.
+enum class TifCreateFailure { None, Open, Memory, Header };
+TifHandle* TIFCreateReporting(const char* path, uint16_t mode, TifCreateFailure& failure);
 int TIFWriteCheck(TifHandle& h);
 int TIFWriteScanline(TifHandle& h, const uint8_t* row, uint32_t rowIndex, uint32_t sample);
 int TIFWriteDirectory(TifHandle& h);

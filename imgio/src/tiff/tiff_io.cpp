@@ -2,10 +2,12 @@
 #include "tiff_io.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace imgio {
@@ -65,6 +67,8 @@ public:
     // asking the system for every strip.
     uint64_t size() override { return end_; }
 
+    bool sendPending() override { return flushPending(); }
+
     bool flush() override {
         if (!flushPending())
             return false;
@@ -119,6 +123,7 @@ public:
     bool writeAt(uint64_t, const void*, size_t) override { return false; }
     uint64_t size() override { return size_; }
     bool flush() override { return true; }
+    bool sendPending() override { return true; }
 
 private:
     const uint8_t* data_;
@@ -139,7 +144,24 @@ std::unique_ptr<TifIo> openFileForReading(const std::string& path) {
     return std::make_unique<FileIo>(fd);
 }
 
+namespace {
+
+int& injectedCreationError() {
+    static int error = 0;
+    return error;
+}
+
+} // namespace
+
+void failNextCreation(int error) {
+    injectedCreationError() = error;
+}
+
 std::unique_ptr<TifIo> createFileForWriting(const std::string& path) {
+    if (const int injected = std::exchange(injectedCreationError(), 0)) {
+        errno = injected;
+        return nullptr;
+    }
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return nullptr;

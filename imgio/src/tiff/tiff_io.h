@@ -18,6 +18,9 @@ public:
     virtual bool writeAt(uint64_t offset, const void* buffer, size_t n) = 0;
     virtual uint64_t size() = 0;
     virtual bool flush() = 0;
+    // Hands gathered writes to the system without waiting for the disk;
+    // false when one of them failed.
+    virtual bool sendPending() = 0;
 
     // True when exactly n bytes could be read at the offset.
     bool readExact(uint64_t offset, void* buffer, size_t n) {
@@ -27,8 +30,12 @@ public:
 
 // An existing file opened for reading; null when it cannot be opened.
 std::unique_ptr<TifIo> openFileForReading(const std::string& path);
-// A new (emptied) file opened for reading and writing; null on failure.
+// A new (emptied) file opened for reading and writing; null on failure,
+// with errno as the system set it.
 std::unique_ptr<TifIo> createFileForWriting(const std::string& path);
+// Makes the next creation fail with the error as if the system had
+// refused it (a read-only medium cannot be made on demand); 0 clears it.
+void failNextCreation(int error);
 // A view of bytes the caller keeps alive while the handle lives.
 std::unique_ptr<TifIo> memoryIo(const uint8_t* data, size_t size);
 

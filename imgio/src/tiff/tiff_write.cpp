@@ -13,9 +13,16 @@ int32_t& tifLzwFlag() {
 }
 
 TifHandle* TIFCreate(const char* path, uint16_t mode) {
+    TifCreateFailure failure;
+    return TIFCreateReporting(path, mode, failure);
+}
+
+TifHandle* TIFCreateReporting(const char* path, uint16_t mode, TifCreateFailure& failure) {
+    failure = TifCreateFailure::Open;
     auto io = createFileForWriting(path ? path : "");
     if (!io)
         return nullptr;
+    failure = TifCreateFailure::Memory;
     auto* h = new (std::nothrow) TifHandle;
     if (!h)
         return nullptr;
@@ -23,7 +30,8 @@ TifHandle* TIFCreate(const char* path, uint16_t mode) {
     h->io = std::move(io);
     h->mode = mode ? mode : 1;
     const uint8_t header[8] = {'I', 'I', 42, 0, 0, 0, 0, 0};
-    if (!h->io->writeAt(0, header, sizeof header)) {
+    if (!h->io->writeAt(0, header, sizeof header) || !h->io->sendPending()) {
+        failure = TifCreateFailure::Header;
         delete h;
         return nullptr;
     }
@@ -34,6 +42,7 @@ TifHandle* TIFCreate(const char* path, uint16_t mode) {
     h->currentDirectoryOffset = 0;
     TIFDefaultDirectory(*h);
     h->flags |= kTifBuffersReady;
+    failure = TifCreateFailure::None;
     return h;
 }
 

@@ -1,0 +1,100 @@
+// The display-byte and 36-bit kernels of the TIFF image writers and
+// readers against memcpy of the same input in the same run: the float
+// conversion through a map table, 16-bit values through a 14-bit table,
+// and 12-bit RGB unpacking. Each prints its share of memcpy's bandwidth.
+#include "tiff_convert_slice.h"
+#include "tiff_unpack36.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+namespace displaykernelsbench {
+
+constexpr size_t kSide = 2048;
+constexpr size_t kPixels = kSide * kSide;
+
+template <class F> double secondsOf(F&& f) {
+    const auto a = std::chrono::steady_clock::now();
+    f();
+    const auto b = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(b - a).count();
+}
+
+// The kernel's input bytes per second over memcpy's of the same bytes.
+void report(benchmark::State& state, double kernel, double copy) {
+    state.counters["share_of_memcpy"] = copy / kernel;
+}
+
+void BM_FloatToDisplay(benchmark::State& state) {
+    std::vector<float> in(kPixels);
+    for (size_t i = 0; i < kPixels; ++i)
+        in[i] = static_cast<float>(i % 5000) / 4000.0f;
+    std::vector<uint8_t> table(65536), out(kPixels);
+    for (size_t i = 0; i < table.size(); ++i)
+        table[i] = static_cast<uint8_t>(i >> 8);
+    std::vector<float> copy(kPixels);
+    double kernel = 0, reference = 0;
+    for (auto _ : state) {
+        kernel += secondsOf([&] {
+            imgio::convertFloatRow(in.data(), kPixels, 0.0, 1.0, table.data(), table.size(),
+                                   out.data());
+        });
+        reference += secondsOf([&] { std::memcpy(copy.data(), in.data(), kPixels * 4); });
+        benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(copy.data());
+    }
+    report(state, kernel, reference);
+}
+
+void BM_U16ToDisplay(benchmark::State& state) {
+    std::vector<uint16_t> in(kPixels);
+    for (size_t i = 0; i < kPixels; ++i)
+        in[i] = static_cast<uint16_t>(i * 7);
+    std::vector<uint8_t> table(16384), out(kPixels);
+    for (size_t i = 0; i < table.size(); ++i)
+        table[i] = static_cast<uint8_t>(i >> 6);
+    std::vector<uint16_t> copy(kPixels);
+    double kernel = 0, reference = 0;
+    for (auto _ : state) {
+        kernel += secondsOf([&] {
+            imgio::convertU16Row(in.data(), kPixels, 0xFFFF, table.data(), table.size(),
+                                 out.data());
+        });
+        reference += secondsOf([&] { std::memcpy(copy.data(), in.data(), kPixels * 2); });
+        benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(copy.data());
+    }
+    report(state, kernel, reference);
+}
+
+void BM_Unpack36(benchmark::State& state) {
+    const size_t rowBytes = imgio::packed36RowBytes(kSide);
+    std::vector<uint8_t> in(rowBytes * kSide);
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] = static_cast<uint8_t>(i * 13);
+    std::vector<uint16_t> r(kPixels), g(kPixels), b(kPixels);
+    std::vector<uint8_t> copy(in.size());
+    double kernel = 0, reference = 0;
+    for (auto _ : state) {
+        kernel += secondsOf([&] {
+            for (size_t y = 0; y < kSide; ++y)
+                imgio::unpack36BitRow(in.data() + y * rowBytes, kSide, r.data() + y * kSide,
+                                      g.data() + y * kSide, b.data() + y * kSide);
+        });
+        reference += secondsOf([&] { std::memcpy(copy.data(), in.data(), in.size()); });
+        benchmark::DoNotOptimize(r.data());
+        benchmark::DoNotOptimize(copy.data());
+    }
+    report(state, kernel, reference);
+}
+
+BENCHMARK(BM_FloatToDisplay)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_U16ToDisplay)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Unpack36)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+} // namespace displaykernelsbench
+
+BENCHMARK_MAIN();

@@ -1,0 +1,139 @@
+// ConvertSliceTo8Bit: a plane in display bytes for the writers that store
+// what the display shows.
+#include "tiff_convert_slice.h"
+
+#include "tiff_image_layout.h"
+
+#include "imgio/imgio.h"
+#include "platform/global_memory.h"
+#include "tonecompat/tonecompat.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace imgio {
+
+void convertFloatRow(const float* in, size_t n, double min, double max, const uint8_t* table,
+                     size_t tableSize, uint8_t* out) {
+    const double span = max == min ? 1.0 : max - min;
+    const double scale = 65280.0 / span;
+    const size_t last = tableSize - 1;
+    for (size_t i = 0; i < n; ++i) {
+        const double v = in[i];
+        size_t index;
+        if (!(v >= min))
+            index = 0; // below the minimum, and NaN
+        else if (v > max)
+            index = 65535;
+        else
+            index = static_cast<size_t>((v - min) * scale);
+        out[i] = table[std::min(index, last)];
+    }
+}
+
+void convertU16Row(const uint16_t* in, size_t n, uint16_t mask, const uint8_t* table,
+                   size_t tableSize, uint8_t* out) {
+    const size_t last = tableSize - 1;
+    for (size_t i = 0; i < n; ++i)
+        out[i] = table[std::min<size_t>(in[i] & mask, last)];
+}
+
+namespace {
+
+uint32_t outputBits(int32_t type) {
+    switch (type) {
+    case MM_24_BIT_COLOUR:
+    case MM_24_BIT_REVCOLOUR:
+        return 24;
+    case MM_32_BIT_COLOUR:
+    case MM_32_BIT_REVCOLOUR:
+        return 32;
+    default:
+        return 8;
+    }
+}
+
+struct Locked {
+    MM_HANDLE block;
+    const uint8_t* data;
+    ~Locked() {
+        if (data)
+            MM_Unlock(block, MM_UNLOCK_READ);
+    }
+};
+
+void convertPlane(MM_IMAGE_HANDLE image, int32_t type, const uint8_t* plane, size_t pixels,
+                  uint8_t* out) {
+    if (type == MM_24_BIT_COLOUR || type == MM_24_BIT_REVCOLOUR || type == MM_32_BIT_COLOUR ||
+        type == MM_32_BIT_REVCOLOUR) {
+        const size_t step = outputBits(type) / 8;
+        for (size_t i = 0; i < pixels * step; i += step) {
+            out[i] = plane[i + 2];
+            out[i + 1] = plane[i + 1];
+            out[i + 2] = plane[i];
+            if (step == 4)
+                out[i + 3] = plane[i + 3];
+        }
+        return;
+    }
+    if (type != MM_8_BIT_BINARY && type != MM_8_BIT_GREY && type != MM_12_BIT_GREY &&
+        type != MM_16_BIT_GREY && type != MM_32_BIT_FLOAT)
+        return;
+    MM_HANDLE map = MM_GetMap(image);
+    if (!map)
+        map = MAP_InitialiseMap(image);
+    const size_t tableSize = map ? MM_GetHandleSize(map) : 0;
+    const Locked table{map, tableSize ? static_cast<const uint8_t*>(MM_Lock(map, 0)) : nullptr};
+    if (!table.data)
+        return;
+    switch (type) {
+    case MM_8_BIT_BINARY:
+    case MM_8_BIT_GREY:
+        for (size_t i = 0; i < pixels; ++i)
+            out[i] = table.data[std::min<size_t>(plane[i], tableSize - 1)];
+        break;
+    case MM_12_BIT_GREY:
+    case MM_16_BIT_GREY:
+        convertU16Row(reinterpret_cast<const uint16_t*>(plane), pixels,
+                      type == MM_12_BIT_GREY ? 0x0FFF : 0xFFFF, table.data, tableSize, out);
+        break;
+    default:
+        convertFloatRow(reinterpret_cast<const float*>(plane), pixels, MM_GetMapMin(image),
+                        MM_GetMapMax(image), table.data, tableSize, out);
+        break;
+    }
+}
+
+} // namespace
+} // namespace imgio
+
+extern "C" IMGIO_API HGLOBAL ConvertSliceTo8Bit(MM_IMAGE_HANDLE image, MM_VECTOR* position) {
+    try {
+        if (!image || !position || !MM_IsValidImageHandle(image))
+            return 0;
+        const int32_t type = MM_GetImageType(image);
+        const uint64_t pixels = uint64_t{MM_GetWidth(image)} * MM_GetHeight(image);
+        const uint64_t bytes = pixels * imgio::outputBits(type) / 8;
+        if (bytes == 0 || bytes > 0x7FFFFFFF)
+            return 0;
+        const HGLOBAL block = GlobalAlloc(GHND, static_cast<size_t>(bytes));
+        auto* out = block ? static_cast<uint8_t*>(GlobalLock(block)) : nullptr;
+        if (!out) {
+            if (block)
+                GlobalFree(block);
+            return 0;
+        }
+        const uint32_t leafBytes = imgio::leafBytesPerPixel(type);
+        const MM_HANDLE leaf = leafBytes ? MM_GetData(image, *position) : 0;
+        const imgio::Locked plane{leaf, leaf && MM_GetHandleSize(leaf) >= pixels * leafBytes
+                                            ? static_cast<const uint8_t*>(MM_Lock(leaf, 0))
+                                            : nullptr};
+        if (plane.data)
+            imgio::convertPlane(image, type, plane.data, static_cast<size_t>(pixels), out);
+        GlobalUnlock(block);
+        return block;
+    } catch (...) {
+        return 0;
+    }
+}

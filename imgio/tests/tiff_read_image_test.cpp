@@ -1,0 +1,210 @@
+// The TIFF readers into images: every sample of the repository and fixtures
+// made by ImageMagick, judged by libtiff's uncompressed copy read with
+// tifffile and numpy (pixels in the leaf layout, the LUT by the reader's
+// rules), or refused with the code their layout calls for.
+#include "last_error.h"
+#include "tiff_test_data.h"
+
+#include "imgio/imgio.h"
+
+#include "testsupport/disk_store.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+
+namespace tiffreadimage {
+
+namespace fs = std::filesystem;
+
+struct ImageSample {
+    const char* file;
+    int32_t type; // -1: refused with `code`
+    int32_t code = 0;
+};
+
+constexpr int32_t kRefused = -1;
+
+const ImageSample kImageSamples[] = {
+    {"image-rs/hpredict.tiff", MM_32_BIT_COLOUR},
+    {"image-rs/hpredict_packbits.tiff", MM_32_BIT_COLOUR},
+    {"image-rs/l1.tiff", MM_8_BIT_GREY},
+    {"image-rs/rgb32f_color.tiff", kRefused, 4},
+    {"libtiff/32bpp-None.tiff", MM_32_BIT_COLOUR},
+    {"libtiff/deflate-last-strip-extra-data.tiff", kRefused, 0x602},
+    {"libtiff/lzw-single-strip.tiff", MM_8_BIT_GREY},
+    {"libtiff/minisblack-1c-16b.tiff", MM_16_BIT_GREY},
+    {"libtiff/minisblack-1c-8b.tiff", MM_8_BIT_GREY},
+    {"libtiff/minisblack-2c-8b-alpha.tiff", kRefused, 4},
+    {"libtiff/miniswhite-1c-1b.tiff", MM_8_BIT_GREY},
+    {"libtiff/palette-1c-1b.tiff", MM_8_BIT_GREY},
+    {"libtiff/palette-1c-4b.tiff", MM_8_BIT_GREY},
+    {"libtiff/palette-1c-8b.tiff", MM_8_BIT_GREY},
+    {"libtiff/quad-lzw-compat.tiff", MM_24_BIT_COLOUR},
+    {"libtiff/quad-tile.jpg.tiff", kRefused, 0x602},
+    {"libtiff/rgb-3c-16b.tiff", kRefused, 4},
+    {"libtiff/rgb-3c-8b.tiff", MM_24_BIT_COLOUR},
+    {"libtiff/test_float64_predictor2_be_lzw.tif", kRefused, 4},
+    {"libtiff/test_float64_predictor2_le_lzw.tif", kRefused, 4},
+    {"libtiff/test_ifd_loop_to_self.tif", MM_8_BIT_GREY},
+    {"libtiff/test_two_ifds.tif", MM_8_BIT_GREY},
+    {"pillow/10ct_32bit_128.tiff", MM_32_BIT_FLOAT},
+    {"pillow/12bit.cropped.tif", kRefused, 4},
+    {"pillow/16bit.MM.cropped.tif", MM_16_BIT_GREY},
+    {"pillow/16bit.cropped.tif", MM_16_BIT_GREY},
+    {"pillow/16bit.deflate.tif", kRefused, 0x602},
+    {"pillow/8bit.s.tif", MM_8_BIT_GREY},
+    {"pillow/compression.tif", kRefused, 0x602},
+    {"pillow/copyleft.tiff", MM_24_BIT_COLOUR},
+    {"pillow/hopper_bigtiff.tif", kRefused, 0x604},
+    {"pillow/hopper_gray_4bpp.tif", MM_8_BIT_GREY},
+    {"pillow/hopper_lzw.tif", MM_24_BIT_COLOUR},
+    {"pillow/multipage.tiff", MM_8_BIT_GREY},
+    {"pillow/tiff_16bit_RGB.tiff", kRefused, 0x602},
+    {"pillow/tiff_16bit_RGBa.tiff", kRefused, 4},
+    {"pillow/tiff_strip_planar_lzw.tiff", kRefused, 4},
+    {"pillow/tiff_tiled_raw.tif", kRefused, 0x602},
+    {"pillow/uint16_1_4660.tif", MM_16_BIT_GREY},
+    {"scitif/18622000.tif", MM_8_BIT_GREY},
+    {"scitif/TSeries-04142017-1215-1341_Cycle00001_Ch1_000082.ome.tif", MM_16_BIT_GREY},
+    {"sdt-python/ij.tif", MM_8_BIT_GREY},
+};
+
+// ImageMagick's own files of the layouts the samples lack.
+struct MagickFixture {
+    const char* name;
+    int32_t type;
+    std::vector<std::string> args;
+};
+
+const MagickFixture kMagickFixtures[] = {
+    {"bilevel",
+     MM_8_BIT_GREY,
+     {"-size", "37x23", "pattern:checkerboard", "-depth", "1", "-type", "bilevel", "-compress",
+      "none"}},
+    {"palette4",
+     MM_8_BIT_GREY,
+     {"-size", "37x23", "gradient:red-blue", "-colors", "16", "-type", "palette", "-depth", "4",
+      "-compress", "none"}},
+    {"rgba",
+     MM_32_BIT_COLOUR,
+     {"-size", "37x23", "gradient:red-blue", "-alpha", "set", "-channel", "A", "-evaluate", "set",
+      "50%", "+channel", "-type", "TrueColorAlpha", "-depth", "8", "-compress", "lzw"}},
+    {"float",
+     MM_32_BIT_FLOAT,
+     {"-size", "37x23", "gradient:", "-depth", "32", "-define", "quantum:format=floating-point",
+      "-type", "grayscale", "-compress", "none"}},
+};
+
+struct Oracle {
+    std::string leaf;
+    std::string lut;
+};
+
+Oracle askImageOracle(const fs::path& file, const fs::path& dir) {
+    const auto r = testsupport::runPython(
+        testsupport::readFile(fs::path(TARVINE_SOURCE_DIR) / "imgio/tests/tiff_image_oracle.py"),
+        {file.string(), dir.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return {testsupport::readFile(dir / "leaf.bin"), testsupport::readFile(dir / "lut.bin")};
+}
+
+class TiffReadImage : public testsupport::DiskStoreTest {
+protected:
+    // Reads the file with the three readers and compares each with the
+    // oracle's plane, LUT and the expected type.
+    void checkReaders(const fs::path& file, int32_t type) {
+        imgio::resetLastError();
+        const MM_IMAGE_HANDLE image = ReadTIF(file.c_str());
+        ASSERT_NE(image, 0u) << imgio::lastErrorText();
+        const Oracle o = askImageOracle(file, dir_.path());
+        EXPECT_EQ(MM_GetImageType(image), type);
+        for (int d = 2; d < 10; ++d)
+            EXPECT_EQ(MM_GetSize(image, d), 1u) << d;
+        char name[300] = {};
+        MM_GetName(image, name);
+        EXPECT_EQ(std::string(name), file.string());
+        EXPECT_TRUE(leafBytes(image) == o.leaf) << "pixels differ";
+        RGBQUAD lut[256];
+        MM_GetLUT(image, lut);
+        // The fourth byte of an entry carries no colour.
+        for (RGBQUAD& e : lut)
+            e.rgbReserved = 0;
+        EXPECT_TRUE(std::string(reinterpret_cast<const char*>(lut), o.lut.size()) == o.lut)
+            << "LUT differs";
+
+        MM_VECTOR origin{};
+        const MM_IMAGE_HANDLE slice = ReadTIFSlice(file.c_str(), &origin);
+        ASSERT_NE(slice, 0u) << imgio::lastErrorText();
+        EXPECT_EQ(MM_GetImageType(slice), type);
+        EXPECT_TRUE(leafBytes(slice) == o.leaf) << "pixels of the slice differ";
+        std::string buffer(o.leaf.size(), '\0');
+        EXPECT_EQ(ReadTIFSliceData(file.c_str(), &origin, buffer.data()), 1);
+        EXPECT_TRUE(buffer == o.leaf) << "pixels of the slice data differ";
+    }
+
+    static std::string leafBytes(MM_IMAGE_HANDLE image) {
+        const uint32_t size = MM_GetLeafSize(image);
+        std::string out(size, '\0');
+        MM_VECTOR at{};
+        EXPECT_EQ(MM_ReadBufferFromLeaf(image, at, out.data(), size), 1);
+        return out;
+    }
+};
+
+class TiffReadSample : public TiffReadImage, public ::testing::WithParamInterface<ImageSample> {};
+
+TEST_P(TiffReadSample, ReadsAsLibtiffAndNumpyDo) {
+    TARVINE_REQUIRE_PYTHON_MODULE("tifffile");
+    TARVINE_REQUIRE_TOOL("tiffcp");
+    const ImageSample& s = GetParam();
+    const fs::path file = tiffTestData(s.file);
+    if (s.type == kRefused) {
+        imgio::resetLastError();
+        EXPECT_EQ(ReadTIF(file.c_str()), 0u);
+        EXPECT_EQ(imgio::lastErrorCode(), s.code) << imgio::lastErrorText();
+        MM_VECTOR origin{};
+        imgio::resetLastError();
+        EXPECT_EQ(ReadTIFSlice(file.c_str(), &origin), 0u);
+        EXPECT_EQ(imgio::lastErrorCode(), s.code);
+        EXPECT_EQ(MM_GetImageHandle(0), 0u) << "a refused file left an image";
+        return;
+    }
+    checkReaders(file, s.type);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, TiffReadSample, ::testing::ValuesIn(kImageSamples),
+                         [](const ::testing::TestParamInfo<ImageSample>& info) {
+                             std::string name = info.param.file;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+
+class TiffReadMagick : public TiffReadImage, public ::testing::WithParamInterface<MagickFixture> {};
+
+TEST_P(TiffReadMagick, ReadsAsLibtiffAndNumpyDo) {
+    TARVINE_REQUIRE_PYTHON_MODULE("tifffile");
+    TARVINE_REQUIRE_TOOL("convert");
+    const MagickFixture& f = GetParam();
+    const fs::path file = dir_.path() / (std::string(f.name) + ".tif");
+    std::vector<std::string> argv = {"convert"};
+    argv.insert(argv.end(), f.args.begin(), f.args.end());
+    argv.push_back(file.string());
+    const auto made = testsupport::run(argv);
+    // ImageMagick warns of the Predictor tag it cannot set on an
+    // uncompressed float file, and writes the file all the same.
+    const bool onlyPredictorWarning =
+        made.err.find("Unknown tag 317") != std::string::npos && fs::exists(file);
+    ASSERT_TRUE(made.exitCode == 0 || onlyPredictorWarning) << made.err;
+    checkReaders(file, f.type);
+}
+
+INSTANTIATE_TEST_SUITE_P(ImageMagick, TiffReadMagick, ::testing::ValuesIn(kMagickFixtures),
+                         [](const ::testing::TestParamInfo<MagickFixture>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace tiffreadimage
