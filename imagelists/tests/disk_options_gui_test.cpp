@@ -8,7 +8,7 @@
 #include "imagelists/imagelists.h"
 #include "platform/gdi.h"
 
-namespace {
+namespace disk_options_gui_test {
 
 using namespace imagelists;
 
@@ -72,4 +72,4 @@ TEST_F(DiskOptions, ThePercentageStartsFromTheFiguresAndStaysIn0To50) {
     EXPECT_FALSE(none.findChild<QPushButton*>()->isEnabled());
 }
 
-} // namespace
+} // namespace disk_options_gui_test

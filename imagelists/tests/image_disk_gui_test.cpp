@@ -13,7 +13,7 @@
 #include "imagelists/imagelists.h"
 #include "store_fixture.h"
 
-namespace {
+namespace image_disk_gui_test {
 
 class Owner : public QWidget, public platform::MessageReceiver {
 public:
@@ -120,4 +120,4 @@ TEST_F(ImageDisk, DeletingSendsOneNoticeAndClearsTheShownImage) {
     EXPECT_EQ(images->count(), 1);
 }
 
-} // namespace
+} // namespace image_disk_gui_test

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-namespace {
+namespace tiff_store_setup_test {
 
 using namespace imgio;
 
@@ -94,4 +94,4 @@ TEST_F(TiffStoreSetup, ImageWithoutAChannelDimension) {
     EXPECT_EQ(h->dir.mmExtra.size(), 92u);
 }
 
-} // namespace
+} // namespace tiff_store_setup_test

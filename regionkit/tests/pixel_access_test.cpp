@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace pixel_access_test {
 
 using regionkit::GetPointValue;
 
@@ -54,4 +54,4 @@ TEST(PixelAccess, HistogramPreparationAndCountingStayInsideTheBlock) {
     EXPECT_EQ(platform::GlobalBlockCount(), blocks);
 }
 
-} // namespace
+} // namespace pixel_access_test

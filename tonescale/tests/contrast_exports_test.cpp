@@ -14,7 +14,7 @@
 
 #include <thread>
 
-namespace {
+namespace contrast_exports_test {
 
 class ContrastExports : public pixeltest::StoreSession {};
 
@@ -22,18 +22,12 @@ template <class F> F* Fn(void* library, const char* name) {
     return reinterpret_cast<F*>(dlsym(library, name));
 }
 
-} // namespace
-
-namespace {
-
 QWidget* ContrastDialog() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->windowTitle() == "Image Contrast" && w->isVisible())
             return w;
     return nullptr;
 }
-
-} // namespace
 
 // The grey dialog through the exports: shown by TONESCALE_Mapping on the
 // GUI thread, reloaded by an update from another thread as a queued load,
@@ -116,3 +110,5 @@ TEST_F(ContrastExports, MappingShowsTheContrastDialog) {
     QTRY_VERIFY(ContrastDialog() == nullptr);
     EXPECT_EQ(finalise(), 1);
 }
+
+} // namespace contrast_exports_test

@@ -16,7 +16,7 @@
 
 using namespace tonescale;
 
-namespace {
+namespace map_mapping_test {
 
 using tonescale_test::SendRecorder;
 
@@ -73,8 +73,6 @@ int BarColumns(TScaledMinMaxGroupHisto* h) {
             }
     return columns;
 }
-
-} // namespace
 
 TEST_F(ContrastDialog, RowsFollowTheChannels) {
     Tfrm_MapMapping d(*library_, false);
@@ -319,3 +317,5 @@ TEST_F(ContrastDialog, SettingsDefaultsAndTheSevenKeys) {
     EXPECT_TRUE(again.chk_contrastEnhancementAutoMap->isChecked());
     EXPECT_FALSE(again.chk_smoothAutoMap->isEnabled()); // colour dialog
 }
+
+} // namespace map_mapping_test

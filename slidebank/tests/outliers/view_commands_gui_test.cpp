@@ -20,7 +20,7 @@
 
 using mainwin_test::ViewerFixture;
 
-namespace {
+namespace view_commands_gui_test {
 
 // Ticks the first dataset (or the listed rows) and answers OK.
 struct DatasetChoice {
@@ -72,8 +72,6 @@ std::string Sql(const std::filesystem::path& file, const std::string& query) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return r.out;
 }
-
-} // namespace
 
 TEST(ViewCommands, WithoutADatabaseEachMenuItemAndButtonRefuses) {
     ViewerFixture f;
@@ -323,3 +321,5 @@ TEST(OutlierView, CreationFailedLeavesAnEmptyViewThatCloses) {
     EXPECT_TRUE(view.isNull()) << "the view closed itself";
     EXPECT_EQ(f.boxes.Shown().size(), 1u);
 }
+
+} // namespace view_commands_gui_test
