@@ -13,9 +13,13 @@
 #include "core/session/session_settings.h"
 #include "forms/DatabaseServices.h"
 #include "forms/SlidebankApplication.h"
+#include "forms/Tfrm_AssignIDs.h"
 #include "forms/Tfrm_DatabaseComp.h"
+#include "forms/Tfrm_EditSlideIDs.h"
 #include "forms/Tfrm_MessageBox.h"
+#include "forms/Tfrm_NewDose.h"
 #include "forms/Tfrm_SelectStats.h"
+#include "forms/Tfrm_UpdateIDs.h"
 #include "forms/Tfrm_Viewer.h"
 #include "forms/Tfrm_WaitMessage.h"
 #include "forms/Tfrm_printsetup.h"
@@ -55,6 +59,10 @@ int main(int argc, char** argv) {
         GetSelectStats();
         GetMessageBox();
         GetWaitMessage();
+        GetNewDose();
+        GetAssignIDs();
+        GetEditSlideIDs();
+        GetUpdateIDs();
         GetPrintSetup();
         slidebank::TCryptUtility crypt(
             slidebank::TCryptUtility::kContainerName, slidebank::TCryptUtility::kProviderName,

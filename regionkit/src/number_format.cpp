@@ -58,7 +58,8 @@ std::optional<std::string> FormatNumber(double value, const char* pattern) {
             int precision = 0;
             if (!ReadNumber(p, precision))
                 return std::nullopt;
-            spec += "." + std::to_string(precision);
+            spec += '.';
+            spec += std::to_string(precision);
         }
         if (*p == 'l')
             ++p;

@@ -29,8 +29,10 @@ bool PrepareHistogram(HC_HistoData& record, int pixelType) {
         bins = 256;
     else if (pixelType == 4)
         bins = 4096;
-    else
+    else if (record.Histogram != 0)
         return true;
+    else
+        bins = pixelType == 5 ? 65536 : 256;
     if (record.Histogram != 0)
         GlobalFree(record.Histogram);
     record.Histogram = GlobalAlloc(GHND, std::size_t{bins} * 4);

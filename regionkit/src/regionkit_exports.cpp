@@ -5,6 +5,7 @@
 #include "calibration.h"
 #include "chain_block.h"
 #include "chain_measure.h"
+#include "export_guard.h"
 #include "number_format.h"
 #include "progress.h"
 
@@ -15,14 +16,6 @@
 
 namespace regionkit {
 namespace {
-
-template <class F> auto Guarded(F&& f) -> decltype(f()) {
-    try {
-        return f();
-    } catch (...) {
-        return 0;
-    }
-}
 
 const Point* AsPoints(const POINT* points) {
     static_assert(sizeof(Point) == sizeof(POINT));

@@ -48,6 +48,18 @@ TEST(PixelAccess, HistogramPreparationAndCountingStayInsideTheBlock) {
     ASSERT_TRUE(regionkit::PrepareHistogram(record, 5));
     EXPECT_EQ(std::memcmp(&kept, &record, sizeof record), 0);
 
+    // A record without a block gets one: every 16-bit value has a count,
+    // the types that read as 0 (and 8-bit binary) get 256.
+    for (const auto& [type, bins] :
+         {std::pair{5, 65536u}, std::pair{9, 256u}, std::pair{2, 256u}}) {
+        HC_HistoData bare{};
+        ASSERT_TRUE(regionkit::PrepareHistogram(bare, type));
+        EXPECT_EQ(bare.NumberOfCountsInHistogram, bins);
+        EXPECT_EQ(bare.LastIndex, bins - 1);
+        EXPECT_EQ(GlobalSize(bare.Histogram), bins * 4u);
+        GlobalFree(bare.Histogram);
+    }
+
     platform::FailGlobalAllocation(0);
     EXPECT_FALSE(regionkit::PrepareHistogram(record, 3));
     EXPECT_EQ(record.Histogram, 0u);

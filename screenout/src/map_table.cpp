@@ -42,6 +42,10 @@ std::optional<std::vector<std::uint8_t>> PaddedMap(MM_IMAGE_HANDLE image, const 
         initialise(image, position);
         table = MM_GetChannelMap(image, position);
     }
+    return PadMapTable(table, type);
+}
+
+std::optional<std::vector<std::uint8_t>> PadMapTable(MM_HANDLE table, int type) {
     const std::uint32_t size = table ? MM_GetHandleSize(table) : 0;
     if (size == 0)
         return std::nullopt;

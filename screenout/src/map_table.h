@@ -28,4 +28,9 @@ bool MapSizeFits(int type, std::uint32_t bytes);
 std::optional<std::vector<std::uint8_t>> PaddedMap(MM_IMAGE_HANDLE image, const MM_VECTOR& position,
                                                    int type);
 
+// The stored table padded to the type's index range as above, from a table
+// the caller has already found or built. Nothing when it is empty or cannot
+// be locked.
+std::optional<std::vector<std::uint8_t>> PadMapTable(MM_HANDLE table, int type);
+
 } // namespace screenout

@@ -36,6 +36,11 @@ extern "C" {
 #define PSA_ERR_BAD_IMAGE (-40)
 
 #define PSA_VERSION 1000000
+/* Largest number of measures per cell a cell measures file may declare. */
+#define PSA_FILE_MAX_MEASURES 1024
+/* Histogram bins allowed in a selection. */
+#define PSA_MIN_BINS 1
+#define PSA_MAX_BINS 10000
 
 /* Measure types; PSA_MEASURE_NONE is a placeholder in files. */
 enum {
@@ -126,6 +131,29 @@ CELLMETRICS_API int32_t PSA_MeasureImagePlane(MM_IMAGE_HANDLE image, MM_VECTOR p
 CELLMETRICS_API int32_t PSA_FreeCellMeasures(PSA_CELL* cells);
 CELLMETRICS_API int32_t PSA_FreeAggregates(PSA_AGGREGATE* aggregates);
 CELLMETRICS_API int32_t PSA_GetVersion(void);
+
+/* The cell measures file (binary, little-endian, the 32-bit record layouts
+ * of the interface) and the tab-separated cell table. Cells read back carry
+ * empty unit texts, since the file holds none, and their CellImage is only
+ * the number the file holds: it may name no image, or another one, in a
+ * later run (check it with MM_IsValidImageHandle before any use). */
+CELLMETRICS_API int32_t PSA_WriteCellMeasures(PSA_CELL* cells, const char* FileName);
+CELLMETRICS_API int32_t PSA_ReadCellMeasures(const char* FileName, PSA_CELL* cells);
+CELLMETRICS_API int32_t PSA_WriteOutputFile(PSA_CELL* cells, const char* FileName);
+
+/* Summarises the measures the selection enables over the cell list. */
+CELLMETRICS_API int32_t PSA_CalculateAggregates(PSA_CELL* cells, PSA_AGGREGATE* aggregates,
+                                                PSA_SELECTION* selection);
+
+/* The measurement selection ("Area" and "Perimeter") in the profile file
+ * "PSA.ini" of the profile folder. */
+CELLMETRICS_API int32_t PSA_LoadSelection(PSA_SELECTION* selection);
+CELLMETRICS_API int32_t PSA_SaveSelection(PSA_SELECTION* selection);
+/* Loads the selection and edits it in the modal "PSA Selection" dialog:
+ * 1 (OK), 2 (Cancel), 0 for a null selection or without a Qt application.
+ * `parent` is the QWidget* the dialog belongs to, or null; it stands where
+ * the window object of the original dialog library was passed. */
+CELLMETRICS_API int32_t PSA_SelectMeasurement(PSA_SELECTION* selection, void* parent);
 CELLMETRICS_API void PSA_ProgressMessageFn(PSA_PROGRESS_TEXT_CALLBACK callback);
 CELLMETRICS_API void PSA_ProgressPercentFn(PSA_PROGRESS_PERCENT_CALLBACK callback);
 

@@ -1,8 +1,9 @@
 // Outlines from outside (a user's drawing, a stored region of interest):
 // the first byte picks the kind of region and the fill mode, the rest are
 // 32-bit coordinates. Every region made must agree with itself: its box
-// holds every pixel it reports, and a rectangle made as a polygon holds the
-// same pixels as the rectangle.
+// holds every pixel it reports, a rectangle made as a polygon holds the
+// same pixels as the rectangle, and a combination of two polygons holds at
+// the ends of its spans what its mode makes of the two.
 #include "platform/region.h"
 
 #include <cstdint>
@@ -41,6 +42,43 @@ void Check(HRGN region) {
     platform::DeleteRegion(region);
 }
 
+bool CombinedPixel(HRGN a, HRGN b, int mode, int x, int y) {
+    const bool inA = PtInRegion(a, x, y) != 0, inB = PtInRegion(b, x, y) != 0;
+    switch (mode) {
+    case RGN_AND:
+        return inA && inB;
+    case RGN_OR:
+        return inA || inB;
+    case RGN_XOR:
+        return inA != inB;
+    case RGN_DIFF:
+        return inA && !inB;
+    default:
+        return inA;
+    }
+}
+
+// The two halves of the points as polygons, combined by the mode.
+void CheckCombination(const std::vector<POINT>& points, int mode) {
+    const std::size_t half = points.size() / 2;
+    HRGN a = CreatePolygonRgn(points.data(), int(half), WINDING);
+    HRGN b = CreatePolygonRgn(points.data() + half, int(points.size() - half), WINDING);
+    if (a != 0 && b != 0) {
+        HRGN out = CreateRectRgn(0, 0, 0, 0);
+        if (CombineRgn(out, a, b, mode) == RGN_ERROR)
+            std::abort();
+        for (const platform::RegionBand& band : platform::RegionOf(out)->bands())
+            for (const platform::RegionSpan& s : band.spans)
+                if (!CombinedPixel(a, b, mode, s.x0, band.top) ||
+                    !CombinedPixel(a, b, mode, s.x1 - 1, band.bottom - 1) ||
+                    CombinedPixel(a, b, mode, s.x1, band.top))
+                    std::abort();
+        Check(out);
+    }
+    platform::DeleteRegion(a);
+    platform::DeleteRegion(b);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -62,6 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 0:
         Check(
             CreatePolygonRgn(points.data(), int(points.size()), (mode & 4) ? WINDING : ALTERNATE));
+        if (mode & 8)
+            CheckCombination(points, RGN_AND + (mode >> 4) % 5);
         break;
     case 1:
         if (points.size() >= 2) {

@@ -40,6 +40,15 @@ struct Crossing {
     int direction;
 };
 
+// A polygon edge that is not horizontal; its centre lines are those of rows
+// top .. bottom - 1.
+struct PolygonEdge {
+    POINT a;
+    POINT b;
+    std::int32_t top;
+    std::int32_t bottom;
+};
+
 } // namespace
 
 ScanRegion::ScanRegion(std::vector<RegionBand> bands) : bands_(std::move(bands)) {
@@ -77,23 +86,35 @@ std::unique_ptr<ScanRegion> ScanRegion::Polygon(const POINT* points, int count, 
     }
     if (maxX - minX > kMaxRegionExtent || maxY - minY > kMaxRegionExtent)
         return nullptr;
+    // Edges sorted by their first row; each row's centre line meets only the
+    // edges active in it, so an outline of many short edges costs its rows
+    // times the edges a row crosses, not times all edges.
+    std::vector<PolygonEdge> edges;
+    edges.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const POINT& a = points[i];
+        const POINT& b = points[(i + 1) % count];
+        if (a.y == b.y)
+            continue;
+        edges.push_back({a, b, std::min(a.y, b.y), std::max(a.y, b.y)});
+    }
+    std::sort(edges.begin(), edges.end(),
+              [](const PolygonEdge& p, const PolygonEdge& q) { return p.top < q.top; });
     std::vector<RegionBand> bands;
     std::vector<Crossing> crossings;
+    std::vector<const PolygonEdge*> active;
+    std::size_t next = 0;
     for (std::int64_t y = minY; y < maxY; ++y) {
+        while (next < edges.size() && edges[next].top <= y)
+            active.push_back(&edges[next++]);
+        std::erase_if(active, [y](const PolygonEdge* e) { return e->bottom <= y; });
         const double centre = static_cast<double>(y) + 0.5;
         crossings.clear();
-        for (int i = 0; i < count; ++i) {
-            const POINT& a = points[i];
-            const POINT& b = points[(i + 1) % count];
-            if (a.y == b.y)
-                continue;
-            const bool down = a.y < b.y;
-            const double top = down ? a.y : b.y;
-            const double bottom = down ? b.y : a.y;
-            if (centre < top || centre >= bottom)
-                continue;
+        for (const PolygonEdge* e : active) {
+            const POINT& a = e->a;
+            const POINT& b = e->b;
             const double x = a.x + (centre - a.y) * (double(b.x) - a.x) / (double(b.y) - a.y);
-            crossings.push_back({x, down ? 1 : -1});
+            crossings.push_back({x, a.y < b.y ? 1 : -1});
         }
         std::sort(crossings.begin(), crossings.end(),
                   [](const Crossing& p, const Crossing& q) { return p.x < q.x; });

@@ -181,4 +181,51 @@ TEST(PolygonRegion, RefusesWhatItCannotScan) {
     EXPECT_EQ(CreateEllipticRgn(0, 0, 5, 2000000000), 0u);
 }
 
+// Every mode of CombineRgn, pixel by pixel against the modes applied to
+// the two regions' pixels; the destination may be a source.
+TEST(CombineRegion, EveryModeEqualsThePixelRule) {
+    const POINT star[] = {{20, 2}, {26, 36}, {2, 14}, {38, 14}, {14, 36}};
+    const POINT box[] = {{8, 8}, {32, 8}, {32, 30}, {8, 30}};
+    HRGN a = CreatePolygonRgn(star, 5, WINDING);
+    HRGN b = CreatePolygonRgn(box, 4, WINDING);
+    const auto ma = Mask(a, -2, -2, 42, 42);
+    const auto mb = Mask(b, -2, -2, 42, 42);
+    for (int mode : {RGN_AND, RGN_OR, RGN_XOR, RGN_DIFF, RGN_COPY}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        HRGN out = CreateRectRgn(0, 0, 1, 1);
+        EXPECT_EQ(CombineRgn(out, a, b, mode), COMPLEXREGION);
+        const auto m = Mask(out, -2, -2, 42, 42);
+        for (size_t y = 0; y < m.size(); ++y)
+            for (size_t x = 0; x < m[y].size(); ++x) {
+                const bool inA = ma[y][x] == '#', inB = mb[y][x] == '#';
+                const bool want = mode == RGN_AND    ? inA && inB
+                                  : mode == RGN_OR   ? inA || inB
+                                  : mode == RGN_XOR  ? inA != inB
+                                  : mode == RGN_DIFF ? inA && !inB
+                                                     : inA;
+                ASSERT_EQ(m[y][x] == '#', want) << x << "," << y;
+            }
+        platform::DeleteRegion(out);
+    }
+    // In place: a ^= a leaves nothing; a region fetched before keeps its
+    // pixels.
+    const auto before = platform::RegionOf(a);
+    EXPECT_EQ(CombineRgn(a, a, a, RGN_XOR), NULLREGION);
+    EXPECT_FALSE(before->empty());
+    EXPECT_TRUE(platform::RegionOf(a)->empty());
+    EXPECT_EQ(CombineRgn(a, b, 0, RGN_XOR), RGN_ERROR);
+    EXPECT_EQ(CombineRgn(0, a, b, RGN_OR), RGN_ERROR);
+    EXPECT_EQ(CombineRgn(a, a, b, 9), RGN_ERROR);
+    EXPECT_EQ(CombineRgn(a, b, 0, RGN_COPY), SIMPLEREGION);
+    // Touching rectangles join into one span per row.
+    HRGN left = CreateRectRgn(0, 0, 5, 3), right = CreateRectRgn(5, 0, 9, 3);
+    EXPECT_EQ(CombineRgn(left, left, right, RGN_OR), SIMPLEREGION);
+    RECT r{};
+    GetRgnBox(left, &r);
+    EXPECT_EQ((std::vector<LONG>{r.left, r.top, r.right, r.bottom}),
+              (std::vector<LONG>{0, 0, 9, 3}));
+    for (HRGN h : {a, b, left, right})
+        platform::DeleteRegion(h);
+}
+
 } // namespace region_test

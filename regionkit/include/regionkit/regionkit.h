@@ -1,12 +1,15 @@
 // regionkit: regions of interest of image store images as chain codes (an
 // outline: a start point and unit steps in eight directions), their length,
 // perimeter and area, the calibration record every measurement takes, and
-// small helpers for the host. Every function is extern "C" and gives 1 (or
+// small helpers for the host; run-length masks made from chains, with the
+// measurements over them (area statistics, traces, integration, isometric
+// grids) and the line profile along a chain. Every function is extern "C" and gives 1 (or
 // a handle) on success and 0 on failure. Chains and all other blocks are
 // movable global memory handles: whoever receives one frees it with
 // GlobalFree (regionkit has no release function).
 #pragma once
 
+#include "histokit/histokit.h"
 #include "imagestore/imagestore.h"
 #include "platform/dib.h"
 #include "platform/wintypes.h"
@@ -21,6 +24,9 @@
 // A chain block: segments of {int32 Object, int32 start x, int32 start y,
 // one code 0..7 per unit step, byte 13}, the last followed by 255, 255.
 using ROI_CHAIN_HANDLE = std::uint32_t;
+// A run-length mask block: record 0 {Object, n, 0, 0}, then n runs in
+// ascending rows, left to right within a row.
+using ROI_RLE_HANDLE = std::uint32_t;
 
 #pragma pack(push, 4)
 
@@ -51,6 +57,7 @@ struct ROI_PROFILE {
 };
 
 // One run of a run-length mask: pixels Start..End of row Line.
+// Coordinates are 16-bit and a mask holds at most 32767 runs.
 struct RLE {
     std::int16_t Object;
     std::int16_t Line;
@@ -139,5 +146,54 @@ REGIONKIT_EXPORT int32_t ROI_RescalePoints(POINT* lpPoint, int NoCoords, double 
 // and an optional l); at most 255 characters and the terminator are
 // written. The number of characters, 0 for any other pattern.
 REGIONKIT_EXPORT int32_t ROI_Sprintf(double Value, char* FormatString, char* DestinationString);
+
+// The mask of a chain: each segment's outline filled by the winding rule
+// (a pixel is inside when its centre is; see platform/region.h), the
+// segments combined by exclusive or. 0 for a chain that cannot be read, an
+// open segment, a vertex outside -32768 .. 32767, more than 32767 runs or
+// no memory.
+REGIONKIT_EXPORT ROI_RLE_HANDLE ROI_CreateRLEFromChain(ROI_CHAIN_HANDLE hChain);
+// Area (pixels x X x Y) and histogram of the mask's pixels in the plane
+// v_index, the runs cut to the plane. 0 for a mask, plane or histogram
+// block that cannot be had.
+REGIONKIT_EXPORT int32_t ROI_CalculateRLEStats(MM_IMAGE_HANDLE hMMHeader, MM_VECTOR* v_index,
+                                               ROI_RLE_HANDLE hRLE, ROI_CALIBRATION* Calibration,
+                                               double* Area, HC_HistoData* lpHistogram);
+// Each run as a line from (Start, Line) to (End, Line) with the current pen
+// (the line leaves out its end pixel).
+REGIONKIT_EXPORT int32_t ROI_PaintRLE(HDC hDC, ROI_RLE_HANDLE hRLE);
+// hRLEPoints holds one double per mask pixel in mask order; they are drawn
+// in false colour over the mask's box stretched to the window. Calibration
+// is not read.
+REGIONKIT_EXPORT int32_t ROI_PaintRLEProfile(HWND hWnd, HDC hDC, ROI_RLE_HANDLE hRLE,
+                                             std::uint32_t hRLEPoints,
+                                             ROI_CALIBRATION* Calibration);
+// The values along the chain's first segment in the plane v_index. 0, with
+// no block in the record and its other fields untouched, when the chain
+// cannot be read, its first segment leaves the plane or the plane cannot be
+// had.
+REGIONKIT_EXPORT int32_t ROI_CalculateChainProfile(MM_IMAGE_HANDLE hMMHeader, MM_VECTOR* v_index,
+                                                   ROI_CHAIN_HANDLE hChain,
+                                                   ROI_CALIBRATION* Calibration,
+                                                   ROI_PROFILE* lpProfile,
+                                                   HC_HistoData* lpHistogram);
+// hRLE lists at most 8 masks, ended by a 0 handle. Pixels at or above the
+// threshold are summed per mask: per plane of the range (traces) or per
+// column (Direction 0) or row of one plane (integration).
+REGIONKIT_EXPORT int32_t ROI_ExtractTraceData(MM_IMAGE_HANDLE hMMHeader, MM_VECTOR* v_StartIndex,
+                                              MM_VECTOR* v_EndIndex, ROI_RLE_HANDLE* hRLE,
+                                              double ThresholdValue, ROI_CALIBRATION* Calibration,
+                                              ROI_TRACE* lpAverageTrace,
+                                              ROI_TRACE* lpIntegratedTrace);
+REGIONKIT_EXPORT int32_t ROI_ExtractIntegrationData(MM_IMAGE_HANDLE hMMHeader, MM_VECTOR* v_index,
+                                                    int Direction, ROI_RLE_HANDLE* hRLE,
+                                                    double ThresholdValue,
+                                                    ROI_CALIBRATION* Calibration,
+                                                    ROI_TRACE* lpAverageTrace,
+                                                    ROI_TRACE* lpIntegratedTrace);
+// The Small and Large height grids of the mask's pixels in plane v_index;
+// 0 for a mask without runs in the plane.
+REGIONKIT_EXPORT int32_t ROI_ExtractIsoData(MM_IMAGE_HANDLE hMMHeader, MM_VECTOR* v_index,
+                                            ROI_RLE_HANDLE hRLE, ROI_ISOPLOT* lpIsoPlot);
 
 } // extern "C"

@@ -18,7 +18,13 @@
 //   - so a rectangle (x1, y1)-(x2, y2) holds columns x1 .. x2 - 1 and rows
 //     y1 .. y2 - 1, whether it is made as a rectangle or as a polygon;
 //   - ellipses in the box (x1, y1)-(x2, y2): the centres strictly inside
-//     the ellipse that touches the box's four sides.
+//     the ellipse that touches the box's four sides;
+//   - combinations (CombineRgn) work on these pixels, so a region made by
+//     exclusive-or of polygons holds the pixels inside an odd number of
+//     them. Overlay masks of the image views and the run-length masks of the
+//     region measurements are made this way and hold the same pixels.
+// Readers that need every pixel walk bands() and their spans rather than
+// asking PtInRegion pixel by pixel.
 // Polygons and ellipses whose box is taller or wider than kMaxRegionExtent
 // pixels are refused (handle 0).
 #pragma once
@@ -39,6 +45,12 @@ inline constexpr int RGN_ERROR = 0;
 inline constexpr int NULLREGION = 1;
 inline constexpr int SIMPLEREGION = 2;
 inline constexpr int COMPLEXREGION = 3;
+// Modes of CombineRgn.
+inline constexpr int RGN_AND = 1;
+inline constexpr int RGN_OR = 2;
+inline constexpr int RGN_XOR = 3;
+inline constexpr int RGN_DIFF = 4;
+inline constexpr int RGN_COPY = 5;
 
 namespace TARVINE_PLATFORM_EXPORT platform {
 
@@ -69,6 +81,8 @@ public:
     static std::unique_ptr<ScanRegion> Polygon(const POINT* points, int count, int fillMode);
     static std::unique_ptr<ScanRegion> Ellipse(std::int32_t left, std::int32_t top,
                                                std::int32_t right, std::int32_t bottom);
+    // The pixels of a and b combined by a CombineRgn mode (RGN_COPY: a's).
+    static ScanRegion Combine(const ScanRegion& a, const ScanRegion& b, int mode);
 
     const std::vector<RegionBand>& bands() const { return bands_; }
     bool empty() const { return bands_.empty(); }
@@ -84,10 +98,12 @@ private:
     RECT box_{0, 0, 0, 0};
 };
 
-// Handles of regions. A handle stays valid until DeleteRegion; the region
-// behind it never changes.
+// Handles of regions. A handle stays valid until DeleteRegion. Only
+// CombineRgn gives a handle new pixels (ReplaceRegion); a region already
+// fetched with RegionOf stays as it was.
 HRGN AddRegion(ScanRegion region);
 std::shared_ptr<const ScanRegion> RegionOf(HRGN region);
+BOOL ReplaceRegion(HRGN handle, ScanRegion region);
 BOOL DeleteRegion(HRGN region);
 
 } // namespace platform
@@ -99,3 +115,8 @@ TARVINE_PLATFORM_EXPORT HRGN CreatePolygonRgn(const POINT* points, int count, in
 // RGN_ERROR for a handle that names no region or a null box.
 TARVINE_PLATFORM_EXPORT int GetRgnBox(HRGN region, RECT* box);
 TARVINE_PLATFORM_EXPORT BOOL PtInRegion(HRGN region, int x, int y);
+// destination = source1 combined with source2 by mode (RGN_AND, RGN_OR,
+// RGN_XOR, RGN_DIFF; RGN_COPY takes source1 alone). The destination may be
+// one of the sources. The kind of the result, or RGN_ERROR (nothing
+// changed) for a handle that names no region or an unknown mode.
+TARVINE_PLATFORM_EXPORT int CombineRgn(HRGN destination, HRGN source1, HRGN source2, int mode);

@@ -1,0 +1,184 @@
+// Plane passes of the raster utilities over a 2048 x 2048 16-bit store
+// image, each printed as a ratio to numpy timed in the same run
+// (x_numpy = our time / numpy's). Targets:
+//   IMAGEHISTOGRAM:  x_numpy <= 1/8 (numpy.bincount(plane // 257))
+//   ANALYSEROI over the plane-sized ellipse: x_numpy <= 1/5 (numpy's masked
+//                    mean and standard deviation)
+//   CREATE24DIB:     x_numpy <= 1/4 (lut[map[plane]] with the rows flipped)
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "imagestore/imagestore.h"
+#include "platform/global_memory.h"
+#include "platform/registry.h"
+#include "platform/winreg.h"
+#include "rasterkit/rasterkit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr std::uint32_t kSide = 2048;
+
+std::atomic<int> g_allocated{0};
+
+// A private store under a temporary folder with one 16-bit image, its
+// channel map and LUT.
+struct Store {
+    fs::path root;
+    MM_IMAGE_HANDLE image = 0;
+
+    Store() {
+        char pattern[] = "/tmp/rasterkit-bench-XXXXXX";
+        root = mkdtemp(pattern);
+        for (const char* sub : {"registry", "shm", "store", "home"}) {
+            fs::create_directories(root / sub);
+            fs::permissions(root / sub, fs::perms::owner_all, fs::perm_options::replace);
+        }
+        setenv("TARVINE_REGISTRY_ROOT", (root / "registry").c_str(), 1);
+        setenv("TARVINE_SHM_DIR", (root / "shm").c_str(), 1);
+        setenv("HOME", (root / "home").c_str(), 1);
+        namespace reg = platform::registry;
+        const std::string key = "Software\\Tarvine\\DU50\\Default";
+        reg::CreateKey(reg::Hive::LocalMachine, key);
+        reg::SetValue(reg::Hive::LocalMachine, key, "DiskImage",
+                      reg::Value::String((root / "store").string() + "/"));
+        MM_RegisterAllocationCompleteFunction([](MM_IMAGE_HANDLE) -> int32_t {
+            ++g_allocated;
+            return 0;
+        });
+        if (MM_Initialise() != 1)
+            return;
+        image = MM_CreateImage(kSide, kSide, MM_16_BIT_GREY, 1);
+        for (int i = 0; i < 60000 && g_allocated == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::mt19937 random(3);
+        std::vector<std::uint16_t> plane(std::size_t(kSide) * kSide);
+        for (auto& v : plane)
+            v = std::uint16_t(random());
+        MM_WriteBufferToLeaf(image, MM_VECTOR{}, plane.data(), std::uint32_t(plane.size() * 2));
+        MM_SetChannelMap(image, MM_VECTOR{}, 65536);
+        const MM_HANDLE h = MM_GetChannelMap(image, MM_VECTOR{});
+        auto* map = static_cast<std::uint8_t*>(MM_Lock(h, 0));
+        for (std::size_t i = 0; i < 65536; ++i)
+            map[i] = std::uint8_t(random());
+        MM_Unlock(h, MM_UNLOCK_WRITTEN_NOW);
+        MM_LUT lut{};
+        for (auto& e : lut.Entry)
+            e = RGBQUAD{std::uint8_t(random()), std::uint8_t(random()), std::uint8_t(random()), 0};
+        MM_SetLUT(image, lut.Entry);
+    }
+    ~Store() {
+        MM_DeleteAllImages();
+        MM_Uninitialise();
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+};
+
+Store& TheStore() {
+    static Store store;
+    return store;
+}
+
+const std::map<std::string, double>& NumpySeconds() {
+    static const std::map<std::string, double> times = [] {
+        std::map<std::string, double> t;
+        const char* script = R"PY(
+import math, timeit
+import numpy as np
+n = 2048
+rng = np.random.default_rng(1)
+plane = rng.integers(0, 65536, (n, n), dtype=np.uint16)
+m = rng.integers(0, 256, 65536, dtype=np.uint8)
+lut = rng.integers(0, 256, (256, 3), dtype=np.uint8)
+a = b = n // 2
+mask = np.zeros((n, n), bool)
+for r in range(n):
+    s = int(math.sqrt(max(0.0, (1.0 - (r - b) ** 2 / (b * b)) * a * a)))
+    mask[r, max(0, a - s):min(a + s, n - 1) + 1] = True
+def roi():
+    sel = plane[mask]
+    return sel.mean(), sel.std()
+best = lambda f: min(timeit.repeat(f, number=1, repeat=7))
+print("histogram", best(lambda: np.bincount((plane // 257).ravel(), minlength=256)))
+print("roi", best(roi))
+print("create24", best(lambda: np.ascontiguousarray(lut[m[plane]][::-1])))
+)PY";
+        const std::string command =
+            "OMP_NUM_THREADS=1 /usr/bin/python3 -c '" + std::string(script) + "' 2>/dev/null";
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char name[64];
+            double seconds;
+            while (std::fscanf(pipe, "%63s %lf", name, &seconds) == 2)
+                t[name] = seconds;
+            pclose(pipe);
+        }
+        return t;
+    }();
+    return times;
+}
+
+template <class Pass> void Measure(benchmark::State& state, const char* reference, Pass&& pass) {
+    if (TheStore().image == 0) {
+        state.SkipWithError("no store");
+        return;
+    }
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        pass(TheStore().image);
+        const double s =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        total += s;
+        state.SetIterationTime(s);
+    }
+    const auto& t = NumpySeconds();
+    if (const auto it = t.find(reference); it != t.end() && state.iterations() > 0)
+        state.counters["x_numpy"] = total / double(state.iterations()) / it->second;
+}
+
+void BM_ImageHistogram16(benchmark::State& state) {
+    Measure(state, "histogram", [](MM_IMAGE_HANDLE image) {
+        std::int32_t counts[256] = {};
+        IMAGEHISTOGRAM(image, counts);
+        benchmark::DoNotOptimize(counts);
+    });
+}
+
+void BM_AnalyseRoiPlaneEllipse16(benchmark::State& state) {
+    Measure(state, "roi", [](MM_IMAGE_HANDLE image) {
+        std::int32_t mean[3], count;
+        double deviation[3];
+        float floatMean;
+        ANALYSEROI(image, 0, 0, kSide, kSide, &mean[0], &mean[1], &mean[2], &deviation[0],
+                   &deviation[1], &deviation[2], &floatMean, &count);
+        benchmark::DoNotOptimize(deviation);
+    });
+}
+
+void BM_Create24Dib16(benchmark::State& state) {
+    Measure(state, "create24", [](MM_IMAGE_HANDLE image) {
+        const HGLOBAL dib = CREATE24DIB(image);
+        benchmark::DoNotOptimize(dib);
+        GlobalFree(dib);
+    });
+}
+
+BENCHMARK(BM_ImageHistogram16)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyseRoiPlaneEllipse16)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Create24Dib16)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
