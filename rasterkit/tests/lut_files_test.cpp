@@ -7,7 +7,7 @@
 
 namespace rastertest {
 
-namespace lut_files_test {
+namespace {
 
 LUT_INT16_RGB sampleLut() {
     LUT_INT16_RGB lut{};
@@ -16,7 +16,7 @@ LUT_INT16_RGB sampleLut() {
     return lut;
 }
 
-} // namespace lut_files_test
+} // namespace
 
 class LutFiles : public ::testing::Test {
 protected:
