@@ -26,6 +26,8 @@ packages=(
   libtiff-dev
   # the reference of the image arithmetic benchmark (never linked into the product)
   libopencv-core-dev
+  # the reference of the filter benchmark (never linked into the product)
+  libopencv-imgproc-dev
 )
 
 missing=()

@@ -15,6 +15,7 @@
 #include "forms/SlidebankApplication.h"
 #include "forms/Tfrm_AssignIDs.h"
 #include "forms/Tfrm_DatabaseComp.h"
+#include "forms/Tfrm_Decoder.h"
 #include "forms/Tfrm_EditSlideIDs.h"
 #include "forms/Tfrm_MessageBox.h"
 #include "forms/Tfrm_NewDose.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
         GetSelectStats();
         GetMessageBox();
         GetWaitMessage();
+        GetDecoder();
         GetNewDose();
         GetAssignIDs();
         GetEditSlideIDs();

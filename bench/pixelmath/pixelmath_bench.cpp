@@ -7,9 +7,13 @@
 //                              (reported, no target)
 //   bandwidth_vs_memcpy        16-bit image plus image: bytes moved per
 //                              second over memcpy's (target: 0.7 or more)
+// BM_AddImageImageStack times the export AL_AddImageImage end to end on two
+// 2048 x 2048 x 16 16-bit stacks (result made, planes locked, progress
+// reported, result deleted after timing); it has no reference.
 // Each figure is a median over the iterations, ours and OpenCV's timed
 // alternately.
 #include "pixelfamily/factory.h"
+#include "pixelmath/pixelmath.h"
 
 #include "imagestore/imagestore.h"
 
@@ -182,6 +186,47 @@ void BM_Float32PlusImage(benchmark::State& state) {
         state, [&] { p.result->Add(p.a.get(), p.b.get()); }, [&] { cv::add(a, b, r); });
 }
 
+// Two stacks of random planes, made once.
+MM_IMAGE_HANDLE g_stackA = 0, g_stackB = 0;
+constexpr std::uint32_t kStackDepth = 16;
+
+MM_IMAGE_HANDLE RandomStack(std::uint32_t seed) {
+    const int before = g_allocated;
+    const MM_IMAGE_HANDLE image = MM_CreateStack(kSide, kSide, kStackDepth, MM_16_BIT_GREY, 1);
+    for (int i = 0; i < 60000 && g_allocated == before; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::mt19937 random(seed);
+    std::vector<std::uint16_t> plane(std::size_t(kSide) * kSide);
+    for (std::uint32_t z = 0; z < kStackDepth; ++z) {
+        for (auto& v : plane)
+            v = std::uint16_t(random());
+        MM_VECTOR at{};
+        at.Position[2] = z;
+        MM_WriteBufferToLeaf(image, at, plane.data(), std::uint32_t(plane.size() * 2));
+    }
+    return image;
+}
+
+void BM_AddImageImageStack(benchmark::State& state) {
+    if (g_stackA == 0) {
+        g_stackA = RandomStack(1);
+        g_stackB = RandomStack(2);
+    }
+    MM_NDROI all{};
+    all.v_EndIndex.Position[2] = kStackDepth - 1;
+    for (auto _ : state) {
+        MM_IMAGE_HANDLE result = 0;
+        state.SetIterationTime(Seconds([&] {
+            result = AL_AddImageImage(g_stackA, &all, g_stackB, &all, MM_16_BIT_GREY, "");
+        }));
+        if (result == 0)
+            state.SkipWithError("AL_AddImageImage failed");
+        MM_DeleteImage(result);
+    }
+    state.counters["planes_per_s"] = benchmark::Counter(
+        double(kStackDepth) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 BENCHMARK(BM_Grey16PlusImage)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Grey16MinusImage)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Grey16PlusConstant)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -189,6 +234,7 @@ BENCHMARK(BM_Grey16TimesConstant)->UseManualTime()->Unit(benchmark::kMillisecond
 BENCHMARK(BM_Grey16DividedByConstant)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Grey16DividedByImage)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Float32PlusImage)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddImageImageStack)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

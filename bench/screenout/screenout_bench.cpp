@@ -126,25 +126,25 @@ struct Fixture {
     }
 };
 
-// Times ConvertPlane by hand so that the ratios use the same clock as the
-// references.
+// Times ConvertPlane by hand so that the ratios use the same clock and the
+// same statistic as the references: the best run, which on a shared machine
+// is the one least disturbed by other work.
 void Run(benchmark::State& state, int type, std::size_t pixelBytes, int dibBytes,
          std::size_t mapSize, unsigned threads,
          const std::vector<std::pair<std::string, double>>& references) {
     Fixture f(type, pixelBytes, dibBytes, mapSize);
-    double total = 0;
+    double best = 1e30;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         screenout::ConvertPlane(f.job, threads);
         benchmark::ClobberMemory();
         const double s = Seconds(start);
-        total += s;
+        best = std::min(best, s);
         state.SetIterationTime(s);
     }
-    const double each = total / double(state.iterations());
     for (const auto& [name, seconds] : references)
         if (seconds > 0)
-            state.counters[name] = each / seconds;
+            state.counters[name] = best / seconds;
 }
 
 double Py(const char* name) {

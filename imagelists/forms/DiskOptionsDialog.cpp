@@ -6,8 +6,10 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include "acquisition_memory.h"
 #include "disk_figures.h"
 #include "image_walk.h"
+#include "imagelists/imagelists.h"
 #include "imagestore/imagestore.h"
 #include "platform/gdi.h"
 #include "platform/msgbox.h"
@@ -51,7 +53,7 @@ void DrawDiskBar(HDC dc, int width, int height) {
     FillRect(dc, edges.x2, width, height, 0x00FF0000);
 }
 
-DiskOptionsDialog::DiskOptionsDialog(QWidget* parent) : QDialog(parent) {
+DiskOptionsDialog::DiskOptionsDialog(QWidget* parent, HWND owner) : QDialog(parent), owner_(owner) {
     setWindowTitle("Disk Options");
     resize(260, 170);
     compact_ = new QPushButton("Disk Compact ", this);
@@ -115,11 +117,14 @@ void DiskOptionsDialog::Set() {
                                      MB_YESNO) == IDNO)
             return;
     }
-    while (const MM_IMAGE_HANDLE grab = MM_GetGrabHandle(0)) {
-        if (MM_DeleteGrabImage(grab) != 1)
+    AcquisitionMemory& memory = CurrentAcquisitionMemory();
+    while (const MM_IMAGE_HANDLE grab = memory.GrabHandle(0)) {
+        if (memory.DeleteGrabImage(grab) != 1)
             break;
     }
-    SetPercentage(MM_SetReservedPercentage(int32_t(value)));
+    SetPercentage(memory.SetReservedPercentage(int32_t(value)));
+    if (owner_ != 0)
+        ID_UpdateAcquireList(owner_, 119);
 }
 
 LRESULT DiskOptionsDialog::WindowMessage(UINT message, WPARAM wParam, LPARAM) {

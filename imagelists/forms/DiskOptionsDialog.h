@@ -20,7 +20,8 @@ void DrawDiskBar(HDC dc, int width, int height);
 class DiskOptionsDialog : public QDialog, public platform::MessageReceiver {
     Q_OBJECT
 public:
-    explicit DiskOptionsDialog(QWidget* parent = nullptr);
+    // owner: the dialog whose list of acquired images (119) follows "Set".
+    explicit DiskOptionsDialog(QWidget* parent = nullptr, HWND owner = 0);
 
     HWND Handle() const { return handle_; }
     int Percentage() const;
@@ -31,6 +32,7 @@ private:
     void Set();
 
     HWND handle_ = 0;
+    HWND owner_ = 0;
     QScrollBar* bar_ = nullptr;
     QLabel* text_ = nullptr;
     QPushButton* compact_ = nullptr;

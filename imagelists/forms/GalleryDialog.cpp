@@ -105,10 +105,16 @@ GalleryDialog::GalleryDialog(HWND owner, QWidget* parent) : QDialog(parent), own
     auto* vam = new QRadioButton("VAM", this);
     vam->setProperty("controlId", 118);
     vam->setGeometry(width() + 10, 30, 60, 20);
+    auto* hidden = new QPushButton(this);
+    hidden->setProperty("controlId", 109);
+    hidden->setGeometry(width() + 10, 52, 60, 26);
     handle_ = platform::RegisterWindow(this);
 
-    connect(show, &QPushButton::clicked, this,
-            [this] { WindowMessage(WM_COMMAND, MAKEWPARAM(1, 0), 0); });
+    for (QPushButton* button : {show, comments, hidden}) {
+        const WORD id = WORD(button->property("controlId").toInt());
+        connect(button, &QPushButton::clicked, this,
+                [this, id] { WindowMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0); });
+    }
     connect(vim_, &QRadioButton::clicked, this, [this] { MoveTo(Position()); });
     connect(vam, &QRadioButton::clicked, this, [this] { MoveTo(Position()); });
     connect(bar_, &QScrollBar::actionTriggered, this, [this](int action) {
@@ -214,6 +220,13 @@ LRESULT GalleryDialog::WindowMessage(UINT message, WPARAM wParam, LPARAM) {
     if (id == 1) {
         SetCurrentImage(EntryAt(Position()));
         NotifyOwner(owner_, ID_NOTIFY_IMAGE, CurrentImage());
+        return 1;
+    }
+    if (id == 110) {
+        // The data and comment of the image in the middle; a gallery without
+        // images has nothing to comment on.
+        if (shown_ != 0)
+            ID_IData(handle_, shown_);
         return 1;
     }
     return 0;

@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 #include "DiskOptionsDialog.h"
+#include "acquisition_memory.h"
 #include "disk_figures.h"
 #include "image_walk.h"
 #include "imagelists/imagelists.h"
@@ -146,9 +147,9 @@ void ImageDiskDialog::UpdateDiskData() {
 
 void ImageDiskDialog::ShowEntry(bool acquired) {
     const int row = (acquired ? acquired_ : images_)->currentRow();
-    shown_ = row < 0
-                 ? 0
-                 : (acquired ? MM_GetGrabHandle(uint32_t(row)) : MM_GetImageHandle(uint32_t(row)));
+    shown_ = row < 0 ? 0
+                     : (acquired ? CurrentAcquisitionMemory().GrabHandle(uint32_t(row))
+                                 : MM_GetImageHandle(uint32_t(row)));
     ID_UpdateImageDataList(handle_, shown_, 108, 0);
     thumbnail_->update();
 }
@@ -157,7 +158,7 @@ void ImageDiskDialog::ShowSelected() {
     for (const int row : SelectedRows(images_))
         NotifyOwner(owner_, ID_NOTIFY_IMAGE, MM_GetImageHandle(uint32_t(row)));
     for (const int row : SelectedRows(acquired_))
-        NotifyOwner(owner_, ID_NOTIFY_IMAGE, MM_GetGrabHandle(uint32_t(row)));
+        NotifyOwner(owner_, ID_NOTIFY_IMAGE, CurrentAcquisitionMemory().GrabHandle(uint32_t(row)));
 }
 
 void ImageDiskDialog::Refill() {

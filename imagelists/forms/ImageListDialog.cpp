@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "acquisition_memory.h"
 #include "image_walk.h"
 #include "imagelists/imagelists.h"
 #include "imagestore/imagestore.h"
@@ -70,7 +71,7 @@ MM_IMAGE_HANDLE ImageListDialog::SelectedImage() const {
     if (index < 0)
         return 0;
     return images_->isChecked() ? MM_GetImageHandle(uint32_t(index))
-                                : MM_GetGrabHandle(uint32_t(index));
+                                : CurrentAcquisitionMemory().GrabHandle(uint32_t(index));
 }
 
 void ImageListDialog::ShowData() {

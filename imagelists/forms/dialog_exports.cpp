@@ -151,7 +151,7 @@ IMAGELISTS_EXPORT LRESULT ID_ImageComment(HWND hDlg, UINT message, WPARAM wParam
 
 IMAGELISTS_EXPORT int32_t ID_DiskU(HWND owner) {
     try {
-        imagelists::DiskOptionsDialog dialog(OwnerWidget(owner));
+        imagelists::DiskOptionsDialog dialog(OwnerWidget(owner), owner);
         dialog.exec();
     } catch (const std::exception&) {
     }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "acquisition_memory.h"
 #include "imagestore/imagestore.h"
 
 namespace imagelists {
@@ -36,7 +37,7 @@ std::vector<ListEntry> ImageEntries() {
 }
 
 std::vector<ListEntry> AcquiredEntries() {
-    return Walk(MM_GetGrabHandle);
+    return Walk([](std::uint32_t i) { return CurrentAcquisitionMemory().GrabHandle(i); });
 }
 
 int IndexOf(const std::vector<ListEntry>& entries, MM_IMAGE_HANDLE image) {

@@ -1,12 +1,18 @@
+#include <algorithm>
+#include <vector>
+
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
 
 #include "DiskOptionsDialog.h"
+#include "acquisition_memory.h"
 #include "disk_figures.h"
 #include "imagelists/imagelists.h"
 #include "platform/gdi.h"
+#include "platform/msgbox_script.h"
 
 namespace disk_options_gui_test {
 
@@ -20,11 +26,47 @@ struct FakeDisk final : StoreDisk {
     std::int64_t SectorSize() const override { return 512; }
 };
 
+// Acquired images by handle; the reserved percentage answered is the asked
+// one halved, so that a test sees the answer shown rather than the ask.
+struct FakeAcquisition final : AcquisitionMemory {
+    std::vector<MM_IMAGE_HANDLE> grabs;
+    std::vector<MM_IMAGE_HANDLE> deleted;
+    std::vector<std::int32_t> reserved;
+    MM_IMAGE_HANDLE GrabHandle(std::uint32_t position) const override {
+        return position < grabs.size() ? grabs[position] : 0;
+    }
+    std::int32_t DeleteGrabImage(MM_IMAGE_HANDLE image) override {
+        const auto it = std::find(grabs.begin(), grabs.end(), image);
+        if (it == grabs.end())
+            return 0;
+        grabs.erase(it);
+        deleted.push_back(image);
+        return 1;
+    }
+    std::int32_t SetReservedPercentage(std::int32_t percent) override {
+        reserved.push_back(percent);
+        return percent / 2;
+    }
+};
+
 class DiskOptions : public ::testing::Test {
 protected:
-    void SetUp() override { SetStoreDisk(&disk); }
-    void TearDown() override { SetStoreDisk(nullptr); }
+    void SetUp() override {
+        SetStoreDisk(&disk);
+        SetAcquisitionMemory(&acquisition);
+    }
+    void TearDown() override {
+        SetAcquisitionMemory(nullptr);
+        SetStoreDisk(nullptr);
+    }
+    static QString Text112(DiskOptionsDialog& dialog) {
+        for (QLabel* l : dialog.findChildren<QLabel*>())
+            if (l->property("controlId").toInt() == 112)
+                return l->text();
+        return {};
+    }
     FakeDisk disk;
+    FakeAcquisition acquisition;
 };
 
 TEST_F(DiskOptions, TheBarIsRedBlackAndBlueAtTheExampleWidths) {
@@ -70,6 +112,50 @@ TEST_F(DiskOptions, ThePercentageStartsFromTheFiguresAndStaysIn0To50) {
     DiskOptionsDialog none;
     EXPECT_EQ(none.Percentage(), 0);
     EXPECT_FALSE(none.findChild<QPushButton*>()->isEnabled());
+}
+
+// "Set" with acquired images asks first: No keeps them and the percentage;
+// Yes deletes them all, first to last, and shows the percentage the store
+// took. Without acquired images nothing is asked.
+TEST_F(DiskOptions, SetAsksBeforeLosingTheAcquiredImages) {
+    disk.size = 1000;
+    disk.acquisition = 100;
+    acquisition.grabs = {0x00200001u, 0x00200002u};
+    DiskOptionsDialog dialog;
+    ID_DiskUtils(dialog.Handle(), 0x0114, MAKEWPARAM(kThumbTrack, 40), 0);
+    ASSERT_EQ(Text112(dialog), "40");
+    {
+        platform::MessageBoxScript boxes;
+        boxes.Answer(IDNO);
+        EXPECT_EQ(ID_DiskUtils(dialog.Handle(), WM_COMMAND, 116, 0), 1);
+        const auto shown = boxes.Shown();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text, "All Grab Data Will Be Lost!!\nOk To Continue");
+        EXPECT_EQ(shown[0].caption, "Warning");
+        EXPECT_EQ(shown[0].flags, UINT(MB_YESNO));
+        EXPECT_EQ(boxes.Unanswered(), 0);
+    }
+    EXPECT_EQ(acquisition.grabs.size(), 2u);
+    EXPECT_TRUE(acquisition.reserved.empty());
+    EXPECT_EQ(dialog.Percentage(), 40);
+    {
+        platform::MessageBoxScript boxes;
+        boxes.Answer(IDYES);
+        ID_DiskUtils(dialog.Handle(), WM_COMMAND, 116, 0);
+        EXPECT_EQ(boxes.Shown().size(), 1u);
+        EXPECT_EQ(boxes.Unanswered(), 0);
+    }
+    EXPECT_TRUE(acquisition.grabs.empty());
+    EXPECT_EQ(acquisition.deleted, (std::vector<MM_IMAGE_HANDLE>{0x00200001u, 0x00200002u}));
+    EXPECT_EQ(acquisition.reserved, (std::vector<std::int32_t>{40}));
+    EXPECT_EQ(dialog.Percentage(), 20);
+    EXPECT_EQ(Text112(dialog), "20");
+
+    platform::MessageBoxScript quiet;
+    ID_DiskUtils(dialog.Handle(), WM_COMMAND, 116, 0);
+    EXPECT_TRUE(quiet.Shown().empty()) << "no acquired images, no question";
+    EXPECT_EQ(acquisition.reserved, (std::vector<std::int32_t>{40, 20}));
+    EXPECT_EQ(dialog.Percentage(), 10);
 }
 
 } // namespace disk_options_gui_test

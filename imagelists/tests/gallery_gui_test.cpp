@@ -1,14 +1,18 @@
 #include <vector>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include "GalleryDialog.h"
+#include "ImageDataDialog.h"
 #include "disk_figures.h"
 #include "image_walk.h"
 #include "imagelists/imagelists.h"
@@ -98,6 +102,47 @@ TEST_F(Gallery, ClicksAndScrollStepsStayInsideTheList) {
     ASSERT_EQ(owner.received.size(), 2u);
     EXPECT_EQ(owner.received[0], (std::array<LPARAM, 3>{WM_COMMAND, 1043, LPARAM(listed[0])}));
     EXPECT_EQ(owner.received[1], (std::array<LPARAM, 3>{1043, 0, LPARAM(listed[0])}));
+    EXPECT_EQ(ID_IGallery(owner_, listed[0], window), 0u);
+}
+
+// Comments opens the data dialog of the image in the middle, whichever has
+// been scrolled there; the button beyond the right edge does nothing.
+TEST_F(Gallery, CommentsOpensTheDataOfTheShownImage) {
+    const HWND window = ID_IGallery(owner_, listed[2], 0);
+    GalleryDialog* g = Of(window);
+    ASSERT_NE(g, nullptr);
+    Command(window, 305);
+    ASSERT_EQ(g->Position(), 3);
+    QPushButton* comments = nullptr;
+    QPushButton* beyond = nullptr;
+    for (QPushButton* b : g->findChildren<QPushButton*>()) {
+        if (b->property("controlId").toInt() == 110)
+            comments = b;
+        if (b->property("controlId").toInt() == 109)
+            beyond = b;
+    }
+    ASSERT_NE(comments, nullptr);
+    ASSERT_NE(beyond, nullptr);
+    EXPECT_EQ(comments->text(), "Comments");
+    EXPECT_GE(beyond->x(), g->width());
+
+    QString title;
+    QTimer::singleShot(0, [&title] {
+        auto* d = qobject_cast<imagelists::ImageDataDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        title = d->windowTitle();
+        ID_ImageData(d->Handle(), WM_COMMAND, 2, 0);
+    });
+    comments->click();
+    EXPECT_EQ("Name : " + title, Text(g, 108)) << "the dialog of the image in the middle";
+    EXPECT_FALSE(title.isEmpty());
+    EXPECT_EQ(imagelists::CurrentImage(), listed[3]);
+
+    const std::size_t before = owner.received.size();
+    EXPECT_EQ(Command(window, 109), 0);
+    beyond->click();
+    EXPECT_EQ(owner.received.size(), before);
+    EXPECT_EQ(g->Position(), 3);
     EXPECT_EQ(ID_IGallery(owner_, listed[0], window), 0u);
 }
 

@@ -1,16 +1,22 @@
+#include <algorithm>
 #include <vector>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include "DiskOptionsDialog.h"
 #include "ImageDiskDialog.h"
+#include "acquisition_memory.h"
 #include "disk_figures.h"
 #include "image_walk.h"
 #include "imagelists/imagelists.h"
+#include "platform/msgbox_script.h"
 #include "store_fixture.h"
 
 namespace image_disk_gui_test {
@@ -29,6 +35,22 @@ struct FakeDisk final : imagelists::StoreDisk {
     std::int64_t ImageExtent() const override { return 2048; }
     std::int64_t AcquisitionExtent() const override { return 1024; }
     std::int64_t SectorSize() const override { return 512; }
+};
+
+// Two of the store's images stand in for acquired ones.
+struct TwoGrabs final : imagelists::AcquisitionMemory {
+    std::vector<MM_IMAGE_HANDLE> grabs;
+    MM_IMAGE_HANDLE GrabHandle(std::uint32_t position) const override {
+        return position < grabs.size() ? grabs[position] : 0;
+    }
+    std::int32_t DeleteGrabImage(MM_IMAGE_HANDLE image) override {
+        const auto it = std::find(grabs.begin(), grabs.end(), image);
+        if (it == grabs.end())
+            return 0;
+        grabs.erase(it);
+        return 1;
+    }
+    std::int32_t SetReservedPercentage(std::int32_t percent) override { return percent; }
 };
 
 class ImageDisk : public imageliststest::StoreTest {
@@ -83,6 +105,32 @@ TEST_F(ImageDisk, ShowNotifiesEverySelectedImageLowestFirst) {
                   (std::array<LPARAM, 3>{WM_COMMAND, 1043, LPARAM(listed[i])}));
         EXPECT_EQ(owner.received[2 * i + 1], (std::array<LPARAM, 3>{1043, 0, LPARAM(listed[i])}));
     }
+}
+
+// "Set" in the disk options, reached through the "disk" button, empties
+// the list of acquired images in the dialog that opened it.
+TEST_F(ImageDisk, SetInTheDiskOptionsRefillsTheAcquiredList) {
+    TwoGrabs grabs;
+    grabs.grabs = {listed[0], listed[1]};
+    imagelists::SetAcquisitionMemory(&grabs);
+    imagelists::ImageDiskDialog dialog(owner_);
+    QListWidget* acquired = List(dialog, 119);
+    ASSERT_NE(acquired, nullptr);
+    EXPECT_EQ(acquired->count(), 2);
+    platform::MessageBoxScript boxes;
+    boxes.Answer(IDYES);
+    QTimer::singleShot(0, [] {
+        auto* options =
+            qobject_cast<imagelists::DiskOptionsDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(options, nullptr);
+        ID_DiskUtils(options->Handle(), WM_COMMAND, 116, 0);
+        ID_DiskUtils(options->Handle(), WM_COMMAND, 2, 0);
+    });
+    EXPECT_EQ(ID_ImageDisk(dialog.Handle(), WM_COMMAND, 111, 0), 1);
+    imagelists::SetAcquisitionMemory(nullptr);
+    EXPECT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_TRUE(grabs.grabs.empty());
+    EXPECT_EQ(acquired->count(), 0);
 }
 
 TEST_F(ImageDisk, RenamingToATakenNameSelectsTheFirstEntryBeginningWithIt) {

@@ -161,7 +161,28 @@ void Composer::composeRow(std::int64_t y, const std::int64_t* xs, std::uint32_t 
                 ColourPixel(records_[0], source_.type, rowStart + std::size_t(xs[j]), out + 3 * j);
         return;
     }
+    // Unzoomed 16-bit rows, the views' common case, read straight from the
+    // planes (several channels of a pixel at once): no column table, no
+    // inside test and no stored partial sums.
+    bool run = source_.type == MM_16_BIT_GREY && n > 0 && xs[0] >= 0 &&
+               xs[n - 1] < std::int64_t(source_.width);
+    for (std::uint32_t j = 0; run && j < n; ++j)
+        run = xs[j] == xs[0] + std::int64_t(j);
     levels_.resize(n);
+    if (!source_.multi && run) {
+        const ChannelRecord& r = records_[0];
+        const std::uint8_t* __restrict map = r.map.data();
+        const std::byte* from = r.plane->bytes() + 2 * (rowStart + std::size_t(xs[0]));
+        for (std::uint32_t j = 0; j < n; ++j) {
+            std::uint16_t v;
+            std::memcpy(&v, from + 2 * std::size_t(j), 2);
+            const RGBQUAD& q = r.lut.Entry[map[v]];
+            out[3 * j] = q.rgbBlue;
+            out[3 * j + 1] = q.rgbGreen;
+            out[3 * j + 2] = q.rgbRed;
+        }
+        return;
+    }
     if (!source_.multi) {
         const ChannelRecord& r = records_[0];
         Levels(r, source_.type, rowStart, xs, inside_.data(), n, levels_.data());
@@ -176,7 +197,30 @@ void Composer::composeRow(std::int64_t y, const std::int64_t* xs, std::uint32_t 
     }
     sums_.assign(n, 0);
     std::uint64_t* __restrict sum = sums_.data();
-    for (int c = 0; c < prepared_; ++c) {
+    if (run) {
+        const std::byte* from[kMaxChannels];
+        const std::uint8_t* maps[kMaxChannels];
+        const std::uint64_t* wides[kMaxChannels];
+        int shown = 0;
+        for (int c = 0; c < prepared_; ++c)
+            if (source_.shown && source_.shown[c]) {
+                const ChannelRecord& r = records_[c];
+                from[shown] = r.plane->bytes() + 2 * (rowStart + std::size_t(xs[0]));
+                maps[shown] = r.map.data();
+                wides[shown] = r.wide;
+                ++shown;
+            }
+        for (std::uint32_t j = 0; j < n; ++j) {
+            std::uint64_t total = 0;
+            for (int c = 0; c < shown; ++c) {
+                std::uint16_t v;
+                std::memcpy(&v, from[c] + 2 * std::size_t(j), 2);
+                total += wides[c][maps[c][v]];
+            }
+            sum[j] = total;
+        }
+    }
+    for (int c = 0; c < prepared_ && !run; ++c) {
         if (!source_.shown || !source_.shown[c])
             continue;
         const ChannelRecord& r = records_[c];

@@ -2,7 +2,9 @@
 
 #include <QPainter>
 
-ScaleBar::ScaleBar(QWidget* parent) : QWidget(parent) {
+#include <algorithm>
+
+ScaleBar::ScaleBar(QWidget* parent, Marks marks) : QWidget(parent), marks_(marks) {
     setFixedHeight(fontMetrics().height() + 10);
 }
 
@@ -23,7 +25,14 @@ void ScaleBar::paintEvent(QPaintEvent*) {
         return;
     QPainter painter(this);
     const int bar = width() - 3;
-    painter.fillRect(1, 1, bar, 4, QColor(255, 0, 0));
+    const QColor red(255, 0, 0);
+    if (marks_ == Marks::Bar) {
+        painter.fillRect(1, 1, bar, 4, red);
+    } else {
+        constexpr int kPoint = 4;
+        painter.fillRect(1, 1, kPoint, kPoint, red);
+        painter.fillRect(std::max(1, bar + 1 - kPoint), 1, kPoint, kPoint, red);
+    }
     painter.setPen(palette().color(QPalette::WindowText));
     const int baseline = 6 + fontMetrics().ascent();
     painter.drawText(1, baseline, "0");

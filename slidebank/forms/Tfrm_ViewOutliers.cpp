@@ -3,6 +3,7 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
 #include <QItemSelectionModel>
@@ -27,6 +28,7 @@
 #include "core/records/outlier_search.h"
 #include "core/records/session_records.h"
 #include "core/session/identity.h"
+#include "forms/ScaleBar.h"
 #include "forms/TableGridModel.h"
 #include "forms/Tfrm_DatabaseComp.h"
 #include "forms/Tfrm_MessageBox.h"
@@ -41,6 +43,10 @@ namespace {
 std::string QuotedName(const std::string& name) {
     return slidebank::db::QuoteIdentifier(name);
 }
+
+// Image controls start 50 pixels square; the scale row under them is 25 high.
+constexpr int kOutlierImageSide = 50;
+constexpr int kOutlierScaleHeight = 25;
 
 bool HiddenColumn(const std::string& name) {
     return name == "SETTINGS" || name == "NUMBER" || name == "SIGNATURE" || name == "CHECKSUM";
@@ -252,22 +258,42 @@ void Tfrm_ViewOutliers::BuildLayout() {
                 }
                 ShowRecordImages();
             });
-    if (imageFields_.empty())
+    if (imageFields_.empty()) {
+        GrowForm(0, 2);
         return;
+    }
     imageArea_ = new QScrollArea(splitter);
     imageArea_->setObjectName("ScrollBox");
     auto* inner = new QWidget;
     imageLayout_ = new QVBoxLayout(inner);
+    imageLayout_->setContentsMargins(5, 2, 0, 0);
+    imageLayout_->setSpacing(2);
     for (const auto& name : imageFields_) {
         auto* label = new QLabel(inner);
         label->setObjectName(QString::fromStdString(name));
-        label->setMinimumSize(50, 50);
+        label->setFixedSize(kOutlierImageSide, kOutlierImageSide);
         imageLayout_->addWidget(label);
         images_.push_back(label);
     }
-    scaleLabel_ = new QLabel(inner);
+    // The form grows by each image control, by the scale row and by the gaps
+    // between them.
+    const int count = static_cast<int>(images_.size());
+    GrowForm(0, kOutlierImageSide * count + kOutlierScaleHeight + 2 * count + 2);
+    // The scale chart with its label to the right, kept under the last image
+    // that is not the background.
+    scaleRow_ = new QWidget(inner);
+    auto* row = new QHBoxLayout(scaleRow_);
+    row->setContentsMargins(2, 0, 0, 0);
+    row->setSpacing(5);
+    scaleChart_ = new ScaleBar(scaleRow_, ScaleBar::Marks::EndPoints);
+    scaleChart_->setObjectName("ScaleChart");
+    scaleChart_->setFixedSize(kOutlierImageSide + 3, kOutlierScaleHeight);
+    scaleLabel_ = new QLabel(scaleRow_);
     scaleLabel_->setObjectName("ScaleLabel");
-    imageLayout_->addWidget(scaleLabel_);
+    row->addWidget(scaleChart_);
+    row->addWidget(scaleLabel_);
+    row->addStretch(1);
+    imageLayout_->addWidget(scaleRow_);
     imageLayout_->addStretch();
     imageArea_->setWidget(inner);
     imageArea_->setWidgetResizable(true);
@@ -308,16 +334,25 @@ void Tfrm_ViewOutliers::ShowRecordImages() {
         }
         QLabel* control = images_[i];
         control->setPixmap(picture.isNull() ? QPixmap() : QPixmap::fromImage(picture));
-        if (!picture.isNull())
+        if (!picture.isNull()) {
+            // A picture of another height moves everything under it; for the
+            // measurement table the form grows with it.
+            const int growth = picture.height() - control->height();
             control->setFixedSize(picture.size());
+            if (dataTableName_ == "DATA")
+                GrowForm(0, growth);
+            const int needed = control->width() + scaleLabel_->sizeHint().width() + 21;
+            if (FormWidth() < needed)
+                GrowForm(needed - FormWidth(), 0);
+        }
         // The scale stands under the last image that is not the background.
         std::string upper = field;
         std::transform(upper.begin(), upper.end(), upper.begin(),
                        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
         if (upper != "BACKGROUND") {
             scaleWidth = picture.isNull() ? control->width() : picture.width();
-            imageLayout_->removeWidget(scaleLabel_);
-            imageLayout_->insertWidget(static_cast<int>(i) + 1, scaleLabel_);
+            imageLayout_->removeWidget(scaleRow_);
+            imageLayout_->insertWidget(static_cast<int>(i) + 1, scaleRow_);
         }
     }
     if (scaleWidth >= 0)
@@ -342,15 +377,32 @@ void Tfrm_ViewOutliers::DrawDistanceScale(int imageWidth) {
                 break;
             }
     }
+    scaleChart_->setFixedWidth(imageWidth + 3);
+    scaleChart_->clear();
     if (calibration != 0) {
         if (units.empty())
             units = "No units";
         scaleLabel_->setText("distance " + QString::fromStdString(units));
         // The scale's extent: the image's width in calibrated units.
-        scaleLabel_->setToolTip(QString("0 - %1").arg(imageWidth * calibration));
+        scaleChart_->setLength(imageWidth * calibration);
     } else {
         scaleLabel_->setText("No calibration");
     }
+}
+
+QWidget* Tfrm_ViewOutliers::Form() {
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        return frame;
+    return this;
+}
+
+int Tfrm_ViewOutliers::FormWidth() {
+    return Form()->width();
+}
+
+void Tfrm_ViewOutliers::GrowForm(int dx, int dy) {
+    QWidget* form = Form();
+    form->resize(form->width() + dx, form->height() + dy);
 }
 
 QString Tfrm_ViewOutliers::ScaleText() const {

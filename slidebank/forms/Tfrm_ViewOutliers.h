@@ -23,6 +23,7 @@ class QMenu;
 class QScrollArea;
 class QTableView;
 class QVBoxLayout;
+class ScaleBar;
 class TableGridModel;
 class Tfrm_DatabaseComp;
 
@@ -58,6 +59,8 @@ public:
     // The current cell's image controls and the scale's text.
     const std::vector<QLabel*>& ImageControls() const { return images_; }
     QString ScaleText() const;
+    // The distance scale under the images (none without image fields).
+    ScaleBar* ScaleChart() const { return scaleChart_; }
     // Selects a listed cell (0-based) and shows its images.
     void SelectCell(int row);
     // The temporary database's file.
@@ -84,6 +87,10 @@ private:
     void ShowRecordImages();
     void DrawDistanceScale(int imageWidth);
     void SetCriterion(int n);
+    // The window the view is shown in: its MDI frame once it has one.
+    QWidget* Form();
+    int FormWidth();
+    void GrowForm(int dx, int dy);
 
     std::vector<std::string> datasets_;
     std::string datasetField_;
@@ -100,6 +107,8 @@ private:
     QVBoxLayout* imageLayout_ = nullptr;
     std::vector<QLabel*> images_;
     std::vector<std::string> imageFields_;
+    QWidget* scaleRow_ = nullptr;
+    ScaleBar* scaleChart_ = nullptr;
     QLabel* scaleLabel_ = nullptr;
     QActionGroup* parameterGroup_ = nullptr;
 };

@@ -79,10 +79,18 @@ void Tfrm_Viewer::buildMenus() {
     };
     add(File1, "Open1", "&Open Database...", &Tfrm_Viewer::Open1Click);
     add(File1, "CloseDatabase1", "&Close Database", &Tfrm_Viewer::CloseDatabase1Click);
+    File1->addSeparator()->setObjectName("N1");
+    add(File1, "MakeStandaloneCD1", "Make Standalone CD", &Tfrm_Viewer::MakeStandaloneCD1Click);
+    QMenu* exportMenu = File1->addMenu("Export");
+    exportMenu->setObjectName("Export1");
+    exportMenu->menuAction()->setObjectName("Export1");
+    add(exportMenu, "MSAccess1", "MSAccess (*.mdb)", &Tfrm_Viewer::MSAccess1Click);
     File1->addSeparator()->setObjectName("N4");
     PrintTable1 = File1->addMenu("&Print Table");
     PrintTable1->setObjectName("PrintTable1");
     PrintTable1->menuAction()->setObjectName("PrintTable1");
+    File1->addSeparator()->setObjectName("N2");
+    add(File1, "MergeDatabases1", "Merge Databases", &Tfrm_Viewer::MergeDatabases1Click);
     File1->addSeparator()->setObjectName("N3");
     add(File1, "Exit1", "E&xit", &Tfrm_Viewer::Exit1Click);
     StartOfReopen = File1->addSeparator();
@@ -110,6 +118,7 @@ void Tfrm_Viewer::buildMenus() {
     Data1->menuAction()->setVisible(false);
     connect(Data1, &QMenu::aboutToShow, this, &Tfrm_Viewer::Data1Click);
     add(Data1, "Summary1", "Create &Summary Table", &Tfrm_Viewer::Summary1Click);
+    add(Data1, "Decode1", "&Decode Database(s)", &Tfrm_Viewer::Decode1Click);
     add(Data1, "ViewOutliers1", "View &Outliers", &Tfrm_Viewer::ViewOutliers1Click);
 
     Windows1 = menuBar()->addMenu("&Windows");
@@ -183,6 +192,9 @@ void Tfrm_Viewer::buildToolBar() {
     addButton(file, "btnOpenDatabase2",
               "Open an experiment database for viewing, decoding and analysis",
               QStyle::SP_DialogOpenButton, &Tfrm_Viewer::Open1Click);
+    addButton(file, "btnMakeStandaloneCD",
+              "Write a standalone copy of the current database to disc for distribution.",
+              QStyle::SP_DriveCDIcon, &Tfrm_Viewer::MakeStandaloneCD1Click);
     addButton(file, "btnCloseDatabase", "Close the current database.", QStyle::SP_DialogCloseButton,
               &Tfrm_Viewer::CloseDatabase1Click);
 
@@ -213,6 +225,10 @@ void Tfrm_Viewer::buildToolBar() {
            "Create a table that summarises the data statistics. The summary table will be "
            "appended to DECODED databases.",
            &Tfrm_Viewer::Summary1Click);
+    hidden("btnDecodeDatabases", "Decode...",
+           "Creates a copy of a RAW database for further analysis. DECODED databases can be "
+           "written to.",
+           &Tfrm_Viewer::Decode1Click);
     hidden("btnViewOutliers", "Outliers...",
            "View cells that have markedly deviating parameters (Cell_Area, Head_DNA, etc.)",
            &Tfrm_Viewer::ViewOutliers1Click);
@@ -220,6 +236,10 @@ void Tfrm_Viewer::buildToolBar() {
               "Create a table that summarises the data statistics. The summary table will be "
               "appended to DECODED databases.",
               QStyle::SP_FileDialogInfoView, &Tfrm_Viewer::Summary1Click);
+    addButton(data, "btnDecodeDatabases2",
+              "Creates a DECODED copy of a RAW database for further analysis. DECODED databases "
+              "can be written to.",
+              QStyle::SP_FileDialogNewFolder, &Tfrm_Viewer::Decode1Click);
     addButton(data, "btnViewOutliers2",
               "View OUTLIER cells that have markedly deviating parameters (Cell_Area, Head_DNA, "
               "etc.)",

@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -32,6 +33,7 @@ class QMenu;
 class QTabWidget;
 class QToolButton;
 class Tfrm_DatabaseComp;
+class Tfrm_Decoder;
 class Tfrm_SelectDataset;
 class Tfrm_SelectField;
 class Tfrm_SelectStats;
@@ -83,6 +85,27 @@ public:
     void DatabaseClosed(Tfrm_DatabaseComp* window);
     void DatabaseActivated(Tfrm_DatabaseComp* window);
 
+    // Writing the active database elsewhere: the plain Access export and
+    // the stand-alone CD folder.
+    void MSAccess1Click();
+    void MakeStandaloneCD1Click();
+    // The save dialog of the export and the merge (filter in the class
+    // library's "text|pattern" form); empty for Cancel. Tests replace it.
+    static std::function<QString(QWidget* owner, const QString& filter, const QString& folder,
+                                 const QString& proposed)>
+        RunSaveDialog;
+    // The folder browser of the CD; empty for Cancel. Tests replace it.
+    static std::function<QString(QWidget* owner)> RunFolderBrowser;
+    // The folder of the running program, where dbcd.ini lives. Tests
+    // replace it.
+    static std::function<std::filesystem::path()> ProgramFolder;
+
+    // Merging open databases into a new file, which becomes the active
+    // database; the sources close after a success.
+    void MergeDatabases1Click();
+    bool MergeDatabaseFiles(const QString& newFile, const QList<Tfrm_DatabaseComp*>& databases,
+                            QString& error, const QStringList& paths);
+
     // Table printing.
     void File1Click();
     void PrintTableItemClick(QAction* item);
@@ -110,6 +133,22 @@ public:
     void ViewOutliers1Click();
     // Shows the parameter choice modally; true for OK. Tests replace it.
     static std::function<bool(Tfrm_SelectField&)> RunFieldDialog;
+
+    // Decoding a blinded database into its decoded copy.
+    void Decode1Click();
+    // Opens the file read/write in a new database window that becomes the
+    // active one (the default password first, then the user's); true when
+    // it opened.
+    bool OpenDatabaseForWriting(const QString& path);
+    // Runs the ID decoder on the active database and writes the decoding;
+    // true when it was written.
+    bool DecodeActiveDatabase();
+    // Shows the ID decoder modally and returns its result (1 OK, 2 Cancel).
+    // Tests replace it.
+    static std::function<int(Tfrm_Decoder&)> RunDecoderDialog;
+    // The folder browser of a failed copy: the folder chosen, empty when
+    // none was. Tests replace it.
+    static std::function<QString(QWidget*)> ChooseDecodeFolder;
 
     // The traces of a change in the active database (for commands whose
     // target is the active database by construction): a session record
@@ -163,6 +202,7 @@ private:
     QToolButton* addButton(QWidget* tab, const QString& name, const QString& hint, int icon,
                            void (Tfrm_Viewer::*handler)());
     void deleteDatabaseWindow(Tfrm_DatabaseComp* window);
+    void activateDatabaseWindow(Tfrm_DatabaseComp* window);
     template <class View> void runChartCommand(const QString& caption, bool decodeAlways);
     bool chooseChartSources(const QString& caption, std::vector<ChartSource>& sources);
     void showMultiChart(QWidget* view);

@@ -23,7 +23,13 @@
 // while the host maps the channel automatically.
 inline constexpr UINT WM_AUTOMAP_CLICK = 0x8000 + 10;
 
-class TScaledMinMaxGroupHisto : public QGroupBox {
+// Hosts that build their own contrast rows use the control's methods from
+// the library, so the class is exported whole.
+#ifndef TONESCALE_EXPORT
+#define TONESCALE_EXPORT
+#endif
+
+class TONESCALE_EXPORT TScaledMinMaxGroupHisto : public QGroupBox {
     Q_OBJECT
 public:
     using NotifyEvent = std::function<void(TScaledMinMaxGroupHisto* sender)>;

@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMetaObject>
+#include <QShowEvent>
 
 #include <vector>
 
@@ -33,7 +34,6 @@ Tfrm_MapMapping::Tfrm_MapMapping(Library& library, bool colour, QWidget* parent)
       IsColour(colour), FirstRow(colour ? 16 : 0), library_(library) {
     setWindowTitle("Image Contrast");
     setModal(false);
-    resize(546, 464);
     MainMenu1 = new QMenuBar(this);
     connect(MainMenu1->addAction("Options"), &QAction::triggered, this, [this] {
         if (frm_MapOptions == nullptr)
@@ -66,7 +66,6 @@ Tfrm_MapMapping::Tfrm_MapMapping(Library& library, bool colour, QWidget* parent)
     connect(menu_linkChannels, &QAction::triggered, this, [this](bool on) { LinkChannels = on; });
 
     pnl_channelMappingsControl = new QWidget(this);
-    pnl_channelMappingsControl->setGeometry(0, MainMenu1->sizeHint().height(), 546, 464);
     pnl_rgbControls = new QWidget(pnl_channelMappingsControl);
     pnl_rgbControls->setGeometry(0, 0, 449, 409);
     pnl_rgbControls->hide();
@@ -123,6 +122,8 @@ Tfrm_MapMapping::Tfrm_MapMapping(Library& library, bool colour, QWidget* parent)
     connect(chk_RegionMove, &QCheckBox::clicked, this,
             [this](bool on) { library_.setSwitch(Switch::MapOnMouseUp, on ? 1 : 0); });
     buildRows();
+    // The client area of 546 x 464 lies below the menu bar.
+    placePanels(546, MainMenu1->sizeHint().height() + 464);
     LoadSettings();
     ApplyAutoMapState(false);
 }
@@ -132,16 +133,21 @@ Tfrm_MapMapping::~Tfrm_MapMapping() {
 }
 
 void Tfrm_MapMapping::LoadSettings() {
-    // The library read the four switches when it loaded.
-    chk_contrastEnhancementAutoMap->setChecked(library_.getSwitch(Switch::Contrast) == 1);
-    chk_smoothAutoMap->setChecked(library_.getSwitch(Switch::Smooth) == 1);
-    chk_UseROI->setChecked(library_.getSwitch(Switch::UseROI) == 1);
-    chk_RegionMove->setChecked(library_.getSwitch(Switch::MapOnMouseUp) == 1);
-    const ViewSwitches view = LoadViewSwitches(library_.settingsFile());
-    menu_linkChannels->setChecked(view.linkChannels);
-    menu_log->setChecked(view.log);
-    menu_zoom->setChecked(view.zoom);
-    LinkChannels = view.linkChannels;
+    const DialogSettings settings = LoadDialogSettings(library_.settingsFile());
+    const AutoMapSwitches& s = settings.switches;
+    chk_contrastEnhancementAutoMap->setChecked(s.contrast);
+    chk_smoothAutoMap->setChecked(s.smooth);
+    chk_UseROI->setChecked(s.useROI);
+    chk_RegionMove->setChecked(s.mapOnMouseUp);
+    menu_linkChannels->setChecked(settings.view.linkChannels);
+    menu_log->setChecked(settings.view.log);
+    menu_zoom->setChecked(settings.view.zoom);
+    // The dialog's reading is the one in force: automatic mapping follows it.
+    library_.setSwitch(Switch::Contrast, s.contrast ? 1 : 0);
+    library_.setSwitch(Switch::Smooth, s.smooth ? 1 : 0);
+    library_.setSwitch(Switch::UseROI, s.useROI ? 1 : 0);
+    library_.setSwitch(Switch::MapOnMouseUp, s.mapOnMouseUp ? 1 : 0);
+    LinkChannels = settings.view.linkChannels;
 }
 
 void Tfrm_MapMapping::SaveSettings() {
@@ -248,6 +254,30 @@ void Tfrm_MapMapping::ShowSwitches(const AutoMapSwitches& switches) {
     ApplyAutoMapState(AutoMapOn);
 }
 
+// The common controls lie along the bottom; the rows fill the rest below
+// the menu bar. Ok and Cancel keep their distance from the right edge.
+void Tfrm_MapMapping::placePanels(int width, int height) {
+    const int menu = MainMenu1->sizeHint().height();
+    resize(width, height);
+    pnl_commonControls->setGeometry(0, height - kCommonHeight, width, kCommonHeight);
+    pnl_channelMappingsControl->setGeometry(0, menu, width, height - kCommonHeight - menu);
+    cmd_Ok->move(width - (546 - 385), 18);
+    cmd_Cancel->move(width - (546 - 463), 17);
+}
+
+// The frame is known once the window is shown.
+void Tfrm_MapMapping::fitOuterSize() {
+    if (outerSize_.isEmpty())
+        return;
+    const QSize frame = frameGeometry().size() - size();
+    placePanels(outerSize_.width() - frame.width(), outerSize_.height() - frame.height());
+}
+
+void Tfrm_MapMapping::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    fitOuterSize();
+}
+
 void Tfrm_MapMapping::LayoutRows() {
     for (int r = 0; r < 16; ++r)
         for (QWidget* w : std::initializer_list<QWidget*>{
@@ -257,16 +287,13 @@ void Tfrm_MapMapping::LayoutRows() {
     editor_ = std::make_unique<MapEditor>(Image, Position, IsColour);
     RowCount = editor_->rowCount();
     ChannelDim = editor_->channelDim();
-    const int menu = MainMenu1->sizeHint().height();
+    // These sizes are the window's outer ones: the frame, where the window
+    // system draws one, and the menu bar lie within them.
     const int height =
         IsColour ? 409 + kCommonHeight + 32 : RowCount * kRowHeight + kCommonHeight + 32;
     const int width = IsColour ? 449 + 6 : 521 + 6;
-    resize(width, height + menu);
-    pnl_channelMappingsControl->setGeometry(0, menu, width, height - kCommonHeight);
-    pnl_commonControls->setGeometry(0, menu + height - kCommonHeight - 32, width, kCommonHeight);
-    // Ok and Cancel keep their distance from the right edge.
-    cmd_Ok->move(width - (546 - 385), 18);
-    cmd_Cancel->move(width - (546 - 463), 17);
+    outerSize_ = QSize(width, height);
+    fitOuterSize();
     menu_linkChannels->setEnabled(RowCount > 1);
     if (RowCount == 1) {
         menu_linkChannels->setChecked(false);

@@ -84,11 +84,14 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildRows();
     void LayoutRows();
+    void placePanels(int width, int height);
+    void fitOuterSize();
     bool loadRows(bool newImage, bool saveMaps);
     void SetGammaControls(int controlRow, double coefficient);
     void MinMaxControlChange(TScaledMinMaxGroupHisto* sender);
@@ -103,6 +106,7 @@ private:
 
     tonescale::Library& library_;
     std::unique_ptr<tonescale::MapEditor> editor_;
+    QSize outerSize_; // the window size for its rows, frame and menu bar within
     Tfrm_MapOptions* frm_MapOptions = nullptr;
     bool handlersBound_ = true;
 };

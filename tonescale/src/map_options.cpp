@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -94,14 +95,6 @@ bool SaveMapOptions(const std::filesystem::path& file, const MapOptionValues& va
     return true;
 }
 
-ViewSwitches LoadViewSwitches(const std::filesystem::path& file) {
-    ViewSwitches v;
-    v.linkChannels = ReadBool(file, "Link Channels", v.linkChannels);
-    v.log = ReadBool(file, "Log", v.log);
-    v.zoom = ReadBool(file, "Zoom X", v.zoom);
-    return v;
-}
-
 bool SaveDialogSwitches(const std::filesystem::path& file, const AutoMapSwitches& switches,
                         const ViewSwitches& view) {
     std::error_code ec;
@@ -128,6 +121,30 @@ AutoMapSwitches LoadAutoMapSwitches(const std::filesystem::path& file) {
     s.useROI = ReadBool(file, "Use ROI for Automap", s.useROI);
     s.mapOnMouseUp = ReadBool(file, "Auto Map On Region Mouse Up", s.mapOnMouseUp);
     return s;
+}
+
+DialogSettings LoadDialogSettings(const std::filesystem::path& file) {
+    DialogSettings settings;
+    bool* const targets[] = {
+        &settings.switches.contrast, &settings.switches.smooth,
+        &settings.switches.useROI,   &settings.switches.mapOnMouseUp,
+        &settings.view.linkChannels, &settings.view.log,
+        &settings.view.zoom,
+    };
+    const char* const keys[] = {"99 1 Automap Enabled",
+                                "Smooth Automap Enabled",
+                                "Use ROI for Automap",
+                                "Auto Map On Region Mouse Up",
+                                "Link Channels",
+                                "Log",
+                                "Zoom X"};
+    for (std::size_t i = 0; i < std::size(keys); ++i) {
+        const auto value = WholeInteger(Read(file, keys[i]));
+        if (!value)
+            return DialogSettings{};
+        *targets[i] = *value != 0;
+    }
+    return settings;
 }
 
 std::int64_t SamplingDensity(int index) {

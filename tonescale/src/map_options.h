@@ -42,7 +42,14 @@ MapOptionValues LoadMapOptions(const std::filesystem::path& file);
 // first; false when the file could not be written.
 bool SaveMapOptions(const std::filesystem::path& file, const MapOptionValues& values);
 AutoMapSwitches LoadAutoMapSwitches(const std::filesystem::path& file);
-ViewSwitches LoadViewSwitches(const std::filesystem::path& file);
+// The mapping dialog's seven keys, read as one: when any of them is missing
+// or no number, all seven take their defaults.
+struct DialogSettings {
+    AutoMapSwitches switches;
+    ViewSwitches view;
+    bool operator==(const DialogSettings&) const = default;
+};
+DialogSettings LoadDialogSettings(const std::filesystem::path& file);
 // Writes the dialog's seven keys (the four switches, then the view),
 // making the folder first; false when writing failed (and stopped).
 bool SaveDialogSwitches(const std::filesystem::path& file, const AutoMapSwitches& switches,

@@ -47,7 +47,7 @@ TEST_F(ContrastExports, MappingShowsTheContrastDialog) {
     ASSERT_NE(MM_SetChannelMapMax(image, zero, 4000), 0);
     mapping(0, image, zero);
     QTRY_VERIFY(ContrastDialog() != nullptr);
-    EXPECT_EQ(ContrastDialog()->size().width(), 527);
+    EXPECT_EQ(ContrastDialog()->frameGeometry().width(), 527);
     EXPECT_EQ(ContrastDialog()->thread(), qApp->thread());
 
     ASSERT_NE(MM_SetChannelMapMax(image, zero, 3000), 0);
@@ -109,6 +109,23 @@ TEST_F(ContrastExports, MappingShowsTheContrastDialog) {
     EXPECT_EQ(close(), 1);
     QTRY_VERIFY(ContrastDialog() == nullptr);
     EXPECT_EQ(finalise(), 1);
+}
+
+// Hosts building their own contrast rows reach the min/max histogram
+// control's methods in the library under their (C++) names.
+TEST(ContrastControlExports, TheControlsMethodsAreExportedByName) {
+    void* library = dlopen(TARVINE_BINARY_DIR "/bin/libtonescale.so", RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    for (const char* name :
+         {"_ZN23TScaledMinMaxGroupHistoC1EP7QWidget",
+          "_ZNK23TScaledMinMaxGroupHisto13IndexToScaledEi",
+          "_ZNK23TScaledMinMaxGroupHisto13ScaledToIndexEd",
+          "_ZN23TScaledMinMaxGroupHisto8SetRangeEi", "_ZN23TScaledMinMaxGroupHisto11SetMinValueEd",
+          "_ZN23TScaledMinMaxGroupHisto11SetMaxValueEd",
+          "_ZN23TScaledMinMaxGroupHisto15UpdateMinValuesEv",
+          "_ZN23TScaledMinMaxGroupHisto10SetProfileEPKh",
+          "_ZN23TScaledMinMaxGroupHisto15SetAutoMapStateEb"})
+        EXPECT_NE(dlsym(library, name), nullptr) << name;
 }
 
 } // namespace contrast_exports_test

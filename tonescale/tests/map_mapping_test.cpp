@@ -12,6 +12,8 @@
 #include <QImage>
 #include <QTest>
 
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 using namespace tonescale;
@@ -307,15 +309,73 @@ TEST_F(ContrastDialog, SettingsDefaultsAndTheSevenKeys) {
         d.chk_contrastEnhancementAutoMap->click();
         d.close();
     }
-    const ViewSwitches view = LoadViewSwitches(file);
-    EXPECT_EQ(view, (ViewSwitches{true, true, true}));
-    EXPECT_TRUE(LoadAutoMapSwitches(file).contrast);
+    const DialogSettings saved = LoadDialogSettings(file);
+    EXPECT_EQ(saved.view, (ViewSwitches{true, true, true}));
+    EXPECT_TRUE(saved.switches.contrast);
     auto reread = makeLibrary();
     Tfrm_MapMapping again(*reread, true);
     EXPECT_TRUE(again.menu_log->isChecked());
     EXPECT_TRUE(again.LinkChannels);
     EXPECT_TRUE(again.chk_contrastEnhancementAutoMap->isChecked());
     EXPECT_FALSE(again.chk_smoothAutoMap->isEnabled()); // colour dialog
+}
+
+// One damaged key: the dialog shows all seven defaults and automatic mapping
+// follows them, though the library had read the good switches one by one.
+TEST_F(ContrastDialog, OneDamagedKeyGivesAllSevenDefaults) {
+    {
+        std::ofstream out(dir_.path() / "ZQ.INI", std::ios::binary);
+        out << "[Map Options]\n99 1 Automap Enabled=1\nSmooth Automap Enabled=0\n"
+               "Use ROI for Automap=1\nAuto Map On Region Mouse Up=1\nLink Channels=1\n"
+               "Log=x\nZoom X=0\n";
+    }
+    auto library = makeLibrary();
+    ASSERT_EQ(library->getSwitch(Switch::Contrast), 1);
+    Tfrm_MapMapping d(*library, false);
+    EXPECT_FALSE(d.chk_contrastEnhancementAutoMap->isChecked());
+    EXPECT_TRUE(d.chk_smoothAutoMap->isChecked());
+    EXPECT_FALSE(d.chk_UseROI->isChecked());
+    EXPECT_FALSE(d.chk_RegionMove->isChecked());
+    EXPECT_FALSE(d.menu_linkChannels->isChecked());
+    EXPECT_FALSE(d.LinkChannels);
+    EXPECT_FALSE(d.menu_log->isChecked());
+    EXPECT_TRUE(d.menu_zoom->isChecked());
+    EXPECT_EQ(library->getSwitch(Switch::Contrast), 0);
+    EXPECT_EQ(library->getSwitch(Switch::Smooth), 1);
+    EXPECT_EQ(library->getSwitch(Switch::UseROI), 0);
+    EXPECT_EQ(library->getSwitch(Switch::MapOnMouseUp), 0);
+}
+
+// The window's outer size follows the rows; inside it the menu bar, the rows
+// and the common controls along the bottom meet without gaps or overlaps.
+TEST_F(ContrastDialog, WindowSizeAndPanelsFollowTheRows) {
+    const struct {
+        bool colour;
+        uint32_t channelCount;
+        QSize outer;
+    } cases[] = {
+        {false, 1, QSize(527, 113 + 63 + 32)},
+        {false, 3, QSize(527, 3 * 113 + 63 + 32)},
+        {true, 0, QSize(455, 409 + 63 + 32)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.colour ? "colour" : "grey");
+        Tfrm_MapMapping d(*library_, c.colour);
+        const MM_IMAGE_HANDLE img =
+            c.colour ? image(16, 16, MM_24_BIT_COLOUR) : channels(c.channelCount);
+        d.LoadImage(img, tonescale_test::Zero(), true);
+        d.show();
+        EXPECT_EQ(d.frameGeometry().size(), c.outer);
+        const QRect common = d.pnl_commonControls->geometry();
+        const QRect rows = d.pnl_channelMappingsControl->geometry();
+        EXPECT_EQ(common.height(), 63);
+        EXPECT_EQ(common.bottom(), d.height() - 1);
+        EXPECT_EQ(rows.top(), d.MainMenu1->sizeHint().height());
+        EXPECT_EQ(rows.bottom() + 1, common.top());
+        const QRect cancel = d.cmd_Cancel->geometry();
+        EXPECT_EQ(d.width() - (cancel.x() + cancel.width()), 546 - (463 + 75));
+        d.close();
+    }
 }
 
 } // namespace map_mapping_test

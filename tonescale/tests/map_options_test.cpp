@@ -71,3 +71,36 @@ TEST(MapOptions, CommonSettingsFileLiesInTheAllUsersFolder) {
     EXPECT_EQ(file.parent_path().parent_path().filename(), "Tarvine Dodizov");
     EXPECT_EQ(file.parent_path().parent_path().parent_path(), testsupport::sandbox().allUsers);
 }
+
+// The dialog's seven keys are read as one: any missing or damaged key sends
+// all seven back to their defaults.
+TEST(MapOptions, DialogSettingsAllOrNone) {
+    testsupport::TempDir dir;
+    const std::string all = "[Map Options]\n99 1 Automap Enabled=1\nSmooth Automap Enabled=0\n"
+                            "Use ROI for Automap=1\nAuto Map On Region Mouse Up=1\n"
+                            "Link Channels=1\nLog=1\nZoom X=0\n";
+    const DialogSettings allSet{{true, false, true, true}, {true, true, false}};
+    const struct {
+        const char* what;
+        std::string from;
+        std::string to;
+        DialogSettings expected;
+    } cases[] = {
+        {"all seven", "", "", allSet},
+        {"Log missing", "Log=1\n", "", DialogSettings{}},
+        {"Zoom X damaged", "Zoom X=0", "Zoom X=no", DialogSettings{}},
+        {"first key empty", "99 1 Automap Enabled=1", "99 1 Automap Enabled=", DialogSettings{}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = all;
+        if (!c.from.empty())
+            text.replace(text.find(c.from), c.from.size(), c.to);
+        {
+            std::ofstream out(dir / "ZQ.INI", std::ios::binary | std::ios::trunc);
+            out << text;
+        }
+        EXPECT_EQ(LoadDialogSettings(dir / "ZQ.INI"), c.expected);
+    }
+    EXPECT_EQ(LoadDialogSettings(dir / "missing.ini"), DialogSettings{});
+}

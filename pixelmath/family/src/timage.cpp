@@ -1,6 +1,7 @@
 #include "pixelfamily/timage.h"
 
 #include "pixelfamily/family_error.h"
+#include "pixelfamily/filter_kernel.h"
 
 #include <strings.h>
 
@@ -92,6 +93,17 @@ int TImage::SetResultType(const char* name) {
         if (strcasecmp(name, entry.text) == 0)
             return SetResultType(entry.type);
     return 0;
+}
+
+int TImage::SetFilterType(int Operator) {
+    if (unsigned(Operator) >= unsigned(kFilterCount))
+        return 0;
+    FilterType = Operator;
+    return 1;
+}
+
+double TImage::ProcessKernel() {
+    return KernelValue(FilterType, PixelKernel);
 }
 
 } // namespace pixelfamily

@@ -50,6 +50,16 @@ TEST(Folders, ProgramDirIsTheFolderOfThisTestProgram) {
     EXPECT_TRUE(fs::exists(platform::ProgramDir() / "platform_folders_test"));
 }
 
+TEST(Folders, SystemDirIsTheSettingElseTheCLibrarysFolder) {
+    {
+        ScopedEnv set("TARVINE_SYSTEM_DIR", "/opt/system/");
+        EXPECT_EQ(platform::SystemDir(), fs::path("/opt/system"));
+    }
+    ScopedEnv unset("TARVINE_SYSTEM_DIR");
+    const fs::path dir = platform::SystemDir();
+    EXPECT_TRUE(fs::exists(dir / "libc.so.6")) << dir;
+}
+
 TEST(Identity, MatchesTheSystemTools) {
     TARVINE_REQUIRE_TOOL("id");
     auto name = testsupport::run({"id", "-un"});

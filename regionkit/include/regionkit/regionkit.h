@@ -195,5 +195,21 @@ REGIONKIT_EXPORT int32_t ROI_ExtractIntegrationData(MM_IMAGE_HANDLE hMMHeader, M
 // 0 for a mask without runs in the plane.
 REGIONKIT_EXPORT int32_t ROI_ExtractIsoData(MM_IMAGE_HANDLE hMMHeader, MM_VECTOR* v_index,
                                             ROI_RLE_HANDLE hRLE, ROI_ISOPLOT* lpIsoPlot);
+// The grid's grey values as a shaded surface seen from Iso_Angle degrees
+// about the vertical and Iso_Tilt degrees above the side, with a colour
+// legend: the Small grid inside a wire box, or the Large grid with an axis
+// indicator and a key of its calibrated ranges. 0, nothing drawn, for a
+// grid without block, without rows or columns, or without a positive
+// largest value.
+REGIONKIT_EXPORT int32_t ROI_Isometric(HWND hWnd, HDC hDC, ROI_ISOPLOT* lpIsoPlot,
+                                       ROI_CALIBRATION* Calibration, int Iso_Angle, int Iso_Tilt);
+REGIONKIT_EXPORT int32_t ROI_LargeIsometric(HWND hWnd, HDC hDC, ROI_ISOPLOT* lpIsoPlot,
+                                            ROI_CALIBRATION* Calibration, int Iso_Angle,
+                                            int Iso_Tilt);
+// The Large grid, calibrated, as tab-separated text with carriage return
+// and line feed line ends. 0 for a grid without block (no file is made)
+// or when a write, the flush or the close fails.
+REGIONKIT_EXPORT int32_t ROI_SaveIsometric(char* FileName, ROI_ISOPLOT* lpIsoPlot,
+                                           ROI_CALIBRATION* Calibration);
 
 } // extern "C"

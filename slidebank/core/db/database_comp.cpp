@@ -223,6 +223,23 @@ void DatabaseComp::CloseDatabase() {
     folder_.reset();
 }
 
+bool DatabaseComp::WriteBackNow() {
+    if (!engine_ || !writable_ || fromAccess_)
+        return true;
+    const std::uint32_t counter = DatabaseChangeCounter(working_);
+    if (counter == openCounter_ && !Modified)
+        return true;
+    LastCloseError.clear();
+    try {
+        if (!WriteBack(working_, FilePath(), Modified ? services_.signer : nullptr, WriteBackHook))
+            LastCloseError = "the file could not be signed";
+        openCounter_ = counter;
+    } catch (const std::exception& e) {
+        LastCloseError = e.what();
+    }
+    return LastCloseError.empty();
+}
+
 bool DatabaseComp::SignDatabaseFile() {
     return services_.signer && services_.signer->SignFile(FilePath());
 }

@@ -66,6 +66,10 @@ public:
     void CloseDatabase();
     // Signs the file of the caption (after the engine has let it go).
     bool SignDatabaseFile();
+    // Brings the file up to date while the database stays open: a changed
+    // database is written back as closing does (signed when Modified). True
+    // when the file holds the current content; false with LastCloseError.
+    bool WriteBackNow();
 
     // --- tables ------------------------------------------------------------
     Table* FindTable(const std::string& name) const;

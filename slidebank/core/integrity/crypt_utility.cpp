@@ -11,6 +11,7 @@
 
 #include "core/integrity/crypt_errors.h"
 #include "core/integrity/file_md5.h"
+#include "core/integrity/file_prefix_copy.h"
 #include "core/integrity/public_key_blob.h"
 #include "core/integrity/signature_trailer.h"
 #include "platform/replacement_file.h"
@@ -212,8 +213,7 @@ bool TCryptUtility::CopyWithoutSignature(const std::filesystem::path& source,
     struct stat st {};
     mode_t mode = ::stat(target.c_str(), &st) == 0 ? st.st_mode : platform::DefaultNewFileMode();
     platform::ReplacementFile out(target, mode);
-    if (!out.ok() || !Md5OfFilePrefix(in.get(), trailer->contentLength, out.fd()) ||
-        !out.Commit()) {
+    if (!out.ok() || !CopyFilePrefix(in.get(), trailer->contentLength, out.fd()) || !out.Commit()) {
         lastError_ = FileErrorCode(errno);
         return false;
     }

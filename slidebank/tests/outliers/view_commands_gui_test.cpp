@@ -3,13 +3,18 @@
 // sqlite3 shell says what reached the database files.
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QTableView>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "core/records/data_exclusion.h"
 #include "core/session/identity.h"
+#include "forms/ScaleBar.h"
 #include "forms/Tfrm_DatabaseGallery.h"
 #include "forms/Tfrm_SelectDataset.h"
 #include "forms/Tfrm_SelectField.h"
@@ -256,18 +261,98 @@ TEST(OutlierView, ImagesAndScaleOfTheCurrentCell) {
     }();
     auto* view =
         new Tfrm_ViewOutliers(a, *a->Db.FindTable("DATA"), {"Tail_DNA"}, "Tail_DNA", {slide}, "");
+    const int viewHeight = view->height();
+    const int viewWidth = view->width();
     a->AdoptView(view);
     ASSERT_EQ(view->ListedCells().size(), 1u);
     ASSERT_EQ(view->ImageControls().size(), 1u) << "Comet_Image; SIGNATURE is no image";
     ASSERT_NE(view->ImageControls()[0]->pixmap().isNull(), true);
-    EXPECT_TRUE(view->ScaleText() == "No calibration" || view->ScaleText().startsWith("distance "))
-        << view->ScaleText().toStdString();
+    EXPECT_TRUE(view->ScaleText().startsWith("distance ")) << view->ScaleText().toStdString();
+    // The form grew by the image control, the scale row and the gaps, and
+    // then by the picture's height beyond the control's first 50.
+    const QPixmap picture = view->ImageControls()[0]->pixmap();
+    EXPECT_EQ(viewHeight, 380 + 50 + 25 + 2 * 1 + 2 + (picture.height() - 50));
+    EXPECT_EQ(viewWidth, 500) << "a 64-pixel image fits the first width";
+    // The scale: the picture's width + 3, two red points at its ends and
+    // the picture's extent in calibrated units.
+    ScaleBar* chart = view->ScaleChart();
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->marks(), ScaleBar::Marks::EndPoints);
+    EXPECT_EQ(chart->width(), picture.width() + 3);
+    ASSERT_TRUE(chart->hasBar());
+    EXPECT_NEAR(chart->length(), picture.width() * 0.645, 1e-9);
+    const QImage drawn = chart->grab().toImage();
+    const QColor red(255, 0, 0);
+    EXPECT_EQ(drawn.pixelColor(2, 2), red);
+    EXPECT_EQ(drawn.pixelColor(picture.width() - 1, 2), red);
+    EXPECT_NE(drawn.pixelColor(picture.width() / 2, 2), red) << "points, not a bar";
     // No grid columns for the hidden fields.
     for (int c = 0; c < view->Grid->model()->columnCount(); ++c) {
         const QString h = view->Grid->model()->headerData(c, Qt::Horizontal).toString();
         EXPECT_NE(h, "CHECKSUM");
         EXPECT_NE(h, "SIGNATURE");
     }
+}
+
+// A table other than DATA takes its pictures from the files its ImageName
+// field names in the database's AutoImages folder; a name that leads out of
+// that folder shows nothing, and the form keeps its height.
+TEST(OutlierView, ImagesFromImageNameFiles) {
+    ViewerFixture f;
+    auto options = ViewerFixture::smallOptions();
+    options.decoded = false;
+    f.viewer->OpenDatabaseFile(
+        QString::fromStdString(f.Sample("names_DECODED.qdb", options).string()));
+    Tfrm_DatabaseComp* a = f.viewer->ActiveDatabase;
+    ASSERT_NE(a, nullptr);
+    slidebank::db::Connection& engine = *a->Db.EngineDatabase();
+    engine.Exec("CREATE TABLE CELLS (ID INTEGER, Slide TEXT(255), Tail_DNA DOUBLE, "
+                "X_Calibration DOUBLE, Lengths TEXT(255), ImageName TEXT(255))");
+    engine.Exec("INSERT INTO CELLS SELECT ID, Slide, Tail_DNA, X_Calibration, Lengths, '' "
+                "FROM DATA");
+    // Two cells of one slide become its outliers.
+    engine.Exec("UPDATE CELLS SET Tail_DNA = 1000, ImageName = 'wide.jpg' WHERE ID = (SELECT "
+                "MIN(ID) FROM CELLS)");
+    engine.Exec("UPDATE CELLS SET Tail_DNA = 1000, ImageName = '../outside.jpg' WHERE ID = "
+                "(SELECT MIN(ID) + 1 FROM CELLS)");
+    const std::string slide = [&] {
+        auto s = engine.Prepare("SELECT Slide FROM CELLS WHERE ID = (SELECT MIN(ID) FROM CELLS)");
+        s.Step();
+        return s.ColumnText(0);
+    }();
+    const std::filesystem::path folder = a->Db.DatabaseFolder;
+    std::filesystem::create_directories(folder / "AutoImages");
+    const auto wide = slidebank::sample::CometJpeg(600, 40, 30, 7);
+    for (const auto& file : {folder / "AutoImages" / "wide.jpg", folder / "outside.jpg"})
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(wide.data()), std::streamsize(wide.size()));
+
+    slidebank::db::Table cells(engine, "CELLS");
+    cells.Open();
+    auto* view = new Tfrm_ViewOutliers(a, cells, {"Tail_DNA"}, "Tail_DNA", {slide}, "");
+    a->AdoptView(view);
+    ASSERT_EQ(view->ListedCells().size(), 2u);
+    ASSERT_EQ(view->ImageControls().size(), 1u);
+    QLabel* control = view->ImageControls()[0];
+    EXPECT_EQ(control->objectName(), "ImageName");
+    auto* form = qobject_cast<QMdiSubWindow*>(view->parentWidget());
+    ASSERT_NE(form, nullptr);
+
+    view->SelectCell(0);
+    ASSERT_FALSE(control->pixmap().isNull());
+    EXPECT_EQ(control->size(), QSize(600, 40));
+    EXPECT_EQ(view->ScaleText(), "distance \xC2\xB5m");
+    EXPECT_NEAR(view->ScaleChart()->length(), 600 * 0.645, 1e-9);
+    const int needed = 600 + view->findChild<QLabel*>("ScaleLabel")->sizeHint().width() + 21;
+    EXPECT_GE(form->width(), needed) << "the form widens to the picture and its label";
+    const int height = form->height();
+
+    view->SelectCell(1);
+    EXPECT_TRUE(control->pixmap().isNull()) << "no file outside AutoImages";
+    EXPECT_EQ(form->height(), height);
+    view->SelectCell(0);
+    EXPECT_FALSE(control->pixmap().isNull());
+    EXPECT_EQ(form->height(), height) << "only the measurement table's pictures grow the form";
 }
 
 // The main window's session and system audit records go to the active

@@ -1,7 +1,7 @@
 // Derived<T>: the object made over each pixel class. It moves between
-// planes, runs the operations of its class (plane_ops.h) and caches the
-// extremes of the locked plane and of the whole image (a colour pixel
-// counts as its luminance).
+// planes, runs the operations of its class (plane_ops.h) and its filter pass
+// (filter_pass.h) and caches the extremes of the locked plane and of the
+// whole image (a colour pixel counts as its luminance).
 //
 // A cache is computed once its minimum no longer exceeds its maximum; it
 // starts at minimum +infinity, maximum -infinity, so a plane of zeros
@@ -10,6 +10,7 @@
 #pragma once
 
 #include "pixelfamily/dimmgr.h"
+#include "pixelfamily/filter_pass.h"
 #include "pixelfamily/paccess.h"
 #include "pixelfamily/plane_ops.h"
 
@@ -110,6 +111,11 @@ public:
     int XOR(TImage* SourceImage, unsigned Num) override {
         return Ops::Logic(*this, LogicOp::Xor, *SourceImage, Num);
     }
+
+    int Filter(TImage* SourceImage) override {
+        return FilterPass<T::kType>::Run(*this, *SourceImage);
+    }
+    int Filter() override { return 0; }
 
     double GetPlaneMax() override {
         if (PlaneMin > PlaneMax)

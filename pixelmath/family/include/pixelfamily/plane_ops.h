@@ -343,8 +343,13 @@ private:
                 return false;
             const Image& left = first != nullptr ? static_cast<const Image&>(*first) : self;
             const Image& right = static_cast<const Image&>(second);
-            const long width = CommonWidth(self, {&left, &right}) * kChannels;
-            const long height = CommonHeight(self, {&left, &right});
+            long width = CommonWidth(self, {&left, &right}) * kChannels;
+            long height = CommonHeight(self, {&left, &right});
+            // Planes of one width are one run of lanes: a single loop.
+            if (self.Width == left.Width && self.Width == right.Width) {
+                width *= height;
+                height = height > 0 ? 1 : 0;
+            }
             const ImageResultType mode = self.ResultType;
             for (long y = 0; y < height; ++y) {
                 Lane* out = LaneStart(self, y);

@@ -95,6 +95,21 @@ public:
     virtual int OR(TImage* SourceImage, unsigned Num) = 0;
     virtual int XOR(TImage* SourceImage, unsigned Num) = 0;
 
+    // The 3x3 filter pass (the filter chosen by SetFilterType) from the
+    // source's locked plane into this object's locked plane, over the
+    // rectangle common to both, border rows and columns repeated; always 1.
+    // The source is read as its stream reads it, except that a colour
+    // source of a colour result is filtered channel by channel; a value for
+    // a colour result from any other source goes to all three channels.
+    virtual int Filter(TImage* SourceImage) = 0;
+    // Filters nothing: 0.
+    virtual int Filter() = 0;
+    // 1 and the filter stored for a number of OperationType (filter_kernel.h);
+    // 0, the filter unchanged, for any other number.
+    int SetFilterType(int Operator);
+    // The chosen filter's formula on PixelKernel.
+    double ProcessKernel();
+
     // Extremes over every plane of the image and over the locked plane,
     // computed once and cached.
     virtual double GetMax() = 0;
@@ -128,6 +143,9 @@ public:
     MM_VECTOR MaxVector{};
     MM_NDROI MMBoundingVector{};
     ImageResultType ResultType = Clipped;
+    int FilterType = 0;
+    // The current 3x3 window of source values, row-major from the top left.
+    double PixelKernel[9] = {};
     int Status = 0;
 
 protected:

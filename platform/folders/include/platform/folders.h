@@ -33,6 +33,11 @@ std::filesystem::path HomeDir();
 // The folder holding the running program file (no trailing separator).
 std::filesystem::path ProgramDir();
 
+// Where the system's shared libraries live, as the Windows system folder
+// does for its DLLs: $TARVINE_SYSTEM_DIR when set, else the folder of the C
+// library (the multiarch library folder), no trailing separator.
+std::filesystem::path SystemDir();
+
 // The login name; empty when the account cannot be found.
 std::string UserName();
 // The host name up to its first dot.

@@ -1,0 +1,4 @@
+// The filter row loops for the baseline instruction set only, in place of
+// the library's copy that picks a build at load time.
+#define TARVINE_KERNELS_ONE_TARGET
+#include "../../pixelmath/family/src/filter_rows.cpp"
