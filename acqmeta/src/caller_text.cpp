@@ -11,7 +11,7 @@ namespace acqmeta {
 
 namespace {
 
-std::string_view orEmpty(const char* text) {
+std::string_view callerTextOrEmpty(const char* text) {
     return text == nullptr ? std::string_view{} : text;
 }
 
@@ -28,7 +28,7 @@ std::optional<std::string> textValue(const char* text, std::uint32_t textSize, c
     if (text == nullptr || section == nullptr)
         return std::nullopt;
     const auto value =
-        findValue(callerText(text, textSize), Dialect::CallerText, section, orEmpty(key));
+        findValue(callerText(text, textSize), Dialect::CallerText, section, callerTextOrEmpty(key));
     if (!value)
         return std::nullopt;
     return std::string(*value);
@@ -49,7 +49,7 @@ std::int32_t textSet(char* text, std::uint32_t capacity, const char* section, co
         return 0;
     const std::string_view old(text, strnlen(text, capacity));
     const std::string result =
-        applyEdit(old, planSet(old, Dialect::CallerText, section, orEmpty(key), value));
+        applyEdit(old, planSet(old, Dialect::CallerText, section, callerTextOrEmpty(key), value));
     if (result.size() + 1 > capacity)
         return 0;
     std::memcpy(text, result.c_str(), result.size() + 1);
@@ -60,7 +60,7 @@ std::int32_t textDelete(char* text, std::uint32_t textSize, const char* section,
     if (text == nullptr || section == nullptr)
         return 0;
     const std::string_view old = callerText(text, textSize);
-    const auto edit = planDelete(old, Dialect::CallerText, section, orEmpty(key));
+    const auto edit = planDelete(old, Dialect::CallerText, section, callerTextOrEmpty(key));
     if (!edit)
         return 0;
     // The result is shorter than the old text, so it and its NUL stay inside

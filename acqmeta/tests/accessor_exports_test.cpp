@@ -20,7 +20,7 @@
 #include "acqmeta/acqmeta.h"
 #include "stand_in_image_store.h"
 
-namespace {
+namespace accessor_exports_test {
 
 constexpr MM_IMAGE_HANDLE kImage = 0x00200000;
 
@@ -406,4 +406,4 @@ TEST_F(AccessorExports, OnlyTheInterfaceIsExported) {
     EXPECT_EQ(exported, names.size());
 }
 
-} // namespace
+} // namespace accessor_exports_test

@@ -9,7 +9,7 @@
 
 #include "caller_text.h"
 
-namespace {
+namespace caller_text_test {
 
 // A caller's text buffer of `capacity` bytes, filled behind the NUL with a
 // marker so that writes past the text show.
@@ -144,4 +144,4 @@ TEST(CallerText, ListEmptiesItsBufferFirst) {
     EXPECT_STREQ(buffer, "");
 }
 
-} // namespace
+} // namespace caller_text_test

@@ -19,7 +19,7 @@ using testsupport::readFile;
 using testsupport::TempDir;
 using testsupport::writeFile;
 
-namespace {
+namespace comment_file_test {
 
 TEST(TextModeLineEnds, FollowTheTextModeRules) {
     struct Case {
@@ -180,4 +180,4 @@ TEST(CommentFile, UnwritableOrUnreadableFileIsLeftAlone) {
     EXPECT_EQ(readFile(path), content);
 }
 
-} // namespace
+} // namespace comment_file_test

@@ -11,7 +11,7 @@
 
 using namespace std::string_literals;
 
-namespace {
+namespace image_comment_test {
 
 constexpr std::uint32_t kImage = 0x00200000;
 constexpr std::uint32_t kNotAnImage = 0x00300000;
@@ -153,4 +153,4 @@ TEST_F(ImageComment, LongNamesKeysAndValuesFromAFileAreHandledWhole) {
     EXPECT_EQ(std::string(buffer.c_str()), section + "\n");
 }
 
-} // namespace
+} // namespace image_comment_test

@@ -10,7 +10,7 @@
 
 using acqmeta::Dialect;
 
-namespace {
+namespace section_text_test {
 
 struct FindCase {
     const char* what;
@@ -182,4 +182,4 @@ TEST_P(ListSections, ListsCompleteSectionsThatFit) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ListSections, testing::ValuesIn(kListCases));
 
-} // namespace
+} // namespace section_text_test

@@ -9,7 +9,7 @@
 #include "acqmeta/acqmeta.h"
 #include "imagestore/imagestore.h"
 
-namespace {
+namespace store_comment_test {
 
 std::string storedComment(MM_IMAGE_HANDLE image) {
     std::string bytes(MM_GetCommentSize(image), '\0');
@@ -55,4 +55,4 @@ TEST_F(StoreComment, HandlesThatAreNoImageAreRefused) {
     EXPECT_STREQ(buffer, "untouched");
 }
 
-} // namespace
+} // namespace store_comment_test

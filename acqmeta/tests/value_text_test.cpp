@@ -12,7 +12,7 @@
 
 #include "value_text.h"
 
-namespace {
+namespace value_text_test {
 
 TEST(ValueText, IntegersReadLikeScanf) {
     struct Case {
@@ -83,4 +83,4 @@ TEST(ValueText, EveryWrittenDoubleReadsBackToSixDecimals) {
     }
 }
 
-} // namespace
+} // namespace value_text_test

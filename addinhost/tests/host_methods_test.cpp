@@ -11,7 +11,7 @@
 #include "host_shape_drivers.h"
 #include "platform/msgbox_script.h"
 
-namespace {
+namespace host_methods_test {
 
 using namespace hosttest;
 
@@ -246,4 +246,4 @@ TEST_F(HostMethods, AnswersItsInterfacesAndNoOther) {
     wizard->Release();
 }
 
-} // namespace
+} // namespace host_methods_test

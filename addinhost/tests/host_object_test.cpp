@@ -6,7 +6,7 @@
 #include "addinhost_test/plugin_fixture.h"
 #include "platform/registry.h"
 
-namespace {
+namespace host_object_test {
 
 namespace reg = platform::registry;
 
@@ -67,4 +67,4 @@ TEST_F(HostServer, CannotUnloadWhileAHostObjectLives) {
               CLASS_E_CLASSNOTAVAILABLE);
 }
 
-} // namespace
+} // namespace host_object_test

@@ -12,7 +12,7 @@
 #include "addinhost/addinhost.h"
 #include "addinhost_test/plugin_fixture.h"
 
-namespace {
+namespace list_dialog_test {
 
 using addinhost_test::RegisterTestPlugIn;
 using addinhost_test::TestPlugIn;
@@ -69,4 +69,4 @@ TEST(PlugInListDialog, ClicksSetTheFlagsWhicheverButtonCloses) {
     CoUninitialize();
 }
 
-} // namespace
+} // namespace list_dialog_test

@@ -12,7 +12,7 @@
 #include "platform/msgbox_script.h"
 #include "testsupport/testsupport.h"
 
-namespace {
+namespace plugin_list_test {
 
 using addinhost_test::InOwnProcess;
 using addinhost_test::RegisterTestPlugIn;
@@ -195,4 +195,4 @@ for section in ini.sections():
                           "Selected Plug-ins : B|Odd|0\n");
 }
 
-} // namespace
+} // namespace plugin_list_test

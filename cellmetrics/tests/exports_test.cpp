@@ -10,7 +10,7 @@
 #include <thread>
 
 namespace cellmetrics::test {
-namespace {
+namespace exports_test {
 
 static_assert(offsetof(PSA_CELL, CellImage) == 24);
 static_assert(offsetof(PSA_CELL, CellTopLeft) == 28);
@@ -301,5 +301,5 @@ TEST_F(MeasuringExports, FreeingCellsAndAggregatesNamesEachOne) {
     EXPECT_EQ(aggregates.AggNext, nullptr);
 }
 
-} // namespace
+} // namespace exports_test
 } // namespace cellmetrics::test

@@ -12,7 +12,7 @@
 #include <string>
 
 namespace cellmetrics {
-namespace {
+namespace fast_vs_literal_test {
 
 // A grey value per pixel that depends on row and column.
 class PositionGrey final : public GreyRow {
@@ -165,5 +165,5 @@ TEST(FastVsLiteralScan, SameConcavityFailureOnWideNoise) {
     EXPECT_GT(failures, 0);
 }
 
-} // namespace
+} // namespace fast_vs_literal_test
 } // namespace cellmetrics

@@ -14,7 +14,7 @@
 #include <sstream>
 
 namespace cellmetrics::test {
-namespace {
+namespace oracle_test {
 
 struct OracleObject {
     double area;
@@ -294,5 +294,5 @@ TEST_F(OracleTest, ThresholdedMicroscopeImage) {
     check(image, expected[0], s, "scitif 18622000");
 }
 
-} // namespace
+} // namespace oracle_test
 } // namespace cellmetrics::test

@@ -9,7 +9,7 @@
 #include <set>
 
 namespace cellmetrics::test {
-namespace {
+namespace scan_cases_test {
 
 class ScanCases : public MeasureSession {};
 
@@ -292,5 +292,5 @@ TEST_F(ScanCases, MoreThan65535ParticlesKeepDistinctNumbers) {
     EXPECT_EQ(*numbers.rbegin(), int32_t(cells.size()));
 }
 
-} // namespace
+} // namespace scan_cases_test
 } // namespace cellmetrics::test

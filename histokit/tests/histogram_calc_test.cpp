@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace histogram_calc_test {
 
 using pixeltest::plane;
 
@@ -254,4 +254,4 @@ TEST(HistogramMinMax, EmptyRecordGivesTheExtremeStartValues) {
     EXPECT_EQ(record.MaximumCount, 0u);
 }
 
-} // namespace
+} // namespace histogram_calc_test

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace histogram_file_test {
 
 // A record over counts 0, 1, 2, ... (or the given counts), range as
 // HC_CalculateHistogram leaves it.
@@ -129,4 +129,4 @@ TEST_F(HistogramFile, FailuresGiveZero) {
     GlobalFree(r.Histogram);
 }
 
-} // namespace
+} // namespace histogram_file_test

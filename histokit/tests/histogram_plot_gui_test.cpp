@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace histogram_plot_gui_test {
 
 using platform::GdiCall;
 
@@ -295,4 +295,4 @@ TEST_F(HistogramPlot, OffscreenDrawingShowsBlueAndRedCurves) {
     EXPECT_GT(red, 250);
 }
 
-} // namespace
+} // namespace histogram_plot_gui_test

@@ -20,8 +20,8 @@ namespace {
 
 constexpr int kLowest = 0;
 constexpr int kHighest = 50;
-constexpr int kPage = 5;
-constexpr UINT kWmHScroll = 0x0114;
+constexpr int kDiskOptionsPage = 5;
+constexpr UINT kDiskOptionsHScroll = 0x0114;
 
 void FillRect(HDC dc, int left, int right, int height, COLORREF colour) {
     if (right <= left)
@@ -67,7 +67,7 @@ DiskOptionsDialog::DiskOptionsDialog(QWidget* parent, HWND owner) : QDialog(pare
     bar_->setGeometry(20, 72, 150, 18);
     bar_->setRange(kLowest, kHighest);
     bar_->setSingleStep(1);
-    bar_->setPageStep(kPage);
+    bar_->setPageStep(kDiskOptionsPage);
     text_ = new QLabel(this);
     text_->setProperty("controlId", 112);
     text_->setGeometry(180, 72, 60, 18);
@@ -91,7 +91,7 @@ DiskOptionsDialog::DiskOptionsDialog(QWidget* parent, HWND owner) : QDialog(pare
                          : action == QAbstractSlider::SliderToMinimum     ? kLeft
                          : action == QAbstractSlider::SliderToMaximum     ? kRight
                                                                           : kThumbTrack;
-        WindowMessage(kWmHScroll, MAKEWPARAM(WORD(code), WORD(bar_->sliderPosition())), 0);
+        WindowMessage(kDiskOptionsHScroll, MAKEWPARAM(WORD(code), WORD(bar_->sliderPosition())), 0);
     });
 
     const StoreDisk& disk = CurrentStoreDisk();
@@ -128,9 +128,9 @@ void DiskOptionsDialog::Set() {
 }
 
 LRESULT DiskOptionsDialog::WindowMessage(UINT message, WPARAM wParam, LPARAM) {
-    if (message == kWmHScroll) {
-        SetPercentage(
-            ScrollTo(Percentage(), LOWORD(wParam), HIWORD(wParam), kLowest, kHighest, kPage));
+    if (message == kDiskOptionsHScroll) {
+        SetPercentage(ScrollTo(Percentage(), LOWORD(wParam), HIWORD(wParam), kLowest, kHighest,
+                               kDiskOptionsPage));
         return 1;
     }
     if (message != WM_COMMAND)

@@ -22,7 +22,7 @@ namespace imagelists {
 namespace {
 
 constexpr int kMiddle = 304;
-constexpr int kPage = 5;
+constexpr int kGalleryPage = 5;
 
 // An owner-drawn thumbnail static that reports clicks.
 class ThumbnailItem : public QWidget {
@@ -80,7 +80,7 @@ GalleryDialog::GalleryDialog(HWND owner, QWidget* parent) : QDialog(parent), own
     bar_->setProperty("controlId", 400);
     bar_->setGeometry(8, 80, 7 * 70 - 6, 18);
     bar_->setSingleStep(1);
-    bar_->setPageStep(kPage);
+    bar_->setPageStep(kGalleryPage);
     name_ = new QLabel(this);
     name_->setProperty("controlId", 108);
     name_->setGeometry(8, 104, 300, 18);
@@ -206,7 +206,8 @@ bool GalleryDialog::event(QEvent* e) {
 
 LRESULT GalleryDialog::WindowMessage(UINT message, WPARAM wParam, LPARAM) {
     if (message == kWmHScroll) {
-        MoveTo(ScrollTo(Position(), LOWORD(wParam), HIWORD(wParam), 0, bar_->maximum(), kPage));
+        MoveTo(
+            ScrollTo(Position(), LOWORD(wParam), HIWORD(wParam), 0, bar_->maximum(), kGalleryPage));
         return 1;
     }
     if (message != WM_COMMAND)

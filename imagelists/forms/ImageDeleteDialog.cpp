@@ -16,8 +16,8 @@ namespace imagelists {
 
 namespace {
 
-constexpr WORD kSelectionChange = 1;
-constexpr WORD kDoubleClick = 2;
+constexpr WORD kDeleteSelectionChange = 1;
+constexpr WORD kDeleteDoubleClick = 2;
 
 } // namespace
 
@@ -58,7 +58,7 @@ ImageDeleteDialog::ImageDeleteDialog(HWND owner, QWidget* parent) : QDialog(pare
     marker101_->hide();
     handle_ = platform::RegisterWindow(this);
     connect(list_, &QListWidget::currentRowChanged, this,
-            [this] { WindowMessage(WM_COMMAND, MAKEWPARAM(103, kSelectionChange), 0); });
+            [this] { WindowMessage(WM_COMMAND, MAKEWPARAM(103, kDeleteSelectionChange), 0); });
 
     resize(marker100_->geometry().left(), height());
     ID_UpdateImageList(handle_, 103);
@@ -88,7 +88,7 @@ LRESULT ImageDeleteDialog::WindowMessage(UINT message, WPARAM wParam, LPARAM) {
         return 0;
     switch (LOWORD(wParam)) {
     case 103:
-        if (HIWORD(wParam) == kSelectionChange || HIWORD(wParam) == kDoubleClick) {
+        if (HIWORD(wParam) == kDeleteSelectionChange || HIWORD(wParam) == kDeleteDoubleClick) {
             const int row = list_->currentRow();
             ID_UpdateImageDataList(handle_, row < 0 ? 0 : MM_GetImageHandle(uint32_t(row)), 108, 0);
         }

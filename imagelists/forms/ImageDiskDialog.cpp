@@ -22,8 +22,8 @@ namespace imagelists {
 
 namespace {
 
-constexpr WORD kSelectionChange = 1;
-constexpr WORD kDoubleClick = 2;
+constexpr WORD kDiskSelectionChange = 1;
+constexpr WORD kDiskDoubleClick = 2;
 
 // An owner-drawn item whose drawing the dialog does.
 class DrawnItem : public QWidget {
@@ -46,7 +46,7 @@ private:
     std::function<void(HDC, int, int)> draw_;
 };
 
-template <class W> W* Add(QWidget* parent, int id, const QRect& area) {
+template <class W> W* AddDiskControl(QWidget* parent, int id, const QRect& area) {
     auto* w = new W(parent);
     w->setProperty("controlId", id);
     w->setGeometry(area);
@@ -77,10 +77,10 @@ bool SelectByPrefix(QListWidget* list, const QString& prefix) {
 ImageDiskDialog::ImageDiskDialog(HWND owner, QWidget* parent) : QDialog(parent), owner_(owner) {
     setWindowTitle("Image Memory");
     resize(460, 300);
-    images_ = Add<QListWidget>(this, 103, {10, 24, 160, 190});
+    images_ = AddDiskControl<QListWidget>(this, 103, {10, 24, 160, 190});
     images_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    data_ = Add<QListWidget>(this, 108, {180, 24, 200, 120});
-    newName_ = Add<QLineEdit>(this, 106, {180, 150, 120, 24});
+    data_ = AddDiskControl<QListWidget>(this, 108, {180, 24, 200, 120});
+    newName_ = AddDiskControl<QLineEdit>(this, 106, {180, 150, 120, 24});
     thumbnail_ = new DrawnItem(this, 301, [this](HDC dc, int, int) { DrawThumbnail(dc); });
     thumbnail_->setGeometry(310, 150, 64, 64);
     const struct {
@@ -91,7 +91,7 @@ ImageDiskDialog::ImageDiskDialog(HWND owner, QWidget* parent) : QDialog(parent),
                    {102, "Comment", {180, 220, 60, 26}}, {105, "Rename", {245, 220, 60, 26}},
                    {2, "End", {10, 260, 370, 28}},       {111, "disk", {470, 250, 60, 24}}};
     for (const auto& b : buttons) {
-        auto* button = Add<QPushButton>(this, b.id, b.area);
+        auto* button = AddDiskControl<QPushButton>(this, b.id, b.area);
         button->setText(b.text);
         const WORD id = WORD(b.id);
         connect(button, &QPushButton::clicked, this,
@@ -100,20 +100,20 @@ ImageDiskDialog::ImageDiskDialog(HWND owner, QWidget* parent) : QDialog(parent),
             disk_ = button;
     }
     // Beyond the right edge, as in the template.
-    acquired_ = Add<QListWidget>(this, 119, {470, 24, 160, 120});
+    acquired_ = AddDiskControl<QListWidget>(this, 119, {470, 24, 160, 120});
     acquired_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     bar_ = new DrawnItem(this, 114, [](HDC dc, int w, int h) { DrawDiskBar(dc, w, h); });
     bar_->setGeometry(470, 160, 160, 16);
-    vim_ = Add<QLabel>(this, 109, {470, 184, 80, 18});
-    total_ = Add<QLabel>(this, 110, {470, 204, 80, 18});
-    vam_ = Add<QLabel>(this, 113, {470, 224, 80, 18});
+    vim_ = AddDiskControl<QLabel>(this, 109, {470, 184, 80, 18});
+    total_ = AddDiskControl<QLabel>(this, 110, {470, 204, 80, 18});
+    vam_ = AddDiskControl<QLabel>(this, 113, {470, 224, 80, 18});
     for (int id : {100, 101})
-        Add<QLabel>(this, id, {id == 100 ? 390 : 640, 0, 5, 5})->hide();
+        AddDiskControl<QLabel>(this, id, {id == 100 ? 390 : 640, 0, 5, 5})->hide();
     handle_ = platform::RegisterWindow(this);
     connect(images_, &QListWidget::currentRowChanged, this,
-            [this] { WindowMessage(WM_COMMAND, MAKEWPARAM(103, kSelectionChange), 0); });
+            [this] { WindowMessage(WM_COMMAND, MAKEWPARAM(103, kDiskSelectionChange), 0); });
     connect(acquired_, &QListWidget::currentRowChanged, this,
-            [this] { WindowMessage(WM_COMMAND, MAKEWPARAM(119, kSelectionChange), 0); });
+            [this] { WindowMessage(WM_COMMAND, MAKEWPARAM(119, kDiskSelectionChange), 0); });
 
     ID_UpdateImageList(handle_, 103);
     ID_UpdateAcquireList(handle_, 119);
@@ -209,7 +209,7 @@ LRESULT ImageDiskDialog::WindowMessage(UINT message, WPARAM wParam, LPARAM) {
     switch (LOWORD(wParam)) {
     case 103:
     case 119:
-        if (code == kSelectionChange || code == kDoubleClick)
+        if (code == kDiskSelectionChange || code == kDiskDoubleClick)
             ShowEntry(LOWORD(wParam) == 119);
         return 1;
     case 1:

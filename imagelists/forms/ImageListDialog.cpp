@@ -17,8 +17,8 @@ namespace imagelists {
 
 namespace {
 
-constexpr WORD kSelectionChange = 1;
-constexpr WORD kDoubleClick = 2;
+constexpr WORD kListSelectionChange = 1;
+constexpr WORD kListDoubleClick = 2;
 
 template <class W> W* Add(QWidget* parent, int id, const QRect& area, const QString& text = {}) {
     auto* w = new W(parent);
@@ -58,7 +58,7 @@ ImageListDialog::ImageListDialog(HWND owner, QWidget* parent) : QDialog(parent),
                 [this, id] { WindowMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0); });
     }
     connect(combo_, &QComboBox::activated, this,
-            [this] { WindowMessage(WM_COMMAND, MAKEWPARAM(103, kSelectionChange), 0); });
+            [this] { WindowMessage(WM_COMMAND, MAKEWPARAM(103, kListSelectionChange), 0); });
 
     Collapse();
     images_->setChecked(true);
@@ -103,7 +103,7 @@ LRESULT ImageListDialog::WindowMessage(UINT message, WPARAM wParam, LPARAM) {
     const WORD code = HIWORD(wParam);
     switch (id) {
     case 103:
-        if (code == kSelectionChange || code == kDoubleClick)
+        if (code == kListSelectionChange || code == kListDoubleClick)
             ShowData();
         return 1;
     case 1: {

@@ -20,7 +20,7 @@ namespace {
 using namespace imagelists;
 
 // Combo box notification "selection changed".
-constexpr WORD kSelectionChange = 1;
+constexpr WORD kHelperSelectionChange = 1;
 // The control whose selection change shows the preselected image's data.
 constexpr WORD kImageCombo = 103;
 
@@ -63,7 +63,7 @@ IMAGELISTS_EXPORT int32_t ID_UpdateImageCombo(HWND hDlg, int32_t IDList1, int32_
         const int current = IndexOf(entries, CurrentImage());
         FillCombo(ControlOf<QComboBox>(hDlg, IDList1), names, current);
         FillCombo(ControlOf<QComboBox>(hDlg, IDList2), names, current + 1);
-        platform::PostCommand(hDlg, kImageCombo, kSelectionChange);
+        platform::PostCommand(hDlg, kImageCombo, kHelperSelectionChange);
     } catch (const std::exception&) {
     }
     return 1;
@@ -74,7 +74,7 @@ IMAGELISTS_EXPORT int32_t ID_UpdateAcquireCombo(HWND hDlg, int32_t IDList1) {
         const auto entries = AcquiredEntries();
         FillCombo(ControlOf<QComboBox>(hDlg, IDList1), Names(entries),
                   IndexOf(entries, CurrentImage()));
-        platform::PostCommand(hDlg, kImageCombo, kSelectionChange);
+        platform::PostCommand(hDlg, kImageCombo, kHelperSelectionChange);
     } catch (const std::exception&) {
     }
     return 1;

@@ -7,7 +7,7 @@
 #include "imagestore/imagestore.h"
 #include "store_fixture.h"
 
-namespace {
+namespace data_list_test {
 
 using imagelists::DataListLines;
 
@@ -82,4 +82,4 @@ TEST(TypeTexts, EveryGroupedType) {
         EXPECT_EQ(imagelists::TypeText(c.type), c.text) << c.type;
 }
 
-} // namespace
+} // namespace data_list_test

@@ -14,7 +14,7 @@
 #include "platform/gdi.h"
 #include "platform/msgbox_script.h"
 
-namespace {
+namespace disk_options_gui_test {
 
 using namespace imagelists;
 
@@ -158,4 +158,4 @@ TEST_F(DiskOptions, SetAsksBeforeLosingTheAcquiredImages) {
     EXPECT_EQ(dialog.Percentage(), 10);
 }
 
-} // namespace
+} // namespace disk_options_gui_test

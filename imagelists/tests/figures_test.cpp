@@ -2,7 +2,7 @@
 
 #include "disk_figures.h"
 
-namespace {
+namespace figures_test {
 
 using namespace imagelists;
 
@@ -63,4 +63,4 @@ TEST(Scrolling, StepsStopAtTheRangesEnds) {
             << c.position << " code " << c.code;
 }
 
-} // namespace
+} // namespace figures_test

@@ -18,7 +18,7 @@
 #include "imagelists/imagelists.h"
 #include "store_fixture.h"
 
-namespace {
+namespace gallery_gui_test {
 
 using imagelists::GalleryDialog;
 
@@ -184,4 +184,4 @@ TEST_F(Gallery, ThePictureShowsTheThumbnailsAndGreyOutsideTheList) {
     EXPECT_EQ(ID_IGallery(owner_, 0, window), 0u);
 }
 
-} // namespace
+} // namespace gallery_gui_test

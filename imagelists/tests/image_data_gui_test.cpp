@@ -9,7 +9,7 @@
 #include "imagestore/imagestore.h"
 #include "store_fixture.h"
 
-namespace {
+namespace image_data_gui_test {
 
 class ImageData : public imageliststest::StoreTest {};
 
@@ -52,4 +52,4 @@ TEST_F(ImageData, OkStoresTheCommentWithItsZeroAndCancelDoesNot) {
     EXPECT_EQ(IsWindow(comment), 0);
 }
 
-} // namespace
+} // namespace image_data_gui_test

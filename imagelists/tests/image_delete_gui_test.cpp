@@ -11,7 +11,7 @@
 #include "imagelists/imagelists.h"
 #include "store_fixture.h"
 
-namespace {
+namespace image_delete_gui_test {
 
 class Owner : public QWidget, public platform::MessageReceiver {
 public:
@@ -56,4 +56,4 @@ TEST_F(ImageDelete, SelectedImagesGoFromTheHighestIndexAndTheCurrentOneIsCleared
     QCoreApplication::processEvents();
 }
 
-} // namespace
+} // namespace image_delete_gui_test

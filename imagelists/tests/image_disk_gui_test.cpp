@@ -19,7 +19,7 @@
 #include "platform/msgbox_script.h"
 #include "store_fixture.h"
 
-namespace {
+namespace image_disk_gui_test {
 
 class Owner : public QWidget, public platform::MessageReceiver {
 public:
@@ -168,4 +168,4 @@ TEST_F(ImageDisk, DeletingSendsOneNoticeAndClearsTheShownImage) {
     EXPECT_EQ(images->count(), 1);
 }
 
-} // namespace
+} // namespace image_disk_gui_test

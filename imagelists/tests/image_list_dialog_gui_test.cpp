@@ -17,7 +17,7 @@
 #include "imagelists/imagelists.h"
 #include "store_fixture.h"
 
-namespace {
+namespace image_list_dialog_gui_test {
 
 using imagelists::ImageListDialog;
 
@@ -160,4 +160,4 @@ TEST_F(ImageList, TheModalDialogShowsTheNamesAndEndsOnEnd) {
     EXPECT_TRUE(varied);
 }
 
-} // namespace
+} // namespace image_list_dialog_gui_test

@@ -16,7 +16,7 @@
 #include "store_fixture.h"
 #include "thumbnail.h"
 
-namespace {
+namespace list_helpers_gui_test {
 
 struct Received {
     UINT message;
@@ -174,4 +174,4 @@ TEST_F(ThumbnailDrawing, AColourImageUsesTheColourBlock) {
     EXPECT_EQ(p, shot.pixel(1, 62));
 }
 
-} // namespace
+} // namespace list_helpers_gui_test

@@ -16,7 +16,7 @@
 #include "store_fixture.h"
 #include "thumbnail.h"
 
-namespace {
+namespace review_icon_gui_test {
 
 using imagelists::ReviewIconDialog;
 
@@ -103,4 +103,4 @@ TEST_F(ReviewIcon, WithoutAnImageTheDialogEndsAtOnce) {
     EXPECT_EQ(ID_IReviewIcon(0, 0), 1);
 }
 
-} // namespace
+} // namespace review_icon_gui_test

@@ -14,7 +14,7 @@
 #include "testsupport/testsupport.h"
 #include "thumbnail.h"
 
-namespace {
+namespace thumbnail_test {
 
 using namespace imagelists;
 
@@ -121,4 +121,4 @@ TEST(DrawingBlocks, HaveTheirHeaderAndSize) {
     }
 }
 
-} // namespace
+} // namespace thumbnail_test

@@ -12,7 +12,7 @@ namespace imagestore {
 
 namespace {
 
-constexpr const char* kNoExclusiveAccess =
+constexpr const char* kConstructorNoExclusiveAccess =
     "Image Allocation Error!\n\nCould not gain exclusive access to Image Disk\nOther process has "
     "exclusive lock to the disk.";
 
@@ -271,7 +271,7 @@ MM_IMAGE_HANDLE addImageToConstructor(MM_IMAGE_HANDLE constructor, MM_IMAGE_HAND
     if (!v)
         return 0;
     if (lockChange() != 0) {
-        warningMsg("%s", kNoExclusiveAccess);
+        warningMsg("%s", kConstructorNoExclusiveAccess);
         return 0;
     }
     uint32_t channels = MM_GetSize(constructor, 2);

@@ -16,7 +16,7 @@ namespace imagestore {
 
 namespace {
 
-constexpr const char* kNoExclusiveAccess =
+constexpr const char* kDeleteAllNoExclusiveAccess =
     "Image Deletion Error!\n\nCould not gain exclusive access to Image Disk\nOther process has "
     "exclusive lock to the disk.";
 
@@ -110,7 +110,7 @@ using namespace imagestore;
 
 extern "C" IMAGESTORE_API int32_t MM_DeleteAllImages(void) {
     return guarded<int32_t>(0, [&]() -> int32_t {
-        DeletionLocks locks(kNoExclusiveAccess);
+        DeletionLocks locks(kDeleteAllNoExclusiveAccess);
         if (!locks)
             return 0;
         Store& s = store();

@@ -13,7 +13,7 @@ namespace imagestore {
 
 namespace {
 
-constexpr const char* kNoExclusiveAccess =
+constexpr const char* kDeletionNoExclusiveAccess =
     "Image Allocation Error!\n\nCould not gain exclusive access to Image Disk\nOther process has "
     "exclusive lock to the disk.";
 
@@ -62,7 +62,7 @@ bool deleteDependants(MM_IMAGE_HANDLE image, const std::string& name, bool userA
 } // namespace
 
 int32_t deleteImage(MM_IMAGE_HANDLE image, bool userAsked) {
-    DeletionLocks locks(kNoExclusiveAccess);
+    DeletionLocks locks(kDeletionNoExclusiveAccess);
     if (!locks)
         return 0;
     MM_DISK_INFO* h = locks.header();

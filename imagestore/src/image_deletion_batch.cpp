@@ -14,7 +14,7 @@ namespace imagestore {
 
 namespace {
 
-constexpr const char* kNoExclusiveAccess =
+constexpr const char* kBatchDeletionNoExclusiveAccess =
     "Image Allocation Error!\n\nCould not gain exclusive access to Image Disk\nOther process has "
     "exclusive lock to the disk.";
 
@@ -35,7 +35,7 @@ bool lockedAway(MM_IMAGE_HANDLE image) {
     return count != 0;
 }
 
-bool showsImage(MM_IMAGE_HANDLE view, MM_IMAGE_HANDLE image) {
+bool batchViewShowsImage(MM_IMAGE_HANDLE view, MM_IMAGE_HANDLE image) {
     return view != 0 && view != image && isViewImage(view) && dependsOnImage(view, image);
 }
 
@@ -75,7 +75,7 @@ void secondPass(Batch& b, MM_IMAGE_HANDLE& entry) {
     std::string question;
     for (int32_t n = length - 1; n >= 0; --n) {
         relayDeletionStep(image, "Checking for Dependant Selectors %d of %d", length - n, length);
-        if (showsImage(getImageHandle(n), image)) {
+        if (batchViewShowsImage(getImageHandle(n), image)) {
             question = dependantsWarning(name.c_str()) + "\n" +
                        std::string(getImageName(n), strnlen(getImageName(n), 255)) +
                        "\n\nOK To Delete";
@@ -91,7 +91,7 @@ void secondPass(Batch& b, MM_IMAGE_HANDLE& entry) {
         std::vector<uint32_t> views;
         for (int32_t n = length - 1; n >= 0; --n) {
             relayDeletionStep(image, "Deleting Dependant Selectors %d of %d", length - n, length);
-            if (showsImage(getImageHandle(n), image))
+            if (batchViewShowsImage(getImageHandle(n), image))
                 views.push_back(static_cast<uint32_t>(n));
         }
         for (uint32_t n : views)
@@ -120,7 +120,7 @@ extern "C" IMAGESTORE_API int32_t MM_DeleteImages(MM_IMAGE_HANDLE* images, int32
     return guarded<int32_t>(0, [&]() -> int32_t {
         if (!images || count <= 0)
             return 0;
-        DeletionLocks locks(kNoExclusiveAccess);
+        DeletionLocks locks(kBatchDeletionNoExclusiveAccess);
         if (!locks)
             return 0;
         MM_DISK_INFO* h = locks.header();

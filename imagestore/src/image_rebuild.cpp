@@ -16,7 +16,7 @@ uint32_t fileBlockSize(MM_HANDLE block) {
     return size > 0 && size <= int64_t(UINT32_MAX) ? static_cast<uint32_t>(size) : 0;
 }
 
-bool hasHeader(MM_IMAGE_HANDLE image) {
+bool hasDescriptorBlock(MM_IMAGE_HANDLE image) {
     VolumeGuard v;
     MM_DESCRIPTOR_BLOCK d{};
     return v && getDescriptor(image, &d) && d.BlockSize != 0;
@@ -193,7 +193,7 @@ extern "C" IMAGESTORE_API int32_t MM_RebuildImage(MM_IMAGE_HANDLE image, uint32_
         if (image == store().defaultImage)
             return 1;
         if (imagePosition(image) >= 0) {
-            if (hasHeader(image))
+            if (hasDescriptorBlock(image))
                 return 1;
             if (lockChange() == 0) {
                 if (unlistImage(image))

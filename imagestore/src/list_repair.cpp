@@ -14,7 +14,7 @@ namespace imagestore {
 
 namespace {
 
-bool hasHeader(MM_IMAGE_HANDLE image) {
+bool hasOwnedHeader(MM_IMAGE_HANDLE image) {
     const MM_DESCRIPTOR_BLOCK* d = descriptorEntry(image);
     return d && d->BlockSize != 0 &&
            (d->Owner == MM_IMAGE_TAG || d->Owner == MM_SELECTOR_TAG ||
@@ -38,7 +38,7 @@ void repairImageList() {
         MM_IMAGE_HANDLE h = getImageHandle(i);
         if (h == 0)
             continue;
-        if (blockOf(h) != 0 || !seen.insert(h).second || !hasHeader(h)) {
+        if (blockOf(h) != 0 || !seen.insert(h).second || !hasOwnedHeader(h)) {
             whole = false;
             continue;
         }

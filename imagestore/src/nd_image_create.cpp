@@ -27,7 +27,7 @@ constexpr const char* kFourGigabytes =
 constexpr const char* kNoSpace =
     "Image Allocation Error!\n\nDelete Images From Image List\nor Delete Files to Increase Disk "
     "Space";
-constexpr const char* kNoExclusiveAccess =
+constexpr const char* kNdCreateNoExclusiveAccess =
     "Image Allocation Error!\n\nCould not gain exclusive access to Image Disk\nOther process has "
     "exclusive lock to the disk.";
 
@@ -134,7 +134,7 @@ MM_IMAGE_HANDLE createNDIM(const MM_VECTOR& sizes, int32_t pixelType) {
         return 0;
     }
     if (lockChange() != 0) {
-        warningMsg("%s", kNoExclusiveAccess);
+        warningMsg("%s", kNdCreateNoExclusiveAccess);
         s.lastError = 1;
         return 0;
     }
@@ -276,7 +276,7 @@ extern "C" IMAGESTORE_API MM_IMAGE_HANDLE MM_CreateDefoliatedNDIM(MM_VECTOR size
         if (!volume)
             return 0;
         if (lockChange() != 0) {
-            warningMsg("%s", kNoExclusiveAccess);
+            warningMsg("%s", kNdCreateNoExclusiveAccess);
             return 0;
         }
         uint64_t n = leafCountOf(sizes);

@@ -14,7 +14,7 @@ constexpr const char* kTooManyLeaves =
 constexpr const char* kNoSpace =
     "Image Allocation Error!\n\nDelete Images From Image List\nor Delete Files to Increase Disk "
     "Space";
-constexpr const char* kNoExclusiveAccess =
+constexpr const char* kViewNoExclusiveAccess =
     "Image Allocation Error!\n\nCould not gain exclusive access to Image Disk\nOther process has "
     "exclusive lock to the disk.";
 
@@ -47,7 +47,7 @@ MM_IMAGE_HANDLE createView(const ViewLayout& layout,
     if (!volume)
         return 0;
     if (lockChange() != 0) {
-        warningMsg("%s", kNoExclusiveAccess);
+        warningMsg("%s", kViewNoExclusiveAccess);
         return 0;
     }
     char typeName[32];

@@ -8,7 +8,7 @@
 using namespace storetest;
 namespace fs = std::filesystem;
 
-namespace {
+namespace blocks_test {
 
 std::vector<std::string>& traced() {
     static std::vector<std::string> v;
@@ -43,8 +43,6 @@ protected:
     MM_HANDLE ext_ = 0;
     MM_TRACE_HOOK savedHook_ = nullptr;
 };
-
-} // namespace
 
 TEST_F(BlockTest, TwoLocksShareOneAddressAndCountInTheSlot) {
     MM_HANDLE leaf = MM_Alloc(256, ext_);
@@ -265,3 +263,5 @@ TEST_F(BlockTest, CacheOfOneNodeRecyclesTheLeastRecentlyUsedView) {
     EXPECT_EQ(std::memcmp(p, "aaaa", 4), 0);
     MM_Unlock(a, 0);
 }
+
+} // namespace blocks_test

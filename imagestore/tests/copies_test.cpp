@@ -15,7 +15,7 @@
 
 using namespace storetest;
 
-namespace {
+namespace copies_test {
 
 void fill(MM_IMAGE_HANDLE image, uint32_t leaves) {
     for (uint32_t z = 0; z < leaves; ++z) {
@@ -70,8 +70,6 @@ void expectCopiedLeaves(MM_IMAGE_HANDLE copy, MM_IMAGE_HANDLE image, uint32_t le
         EXPECT_EQ(s.SpatialPosition[5], -double(z));
     }
 }
-
-} // namespace
 
 // Stands in for the system's copy between files in this test program, so a
 // test can make the kernel's copy of some leaves fail.
@@ -259,3 +257,5 @@ TEST_F(ImageTest, CopyUnderTheLazyWriterHasItsBytesInTheFiles) {
     s().cache.forEach([&](imagestore::CacheNode& n) { left = left || n.dirty; });
     EXPECT_FALSE(left);
 }
+
+} // namespace copies_test

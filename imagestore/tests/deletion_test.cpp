@@ -13,7 +13,7 @@
 #include <map>
 #include <sstream>
 
-namespace {
+namespace deletion_test {
 
 using namespace storetest;
 namespace fs = std::filesystem;
@@ -617,4 +617,4 @@ TEST_F(DeletionTest, OlderHostsFindNoAcquisitionImagesAndChecksPass) {
     EXPECT_EQ(MM_CheckImage(0, 0), 1);
 }
 
-} // namespace
+} // namespace deletion_test

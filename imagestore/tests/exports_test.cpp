@@ -4,7 +4,7 @@
 
 #include <dlfcn.h>
 
-namespace {
+namespace exports_test {
 
 const char* const kExports[] = {"MM_Initialise",
                                 "MM_Uninitialise",
@@ -84,8 +84,6 @@ const char* const kExports[] = {"MM_Initialise",
                                 "g_pfnTrace",
                                 "g_pfnMessageBox"};
 
-} // namespace
-
 TEST(Exports, InterfaceByNameInternalsHidden) {
     std::string lib = std::string(TARVINE_BINARY_DIR) + "/bin/libimagestore.so";
     void* h = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -104,3 +102,5 @@ TEST(Exports, InterfaceByNameInternalsHidden) {
     EXPECT_EQ(uninit(), 1);
     dlclose(h);
 }
+
+} // namespace exports_test

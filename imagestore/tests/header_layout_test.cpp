@@ -4,7 +4,7 @@
 
 using namespace storetest;
 
-namespace {
+namespace header_layout_test {
 
 const char kHeaderReader[] = R"PY(
 import struct, sys
@@ -37,8 +37,6 @@ print('tail', thumb != 0, ufsize, uf != 0)
 bool has(const std::string& out, const std::string& line) {
     return out.find(line + "\n") != std::string::npos;
 }
-
-} // namespace
 
 TEST_F(ImageTest, HeaderBlockBytesFollowTheFieldTable) {
     TARVINE_REQUIRE_TOOL(testsupport::python());
@@ -80,3 +78,5 @@ TEST_F(ImageTest, HeaderBlockBytesFollowTheFieldTable) {
     EXPECT_TRUE(has(out, "grey 'Intensity' 2.0 1.0 'lux'")) << out;
     EXPECT_TRUE(has(out, "tail False 40 True")) << out;
 }
+
+} // namespace header_layout_test

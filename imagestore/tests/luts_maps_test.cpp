@@ -5,14 +5,12 @@
 
 using namespace storetest;
 
-namespace {
+namespace luts_maps_test {
 
 void ramp(RGBQUAD* lut, int blueStep) {
     for (int i = 0; i < 256; ++i)
         lut[i] = RGBQUAD{uint8_t(i * blueStep), uint8_t(255 - i), uint8_t(i / 2), 0};
 }
-
-} // namespace
 
 TEST_F(ImageTest, NewImagesGetTheGreyRampAndReservedBytesAreNeverTouched) {
     MM_IMAGE_HANDLE image = MM_CreateImage(4, 4, MM_8_BIT_GREY, 0);
@@ -142,3 +140,5 @@ TEST_F(ImageTest, MapTableAndLookupBlockResizes) {
     EXPECT_EQ(coefficient, 1.0);
     EXPECT_EQ(MM_GetChannelMapType(bare, MM_VECTOR{}), 0);
 }
+
+} // namespace luts_maps_test

@@ -11,7 +11,7 @@
 
 using namespace storetest;
 
-namespace {
+namespace messages_test {
 
 struct Relayed {
     std::vector<std::string> texts, extTexts;
@@ -46,8 +46,6 @@ std::vector<int> ended;
 void toggle(int id) {
     MM_ConfData(9, 0x0111, static_cast<uintptr_t>(id), 0);
 }
-
-} // namespace
 
 TEST(Messages, BoxesFollowTheMessageAndBeepSwitches) {
     platform::MessageBoxScript script;
@@ -230,3 +228,5 @@ TEST_F(StoreTest, MemoryAndDiskQueriesFollowTheStore) {
     imagestore::freePhysicalMemory = [] { return uint64_t(123456); };
     EXPECT_EQ(MM_GetFreePhysicalMemory(), 123456u);
 }
+
+} // namespace messages_test

@@ -15,7 +15,7 @@
 using namespace storetest;
 namespace fs = std::filesystem;
 
-namespace {
+namespace multiprocess_images_test {
 
 std::mutex tracedMutex;
 std::vector<std::string>& traced() {
@@ -89,8 +89,6 @@ protected:
 
     MM_TRACE_HOOK savedHook_ = nullptr;
 };
-
-} // namespace
 
 TEST_P(SharedImageTest, ImageMadeElsewhereIsListedAndMappedWithoutACallHere) {
     g_iTraceLevel = 2;
@@ -424,3 +422,5 @@ TEST_F(StoreOnDiskTest, RebuiltImageIsSeenByAnotherProcess) {
     EXPECT_EQ(reader.rest(), std::string(64, 'r'));
     EXPECT_EQ(reader.exitCode(), 0);
 }
+
+} // namespace multiprocess_images_test

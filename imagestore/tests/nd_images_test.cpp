@@ -8,7 +8,7 @@
 
 using namespace storetest;
 
-namespace {
+namespace nd_images_test {
 
 uint8_t patternByte(size_t i, uint32_t seed) {
     return static_cast<uint8_t>(i * 31 + seed * 7);
@@ -63,8 +63,6 @@ void writeEveryLeaf(MM_IMAGE_HANDLE image, uint32_t bytes, uint32_t seedBase,
         out.push_back({file(leaf), leafBytes, seed});
     } while (MM_IncrementVector(&p, &range));
 }
-
-} // namespace
 
 TEST(PixelTypes, BytesPerPixelAndNames) {
     struct Case {
@@ -296,3 +294,5 @@ TEST_F(ImageTest, TheImageListShiftsAndNamesItsEntries) {
     EXPECT_EQ(MM_AddImage(0x00600000u, "fourth"), 0);
     MM_SetImageHandle(4095, 0);
 }
+
+} // namespace nd_images_test

@@ -26,7 +26,7 @@ int32_t Probe_PostMessage(uint32_t window, uint32_t message, uintptr_t wParam, i
 uint32_t Probe_RegisterWindowMessage(const char* name);
 }
 
-namespace {
+namespace process_state_test {
 
 namespace reg = platform::registry;
 
@@ -171,4 +171,4 @@ TEST_F(ProcessState, AWindowOfTheHostReceivesAMessagePostedInsideALibrary) {
     EXPECT_FALSE(Probe_PostMessage(h, WM_USER, 0, 0));
 }
 
-} // namespace
+} // namespace process_state_test

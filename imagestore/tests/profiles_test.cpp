@@ -6,15 +6,13 @@
 using namespace storetest;
 using imagestore::RegRoot;
 
-namespace {
+namespace profiles_test {
 
 std::string profile() {
     char buf[64] = {};
     EXPECT_EQ(MM_GetProfile(buf, sizeof buf), 1);
     return buf;
 }
-
-} // namespace
 
 TEST_F(StoreTest, FirstOpeningCreatesTheDefaultProfile) {
     clearSettings();
@@ -123,3 +121,5 @@ TEST_F(StoreTest, DiskImagePaths) {
     EXPECT_EQ(MM_GetDiskImagePath(buf, sizeof buf), 1);
     EXPECT_STREQ(buf, "");
 }
+
+} // namespace profiles_test

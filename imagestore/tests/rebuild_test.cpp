@@ -6,7 +6,7 @@
 using namespace storetest;
 namespace fs = std::filesystem;
 
-namespace {
+namespace rebuild_test {
 
 constexpr uint32_t kChannels = 3;
 
@@ -70,8 +70,6 @@ protected:
     MM_HANDLE colours_ = 0;
     MM_HANDLE maps_ = 0;
 };
-
-} // namespace
 
 TEST_F(RebuildTest, LostImageComesBackWithEveryBlockAndIsListed) {
     loseDescriptors();
@@ -170,3 +168,5 @@ TEST_F(RebuildTest, MissingHeaderFileCannotBeRebuilt) {
     EXPECT_EQ(descriptor(slot()).BlockSize, 0u);
     EXPECT_TRUE(listed().empty());
 }
+
+} // namespace rebuild_test

@@ -9,7 +9,7 @@
 
 using namespace storetest;
 
-namespace {
+namespace resize_crop_test {
 
 const char kSliceChecker[] = R"PY(
 import json, sys
@@ -216,8 +216,6 @@ struct Relayout {
     MM_VECTOR sizes, start, newSizes;
 };
 
-} // namespace
-
 TEST_F(ResizeTest, KeptLeavesMatchNumpySlicesAndKeepTheirStamps) {
     TARVINE_REQUIRE_PYTHON_MODULE("numpy");
     const Relayout cases[] = {
@@ -405,3 +403,5 @@ TEST_F(ResizeTest, CropRefusesRectanglesOutsideThePlanesAndUntypedPixels) {
     EXPECT_EQ(MM_GetWidth(binary), 8u);
     EXPECT_EQ(MM_ResizeLeaves(0, 0, 0, 1, 1), 0);
 }
+
+} // namespace resize_crop_test

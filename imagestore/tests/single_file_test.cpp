@@ -7,7 +7,7 @@
 
 using namespace storetest;
 
-namespace {
+namespace single_file_test {
 
 class SingleFileTest : public ImageTest {
 protected:
@@ -105,4 +105,4 @@ TEST_F(SingleFileTest, CopyIsASingleFileImageWithEqualLeavesAndStamps) {
     }
 }
 
-} // namespace
+} // namespace single_file_test

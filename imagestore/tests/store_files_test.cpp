@@ -6,7 +6,7 @@
 using namespace storetest;
 namespace fs = std::filesystem;
 
-namespace {
+namespace store_files_test {
 
 // Reads the store folder with Python's struct module from the documented
 // layouts and prints what it finds, one fact per line.
@@ -50,8 +50,6 @@ std::string readerOutput(const fs::path& folder) {
 bool has(const std::string& out, const std::string& line) {
     return out.find(line + "\n") != std::string::npos;
 }
-
-} // namespace
 
 TEST_F(StoreTest, NewDiskStoreFilesMatchTheLayouts) {
     TARVINE_REQUIRE_TOOL(testsupport::python());
@@ -145,3 +143,5 @@ TEST_F(StoreTest, StoreWithoutFolderLivesInTmpfsUntilTheLastClose) {
     MM_Uninitialise();
     EXPECT_FALSE(fs::exists(shm));
 }
+
+} // namespace store_files_test

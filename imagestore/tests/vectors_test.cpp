@@ -3,13 +3,11 @@
 
 using namespace storetest;
 
-namespace {
+namespace vectors_test {
 
 MM_NDROI rangeOf(MM_VECTOR start, MM_VECTOR end) {
     return MM_NDROI{start, end};
 }
-
-} // namespace
 
 TEST(Vectors, IncrementVisitsEveryLeafOnceDimensionTwoFastest) {
     MM_VECTOR sizes = vec({1, 1, 3, 1, 2, 1, 1, 1, 1, 2});
@@ -110,3 +108,5 @@ TEST(Stamps, PositionsOfDimensionsTwoToNine) {
     EXPECT_EQ(rec.Stamp.SpatialPosition[0], 3.0);
     EXPECT_EQ(rec.Stamp.SpatialPosition[7], 8.0);
 }
+
+} // namespace vectors_test

@@ -12,7 +12,7 @@
 
 using namespace storetest;
 
-namespace {
+namespace views_test {
 
 MM_NDROI roi(MM_VECTOR start, MM_VECTOR end) {
     return MM_NDROI{start, end};
@@ -79,8 +79,6 @@ protected:
         return s;
     }
 };
-
-} // namespace
 
 TEST_F(ViewTest, SelectorsShowTheChosenSourceLeavesAndNeverWriteTheSource) {
     MM_IMAGE_HANDLE src = source(vec({8, 4, 10, 3}));
@@ -303,3 +301,5 @@ TEST_F(ViewTest, TimeJoinedConstructorPicksTheSourceThatHasStarted) {
     EXPECT_EQ(MM_GetData(view, pos({0, 4})), MM_GetData(first, pos({0, 2})));
     expectSameFiles(beforeFirst, first);
 }
+
+} // namespace views_test

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-namespace {
+namespace exports_test {
 
 TEST(ImgioExports, LoadsWithNoErrorsAndExportsByName) {
     const std::string path = std::string(TARVINE_BINARY_DIR) + "/bin/libimgio.so";
@@ -32,4 +32,4 @@ TEST(ImgioExports, LoadsWithNoErrorsAndExportsByName) {
     dlclose(lib);
 }
 
-} // namespace
+} // namespace exports_test

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace file_progress_test {
 
 std::vector<std::string> texts;
 std::vector<int> percents;
@@ -81,4 +81,4 @@ TEST_F(FileProgressTest, SilentWithoutBothCallbacks) {
     EXPECT_TRUE(texts.empty());
 }
 
-} // namespace
+} // namespace file_progress_test

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace last_error_test {
 
 using imgio::Err;
 
@@ -169,4 +169,4 @@ TEST(Progress, RelaysToRegisteredCallbacksOnly) {
     EXPECT_EQ(imgio::EndBusy(), 1);
 }
 
-} // namespace
+} // namespace last_error_test

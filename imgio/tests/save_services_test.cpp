@@ -10,7 +10,7 @@
 #include <clocale>
 #include <filesystem>
 
-namespace {
+namespace save_services_test {
 
 namespace fs = std::filesystem;
 
@@ -137,4 +137,4 @@ sys.stdout.write("".join(r + "\r\n" for r in rows))
     EXPECT_EQ(imgio::descriptionPath("/a/c.tif"), "/a/c.txt");
 }
 
-} // namespace
+} // namespace save_services_test

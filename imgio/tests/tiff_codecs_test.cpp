@@ -10,7 +10,7 @@
 
 #include <deque>
 
-namespace {
+namespace tiff_codecs_test {
 
 using namespace imgio;
 namespace fs = std::filesystem;
@@ -347,4 +347,4 @@ TEST(TiffCodecs, LibtiffDecodesOurStrips) {
     }
 }
 
-} // namespace
+} // namespace tiff_codecs_test

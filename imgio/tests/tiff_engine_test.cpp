@@ -10,7 +10,7 @@
 #include <deque>
 #include <memory>
 
-namespace {
+namespace tiff_engine_test {
 
 using namespace imgio;
 
@@ -327,4 +327,4 @@ TEST(TiffDirectory, NextPageAndLoopingChains) {
     EXPECT_EQ(TIFReadNextPage(*loop), 0);
 }
 
-} // namespace
+} // namespace tiff_engine_test

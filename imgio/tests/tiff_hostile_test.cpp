@@ -11,7 +11,7 @@
 
 #include <cstring>
 
-namespace {
+namespace tiff_hostile_test {
 
 using namespace imgio;
 
@@ -126,4 +126,4 @@ TEST(TiffHostile, DirectoryChainsThatLoop) {
     }
 }
 
-} // namespace
+} // namespace tiff_hostile_test

@@ -13,7 +13,7 @@
 #include <map>
 #include <sstream>
 
-namespace {
+namespace tiff_samples_test {
 
 namespace fs = std::filesystem;
 
@@ -278,4 +278,4 @@ INSTANTIATE_TEST_SUITE_P(Libtiff, TiffFixture, ::testing::ValuesIn(kFixtures),
                              return std::string(info.param.name);
                          });
 
-} // namespace
+} // namespace tiff_samples_test

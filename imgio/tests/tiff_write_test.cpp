@@ -10,7 +10,7 @@
 #include <cstring>
 #include <sstream>
 
-namespace {
+namespace tiff_write_test {
 
 using namespace imgio;
 namespace fs = std::filesystem;
@@ -275,4 +275,4 @@ TEST(TiffWriteSetup, RowsPerStripAndResolution) {
     }
 }
 
-} // namespace
+} // namespace tiff_write_test

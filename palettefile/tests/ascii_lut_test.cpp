@@ -14,7 +14,7 @@ using testsupport::readFile;
 using testsupport::TempDir;
 using testsupport::writeFile;
 
-namespace {
+namespace ascii_lut_test {
 
 std::string entryLines(int count, const std::string& line = "001 002 003 004") {
     std::string text;
@@ -164,4 +164,4 @@ TEST(AsciiLutFile, MissingUnwritableAndNullArgumentsFail) {
     EXPECT_EQ(readFile(kept), before);
 }
 
-} // namespace
+} // namespace ascii_lut_test

@@ -11,7 +11,7 @@
 #include "lut_fixtures.h"
 #include "palettefile/palettefile.h"
 
-namespace {
+namespace buffer_records_test {
 
 std::string expectedBody(const LUT_RGB& lut) {
     std::string body;
@@ -247,4 +247,4 @@ TEST(BufferRecords, ExtremeChannelNumbersNameTheirOwnRecords) {
     EXPECT_EQ(LUT_GetCommentBufferLUT(text.data(), size, 0, &back), 0);
 }
 
-} // namespace
+} // namespace buffer_records_test

@@ -17,7 +17,7 @@ using testsupport::readFile;
 using testsupport::TempDir;
 using testsupport::writeFile;
 
-namespace {
+namespace file_records_test {
 
 TEST(FileLutRecord, RoundTripOneRecordAtTheEndAndOlderName) {
     TempDir dir;
@@ -107,4 +107,4 @@ TEST(FileMapRecord, SetReplacesInPlaceAndOlderKeyIsRead) {
     EXPECT_EQ(LUT_DeleteFileMAP(path.c_str(), 7), 0);
 }
 
-} // namespace
+} // namespace file_records_test

@@ -15,7 +15,7 @@
 #include "record_places.h"
 #include "records.h"
 
-namespace {
+namespace image_records_test {
 
 std::string storedComment(MM_IMAGE_HANDLE image) {
     std::string bytes(MM_GetCommentSize(image), '\0');
@@ -145,4 +145,4 @@ TEST(StagedImageRecord, AFailedStoreKeepsTheOldSectionAndWritesOnce) {
     EXPECT_EQ(palettefile::replaceImageSection(store, 2, "LUT Ch0", newBody.c_str()), 0);
 }
 
-} // namespace
+} // namespace image_records_test

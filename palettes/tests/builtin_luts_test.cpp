@@ -8,7 +8,7 @@
 
 #include "builtin_luts.h"
 
-namespace {
+namespace builtin_luts_test {
 
 TEST(BuiltinLuts, EveryEntryEqualsNumpysEvaluationOfTheRules) {
     TARVINE_REQUIRE_TOOL(testsupport::python());
@@ -111,4 +111,4 @@ TEST(BuiltinLuts, TellingEntriesAndReservedNames) {
     }
 }
 
-} // namespace
+} // namespace builtin_luts_test

@@ -14,7 +14,7 @@
 
 class Tfrm_LutEditor;
 
-namespace {
+namespace exports_test {
 
 TEST(PalettesLibrary, WindowlessExportsWorkWithoutAnApplication) {
     const std::string path = std::string(TARVINE_BINARY_DIR) + "/bin/libpalettes.so";
@@ -56,4 +56,4 @@ TEST(PalettesLibrary, WindowlessExportsWorkWithoutAnApplication) {
     dlclose(lib);
 }
 
-} // namespace
+} // namespace exports_test

@@ -10,7 +10,7 @@
 #include "gui_fixture.h"
 #include "platform/msgbox_script.h"
 
-namespace {
+namespace lut_editor_gui_test {
 
 class LutEditor : public LutGui {
 protected:
@@ -313,4 +313,4 @@ TEST_F(LutEditor, AnImageDeletedWhileOpenClosesTheEditorAtTheNextRedraw) {
     leaveInDisplayMode(form);
 }
 
-} // namespace
+} // namespace lut_editor_gui_test

@@ -17,7 +17,7 @@
 
 using testsupport::TempDir;
 
-namespace {
+namespace lut_files_gui_test {
 
 class LutFiles : public LutGui {
 protected:
@@ -182,10 +182,6 @@ TEST_F(LutFiles, SaveRefusals) {
     EXPECT_EQ(script.Shown()[1].text, "Unable to save LUT Fine");
 }
 
-} // namespace
-
-namespace {
-
 // The name is asked with the one-line entry dialog; the test types into it.
 TEST_F(LutFiles, SaveAsksWithTheEntryDialog) {
     QString caption, prompt;
@@ -207,4 +203,4 @@ TEST_F(LutFiles, SaveAsksWithTheEntryDialog) {
     EXPECT_TRUE(inFolder("Typed"));
 }
 
-} // namespace
+} // namespace lut_files_gui_test

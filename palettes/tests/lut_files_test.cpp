@@ -17,7 +17,7 @@ using testsupport::readFile;
 using testsupport::TempDir;
 using testsupport::writeFile;
 
-namespace {
+namespace lut_files_test {
 
 MM_LUT distinct() {
     MM_LUT lut{};
@@ -217,4 +217,4 @@ TEST(LutNames, ListingAndLookUp) {
     EXPECT_TRUE(same(palettes::lutByName("zeta"), palettes::greyLut()));
 }
 
-} // namespace
+} // namespace lut_files_test

@@ -9,7 +9,7 @@
 #include "gui_fixture.h"
 #include "lut_ini_file.h"
 
-namespace {
+namespace lut_menu_gui_test {
 
 // Pops the menu up and chooses the item with the text; returns every
 // item's text ("-" for a separator).
@@ -114,4 +114,4 @@ TEST_F(LutGui, TheMenuOnAnotherImageLeavesAnOpenEditorsChannelAlone) {
     EXPECT_EQ(host.notifications(image), 1);
 }
 
-} // namespace
+} // namespace lut_menu_gui_test

@@ -12,7 +12,7 @@
 #include "curve_edit.h"
 #include "plot_geometry.h"
 
-namespace {
+namespace plot_edit_test {
 
 TEST(PlotGeometry, EdgesMapToTheEndLevels) {
     // Client 599 wide, area bottom 429, text 16 high.
@@ -90,4 +90,4 @@ print(' '.join(map(str, out)))
     EXPECT_EQ(std::memcmp(&still, &grey, sizeof still), 0);
 }
 
-} // namespace
+} // namespace plot_edit_test

@@ -17,7 +17,7 @@
 using namespace pixelfamily;
 using pixeltest::plane;
 
-namespace {
+namespace family_test {
 
 class FamilyTest : public pixeltest::StoreSession {
 protected:
@@ -396,4 +396,4 @@ TEST_F(FamilyTest, NamesOfFullLengthAndRenames) {
     EXPECT_EQ(std::strncmp(obj->GetName(), "Result", 6), 0);
 }
 
-} // namespace
+} // namespace family_test

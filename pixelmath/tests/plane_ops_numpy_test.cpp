@@ -24,7 +24,7 @@
 
 using namespace pixelfamily;
 
-namespace {
+namespace plane_ops_numpy_test {
 
 // Windows of real images, cut by tifffile; colour as blue, green, red.
 const char* const kRealWindows = R"PY(
@@ -255,4 +255,4 @@ TEST_F(PlaneOpsNumpyTest, EveryClassFormOperatorAndModeEqualsNumpy) {
     EXPECT_EQ(result.out.find("cv2 0\n"), std::string::npos) << result.out;
 }
 
-} // namespace
+} // namespace plane_ops_numpy_test

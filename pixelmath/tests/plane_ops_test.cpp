@@ -22,7 +22,7 @@
 
 using namespace pixelfamily;
 
-namespace {
+namespace plane_ops_test {
 
 using Action = std::function<int(TImage&)>;
 
@@ -477,4 +477,4 @@ TEST_F(PlaneOpsTest, WrittenPlanesReachTheStoreAndUnwrittenOnesStayClean) {
     EXPECT_EQ(again->GetPixel(1, 0), 0.0);
 }
 
-} // namespace
+} // namespace plane_ops_test

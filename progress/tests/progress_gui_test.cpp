@@ -22,7 +22,7 @@
 #include "progress/progress.h"
 #include "store_fixture.h"
 
-namespace {
+namespace progress_gui_test {
 
 using progress::TProgressBox;
 
@@ -239,4 +239,4 @@ TEST_F(Preview, AWorkerThreadsCallsReachTheBoxOnTheGuiThread) {
                              [](QWidget* w) { return qobject_cast<TProgressBox*>(w) != nullptr; }));
 }
 
-} // namespace
+} // namespace progress_gui_test

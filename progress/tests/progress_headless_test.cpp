@@ -7,7 +7,7 @@
 #include "box_stack.h"
 #include "progress/progress.h"
 
-namespace {
+namespace progress_headless_test {
 
 void Operation() {
     OpenProgressDlg(const_cast<char*>("Ratio"), const_cast<char*>(""));
@@ -43,4 +43,4 @@ TEST(ProgressHeadless, ACallSequenceRunsFromAWorkerThread) {
     EXPECT_EQ(progress::OpenBoxCount(), 0u);
 }
 
-} // namespace
+} // namespace progress_headless_test

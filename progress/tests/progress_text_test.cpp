@@ -6,7 +6,7 @@
 #include "platform/ini/profile.h"
 #include "progress_text.h"
 
-namespace {
+namespace progress_text_test {
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* format, ...) {
@@ -53,4 +53,4 @@ TEST(ProgressText, OnlyALeadingUpperCaseTChecksTheBox) {
     EXPECT_EQ(platform::GetProfileString("Processing", "Display Image", "", "zq.ini"), "TRUE");
 }
 
-} // namespace
+} // namespace progress_text_test

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace chain_bytes_test {
 
 using regiontest::Bytes;
 using regiontest::Repeat;
@@ -158,4 +158,4 @@ TEST_F(ChainBytes, FailuresReturnZeroAndLeaveChainsAsTheyWere) {
     EXPECT_EQ(ROI_CreateChainFromPoints(far, 2, 0), 0u);
 }
 
-} // namespace
+} // namespace chain_bytes_test

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace chain_measure_test {
 
 ROI_CALIBRATION Calibration(double x, double y, const char* xUnits, const char* yUnits) {
     ROI_CALIBRATION c{};
@@ -210,4 +210,4 @@ TEST(ChainMeasure, ProgressReachesOnlyRegisteredCallbacks) {
     GlobalFree(chain);
 }
 
-} // namespace
+} // namespace chain_measure_test

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace chain_paint_gui_test {
 
 TEST(ChainPaint, DrawsTheFirstSegmentOneLinePerStep) {
     POINT first[] = {{5, 5}, {7, 5}, {7, 4}};
@@ -34,4 +34,4 @@ TEST(ChainPaint, DrawsTheFirstSegmentOneLinePerStep) {
     GlobalFree(chain);
 }
 
-} // namespace
+} // namespace chain_paint_gui_test

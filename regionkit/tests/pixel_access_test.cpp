@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace pixel_access_test {
 
 using regionkit::GetPointValue;
 
@@ -66,4 +66,4 @@ TEST(PixelAccess, HistogramPreparationAndCountingStayInsideTheBlock) {
     EXPECT_EQ(platform::GlobalBlockCount(), blocks);
 }
 
-} // namespace
+} // namespace pixel_access_test

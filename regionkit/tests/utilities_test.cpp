@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace utilities_test {
 
 TEST(RescalePoints, RoundsHalfUpPerAxisInPlace) {
     POINT pts[] = {{3, 5}, {0, 0}, {-3, 10}};
@@ -96,4 +96,4 @@ TEST_F(Calibration, ComesFromTheImageHeader) {
     GlobalFree(chain);
 }
 
-} // namespace
+} // namespace utilities_test

@@ -7,7 +7,7 @@
 #include "screenout/screenout.h"
 #include "store_fixture.h"
 
-namespace {
+namespace conversion_oracle_test {
 
 class ConversionOracle : public screenouttest::StoreTest {};
 
@@ -93,4 +93,4 @@ TEST_F(ConversionOracle, SavedBitmapsShowTheMappedPlane) {
     }
 }
 
-} // namespace
+} // namespace conversion_oracle_test

@@ -8,7 +8,7 @@
 #include "store_fixture.h"
 #include "tonescale_seam.h"
 
-namespace {
+namespace conversion_test {
 
 using screenouttest::scrambledMap;
 
@@ -330,4 +330,4 @@ TEST_F(Conversion, RowBandsOnThreadsGiveTheSameBytes) {
     GlobalFree(four);
 }
 
-} // namespace
+} // namespace conversion_test

@@ -7,7 +7,7 @@
 #include "screenout/screenout.h"
 #include "testsupport/testsupport.h"
 
-namespace {
+namespace dib_helpers_test {
 
 HGLOBAL Block(const std::vector<std::byte>& bytes) {
     const HGLOBAL h = GlobalAlloc(GHND, bytes.size());
@@ -170,4 +170,4 @@ TEST(DibHeaders, AgreeWithPillow) {
     }
 }
 
-} // namespace
+} // namespace dib_helpers_test

@@ -15,7 +15,7 @@
 #include "store_fixture.h"
 #include "testsupport/testsupport.h"
 
-namespace {
+namespace dm_drawing_gui_test {
 
 // The packed DIB of a bmpsuite file in a global block.
 HGLOBAL FileDib(const std::string& name) {
@@ -254,4 +254,4 @@ TEST_F(DibWindows, ScrollRangesShowTheWholeImage) {
     platform::UnregisterWindow(window);
 }
 
-} // namespace
+} // namespace dm_drawing_gui_test

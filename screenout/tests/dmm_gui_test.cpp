@@ -15,7 +15,7 @@
 #include "store_fixture.h"
 #include "tonescale_seam.h"
 
-namespace {
+namespace dmm_gui_test {
 
 struct Sent {
     UINT message;
@@ -561,4 +561,4 @@ TEST(DisplayObjectHandles, NullAndDeletedHandlesGiveTheNullResults) {
     DMM_Delete(other);
 }
 
-} // namespace
+} // namespace dmm_gui_test

@@ -3,7 +3,7 @@
 #include "screenout/screenout.h"
 #include "store_fixture.h"
 
-namespace {
+namespace dmm_headless_test {
 
 class HeadlessDisplay : public screenouttest::StoreTest {};
 
@@ -40,4 +40,4 @@ TEST_F(HeadlessDisplay, NoFormButBitmaps) {
     EXPECT_EQ(DMM_Delete(h), 0);
 }
 
-} // namespace
+} // namespace dmm_headless_test

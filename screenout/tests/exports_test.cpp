@@ -12,7 +12,7 @@
 
 #include "testsupport/testsupport.h"
 
-namespace {
+namespace exports_test {
 
 TEST(ScreenoutLibrary, ExportsEveryDmAndDmmName) {
     const std::string path = std::string(TARVINE_BINARY_DIR) + "/bin/libscreenout.so";
@@ -60,4 +60,4 @@ TEST(ScreenoutLibrary, ExportsEveryDmAndDmmName) {
     EXPECT_EQ(exported, 41);
 }
 
-} // namespace
+} // namespace exports_test

@@ -21,7 +21,7 @@
 namespace {
 
 constexpr int kFetchAttempts = 20;
-constexpr int kCaptionPointSize = 6;
+constexpr int kPrintCaptionPointSize = 6;
 const QColor kPageColour(250, 250, 250);
 
 struct ImageCaption {
@@ -155,7 +155,7 @@ void Tfrm_ImageDisplay::PrintImages(const QString& header) {
                 paper.drawText(h, h + metrics.ascent(), text);
             }
             if (captionCount > 0) {
-                paper.setFont(PrinterFont(kCaptionPointSize));
+                paper.setFont(PrinterFont(kPrintCaptionPointSize));
                 paper.setPen(QColor(255, 0, 0));
                 paper.setBackgroundMode(Qt::TransparentMode);
                 const QFontMetrics metrics(paper.font(), printer);

@@ -20,7 +20,7 @@
 
 namespace {
 
-QWidget* mainWindowOrNull() {
+QWidget* statsOwnerWindowOrNull() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->inherits("QMainWindow"))
             return w;
@@ -146,6 +146,6 @@ void Tfrm_SelectStats::showEvent(QShowEvent* event) {
 Tfrm_SelectStats* GetSelectStats() {
     static QPointer<Tfrm_SelectStats> dialog;
     if (!dialog)
-        dialog = new Tfrm_SelectStats(mainWindowOrNull());
+        dialog = new Tfrm_SelectStats(statsOwnerWindowOrNull());
     return dialog;
 }

@@ -40,7 +40,7 @@ namespace records = slidebank::records;
 
 namespace {
 
-std::string Q(const std::string& name) {
+std::string QuotedName(const std::string& name) {
     return slidebank::db::QuoteIdentifier(name);
 }
 
@@ -146,11 +146,11 @@ bool Tfrm_ViewOutliers::CreateTempDatabase(const Table& source) {
             tempFolder_->Path() / "outliers.qdb", slidebank::db::Connection::Mode::Create);
         // The source's fields as it defines them: floating-point values are
         // kept exactly.
-        std::string sql = "CREATE TABLE " + Q(dataTableName_) + " (";
+        std::string sql = "CREATE TABLE " + QuotedName(dataTableName_) + " (";
         const auto& fields = source.Fields();
         for (std::size_t i = 0; i < fields.size(); ++i)
-            sql +=
-                (i ? ", " : "") + Q(fields[i].name) + " " + slidebank::db::DeclaredType(fields[i]);
+            sql += (i ? ", " : "") + QuotedName(fields[i].name) + " " +
+                   slidebank::db::DeclaredType(fields[i]);
         temp_->Exec(sql + ")");
         tempTable_ = std::make_unique<Table>(*temp_, dataTableName_);
         tempTable_->SetReadOnly(true);
@@ -189,17 +189,17 @@ void Tfrm_ViewOutliers::FindOutliers() {
             records::FindOutliers(DatabaseWindow->ChartData(), request);
         datasetField_ = found.datasetField;
         slidebank::db::Transaction tx(*temp_);
-        temp_->Exec("DELETE FROM " + Q(dataTableName_));
+        temp_->Exec("DELETE FROM " + QuotedName(dataTableName_));
         if (!found.cells.empty()) {
             const slidebank::db::Connection& source = *DatabaseWindow->Db.EngineDatabase();
-            auto read = source.Prepare("SELECT * FROM " + Q(dataTableName_) + " WHERE " +
-                                       Q(found.keyField) + " = ?");
+            auto read = source.Prepare("SELECT * FROM " + QuotedName(dataTableName_) + " WHERE " +
+                                       QuotedName(found.keyField) + " = ?");
             const int columns = static_cast<int>(tempTable_->Fields().size());
             std::string marks;
             for (int i = 0; i < columns; ++i)
                 marks += i ? ", ?" : "?";
-            auto write =
-                temp_->Prepare("INSERT INTO " + Q(dataTableName_) + " VALUES (" + marks + ")");
+            auto write = temp_->Prepare("INSERT INTO " + QuotedName(dataTableName_) + " VALUES (" +
+                                        marks + ")");
             for (const auto& cell : found.cells) {
                 read.Reset();
                 read.Bind(1, cell.key);

@@ -10,7 +10,7 @@
 #include "platform/window_handles.h"
 #include "statusline/statusline.h"
 
-namespace {
+namespace status_callbacks_gui_test {
 
 // A status bar with a message pane and a percentage field (control 12).
 class StatusWindows : public ::testing::Test {
@@ -77,4 +77,4 @@ TEST(StatusWithoutWindows, CallsReachNothingAndReturn0) {
     EXPECT_EQ(SB_UpdateStatusPercent(5, nullptr), 0);
 }
 
-} // namespace
+} // namespace status_callbacks_gui_test

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <regex>
 
-namespace {
+namespace exports_test {
 
 void* Library() {
     static void* handle = dlopen(TARVINE_BINARY_DIR "/bin/libtonecompat.so", RTLD_NOW | RTLD_LOCAL);
@@ -41,8 +41,6 @@ protected:
         return im;
     }
 };
-
-} // namespace
 
 TEST_F(Exports, LoadWithEveryExport) {
     ASSERT_NE(Library(), nullptr) << dlerror();
@@ -271,3 +269,5 @@ TEST_F(Exports, FinaliseLibrary) {
     EXPECT_EQ(EXPORT(TONESCALE_GetSaturationCount)(), -1);
     EXPECT_EQ(EXPORT(TONESCALE_CloseDialogue)(), 0);
 }
+
+} // namespace exports_test

@@ -16,7 +16,7 @@ namespace tonescale {
 
 namespace {
 
-const char kSection[] = "Map Options";
+const char kMapOptionsSection[] = "Map Options";
 
 std::string Trimmed(const std::string& s) {
     const auto first = s.find_first_not_of(" \t");
@@ -50,7 +50,7 @@ std::optional<double> WholeReal(const std::string& text) {
 }
 
 std::string Read(const std::filesystem::path& file, const char* key) {
-    return platform::GetProfileString(kSection, key, "", file);
+    return platform::GetProfileString(kMapOptionsSection, key, "", file);
 }
 
 int ReadInt(const std::filesystem::path& file, const char* key, int fallback) {
@@ -90,7 +90,7 @@ bool SaveMapOptions(const std::filesystem::path& file, const MapOptionValues& va
         {"Sampling Density Index", std::to_string(values.samplingDensityIndex)},
     };
     for (const auto& item : items)
-        if (!platform::WriteProfileString(kSection, item[0], item[1], file))
+        if (!platform::WriteProfileString(kMapOptionsSection, item[0], item[1], file))
             return false;
     return true;
 }
@@ -109,7 +109,7 @@ bool SaveDialogSwitches(const std::filesystem::path& file, const AutoMapSwitches
         {"Zoom X", view.zoom},
     };
     for (const auto& [key, on] : items)
-        if (!platform::WriteProfileString(kSection, key, on ? "1" : "0", file))
+        if (!platform::WriteProfileString(kMapOptionsSection, key, on ? "1" : "0", file))
             return false;
     return true;
 }

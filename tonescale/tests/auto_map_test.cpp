@@ -10,7 +10,7 @@
 using namespace tonescale;
 using namespace tonescale_test;
 
-namespace {
+namespace auto_map_test {
 
 struct ModelCase {
     const char* what;
@@ -121,8 +121,6 @@ protected:
         return m;
     }
 };
-
-} // namespace
 
 // Every sampled pixel type, with and without density thinning, trims and
 // smoothing, against the numpy replica. The grid's origin comes from a fixed
@@ -360,3 +358,5 @@ TEST(SaturatedSamples, CountsTheTopBins) {
     EXPECT_FALSE(CountSaturatedSamples(MM_32_BIT_FLOAT, {}, h.data(), 3, 3, 5, 0, &n));
     EXPECT_EQ(n, 0);
 }
+
+} // namespace auto_map_test

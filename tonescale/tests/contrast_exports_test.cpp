@@ -14,7 +14,7 @@
 
 #include <thread>
 
-namespace {
+namespace contrast_exports_test {
 
 class ContrastExports : public pixeltest::StoreSession {};
 
@@ -22,18 +22,12 @@ template <class F> F* Fn(void* library, const char* name) {
     return reinterpret_cast<F*>(dlsym(library, name));
 }
 
-} // namespace
-
-namespace {
-
 QWidget* ContrastDialog() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->windowTitle() == "Image Contrast" && w->isVisible())
             return w;
     return nullptr;
 }
-
-} // namespace
 
 // The grey dialog through the exports: shown by TONESCALE_Mapping on the
 // GUI thread, reloaded by an update from another thread as a queued load,
@@ -133,3 +127,5 @@ TEST(ContrastControlExports, TheControlsMethodsAreExportedByName) {
           "_ZN23TScaledMinMaxGroupHisto15SetAutoMapStateEb"})
         EXPECT_NE(dlsym(library, name), nullptr) << name;
 }
+
+} // namespace contrast_exports_test

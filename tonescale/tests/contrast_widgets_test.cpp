@@ -22,7 +22,7 @@
 
 using namespace tonescale;
 
-namespace {
+namespace contrast_widgets_test {
 
 struct PostedMessage {
     HWND window;
@@ -57,8 +57,6 @@ struct Histo {
     TScaledMinMaxGroupHisto control;
     int changes = 0;
 };
-
-} // namespace
 
 TEST(ZQEdit, EnterAsFirstKeyAcceptsOnce) {
     TZQEdit edit;
@@ -266,16 +264,12 @@ TEST(MinMaxHisto, AutoMapPressOnlyPosts) {
     EXPECT_EQ(h.toolTip(), "Drag with Left and Right Mouse");
 }
 
-namespace {
-
 QImage Painted(TScaledMinMaxGroupHisto& h) {
     QImage image(h.size(), QImage::Format_RGB32);
     image.fill(Qt::magenta);
     h.render(&image);
     return image;
 }
-
-} // namespace
 
 TEST(MinMaxHistoPaint, MarkersCurveAndColourBar) {
     TScaledMinMaxGroupHisto h;
@@ -404,3 +398,5 @@ TEST(MinMaxHistoPaint, BarsEqualTheNumpyModel) {
         }
     }
 }
+
+} // namespace contrast_widgets_test

@@ -13,7 +13,7 @@
 using namespace tonescale;
 using namespace tonescale_test;
 
-namespace {
+namespace library_test {
 
 class LibraryTest : public TonescaleStore {
 protected:
@@ -44,8 +44,6 @@ protected:
     std::atomic<int64_t> now_{100000};
     platform::MessageBoxPresenter previousHook_;
 };
-
-} // namespace
 
 // A stream of saturated live frames keeps the notice up; it goes 2 to 3 s
 // after the last one, on the GUI thread.
@@ -188,3 +186,5 @@ TEST_F(LibraryTest, SettingsReadAtLoad) {
     EXPECT_EQ(other.getSwitch(Switch::Smooth), 0);
     EXPECT_EQ(other.getSwitch(Switch::UseROI), 0);
 }
+
+} // namespace library_test

@@ -10,7 +10,7 @@
 
 using namespace tonescale;
 
-namespace {
+namespace map_editor_test {
 
 class MapEditing : public tonescale_test::TonescaleStore {
 protected:
@@ -35,8 +35,6 @@ protected:
 };
 
 using tonescale_test::SendRecorder;
-
-} // namespace
 
 TEST_F(MapEditing, RowsFollowTheChannelDimension) {
     MM_IMAGE_HANDLE single = image(8, 8, MM_8_BIT_GREY);
@@ -167,3 +165,5 @@ TEST_F(MapEditing, NoticesGoToOwnerParentAndHostInOrder) {
     }
     EXPECT_EQ(order, (std::vector<HWND>{11, 33, 11, 22, 33}));
 }
+
+} // namespace map_editor_test

@@ -18,7 +18,7 @@
 
 using namespace tonescale;
 
-namespace {
+namespace map_mapping_test {
 
 using tonescale_test::SendRecorder;
 
@@ -75,8 +75,6 @@ int BarColumns(TScaledMinMaxGroupHisto* h) {
             }
     return columns;
 }
-
-} // namespace
 
 TEST_F(ContrastDialog, RowsFollowTheChannels) {
     Tfrm_MapMapping d(*library_, false);
@@ -379,3 +377,5 @@ TEST_F(ContrastDialog, WindowSizeAndPanelsFollowTheRows) {
         d.close();
     }
 }
+
+} // namespace map_mapping_test

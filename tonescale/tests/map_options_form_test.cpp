@@ -12,7 +12,7 @@
 
 using namespace tonescale;
 
-namespace {
+namespace map_options_form_test {
 
 class MapOptionsForm : public ::testing::Test {
 protected:
@@ -39,8 +39,6 @@ protected:
     std::unique_ptr<Library> library_;
     std::unique_ptr<Tfrm_MapOptions> form_;
 };
-
-} // namespace
 
 TEST_F(MapOptionsForm, ShowsTheValues) {
     EXPECT_EQ(form_->windowTitle(), "Map Options");
@@ -99,3 +97,5 @@ TEST_F(MapOptionsForm, CancelRestoresAndOkWithoutChangeWritesNothing) {
     form_->cmd_Ok->click();
     EXPECT_EQ(testsupport::readFile(file()), before);
 }
+
+} // namespace map_options_form_test

@@ -10,15 +10,13 @@
 using namespace tonescale;
 using namespace tonescale_test;
 
-namespace {
+namespace map_tables_test {
 
 std::vector<uint8_t> Curve(uint32_t n, int type, double g) {
     std::vector<uint8_t> t(n);
     FillMapCurve(t.data(), n, type, g);
     return t;
 }
-
-} // namespace
 
 // Every curve, table size, inversion and a few gamma coefficients against
 // the float64 model (single-precision ln(n) for the log curves).
@@ -240,3 +238,5 @@ TEST_F(MapTables, BadInput) {
     ASSERT_EQ(MM_DeleteImage(im), 1);
     EXPECT_EQ(InitialiseChannelMap(im, Zero()), 0u);
 }
+
+} // namespace map_tables_test

@@ -16,15 +16,13 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace notice_gui_test {
 
 class SaturationNoticeGui : public pixeltest::StoreSession {};
 
 template <class F> F* Fn(void* library, const char* name) {
     return reinterpret_cast<F*>(dlsym(library, name));
 }
-
-} // namespace
 
 TEST_F(SaturationNoticeGui, LiveFrameShowsTheNoticeOnTheGuiThread) {
     void* library = dlopen(TARVINE_BINARY_DIR "/bin/libtonescale.so", RTLD_NOW | RTLD_LOCAL);
@@ -57,3 +55,5 @@ TEST_F(SaturationNoticeGui, LiveFrameShowsTheNoticeOnTheGuiThread) {
     EXPECT_EQ(finalise(), 1);
     EXPECT_EQ(*notice, nullptr);
 }
+
+} // namespace notice_gui_test

@@ -17,7 +17,7 @@
 
 using namespace pixel;
 
-namespace {
+namespace pixel_types_test {
 
 TEST(PixelTypes, EachOfTheNineteenHasTheStoresSize) {
     for (int type = 0; type < kPixelTypeCount; ++type) {
@@ -190,4 +190,4 @@ TEST(SaturateCast, AgreesWithNumpyOnRandomValues) {
     }
 }
 
-} // namespace
+} // namespace pixel_types_test

@@ -14,7 +14,7 @@
 using namespace pixel;
 using pixeltest::plane;
 
-namespace {
+namespace plane_view_test {
 
 // Pixel number i of a test pattern, different in every byte that matters.
 template <class P> P patternPixel(std::uint32_t i) {
@@ -248,4 +248,4 @@ TEST_F(PlaneViewTest, EveryPathOutUnlocksOnce) {
     }
 }
 
-} // namespace
+} // namespace plane_view_test

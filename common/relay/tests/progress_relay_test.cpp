@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace progress_relay_test {
 
 using TextFn = int (*)(const char*, void*);
 using PercentFn = int (*)(short, void*);
@@ -55,4 +55,4 @@ TEST(ProgressRelay, SilentUntilRegisteredThenPercentOnlyThenSilencedByNulls) {
     EXPECT_EQ(percents.size(), 2u);
 }
 
-} // namespace
+} // namespace progress_relay_test

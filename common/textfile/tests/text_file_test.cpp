@@ -9,15 +9,13 @@ using testsupport::readFile;
 using testsupport::TempDir;
 using testsupport::writeFile;
 
-namespace {
+namespace text_file_test {
 
 struct OpenFile {
     explicit OpenFile(TextFileHandle h) : handle(h) {}
     ~OpenFile() { CloseTextFile(handle); }
     TextFileHandle handle;
 };
-
-} // namespace
 
 TEST(TextFileReaders, IntegerLineThenTokenThenEndOfFile) {
     TempDir dir;
@@ -135,3 +133,5 @@ TEST(TextFileWriters, ReportAFailedWrite) {
     EXPECT_FALSE(WriteText(f.handle, "x")); // opened for reading only
     EXPECT_FALSE(WriteNewLine(kInvalidTextFileHandle));
 }
+
+} // namespace text_file_test

@@ -13,7 +13,7 @@ TARVINE_TRACE_DEFINE_WORDS(testlib, "TRACE.LOG")
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace trace_test {
 
 std::vector<std::string>& hookLines() {
     static std::vector<std::string> v;
@@ -64,8 +64,6 @@ protected:
     fs::path old_;
     std::string debug_;
 };
-
-} // namespace
 
 TEST_F(TraceTest, LinesCarryThreadAndClockAndEndInCrLfInTheLog) {
     auto& f = testlib::traceFacility();
@@ -159,3 +157,5 @@ TEST_F(TraceTest, FatalBoxAbortExitsWithOneAfterTracingAndClosingTheLog) {
     EXPECT_EQ(testlib::traceFacility().fatalErrorBox("again"), trace::kIgnore);
     trace::setFatalBox(nullptr);
 }
+
+} // namespace trace_test

@@ -13,7 +13,7 @@
 using namespace UserUtility;
 namespace fs = std::filesystem;
 
-namespace {
+namespace userutility_test {
 
 // Account services that answer what a test tells them to.
 class FakeServices : public AccountServices {
@@ -80,8 +80,6 @@ protected:
     void TearDown() override { SetAccountServices(SystemAccountServices()); }
     std::shared_ptr<FakeServices> fake = std::make_shared<FakeServices>();
 };
-
-} // namespace
 
 TEST_F(UserUtilityTest, IdentityFromTheLogonAnswer) {
     fake->logon = LogonInfo{"alice", "LAB", "DC01"};
@@ -296,3 +294,5 @@ TEST_F(UserUtilityTest, FailuresShowTheirMessages) {
                   "Cannot connect to domain controller",
                   "UserUtility::GetLocalGroups - error - no NetApi32.dll"}));
 }
+
+} // namespace userutility_test

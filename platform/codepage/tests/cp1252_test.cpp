@@ -6,7 +6,7 @@
 
 #include "testsupport/testsupport.h"
 
-namespace {
+namespace cp1252_test {
 
 using platform::Cp1252ToUtf8;
 using platform::Utf8ToCp1252;
@@ -70,4 +70,4 @@ TEST(Cp1252, ValidUtf8) {
     EXPECT_FALSE(platform::IsValidUtf8("\xF4\x90\x80\x80")); // beyond U+10FFFF
 }
 
-} // namespace
+} // namespace cp1252_test

@@ -5,7 +5,7 @@
 
 #include "com_test_support.h"
 
-namespace {
+namespace bstr_test {
 
 using comtest::Bstr;
 
@@ -126,4 +126,4 @@ TEST(Bstr, Utf8ConversionMatchesIconv) {
     EXPECT_EQ(comtest::Utf8(b.get()), text);
 }
 
-} // namespace
+} // namespace bstr_test

@@ -6,7 +6,7 @@
 #include "com_test_support.h"
 #include "platform/winreg.h"
 
-namespace {
+namespace categories_test {
 
 namespace reg = platform::registry;
 
@@ -156,4 +156,4 @@ TEST_F(Categories, ThePlatformsWildcardCountsTakeEveryClass) {
     e->Release();
 }
 
-} // namespace
+} // namespace categories_test

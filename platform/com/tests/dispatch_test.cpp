@@ -7,7 +7,7 @@
 #include "comlite/dispatch.h"
 #include "comlite/server.h"
 
-namespace {
+namespace dispatch_test {
 
 using comlite::DispatchMember;
 using comlite::DispatchParam;
@@ -284,4 +284,4 @@ TEST_F(Dispatch, ObjectsConvertBetweenUnknownAndDispatchByTheirInterfaces) {
     VariantClear(&p);
 }
 
-} // namespace
+} // namespace dispatch_test

@@ -3,7 +3,7 @@
 
 #include "com_test_support.h"
 
-namespace {
+namespace error_info_test {
 
 IErrorInfo* MakeInfo(const char16_t* description) {
     ICreateErrorInfo* create = nullptr;
@@ -61,4 +61,4 @@ TEST(ErrorInfo, EachThreadHasItsOwnAndGetClearsIt) {
     EXPECT_EQ(GetErrorInfo(0, &got), S_FALSE);
 }
 
-} // namespace
+} // namespace error_info_test

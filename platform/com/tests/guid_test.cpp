@@ -4,7 +4,7 @@
 
 #include "com_test_support.h"
 
-namespace {
+namespace guid_test {
 
 std::u16string Wide(const std::string& ascii) {
     return {ascii.begin(), ascii.end()};
@@ -97,4 +97,4 @@ TEST_F(ProgIDText, ClsidFromStringFallsBackToARegisteredProgID) {
     EXPECT_EQ(IIDFromString(u"some.Class", &iid), CO_E_CLASSSTRING) << "IIDs take GUID text only";
 }
 
-} // namespace
+} // namespace guid_test

@@ -3,7 +3,7 @@
 #include "com_test_support.h"
 #include "platform/winreg.h"
 
-namespace {
+namespace registrar_test {
 
 namespace reg = platform::registry;
 using comtest::DumpHive;
@@ -164,4 +164,4 @@ TEST_F(Registrar, PerUserRegistrationWritesTheUsersClasses) {
     ComLiteSetPerUserRegistration(0);
 }
 
-} // namespace
+} // namespace registrar_test

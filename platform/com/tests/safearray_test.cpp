@@ -4,7 +4,7 @@
 
 #include "com_test_support.h"
 
-namespace {
+namespace safearray_test {
 
 TEST(SafeArray, BoundsAreStoredRightmostFirstAndReportedPerDimension) {
     SAFEARRAYBOUND bounds[2] = {{3, 1}, {4, -2}}; // dimension 1: 1..3, dimension 2: -2..1
@@ -163,4 +163,4 @@ TEST(SafeArray, ElementsOwnTheirStringsAndCopiesAreDeep) {
     VariantClear(&holder);
 }
 
-} // namespace
+} // namespace safearray_test

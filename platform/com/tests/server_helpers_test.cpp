@@ -7,7 +7,7 @@
 #include "com_test_support.h"
 #include "comlite/server.h"
 
-namespace {
+namespace server_helpers_test {
 
 const IID IID_IValue =
     COMLITE_GUID(0x6B1D3C61, 0x8E0A, 0x4C57, 0x9A, 0x41, 0x2F, 0x7D, 0x0E, 0x5B, 0x9C, 0x13);
@@ -117,4 +117,4 @@ TEST(ServerHelpers, ModulePathIsTheAbsolutePathOfTheFileHoldingTheCode) {
     EXPECT_EQ(comlite::ModulePath(), std::filesystem::canonical("/proc/self/exe").string());
 }
 
-} // namespace
+} // namespace server_helpers_test

@@ -13,7 +13,7 @@
 
 extern "C" int RunCClient(char* message, size_t size);
 
-namespace {
+namespace server_test {
 
 namespace fs = std::filesystem;
 namespace reg = platform::registry;
@@ -315,4 +315,4 @@ TEST_F(ServerTest, UnregisteredClassesAndProgIDsAreReported) {
     EXPECT_EQ(progID, nullptr);
 }
 
-} // namespace
+} // namespace server_test

@@ -7,7 +7,7 @@
 
 #include "com_test_support.h"
 
-namespace {
+namespace variant_test {
 
 using comtest::Bstr;
 
@@ -344,4 +344,4 @@ TEST(Variant, ClearAndCopyOwnWhatTheyHold) {
     EXPECT_EQ(VariantClear(nullptr), E_INVALIDARG);
 }
 
-} // namespace
+} // namespace variant_test

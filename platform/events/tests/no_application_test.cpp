@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace no_application_test {
 
 TEST(PendingEvents, WithoutAnApplicationNothingHappens) {
     ASSERT_EQ(QCoreApplication::instance(), nullptr);
@@ -12,4 +12,4 @@ TEST(PendingEvents, WithoutAnApplicationNothingHappens) {
     EXPECT_FALSE(platform::ProcessingPendingEvents());
 }
 
-} // namespace
+} // namespace no_application_test

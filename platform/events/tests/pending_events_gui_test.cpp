@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace pending_events_gui_test {
 
 TEST(PendingEvents, RunsQueuedWorkDuringALongLoop) {
     int ran = 0;
@@ -53,4 +53,4 @@ TEST(PendingEvents, OtherThreadsDoNothing) {
     EXPECT_EQ(result, 0);
 }
 
-} // namespace
+} // namespace pending_events_gui_test

@@ -9,7 +9,7 @@
 
 #include "testsupport/testsupport.h"
 
-namespace {
+namespace atomic_file_test {
 
 namespace fs = std::filesystem;
 using testsupport::TempDir;
@@ -52,4 +52,4 @@ TEST(AtomicFile, MissingFolderThrowsAndMissingFileReadsAsNothing) {
     EXPECT_THROW(platform::ReadWholeFile(dir.path()), std::system_error);
 }
 
-} // namespace
+} // namespace atomic_file_test

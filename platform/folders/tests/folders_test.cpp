@@ -8,7 +8,7 @@
 
 #include "testsupport/testsupport.h"
 
-namespace {
+namespace folders_test {
 
 namespace fs = std::filesystem;
 using testsupport::ScopedEnv;
@@ -99,4 +99,4 @@ TEST(Identity, GroupsAndTheirMembers) {
     EXPECT_FALSE(platform::GroupMembers("no-such-group-tarvine"));
 }
 
-} // namespace
+} // namespace folders_test

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace dib_layout_test {
 
 TEST(DibStructs, FieldsSitWhereTheFileFormatPutsThem) {
     EXPECT_EQ(offsetof(BITMAPFILEHEADER, bfSize), 2u);
@@ -114,4 +114,4 @@ TEST(DibLayout, ColourCountsFollowTheHeaderKind) {
     EXPECT_EQ(platform::DibColourCount(h), 256u);
 }
 
-} // namespace
+} // namespace dib_layout_test

@@ -14,7 +14,7 @@
 
 #include "testsupport/testsupport.h"
 
-namespace {
+namespace gdi_gui_test {
 
 // A packed DIB: the file's bytes after its 14-byte file header.
 std::vector<std::byte> PackedDib(const std::string& name) {
@@ -377,4 +377,4 @@ TEST(GdiDrawing, RecordingKeepsCallsColoursAndObjectLifetimes) {
     EXPECT_EQ(calls[7].object, pen);
 }
 
-} // namespace
+} // namespace gdi_gui_test

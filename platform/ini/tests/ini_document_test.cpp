@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace ini_document_test {
 
 using platform::IniDocument;
 using platform::LineEnding;
@@ -118,4 +118,4 @@ TEST(IniDocument, RefusesNamesAndValuesThatWouldForgeLines) {
     EXPECT_TRUE(doc.empty());
 }
 
-} // namespace
+} // namespace ini_document_test

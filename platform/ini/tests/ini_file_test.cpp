@@ -8,7 +8,7 @@
 
 #include "testsupport/testsupport.h"
 
-namespace {
+namespace ini_file_test {
 
 namespace fs = std::filesystem;
 using platform::IniError;
@@ -234,4 +234,4 @@ TEST(MemIniFileOracle, WeReadWhatConfigparserWrites) {
     EXPECT_EQ(ini.ReadString("Files", "Save Directory", ""), "/srv/x y");
 }
 
-} // namespace
+} // namespace ini_file_test

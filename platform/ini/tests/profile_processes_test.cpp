@@ -11,7 +11,7 @@
 
 #include "testsupport/testsupport.h"
 
-namespace {
+namespace profile_processes_test {
 
 // Several programs share one settings file; each writes its own keys while
 // the others write theirs, and every key must survive.
@@ -47,4 +47,4 @@ TEST(ProfileProcesses, ConcurrentWritersInSeveralProcessesLoseNothing) {
     EXPECT_EQ(platform::GetProfileString("Foreign", "keep", "", file), "1");
 }
 
-} // namespace
+} // namespace profile_processes_test

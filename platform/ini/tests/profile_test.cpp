@@ -9,7 +9,7 @@
 
 #include "testsupport/testsupport.h"
 
-namespace {
+namespace profile_test {
 
 namespace fs = std::filesystem;
 using testsupport::readFile;
@@ -128,4 +128,4 @@ TEST(PrivateProfileApi, CopiesIntoCallerBuffers) {
     EXPECT_EQ(GetPrivateProfileInt("Area", "Bins", 5, f.c_str()), 5u);
 }
 
-} // namespace
+} // namespace profile_test

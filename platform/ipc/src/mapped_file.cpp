@@ -42,9 +42,9 @@ int MappedRegion::flush(size_t offset, size_t length, bool wait) const {
 
 namespace {
 
-struct Fd {
+struct MappedFd {
     int fd = -1;
-    ~Fd() {
+    ~MappedFd() {
         if (fd >= 0)
             close(fd);
     }
@@ -54,7 +54,7 @@ struct Fd {
 
 MapResult mapFile(const MapRequest& rq) {
     MapResult r;
-    Fd f;
+    MappedFd f;
     if (rq.mode == FileOpen::CreateFresh) {
         if (unlink(rq.path.c_str()) != 0 && errno != ENOENT) {
             r.error = errno;

@@ -26,9 +26,9 @@ namespace {
 constexpr uint32_t kMagic = 0x4E4D5458; // "NMTX"
 
 // Closes the descriptor on every path; the flock goes with it.
-struct Fd {
+struct LockFileFd {
     int fd;
-    ~Fd() {
+    ~LockFileFd() {
         if (fd >= 0)
             close(fd);
     }
@@ -44,7 +44,7 @@ std::unique_ptr<NamedMutex> NamedMutex::open(const std::string& name, int* error
         return nullptr;
     };
     std::string path = sharedMemoryBase() + "/" + objectIdentity("mutex:" + name) + ".mutex";
-    Fd file{::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)};
+    LockFileFd file{::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)};
     if (file.fd < 0)
         return fail(errno);
     struct stat st {};

@@ -17,7 +17,7 @@
 using namespace platform::ipc;
 namespace fs = std::filesystem;
 
-namespace {
+namespace ipc_test {
 
 template <class T> T* sharedAnon() {
     void* p = mmap(nullptr, sizeof(T), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
@@ -29,8 +29,6 @@ int waitChild(pid_t pid) {
     waitpid(pid, &status, 0);
     return status;
 }
-
-} // namespace
 
 TEST(RobustMutex, HolderKilledCountsAsAcquiredAndIsRecursive) {
     auto* mx = sharedAnon<RobustMutex>();
@@ -167,3 +165,5 @@ TEST(SharedFolder, LastDetachRemovesAndCrashLeftoversAreCleaned) {
     EXPECT_TRUE(c->first());
     EXPECT_FALSE(fs::exists(path + "stale"));
 }
+
+} // namespace ipc_test

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace global_memory_test {
 
 TEST(GlobalMemory, ZeroFilledBlockLocksToItsBytesAndFreesOnce) {
     const HGLOBAL h = GlobalAlloc(GHND, 100);
@@ -114,4 +114,4 @@ TEST(GlobalMemory, InjectedFailureHitsExactlyTheChosenAllocation) {
         EXPECT_EQ(GlobalFree(h), 0u);
 }
 
-} // namespace
+} // namespace global_memory_test

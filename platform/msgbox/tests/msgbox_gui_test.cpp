@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace msgbox_gui_test {
 
 // Runs `act` on the first message box that comes up, from the event loop of
 // its own exec().
@@ -83,4 +83,4 @@ TEST(QtMessageBox, InstallingKeepsARegisteredPresenterAndATestsScript) {
     EXPECT_EQ(mine({"t", "c", MB_RETRYCANCEL, 0}), IDRETRY);
 }
 
-} // namespace
+} // namespace msgbox_gui_test

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace msgbox_test {
 
 using platform::MessageBoxIcon;
 using platform::MessageBoxScript;
@@ -111,4 +111,4 @@ TEST(MessageBox, TheHookWinsOverThePresenterAndNeitherMeansBackingOut) {
     platform::SetMessageBoxPresenter(std::move(oldPresenter));
 }
 
-} // namespace
+} // namespace msgbox_test

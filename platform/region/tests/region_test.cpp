@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace region_test {
 
 // Rows of '#' and '.' for the pixels of the window.
 std::vector<std::string> Mask(HRGN region, int x0, int y0, int x1, int y1) {
@@ -55,8 +55,6 @@ std::vector<POINT> Star(int cx, int cy, int outer, int inner, int points, double
     }
     return pts;
 }
-
-} // namespace
 
 // Stars (convex, concave and self-crossing), rectangles and random
 // polygons in both fill modes, against the winding-number model at every
@@ -229,3 +227,5 @@ TEST(CombineRegion, EveryModeEqualsThePixelRule) {
     for (HRGN h : {a, b, left, right})
         platform::DeleteRegion(h);
 }
+
+} // namespace region_test

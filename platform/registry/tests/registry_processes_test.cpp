@@ -11,7 +11,7 @@
 #include "platform/winreg.h"
 #include "testsupport/testsupport.h"
 
-namespace {
+namespace registry_processes_test {
 
 namespace reg = platform::registry;
 
@@ -43,4 +43,4 @@ TEST(RegistryProcesses, ConcurrentWritersInSeveralProcessesLoseNothing) {
     EXPECT_EQ(names.size(), std::size_t(kProcesses * kKeys));
 }
 
-} // namespace
+} // namespace registry_processes_test

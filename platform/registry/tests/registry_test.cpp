@@ -10,7 +10,7 @@
 #include "platform/winreg.h"
 #include "testsupport/testsupport.h"
 
-namespace {
+namespace registry_test {
 
 namespace fs = std::filesystem;
 namespace reg = platform::registry;
@@ -220,4 +220,4 @@ TEST_F(Registry, ConcurrentWritersLoseNothing) {
     EXPECT_EQ(names.size(), 40u);
 }
 
-} // namespace
+} // namespace registry_test

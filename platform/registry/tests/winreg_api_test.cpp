@@ -8,7 +8,7 @@
 
 #include "testsupport/testsupport.h"
 
-namespace {
+namespace winreg_api_test {
 
 using testsupport::ScopedEnv;
 using testsupport::TempDir;
@@ -171,4 +171,4 @@ TEST_F(WinReg, ClassesRootThroughHandles) {
     RegCloseKey(cls);
 }
 
-} // namespace
+} // namespace winreg_api_test

@@ -21,20 +21,20 @@ struct Queue {
     bool woken = false;
 };
 
-struct Registry {
+struct QueueRegistry {
     std::mutex mutex;
     std::map<DWORD, std::shared_ptr<Queue>> queues;
 };
 
 // Never destroyed: threads of libraries whose own state ends at process
 // exit still post, wake and remove their queues then.
-Registry& registry() {
-    static Registry& r = *new Registry;
+QueueRegistry& queueRegistry() {
+    static QueueRegistry& r = *new QueueRegistry;
     return r;
 }
 
 std::shared_ptr<Queue> queueOf(DWORD thread) {
-    Registry& r = registry();
+    QueueRegistry& r = queueRegistry();
     std::lock_guard<std::mutex> g(r.mutex);
     auto it = r.queues.find(thread);
     return it == r.queues.end() ? nullptr : it->second;
@@ -53,7 +53,7 @@ DWORD CurrentThreadId() {
 }
 
 void CreateThreadMessageQueue() {
-    Registry& r = registry();
+    QueueRegistry& r = queueRegistry();
     std::lock_guard<std::mutex> g(r.mutex);
     auto& q = r.queues[CurrentThreadId()];
     if (!q)
@@ -63,7 +63,7 @@ void CreateThreadMessageQueue() {
 std::vector<ThreadMessage> DestroyThreadMessageQueue() {
     std::shared_ptr<Queue> q;
     {
-        Registry& r = registry();
+        QueueRegistry& r = queueRegistry();
         std::lock_guard<std::mutex> g(r.mutex);
         auto it = r.queues.find(CurrentThreadId());
         if (it == r.queues.end())

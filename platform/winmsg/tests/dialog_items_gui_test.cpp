@@ -9,7 +9,7 @@
 
 #include "platform/window_handles.h"
 
-namespace {
+namespace dialog_items_gui_test {
 
 TEST(DialogItems, ControlsAreFoundByTheirIdsAndTakeTextAndNumbers) {
     QDialog dialog;
@@ -47,4 +47,4 @@ TEST(DialogItems, ControlsAreFoundByTheirIdsAndTakeTextAndNumbers) {
     EXPECT_EQ(dialog.windowTitle(), "Title");
 }
 
-} // namespace
+} // namespace dialog_items_gui_test

@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace window_messages_gui_test {
 
 struct Received {
     UINT message;
@@ -196,4 +196,4 @@ TEST(Receivers, AnObjectWithoutAReceiverTakesMessagesAndIgnoresThem) {
     EXPECT_EQ(SendMessage(h, WM_USER, 0, 0), 1);
 }
 
-} // namespace
+} // namespace window_messages_gui_test

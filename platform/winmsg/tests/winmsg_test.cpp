@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace winmsg_test {
 
 TEST(RegisteredMessages, OneIdPerNameFrom0xC000) {
     UINT first = RegisterWindowMessage("TONESCALE image update");
@@ -50,4 +50,4 @@ TEST(Messages, WithoutAnyWindowNothingIsRouted) {
     EXPECT_FALSE(platform::PostCommand(0x10004, 1043));
 }
 
-} // namespace
+} // namespace winmsg_test

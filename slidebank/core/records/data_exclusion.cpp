@@ -10,7 +10,7 @@ namespace slidebank::records {
 
 namespace {
 
-std::string Q(const std::string& name) {
+std::string Quoted(const std::string& name) {
     return db::QuoteIdentifier(name);
 }
 
@@ -55,16 +55,18 @@ void ExcludeCells(db::DatabaseComp& database, const ExclusionLayout& layout,
         throw db::DbError("The database is not open");
     try {
         db::Transaction tx(*c);
-        auto maxAudit = c->Prepare("SELECT COALESCE(MAX(" + Q(layout.auditKey) + "), 0) FROM " +
-                                   Q("DATA_AUDIT"));
+        auto maxAudit = c->Prepare("SELECT COALESCE(MAX(" + Quoted(layout.auditKey) +
+                                   "), 0) FROM " + Quoted("DATA_AUDIT"));
         maxAudit.Step();
         std::int64_t auditId = maxAudit.ColumnInt(0);
-        auto update = c->Prepare("UPDATE " + Q(request.dataTable) + " SET " +
-                                 Q(layout.excludeField) + " = 'X', " + Q(layout.reasonField) +
-                                 " = ? WHERE " + Q(layout.cellKey) + " = ?");
-        auto audit = c->Prepare("INSERT INTO " + Q("DATA_AUDIT") + " (" + Q(layout.auditKey) +
-                                ", " + Q(layout.auditAction) + ", " + Q(layout.auditReason) + ", " +
-                                Q(layout.auditCell) + ") VALUES (?, ?, ?, ?)");
+        auto update =
+            c->Prepare("UPDATE " + Quoted(request.dataTable) + " SET " +
+                       Quoted(layout.excludeField) + " = 'X', " + Quoted(layout.reasonField) +
+                       " = ? WHERE " + Quoted(layout.cellKey) + " = ?");
+        auto audit =
+            c->Prepare("INSERT INTO " + Quoted("DATA_AUDIT") + " (" + Quoted(layout.auditKey) +
+                       ", " + Quoted(layout.auditAction) + ", " + Quoted(layout.auditReason) +
+                       ", " + Quoted(layout.auditCell) + ") VALUES (?, ?, ?, ?)");
         const std::string reason =
             request.parameter + " Outlier (" + std::to_string(request.multiplier) + " SD)";
         for (std::int64_t cell : request.cells) {

@@ -14,7 +14,7 @@ using slidebank::GetDatasetFilterValues;
 using slidebank::GetSelectionFilterValues;
 using Values = std::vector<std::string>;
 
-namespace {
+namespace dataset_filter_values_test {
 
 const char* kMixedData =
     "CREATE TABLE \"DATA\" (\"ID\" INTEGER PRIMARY KEY, \"Deleted_Record\" TEXT(1), "
@@ -47,8 +47,6 @@ std::vector<std::string> SelectedNames(const SqliteFixture& db, const std::strin
         names.push_back(r[0]);
     return names;
 }
-
-} // namespace
 
 TEST(DatasetFilterValues, DecodedDoseBecomesItsCodedSlides) {
     testsupport::TempDir dir;
@@ -151,3 +149,5 @@ TEST(DatasetFilterValues, MacroAreaRegionsAndMissingCodedFields) {
     noLists.exec("CREATE TABLE \"SETUP\" (\"Study_ID\" TEXT(64))");
     EXPECT_THROW(GetDatasetFilterValues(noLists, "1", "", "DATA"), DatasetError);
 }
+
+} // namespace dataset_filter_values_test

@@ -16,7 +16,7 @@
 
 using Selection = std::vector<std::pair<std::string, QObject*>>;
 
-namespace {
+namespace dataset_forms_gui_test {
 
 void Tick(Tfrm_SelectDataset& d, int row) {
     d.clb_dataset->item(row)->setCheckState(Qt::Checked);
@@ -28,8 +28,6 @@ std::vector<std::string> Names(const Tfrm_SelectDataset& d) {
         out.push_back(d.clb_dataset->item(i)->text().toStdString());
     return out;
 }
-
-} // namespace
 
 TEST(SelectDatasetDialog, ListsEachNameOnceAndHandsBackTheTickedOnesInOrder) {
     Tfrm_SelectDataset d;
@@ -239,3 +237,5 @@ TEST(SelectDatasetDialog, ButtonCaptionsAreNeverClipped) {
     }
     d.hide();
 }
+
+} // namespace dataset_forms_gui_test

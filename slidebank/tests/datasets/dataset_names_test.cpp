@@ -23,7 +23,7 @@ TEST(DatasetNames, NamesTextIsCutAtEverySemicolon) {
     EXPECT_EQ(SplitDatasetNames("O'Brien;x' OR '1'='1"), (Names{"O'Brien", "x' OR '1'='1"}));
 }
 
-namespace {
+namespace dataset_names_test {
 
 // A dataset-type dialog that answers as told and remembers what it showed.
 struct ScriptedDialog {
@@ -38,8 +38,6 @@ struct ScriptedDialog {
         };
     }
 };
-
-} // namespace
 
 TEST(DatasetNames, ChosenBySetupTableShape) {
     const std::vector<std::string> decodeWithSlide{"Decode_ID", "UserName", "Slide",
@@ -204,3 +202,5 @@ TEST(DatasetTypeButtons, CheckRestsOnAVisibleButton) {
             << c.slide << c.individual << c.roi << " from " << (c.checked ? int(*c.checked) : -1);
     }
 }
+
+} // namespace dataset_names_test

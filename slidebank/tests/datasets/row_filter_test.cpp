@@ -16,7 +16,7 @@ using slidebank::DatasetError;
 using slidebank::SelectRows;
 using slidebank::Variant;
 
-namespace {
+namespace row_filter_test {
 
 const std::string kDropText = "\"; DROP TABLE \"DATA\"; --";
 
@@ -106,8 +106,6 @@ std::vector<int> SelectedIds(const SqliteFixture& db, const Layout& layout,
     return ids;
 }
 
-} // namespace
-
 TEST(DatasetRowFilter, SelectsExactlyTheDatasetsRowsInEachLayout) {
     struct Case {
         std::vector<std::string> values;
@@ -196,3 +194,5 @@ TEST(DatasetRowFilter, SelectRowsText) {
     EXPECT_EQ(SelectRows("DATA", {"ID"}, {}, "").text,
               "SELECT \"ID\" FROM \"DATA\" ORDER BY rowid");
 }
+
+} // namespace row_filter_test

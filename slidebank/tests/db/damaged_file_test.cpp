@@ -15,7 +15,7 @@
 using namespace slidebank::db;
 namespace fs = std::filesystem;
 
-namespace {
+namespace damaged_file_test {
 
 struct RecordingMessages : MessageSink {
     int Execute(const std::string& text, const std::string&, int) override {
@@ -37,8 +37,6 @@ std::string RandomBytes(std::size_t n) {
         c = static_cast<char>(gen() & 0xFF);
     return out;
 }
-
-} // namespace
 
 TEST(DamagedFiles, CheckNamesTheProblem) {
     testsupport::TempDir dir;
@@ -120,3 +118,5 @@ TEST(DamagedFiles, TruncatedFilesNeverOpen) {
     }
     SetTraceSink(old);
 }
+
+} // namespace damaged_file_test

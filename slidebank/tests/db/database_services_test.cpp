@@ -16,7 +16,7 @@ using dbtest::Sqlite3;
 using slidebank::Variant;
 namespace fs = std::filesystem;
 
-namespace {
+namespace database_services_test {
 
 std::vector<std::string> Names(const DatabaseComp& db) {
     std::vector<std::string> names;
@@ -29,8 +29,6 @@ void SimpleFields(Table& t) {
                              {"Notes", FieldType::Text, 255},
                              {"Date_Time", FieldType::DateTime}};
 }
-
-} // namespace
 
 TEST(OpenDatabase, DefaultPasswordOpensSilentlyOthersAreRefused) {
     testsupport::TempDir dir;
@@ -427,3 +425,5 @@ TEST(RecordRoutines, TextsAndColumnWrites) {
     EXPECT_TRUE(LocateRecord(audit, "System_ID", 1));
     EXPECT_FALSE(LocateRecord(audit, "System_ID", 99));
 }
+
+} // namespace database_services_test

@@ -12,15 +12,13 @@ using namespace slidebank::db;
 using dbtest::MakeSample;
 using dbtest::Sqlite3;
 
-namespace {
+namespace integrity_bridge_test {
 
 TCryptUtility MakeCrypt() {
     return TCryptUtility(TCryptUtility::kContainerName, TCryptUtility::kProviderName,
                          TCryptUtility::kProviderType, 0,
                          [](const std::string&, const std::string&) {});
 }
-
-} // namespace
 
 TEST(IntegrityBridge, WrittenBackDatabaseCarriesAValidTrailer) {
     testsupport::TempDir dir;
@@ -148,3 +146,5 @@ TEST(IntegrityBridge, RecordTextsEqualTheTextsOfTheValues) {
         EXPECT_EQ(fromValues[0][8], "2007-03-05 14:02:09");
     }
 }
+
+} // namespace integrity_bridge_test

@@ -10,7 +10,7 @@
 using namespace slidebank::db;
 namespace fs = std::filesystem;
 
-namespace {
+namespace jet_import_oracle_test {
 
 // Compares every table of the Access file with the SQLite file our import
 // wrote; prints one line per difference and "tables=N rows=M" at the end.
@@ -78,8 +78,6 @@ std::string Compare(const fs::path& mdb, const fs::path& lite) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return r.out;
 }
-
-} // namespace
 
 TEST(JetImport, EveryAssayFixtureEqualsMdbExport) {
     TARVINE_REQUIRE_TOOL("mdb-export");
@@ -228,3 +226,5 @@ TEST(JetPassword, WrongPasswordIsRefusedAndDefaultOpens) {
     DatabaseComp withDefault;
     EXPECT_EQ(withDefault.OpenDatabase(path, withDefault.DefaultPassword(), true), 1);
 }
+
+} // namespace jet_import_oracle_test

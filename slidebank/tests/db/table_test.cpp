@@ -11,7 +11,7 @@
 using namespace slidebank::db;
 using slidebank::Variant;
 
-namespace {
+namespace table_test {
 
 struct Db {
     testsupport::TempDir dir;
@@ -46,8 +46,6 @@ std::vector<std::int64_t> Ids(Table& t) {
         [&](const std::vector<Variant>& row) { out.push_back(row[0].get<std::int64_t>()); });
     return out;
 }
-
-} // namespace
 
 TEST(Table, BeginningAndEndFollowTheMoves) {
     Db db;
@@ -175,3 +173,5 @@ TEST(BatchMove, SkippedRowsAreCountedNotLost) {
     EXPECT_EQ(f.moved, 3);
     EXPECT_EQ(f.skipped, 0);
 }
+
+} // namespace table_test

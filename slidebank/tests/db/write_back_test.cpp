@@ -14,7 +14,7 @@ using dbtest::RecordingMessages;
 using dbtest::Sqlite3;
 namespace fs = std::filesystem;
 
-namespace {
+namespace write_back_test {
 
 int FilesIn(const fs::path& dir) {
     int n = 0;
@@ -27,8 +27,6 @@ void AddNote(DatabaseComp& db) {
     db.UpdateRecord("SETUP", {"Study_ID"}, -1, {"changed"});
     db.SetModified();
 }
-
-} // namespace
 
 TEST(WriteBack, ModifiedDatabaseIsWrittenBackAndSigned) {
     testsupport::TempDir dir;
@@ -123,3 +121,5 @@ TEST(WriteBack, ChangedButNotModifiedIsWrittenUnsigned) {
     EXPECT_FALSE(testsupport::readFile(path).ends_with(FakeSigner::kTail));
     EXPECT_EQ(Sqlite3(path, "select Study_ID from SETUP order by rowid desc limit 1"), "quiet\n");
 }
+
+} // namespace write_back_test

@@ -9,7 +9,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
-namespace {
+namespace about_box_test {
 
 // Stands in for the default web browser.
 class Browser : public QObject {
@@ -19,8 +19,6 @@ public:
 public slots:
     void open(const QUrl& url) { opened << url; }
 };
-
-} // namespace
 
 TEST(AboutBoxForm, ShowsTheBuild) {
     TAboutBox* box = GetAboutBox();
@@ -65,5 +63,7 @@ TEST(AboutBoxForm, LinksOpenInTheBrowserAndLeaveTheBoxOpen) {
     EXPECT_FALSE(box.isVisible());
     EXPECT_EQ(box.result(), 1);
 }
+
+} // namespace about_box_test
 
 #include "about_box_test.moc"

@@ -7,7 +7,7 @@
 #include <set>
 #include <utility>
 
-namespace {
+namespace buffered_string_grid_test {
 
 constexpr int kRows = 100000;
 
@@ -58,8 +58,6 @@ protected:
     static inline TBufferedStringGrid* shared = nullptr;
     TBufferedStringGrid& grid = *shared;
 };
-
-} // namespace
 
 TEST_F(BufferedGridTest, ClientHoldsOnlyTheRowsThatFit) {
     const int visible = grid.GetVisibleRowCount();
@@ -138,3 +136,5 @@ TEST(BufferedGrid, ColumnCountStopsAtTheBufferWidth) {
     EXPECT_EQ(grid.ColCount(), 255);
     EXPECT_EQ(grid.Client()->ColCount(), 255);
 }
+
+} // namespace buffered_string_grid_test

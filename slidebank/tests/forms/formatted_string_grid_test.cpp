@@ -7,7 +7,7 @@
 #include <QMenu>
 #include <gtest/gtest.h>
 
-namespace {
+namespace formatted_string_grid_test {
 
 // The 3 x 3 grid: headings h, A, B; labels r1, r2; cells a1, b1, a2, b2.
 void fill(TFormattedStringGrid& g) {
@@ -18,8 +18,6 @@ void fill(TFormattedStringGrid& g) {
         for (int c = 0; c < 3; ++c)
             g.SetCell(c, r, QString::fromUtf8(cells[r][c]));
 }
-
-} // namespace
 
 TEST(FormattedStringGrid, StartsLikeAStringGrid) {
     TFormattedStringGrid g;
@@ -104,3 +102,5 @@ TEST(FormattedStringGrid, ClearEmptiesEveryCell) {
             EXPECT_EQ(g.Cell(c, r), QString());
     EXPECT_EQ(g.RowCount(), 3);
 }
+
+} // namespace formatted_string_grid_test

@@ -15,7 +15,7 @@
 
 #include <functional>
 
-namespace {
+namespace message_box_test {
 
 // Runs `inspect` once the modal box is up, then lets it answer.
 void whileShown(std::function<void()> inspect) {
@@ -28,8 +28,6 @@ std::vector<QString> shownCaptions(Tfrm_MessageBox* box) {
         captions.push_back(b->isVisible() ? b->text() : QString());
     return captions;
 }
-
-} // namespace
 
 TEST(MessageBoxForm, FlagsChooseButtonsIconAndResult) {
     struct Case {
@@ -208,3 +206,5 @@ TEST(MessageBoxForm, IsThePlatformPresenter) {
     EXPECT_EQ(platform::ShowMessageBox("From elsewhere", "Plain", MB_OK), IDOK);
     EXPECT_TRUE(shownInForm);
 }
+
+} // namespace message_box_test

@@ -19,7 +19,7 @@
 
 #include <sstream>
 
-namespace {
+namespace database_gallery_gui_test {
 
 std::string Sqlite3(const std::filesystem::path& db, const std::string& sql) {
     auto r = testsupport::run({"sqlite3", db.string(), sql});
@@ -217,4 +217,4 @@ TEST(DatabaseGallery, NoImageFieldIsAMessageAndTheViewCloses) {
     EXPECT_FALSE(std::filesystem::exists(gallery->TempFileName));
 }
 
-} // namespace
+} // namespace database_gallery_gui_test

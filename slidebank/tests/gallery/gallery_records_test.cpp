@@ -11,7 +11,7 @@
 
 using namespace slidebank;
 
-namespace {
+namespace gallery_records_test {
 
 Blob Jpeg(int width, int height) {
     const auto bytes = sample::CometJpeg(width, height, 20.0, 7);
@@ -147,4 +147,4 @@ TEST(GalleryFilter, ValuesInChunksOfFive) {
     EXPECT_EQ(sizes(11), (std::vector<std::size_t>{5, 5, 1}));
 }
 
-} // namespace
+} // namespace gallery_records_test

@@ -6,7 +6,7 @@
 
 using namespace slidebank;
 
-namespace {
+namespace grid_layout_test {
 
 struct LayoutCase {
     const char* name;
@@ -53,4 +53,4 @@ TEST(GridLayout, CellPlacesFollowThePitchAndTheScrollPosition) {
     EXPECT_EQ(CellPosition(metrics, scrolled, 0).top, 8 - 2 * 58);
 }
 
-} // namespace
+} // namespace grid_layout_test

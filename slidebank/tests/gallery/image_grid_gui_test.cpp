@@ -12,7 +12,7 @@
 
 #include <set>
 
-namespace {
+namespace image_grid_gui_test {
 
 QImage Solid(int width, int height, QColor colour) {
     QImage image(width, height, QImage::Format_RGB32);
@@ -191,4 +191,4 @@ TEST(ImageGrid, NoImagesArrangesNothing) {
     EXPECT_TRUE(f.grid.Selected.empty());
 }
 
-} // namespace
+} // namespace image_grid_gui_test

@@ -17,7 +17,7 @@
 
 #include "testsupport/std_regex.h"
 
-namespace {
+namespace image_print_gui_test {
 
 struct PrintFixture {
     testsupport::TempDir dir;
@@ -200,10 +200,6 @@ print(p['Print Setup']['Columns'], p['Print Setup']['Rows'])
               std::string::npos);
 }
 
-} // namespace
-
-namespace {
-
 TEST(PrintSetup, SavedWhenTheMainWindowCloses) {
     testsupport::TempDir dir;
     const auto base = dir / "Slidebank" / "LastSession";
@@ -222,4 +218,4 @@ TEST(PrintSetup, SavedWhenTheMainWindowCloses) {
     EXPECT_NE(ini.find("[Files]"), std::string::npos) << ini;
 }
 
-} // namespace
+} // namespace image_print_gui_test

@@ -8,7 +8,7 @@
 
 using namespace slidebank;
 
-namespace {
+namespace jpeg_size_test {
 
 TEST(JpegSize, HeaderSizesAgreeWithPil) {
     TARVINE_REQUIRE_PYTHON_MODULE("PIL");
@@ -63,4 +63,4 @@ TEST(JpegSize, RefusesWhatIsNoJpegHeader) {
     EXPECT_FALSE(JpegFileSize("/nonexistent/x.jpg"));
 }
 
-} // namespace
+} // namespace jpeg_size_test

@@ -5,7 +5,7 @@
 
 using namespace slidebank;
 
-namespace {
+namespace print_layout_test {
 
 TEST(PrintLayout, SuggestionsForALandscapePage) {
     // 100 x 100 cells on a landscape page of 6600 x 4800 dots.
@@ -83,4 +83,4 @@ TEST(PrintLayout, ClosingMessage) {
               "0 images have been sent to the selected printer as 0 pages" + tail);
 }
 
-} // namespace
+} // namespace print_layout_test

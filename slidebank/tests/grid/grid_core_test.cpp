@@ -47,14 +47,12 @@ TEST(ColumnSizing, PaddedTotalEqualsTheAvailableWidthExactly) {
     }
 }
 
-namespace {
+namespace grid_core_test {
 
 std::string cellOf(int c, int r) {
     static const char* cells[3][3] = {{"h", "A", "B"}, {"r1", "a1", "b1"}, {"r2", "a2", "b2"}};
     return cells[r][c];
 }
-
-} // namespace
 
 TEST(GridClipboardText, SelectionsAndHeadings) {
     struct Case {
@@ -73,3 +71,5 @@ TEST(GridClipboardText, SelectionsAndHeadings) {
     for (const auto& c : cases)
         EXPECT_EQ(GridClipboardText(cellOf, c.cols, c.rows, c.selection), c.text) << c.what;
 }
+
+} // namespace grid_core_test

@@ -5,7 +5,7 @@
 
 using namespace slidebank;
 
-namespace {
+namespace grid_layout_test {
 
 GridDataColumns columnsOf(const std::vector<int>& widths, int rows) {
     GridDataColumns columns;
@@ -25,8 +25,6 @@ std::vector<std::string> labels(const std::vector<GridPrintPage>& pages) {
         out.push_back(pageLabel(p, int(pages.size())));
     return out;
 }
-
-} // namespace
 
 TEST(GridLayout, MarginsAreTruncatedFractionsOfThePage) {
     const PageGeometry g = pageGeometry(4961, 7016);
@@ -142,3 +140,5 @@ TEST(GridColumns, WidthIsTheWidestTextPlusThirty) {
         EXPECT_EQ(columns[1].width, c.widths[1]) << c.gap;
     }
 }
+
+} // namespace grid_layout_test

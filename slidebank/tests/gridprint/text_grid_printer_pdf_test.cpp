@@ -14,7 +14,7 @@ using slidebank::DateTime;
 using slidebank::Variant;
 using testsupport::run;
 
-namespace {
+namespace text_grid_printer_pdf_test {
 
 std::unique_ptr<QPrinter> pdfPrinter(const std::filesystem::path& file) {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
@@ -58,8 +58,6 @@ std::set<int> rowNumbers(std::string text, const std::string& label) {
 }
 
 const QDateTime printTime(QDate(2026, 12, 13), QTime(14, 30, 5));
-
-} // namespace
 
 TEST(TextGridPrinterPdf, OnePageCarriesTitleFooterValuesAndDates) {
     TARVINE_REQUIRE_TOOL("pdftotext");
@@ -234,3 +232,5 @@ TEST(TextGridPrinterPdf, HeadersAndNumbersKeepApart) {
     ASSERT_TRUE(n && olive) << bbox.out;
     EXPECT_GE(olive->xMin - n->xMax, kGap) << "numbers touch";
 }
+
+} // namespace text_grid_printer_pdf_test

@@ -15,7 +15,7 @@
 
 using namespace slidebank;
 
-namespace {
+namespace fixture_checksum_test {
 
 constexpr std::size_t kBindSize = 1 << 16;
 
@@ -159,8 +159,6 @@ private:
     std::map<std::string, std::unique_ptr<MdbTable>> tables_;
 };
 
-} // namespace
-
 TEST(FixtureChecksums, WholeFilesVerifyOrShowTheirChange) {
     struct Case {
         const char* file;
@@ -204,3 +202,5 @@ TEST(FixtureChecksums, TheChangedRecordIsTheOneThatFails) {
             differing.push_back(i + 1);
     EXPECT_EQ(differing, std::vector<std::size_t>{60});
 }
+
+} // namespace fixture_checksum_test

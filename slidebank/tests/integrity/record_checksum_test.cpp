@@ -11,7 +11,7 @@ using namespace slidebank;
 using integrity_test::Hex;
 using integrity_test::Md5;
 
-namespace {
+namespace record_checksum_test {
 
 std::string Upper(std::string s) {
     for (auto& c : s)
@@ -199,8 +199,6 @@ struct ProgressLog : ChecksumProgress {
     std::vector<std::string> shown;
     std::vector<int> positions;
 };
-
-} // namespace
 
 TEST(RecordChecksum, FixtureRecordsGiveTheirStoredChecksums) {
     struct Case {
@@ -410,3 +408,5 @@ TEST(RecordChecksum, LongTablesFailOnAnyChangedRecord) {
     EXPECT_FALSE(VerifyTableChecksums(&table, "DATA_AUDIT", kDataAuditChecksumFields, nullptr,
                                       noProvider, kChecksumFieldName));
 }
+
+} // namespace record_checksum_test

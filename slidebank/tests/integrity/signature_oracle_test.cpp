@@ -18,7 +18,7 @@ using testsupport::run;
 using testsupport::runPython;
 using testsupport::writeFile;
 
-namespace {
+namespace signature_oracle_test {
 
 // Splits a signed file into content, big-endian signature and a key
 // description that `openssl asn1parse -genconf` turns into an RSA public key.
@@ -66,8 +66,6 @@ std::string OpensslVerdict(const fs::path& signedFile, const testsupport::TempDi
              (work / "sig.bin").string(), (work / "content.bin").string()});
     return verdict.out;
 }
-
-} // namespace
 
 TEST(SignatureOracle, TrailersJudgedByOpenssl) {
     TARVINE_REQUIRE_TOOL("openssl");
@@ -172,3 +170,5 @@ TEST(Cp1252Oracle, EveryCharacterAsPythonEncodesIt) {
     ASSERT_EQ(python.exitCode, 0) << python.err;
     EXPECT_TRUE(platform::Utf8ToCp1252(utf8) == python.out);
 }
+
+} // namespace signature_oracle_test

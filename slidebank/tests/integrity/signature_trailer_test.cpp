@@ -22,7 +22,7 @@ using testsupport::readFile;
 using testsupport::testData;
 using testsupport::writeFile;
 
-namespace {
+namespace signature_trailer_test {
 
 fs::path Jet(const std::string& name) {
     return testData("jet/" + name);
@@ -52,8 +52,6 @@ std::string PaddedTrailer(const std::string& content, const SigningKey& key,
 std::size_t FilesIn(const fs::path& dir) {
     return std::size_t(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
 }
-
-} // namespace
 
 TEST(SignatureTrailer, FixtureFilesCheckAsExpected) {
     struct Case {
@@ -393,3 +391,5 @@ TEST(CryptErrors, TextsOfKnownAndUnknownCodes) {
     EXPECT_EQ(CryptErrorText(0x80090003), "Unknown error: -2146893821.");
     EXPECT_EQ(CryptErrorText(1234), "Unknown error: 1234.");
 }
+
+} // namespace signature_trailer_test

@@ -16,7 +16,7 @@
 
 using mainwin_test::ViewerFixture;
 
-namespace {
+namespace chart_commands_gui_test {
 
 // Replaces the dataset dialog: ticks the listed rows (in the order given)
 // and answers OK, or cancels when none are listed; keeps what was offered.
@@ -51,8 +51,6 @@ template <class View> QList<View*> viewsOf(Tfrm_DatabaseComp& database) {
             views.append(typed);
     return views;
 }
-
-} // namespace
 
 TEST(ChartCommands, WithoutADatabaseEachCommandRefusesUnderItsCaption) {
     ViewerFixture f;
@@ -159,3 +157,5 @@ TEST(ChartCommands, ClosedViewIsDeletedAfterItsClose) {
     f.viewer->CloseDatabase1Click();
     EXPECT_TRUE(histogram.isNull());
 }
+
+} // namespace chart_commands_gui_test

@@ -16,7 +16,7 @@ using testsupport::readFile;
 using testsupport::run;
 using testsupport::testData;
 
-namespace {
+namespace database_window_gui_test {
 
 Tfrm_DatabaseComp* openFile(ViewerFixture& f, const std::filesystem::path& path) {
     f.viewer->OpenDatabaseFile(QString::fromStdString(path.string()));
@@ -37,8 +37,6 @@ QStringList headers(const QTableView* grid) {
         list.append(grid->model()->headerData(c, Qt::Horizontal).toString());
     return list;
 }
-
-} // namespace
 
 TEST(DatabaseWindow, OneTabPerTableWithItsGrid) {
     ViewerFixture f;
@@ -227,3 +225,5 @@ TEST(DatabaseWindow, ReadOnlyFilesAreNeverWritten) {
     f.viewer->CloseDatabase1Click();
     EXPECT_EQ(readFile(raw), bytes);
 }
+
+} // namespace database_window_gui_test

@@ -25,7 +25,7 @@
 
 using mainwin_test::ViewerFixture;
 
-namespace {
+namespace multi_chart_commands_gui_test {
 
 // Replaces the dataset dialog: each showing ticks the next list of rows and
 // answers OK, or cancels for an empty list; keeps what each showing offered.
@@ -103,8 +103,6 @@ void OpenTwo(ViewerFixture& f) {
     f.viewer->OpenDatabaseFile(QString::fromStdString(f.Sample("b.qdb").string()));
     ASSERT_EQ(f.viewer->OpenDatabases.size(), 2);
 }
-
-} // namespace
 
 TEST(MultiChartCommands, MenuItemsButtonsAndTheRefusalWithoutDatabases) {
     ViewerFixture f;
@@ -252,3 +250,5 @@ TEST(MultiChartCommands, OneResponseCurvePerTickedStatisticInOrder) {
     EXPECT_EQ(all[2]->Percentile(), 90);
     EXPECT_EQ(all[2]->ErrorBar(), 1);
 }
+
+} // namespace multi_chart_commands_gui_test

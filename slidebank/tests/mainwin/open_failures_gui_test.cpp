@@ -14,7 +14,7 @@ using mainwin_test::ViewerFixture;
 using testsupport::testData;
 namespace fs = std::filesystem;
 
-namespace {
+namespace open_failures_gui_test {
 
 // Every file in a folder with its bytes: what "nothing written" compares.
 std::map<std::string, std::string> snapshot(const fs::path& folder) {
@@ -32,8 +32,6 @@ std::string randomBytes(std::size_t n) {
         c = static_cast<char>(gen() & 0xFF);
     return out;
 }
-
-} // namespace
 
 TEST(OpenFailures, SayWhatHappenedWithoutPromptWindowOrWrite) {
     ViewerFixture f;
@@ -154,3 +152,5 @@ TEST(FirstScreen, CommandLineOpenMatchesTheOpenDialog) {
     EXPECT_EQ(sizes[0], sizes[1]);
     EXPECT_EQ(places[0], places[1]);
 }
+
+} // namespace open_failures_gui_test

@@ -10,7 +10,7 @@ using mainwin_test::DialogAnswers;
 using mainwin_test::ViewerFixture;
 using testsupport::testData;
 
-namespace {
+namespace open_road_gui_test {
 
 std::vector<std::string> captions(const platform::MessageBoxScript& boxes) {
     std::vector<std::string> out;
@@ -32,8 +32,6 @@ std::filesystem::path copyOf(const ViewerFixture& f, const std::string& name,
 const char* const kTamper =
     "This database may have been tampered with since signature verifications have failed. "
     "Open anyway?";
-
-} // namespace
 
 TEST(OpenRoad, DefaultPasswordOpensSilentlyAndReadOnly) {
     ViewerFixture f;
@@ -202,3 +200,5 @@ TEST(OpenRoad, ClosingFollowsTheActiveWindow) {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull());
 }
+
+} // namespace open_road_gui_test

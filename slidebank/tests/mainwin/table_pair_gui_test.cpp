@@ -21,7 +21,7 @@
 using mainwin_test::ViewerFixture;
 using slidebank::DatasetType;
 
-namespace {
+namespace table_pair_gui_test {
 
 const char* const kNotDataTable =
     "The active table is not a measurement data table!\rPlease select a data table by clicking "
@@ -154,8 +154,6 @@ double histogramTotal(const Tfrm_Histogram& view) {
         total += view.HistogramSet()->at(i);
     return total;
 }
-
-} // namespace
 
 TEST(TablePairMenus, WithoutADatabaseEachMenuRefusesUnderItsCaption) {
     ViewerFixture f;
@@ -346,3 +344,5 @@ TEST(DatasetTypeChoice, TheDialogsButtonChoosesTheList) {
     EXPECT_EQ(bars[0]->BarSet()->count(), made.cells.at("Rat 1"));
     EXPECT_TRUE(f.boxes.Shown().empty());
 }
+
+} // namespace table_pair_gui_test

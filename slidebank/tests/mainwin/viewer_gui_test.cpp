@@ -24,7 +24,7 @@ using testsupport::run;
 using testsupport::testData;
 using testsupport::writeFile;
 
-namespace {
+namespace viewer_gui_test {
 
 QStringList recentItems(const Tfrm_Viewer& v) {
     QStringList items;
@@ -62,8 +62,6 @@ struct PdfPrinting {
     std::function<QDateTime()> now;
     bool accept = true;
 };
-
-} // namespace
 
 TEST(Viewer, FrameMenusAndToolBar) {
     ViewerFixture f;
@@ -217,8 +215,6 @@ TEST(Viewer, AuditTrailPrintsThePathAndTheMemo) {
     EXPECT_NE(text.find(firstLine.substr(0, 10)), std::string::npos) << firstLine;
 }
 
-namespace {
-
 // An analysis view that asks the main window for its deletion when closed.
 class ClosingView : public QWidget {
 public:
@@ -233,8 +229,6 @@ protected:
 private:
     Tfrm_Viewer& viewer_;
 };
-
-} // namespace
 
 TEST(Viewer, ViewsAreDeletedAfterTheirCloseAndWithTheirDatabase) {
     ViewerFixture f;
@@ -345,3 +339,5 @@ TEST(Viewer, AboutShowsTheSameBoxEveryTime) {
     EXPECT_EQ(shown[0], shown[1]);
     EXPECT_EQ(shown[0], GetAboutBox());
 }
+
+} // namespace viewer_gui_test

@@ -25,7 +25,7 @@
 
 using mainwin_test::ViewerFixture;
 
-namespace {
+namespace view_commands_gui_test {
 
 // Ticks the first dataset (or the listed rows) and answers OK.
 struct DatasetChoice {
@@ -77,8 +77,6 @@ std::string Sql(const std::filesystem::path& file, const std::string& query) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return r.out;
 }
-
-} // namespace
 
 TEST(ViewCommands, WithoutADatabaseEachMenuItemAndButtonRefuses) {
     ViewerFixture f;
@@ -408,3 +406,5 @@ TEST(OutlierView, CreationFailedLeavesAnEmptyViewThatCloses) {
     EXPECT_TRUE(view.isNull()) << "the view closed itself";
     EXPECT_EQ(f.boxes.Shown().size(), 1u);
 }
+
+} // namespace view_commands_gui_test

@@ -3,7 +3,7 @@
 
 #include "core/plugins/plugin_menu_path.h"
 
-namespace {
+namespace plugin_menu_path_test {
 
 using slidebank::PlugInMenuPath;
 
@@ -38,4 +38,4 @@ TEST(PlugInMenuPath, ProductKeyIsCaseSensitiveAnywhereInTheText) {
               "Refer to manual for full explanation!");
 }
 
-} // namespace
+} // namespace plugin_menu_path_test

@@ -22,7 +22,7 @@
 #include "testsupport/testsupport.h"
 #include "userutility/userutility.h"
 
-namespace {
+namespace plugin_menus_gui_test {
 
 using addinhost_test::InOwnProcess;
 using addinhost_test::RegisterTestPlugIn;
@@ -202,4 +202,4 @@ TEST_F(PlugInMenus, TicksInTheOptionsShowAndWithdrawItems) {
               "[Selected Plug-ins : Slidebank " + user + "]\r\nHidden=0\r\n");
 }
 
-} // namespace
+} // namespace plugin_menus_gui_test

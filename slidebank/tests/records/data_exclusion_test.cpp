@@ -10,7 +10,7 @@ using namespace slidebank::records;
 using recordstest::OpenSample;
 using recordstest::When;
 
-namespace {
+namespace data_exclusion_test {
 
 // DATA ids with gaps (3 and 8 gone), DATA_AUDIT ending at id 4.
 const char* kGapsAndFourAudits = "delete from DATA where ID in (3, 8);"
@@ -32,8 +32,6 @@ ExclusionRequest Cells(std::vector<std::int64_t> cells) {
 std::string Dump(const OpenSample& s) {
     return s.Sql("select * from DATA; select * from DATA_AUDIT; select * from SETUP;");
 }
-
-} // namespace
 
 TEST(ExcludeCells, MarksExactlyTheKeyedRowsAndAudits) {
     TARVINE_REQUIRE_TOOL("sqlite3");
@@ -127,3 +125,5 @@ TEST(ExclusionRefusal, FirstRefusalInTheUsersOrder) {
     EXPECT_EQ(FindExclusionLayout({"IGNORE_RECORD", "Deleted_Record"})->excludeField,
               "IGNORE_RECORD");
 }
+
+} // namespace data_exclusion_test

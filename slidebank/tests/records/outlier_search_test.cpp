@@ -15,7 +15,7 @@
 using namespace slidebank;
 using namespace slidebank::records;
 
-namespace {
+namespace outlier_search_test {
 
 using Values = std::vector<std::optional<double>>;
 
@@ -125,8 +125,6 @@ struct CommaDecimal : std::numpunct<char> {
     char do_decimal_point() const override { return ','; }
 };
 
-} // namespace
-
 TEST(OutlierLimits, PartExamples) {
     const auto five = ComputeLimits({1, 2, 3, 4, 100}, 2);
     EXPECT_DOUBLE_EQ(five.mean, 22);
@@ -208,3 +206,5 @@ TEST(OutlierCaption, NamesParameterCriterionFileAndDatasets) {
     EXPECT_EQ(OutlierCaption("Tail_Length", 3, "assay.qdb", {"Dose 1", "Dose 2"}),
               "Tail_Length Outliers (3 SDs) : assay.qdb;Dose 1;Dose 2");
 }
+
+} // namespace outlier_search_test

@@ -10,15 +10,13 @@ using recordstest::OpenSample;
 using recordstest::When;
 using slidebank::sample::Layout;
 
-namespace {
+namespace session_records_test {
 
 slidebank::sample::SampleOptions Upper() {
     slidebank::sample::SampleOptions o;
     o.layout = Layout::UpperCase;
     return o;
 }
-
-} // namespace
 
 TEST(SessionRecord, EmptySetupGetsKeyOneAndNoCarriedList) {
     TARVINE_REQUIRE_TOOL("sqlite3");
@@ -105,3 +103,5 @@ TEST(SystemAuditRecord, NoTableNoRecord) {
     OpenSample s({}, "drop table SYSTEM_AUDIT;");
     EXPECT_FALSE(AddSystemAuditRecord(s.db, "u", When()));
 }
+
+} // namespace session_records_test

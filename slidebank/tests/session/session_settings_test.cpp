@@ -7,7 +7,7 @@ using testsupport::readFile;
 using testsupport::runPython;
 using testsupport::writeFile;
 
-namespace {
+namespace session_settings_test {
 
 // Reads the file with Python's configparser and prints "section|key|value"
 // lines, keys as configparser folds them.
@@ -26,8 +26,6 @@ for s in p.sections():
     EXPECT_EQ(result.exitCode, 0) << result.err;
     return result.out;
 }
-
-} // namespace
 
 TEST(SessionSettings, BasePathUnderTheUsersDataFolder) {
     EXPECT_EQ(settingsBasePath("/home/u/.local/share"),
@@ -97,3 +95,5 @@ TEST(SessionSettings, UnwritableFileIsReportedNotThrown) {
     EXPECT_FALSE(
         writeSessionSettings(dir / "plainfile/LastSession", SessionSettings{"/x", {"/a"}}));
 }
+
+} // namespace session_settings_test

@@ -10,7 +10,7 @@
 
 using namespace slidebank;
 
-namespace {
+namespace descriptive_stats_test {
 
 Moments Of(std::initializer_list<double> values) {
     Moments m;
@@ -18,8 +18,6 @@ Moments Of(std::initializer_list<double> values) {
         m.Add(v);
     return m;
 }
-
-} // namespace
 
 TEST(DescriptiveStats, WorkedExamples) {
     const Moments a = Of({2, 4, 6});
@@ -120,3 +118,5 @@ TEST(DescriptiveStats, PercentileIndexAgreesWithNumpyLongDouble) {
     }
     EXPECT_EQ(checked, 120 * 15);
 }
+
+} // namespace descriptive_stats_test

@@ -15,7 +15,7 @@
 using slidebank::FillHistogramSeries;
 using slidebank::HistogramSeries;
 
-namespace {
+namespace histogram_numpy_test {
 
 // Counts and whole percentages of every class, as numpy sees them. Edges
 // are rounded to `edgeDecimals` decimals when that is not negative (edges
@@ -81,8 +81,6 @@ void ExpectSameAsNumpy(const std::vector<std::string>& texts, double minimum, do
         EXPECT_EQ(percents[k].y, oracle.percents[k]) << "class " << k;
     }
 }
-
-} // namespace
 
 TEST(HistogramAgainstNumpy, RandomValuesOverManyRanges) {
     TARVINE_REQUIRE_PYTHON_MODULE("numpy");
@@ -162,3 +160,5 @@ TEST(HistogramAgainstNumpy, PercentagesOfAHundredValues) {
     EXPECT_EQ(s[2].y, 57);
     EXPECT_EQ(s[3].y, 14);
 }
+
+} // namespace histogram_numpy_test

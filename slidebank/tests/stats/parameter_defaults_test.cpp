@@ -15,7 +15,7 @@ using slidebank::ReadParameterDefault;
 using slidebank::SplitParameterDefault;
 using slidebank::WriteParameterDefault;
 
-namespace {
+namespace parameter_defaults_test {
 
 // A defaults file in memory that can be told to fail on writing.
 class MemoryDefaults : public DefaultsFile {
@@ -36,8 +36,6 @@ public:
     std::map<std::pair<std::string, std::string>, std::string> values;
     bool failWrites = false;
 };
-
-} // namespace
 
 TEST(ParameterDefaults, SetDefaultStoresTheFieldsAsNumbers) {
     EXPECT_EQ(FormatParameterDefault("2.50", " 40 ", 25), "2.5;40;25");
@@ -130,3 +128,5 @@ TEST(IniDefaultsFile, FailedWritesReportFalse) {
     EXPECT_FALSE(WriteParameterDefault(file, "2d Histogram", "Tail_DNA", "0;50\r\n[x]"));
     EXPECT_EQ(testsupport::readFile(path), "[2d Histogram]\r\nTail_DNA=1;2;3\r\n");
 }
+
+} // namespace parameter_defaults_test

@@ -12,7 +12,7 @@
 
 using namespace slidebank;
 
-namespace {
+namespace response_curve_numpy_test {
 
 const std::vector<std::vector<double>> kDoses = {{1, 2, 3}, {2, 4}, {5}};
 
@@ -53,8 +53,6 @@ CurvePoint Point(int x, std::optional<double> y, double error = 0) {
     p.value.error = error;
     return p;
 }
-
-} // namespace
 
 TEST(ResponseCurveNumpy, WorkedExamplesAgreeWithNumpy) {
     TARVINE_REQUIRE_PYTHON_MODULE("numpy");
@@ -242,3 +240,5 @@ TEST(StatChoice, RefusalsAndPercentages) {
     EXPECT_EQ(PercentageOfText(" 42 "), 42);
     EXPECT_EQ(PercentageOfText("4 2"), 0);
 }
+
+} // namespace response_curve_numpy_test

@@ -17,7 +17,7 @@ using namespace slidebank;
 using namespace summary_test;
 using Row = std::vector<std::string>;
 
-namespace {
+namespace summary_builder_test {
 
 SummaryChoices MeanAndSd() {
     SummaryChoices c;
@@ -52,8 +52,6 @@ void ExpectRows(const Built& b, const std::vector<Row>& rows) {
     for (std::size_t i = 0; i < rows.size(); ++i)
         EXPECT_EQ(b.RowAt(int(i)), rows[i]) << "row " << i;
 }
-
-} // namespace
 
 TEST(SummaryBuilder, WorkedLayoutCellByCell) {
     const Built b(ExampleSpec(), MeanAndSd());
@@ -312,3 +310,5 @@ TEST(SummaryChoicesTest, Percentages) {
         EXPECT_EQ(ParsePercentage(c.text), c.value) << c.text;
     EXPECT_EQ(ParsePercentage("12,5", ','), 12.5);
 }
+
+} // namespace summary_builder_test

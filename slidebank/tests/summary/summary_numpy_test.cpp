@@ -15,7 +15,7 @@
 using namespace slidebank;
 using namespace summary_test;
 
-namespace {
+namespace summary_numpy_test {
 
 FixtureSpec Generated() {
     FixtureSpec spec;
@@ -142,8 +142,6 @@ std::map<std::string, double> Found(const SummaryTable& t, const SummaryChoices&
     return found;
 }
 
-} // namespace
-
 TEST(SummaryNumpy, GeneratedDatabaseAgreesWithNumpy) {
     testsupport::TempDir dir;
     const auto file = dir / "generated.db";
@@ -188,3 +186,5 @@ TEST(SummaryNumpy, GeneratedDatabaseAgreesWithNumpy) {
         EXPECT_GT(compared, c.perSlide ? 300 : 100);
     }
 }
+
+} // namespace summary_numpy_test

@@ -15,7 +15,7 @@ using namespace slidebank;
 using namespace summary_test;
 namespace fs = std::filesystem;
 
-namespace {
+namespace summary_save_test {
 
 SummaryChoices MeanAndSd() {
     SummaryChoices c;
@@ -32,8 +32,6 @@ std::string Sqlite(const fs::path& file, const std::string& sql) {
 }
 
 const SummaryHeader kHeader{"DATA : run7.qdb", "HOST\\tester", "2026-12-13 10:20:30"};
-
-} // namespace
 
 TEST(XldFile, PartNames) {
     struct Case {
@@ -263,3 +261,5 @@ print(c['Group']['Items'], repr(c['Group']['Item1']), c['Individual']['Item0'])
                      "1 1\n"
                      "2 'Dose' Individual\n");
 }
+
+} // namespace summary_save_test

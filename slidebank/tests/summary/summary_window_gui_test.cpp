@@ -21,7 +21,7 @@ using namespace slidebank;
 using namespace summary_test;
 namespace fs = std::filesystem;
 
-namespace {
+namespace summary_window_gui_test {
 
 struct Window {
     testsupport::TempDir dir;
@@ -56,8 +56,6 @@ void Choose(Tfrm_SummaryTable& w, const QString& parameter) {
     for (int i = 0; i < w.lbo_params->count(); ++i)
         w.lbo_params->item(i)->setSelected(w.lbo_params->item(i)->text() == parameter);
 }
-
-} // namespace
 
 TEST(SummaryWindow, FreshDefaultsAndCaption) {
     Window db;
@@ -225,3 +223,5 @@ TEST(SummaryWindow, ClosingHandsTheWindowToItsCloseHandler) {
     w->Print1Click();
     EXPECT_EQ(db.Messages(), std::vector<std::string>{": Not implemented"});
 }
+
+} // namespace summary_window_gui_test

@@ -4,7 +4,7 @@
 
 using namespace slidebank;
 
-namespace {
+namespace message_box_layout_test {
 
 // A text that wraps into lines of 16 pixels, as many as its width needs.
 MessageBoxLayoutInput text(int width, int lines, unsigned flags, int screen) {
@@ -16,8 +16,6 @@ MessageBoxLayoutInput text(int width, int lines, unsigned flags, int screen) {
     in.screenWidth = screen;
     return in;
 }
-
-} // namespace
 
 TEST(MessageBoxLayout, WidthHeightAndTextPlace) {
     struct Case {
@@ -81,3 +79,5 @@ TEST(MessageBoxLayout, ButtonsCentredOnHalfTheWidth) {
         EXPECT_EQ(l.buttonTop + kMessageBoxButtonHeight, l.formHeight - 26);
     }
 }
+
+} // namespace message_box_layout_test

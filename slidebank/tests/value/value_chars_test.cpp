@@ -10,7 +10,7 @@
 
 using namespace slidebank;
 
-namespace {
+namespace value_chars_test {
 
 std::string Chars(double v, char sep) {
     char buf[kValueCharsMax];
@@ -28,8 +28,6 @@ double FromBits(std::uint64_t bits) {
     std::memcpy(&d, &bits, sizeof d);
     return d;
 }
-
-} // namespace
 
 // Checksum texts must not move by a byte: every value is checked against
 // the general float format the stored checksums were made with, with both
@@ -131,3 +129,5 @@ TEST(VariantChars, EveryKindGivesTheTextOfVariantToText) {
         for (char sep : {'.', ','})
             EXPECT_EQ(Chars(v, sep), VariantToText(v, sep)) << VariantToText(v, sep);
 }
+
+} // namespace value_chars_test

@@ -15,7 +15,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-namespace {
+namespace chart_dialogs_gui_test {
 
 struct Ticks {
     bool mean, max, min, disp, median, percent;
@@ -29,8 +29,6 @@ void Tick(Tfrm_SelectStats& d, const Ticks& t) {
     d.chk_median->setChecked(t.median);
     d.chk_percent->setChecked(t.percent);
 }
-
-} // namespace
 
 TEST(SelectStats, StartsEmptyWithPercentageHiddenAndNoErrorBar) {
     Tfrm_SelectStats d;
@@ -160,3 +158,5 @@ TEST(SeriesColours, OnlyTheColourDialogsOkChangesASwatchAndGetColoursWritesByPos
     d.GetColours(out);
     EXPECT_EQ(out, (std::vector<QColor>{Qt::red, Qt::yellow, Qt::black}));
 }
+
+} // namespace chart_dialogs_gui_test

@@ -40,7 +40,7 @@
 
 using namespace slidebank;
 
-namespace {
+namespace chart_views_gui_test {
 
 // The database window as the views see it: an owner whose caption names the
 // file.
@@ -152,8 +152,6 @@ protected:
 };
 
 const std::vector<std::string> kParameters{"Tail_DNA", "Tail_Length"};
-
-} // namespace
 
 TEST_F(ChartViewsTest, HistogramDrawsBinsPlusTwoClassesOfTheDatasetAndRendersThem) {
     TARVINE_REQUIRE_PYTHON_MODULE("PIL");
@@ -460,8 +458,6 @@ TEST_F(ChartViewsTest, ShowDatabaseBringsTheOwnerBack) {
     EXPECT_FALSE(owner.window.isMinimized());
 }
 
-namespace {
-
 // The chart of a view rendered alone at a given size (as printing lays it
 // out), and the category labels it shows with their boxes in the render's
 // pixels.
@@ -534,8 +530,6 @@ print(';'.join(bad) if bad else 'ok')
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return r.out.substr(0, r.out.find('\n'));
 }
-
-} // namespace
 
 // A histogram in a small window: its class labels are whole (never "⋮"),
 // thinned so that they keep apart, and its count axis ticks whole numbers.
@@ -611,3 +605,5 @@ TEST_F(ChartViewsTest, BarChartLabelsThinInsteadOfTrailingOff) {
     const CategoryLabels* labels = nullptr;
     EXPECT_EQ(RenderChartAt(view, QSize(1600, 700), dir / "bar_wide.png", labels).size(), 40u);
 }
+
+} // namespace chart_views_gui_test

@@ -11,7 +11,7 @@
 
 using namespace slidebank;
 
-namespace {
+namespace dataset_rows_test {
 
 struct LayoutCase {
     FieldLayout layout;
@@ -41,8 +41,6 @@ std::vector<std::string> ShellRows(const std::filesystem::path& file, const std:
         out.push_back(line);
     return out;
 }
-
-} // namespace
 
 TEST_P(DatasetRowsTest, ParameterValuesAreTheDatasetRowsInKeyOrderWithoutIgnoredOnes) {
     TARVINE_REQUIRE_TOOL("sqlite3");
@@ -146,3 +144,5 @@ INSTANTIATE_TEST_SUITE_P(BothLayouts, DatasetRowsTest,
                          ::testing::Values(LayoutCase{FieldLayout::Current, "Current"},
                                            LayoutCase{FieldLayout::Older, "Older"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace dataset_rows_test

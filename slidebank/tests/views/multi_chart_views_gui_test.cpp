@@ -40,7 +40,7 @@
 
 using namespace slidebank;
 
-namespace {
+namespace multi_chart_views_gui_test {
 
 const std::vector<std::string> kParameters{"Tail_DNA", "Tail_Length"};
 
@@ -200,8 +200,6 @@ int VisibleLegendEntries(QChart* chart) {
     }
     return n;
 }
-
-} // namespace
 
 TEST_F(MultiChartTest, ResponseCurvePlotsOnePointPerDoseAcrossDatabases) {
     Tfrm_ResponseCurve view(nullptr, Sources(), kParameters, kStatMean, -1, kStdDevErrorBar);
@@ -515,3 +513,5 @@ TEST_F(MultiChartTest, OptionsChangeTheViewOfTheThreeDChart) {
     EXPECT_EQ(view.View().rotation, 20);
     EXPECT_TRUE(view.LegendEntries().isEmpty());
 }
+
+} // namespace multi_chart_views_gui_test

@@ -23,7 +23,7 @@ extern char** environ;
 namespace fs = std::filesystem;
 using namespace slidebank;
 
-namespace {
+namespace termination_test {
 
 std::vector<fs::path> WorkingFolders(const fs::path& parent) {
     std::vector<fs::path> found;
@@ -97,8 +97,6 @@ fs::path SampleDatabase(const fs::path& folder) {
     return path;
 }
 
-} // namespace
-
 TEST(Termination, ATerminatedSlidebankLeavesNoWorkingCopy) {
     testsupport::TempDir files;
     const fs::path database = SampleDatabase(files.path());
@@ -138,3 +136,5 @@ TEST(Termination, TheNextStartRemovesWhatAnEndedRunLeft) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_FALSE(fs::exists(stale));
 }
+
+} // namespace termination_test

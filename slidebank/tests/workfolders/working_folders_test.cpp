@@ -12,7 +12,7 @@
 namespace fs = std::filesystem;
 using namespace slidebank::db;
 
-namespace {
+namespace working_folders_test {
 
 // The pid of a process that has ended and been reaped.
 pid_t EndedProcess() {
@@ -41,8 +41,6 @@ void MakeFolder(const fs::path& folder, const std::string& owner) {
     if (!owner.empty())
         std::ofstream(folder / "owner") << owner;
 }
-
-} // namespace
 
 TEST(WorkingFolders, AFolderNamesItsOwnerAndGoesWithIt) {
     testsupport::TempDir tmp;
@@ -93,3 +91,5 @@ TEST(WorkingFolders, StaleFoldersOfEndedProcessesAreRemoved) {
     EXPECT_TRUE(fs::is_symlink(tmp / "slidebank-db-link"));
     EXPECT_EQ(RemoveStaleWorkingFolders(tmp / "missing"), 0);
 }
+
+} // namespace working_folders_test
