@@ -90,18 +90,6 @@ int32_t write824Singles(const std::string& path, MM_IMAGE_HANDLE image) {
     return 1;
 }
 
-template <class Body> int32_t guarded824(const char* path, Body body) {
-    BeginBusy();
-    int32_t result = 0;
-    try {
-        result = body(path ? std::string(path) : std::string());
-    } catch (...) {
-        recordError(Err::TifWriteAlloc, path ? path : "");
-    }
-    EndBusy();
-    return result;
-}
-
 } // namespace
 } // namespace imgio
 
@@ -109,17 +97,17 @@ extern "C" IMGIO_API int32_t WriteTIF824Files(const char* path, MM_IMAGE_HANDLE 
                                               MM_NDROI* region, int32_t) {
     if (!region)
         return 0;
-    return imgio::guarded824(
+    return imgio::guardedTiffWrite(
         path, [&](const std::string& p) { return imgio::write824Files(p, image, *region); });
 }
 
 extern "C" IMGIO_API int32_t WriteTIF824BIT(const char* path, MM_IMAGE_HANDLE image) {
-    return imgio::guarded824(path, [&](const std::string& p) {
+    return imgio::guardedTiffWrite(path, [&](const std::string& p) {
         return imgio::write824Files(p, image, imgio::wholeImage(image));
     });
 }
 
 extern "C" IMGIO_API int32_t WriteTIF_824bit_singles(char* path, MM_IMAGE_HANDLE image) {
-    return imgio::guarded824(
+    return imgio::guardedTiffWrite(
         path, [&](const std::string& p) { return imgio::write824Singles(p, image); });
 }

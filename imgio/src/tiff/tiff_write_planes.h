@@ -4,6 +4,7 @@
 #pragma once
 
 #include "last_error.h"
+#include "progress.h"
 #include "tiff_engine.h"
 
 #include "imagestore/imagestore.h"
@@ -65,5 +66,19 @@ void setPlaneStamp(TifHandle& h, MM_IMAGE_HANDLE image, const MM_VECTOR& at);
 
 // "saving image %d of %d" and 20 + 80 x index / planes.
 void showPlaneProgress(uint32_t index, uint32_t planes);
+
+// Runs a writer's body on the path inside the busy flag; an exception
+// (memory) records 0x605 and gives 0, so none leaves an export.
+template <class Body> int32_t guardedTiffWrite(const char* path, Body body) {
+    BeginBusy();
+    int32_t result = 0;
+    try {
+        result = body(path ? std::string(path) : std::string());
+    } catch (...) {
+        recordError(Err::TifWriteAlloc, path ? path : "");
+    }
+    EndBusy();
+    return result;
+}
 
 } // namespace imgio

@@ -95,18 +95,6 @@ int32_t writeSingles(const std::string& path, MM_IMAGE_HANDLE image, bool metada
     return 1;
 }
 
-template <class Body> int32_t guardedWrite(const char* path, Body body) {
-    BeginBusy();
-    int32_t result = 0;
-    try {
-        result = body(path ? std::string(path) : std::string());
-    } catch (...) {
-        recordError(Err::TifWriteAlloc, path ? path : "");
-    }
-    EndBusy();
-    return result;
-}
-
 } // namespace
 
 const char* DimSuffix(const char* name) {
@@ -160,12 +148,12 @@ std::string singlesName(const std::string& base, const DimSuffixes& suffixes,
 } // namespace imgio
 
 extern "C" IMGIO_API int32_t WriteTIFSNG(const char* path, MM_IMAGE_HANDLE image) {
-    return imgio::guardedWrite(
+    return imgio::guardedTiffWrite(
         path, [&](const std::string& p) { return imgio::writeSingles(p, image, true); });
 }
 
 extern "C" IMGIO_API int32_t WriteTIFSNGNoMeta(const char* path, MM_IMAGE_HANDLE image) {
-    return imgio::guardedWrite(
+    return imgio::guardedTiffWrite(
         path, [&](const std::string& p) { return imgio::writeSingles(p, image, false); });
 }
 

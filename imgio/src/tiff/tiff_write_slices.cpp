@@ -74,18 +74,6 @@ SliceMember tiffMember(bool lzw) {
     return m;
 }
 
-template <class Body> int32_t guardedSlices(const char* path, Body body) {
-    BeginBusy();
-    int32_t result = 0;
-    try {
-        result = body(path ? std::string(path) : std::string());
-    } catch (...) {
-        recordError(Err::TifWriteAlloc, path ? path : "");
-    }
-    EndBusy();
-    return result;
-}
-
 int32_t writeDisplayPlaneLzw(const char* path, MM_IMAGE_HANDLE image, MM_VECTOR* position) {
     const LzwScope lzw;
     return WriteNDTIFSlices(path, image, position);
@@ -101,7 +89,7 @@ int32_t FM_WriteNDTIFLZWSlices(const char* path, MM_IMAGE_HANDLE image, MM_NDROI
                                int32_t lutDim) {
     if (!region)
         return 0;
-    return guardedSlices(path, [&](const std::string& p) {
+    return guardedTiffWrite(path, [&](const std::string& p) {
         return writeRegionSlices(tiffMember(true), p, image, *region, lutDim);
     });
 }
@@ -119,7 +107,7 @@ extern "C" IMGIO_API int32_t WriteNDTIFSlices(const char* path, MM_IMAGE_HANDLE 
                                               MM_VECTOR* position) {
     if (!position)
         return 0;
-    return imgio::guardedSlices(
+    return imgio::guardedTiffWrite(
         path, [&](const std::string& p) { return imgio::writeDisplayPlane(p, image, *position); });
 }
 
@@ -127,7 +115,7 @@ extern "C" IMGIO_API int32_t FM_WriteNDTIFSlices(const char* path, MM_IMAGE_HAND
                                                  MM_NDROI* region, int32_t lutDim) {
     if (!region)
         return 0;
-    return imgio::guardedSlices(path, [&](const std::string& p) {
+    return imgio::guardedTiffWrite(path, [&](const std::string& p) {
         return imgio::writeRegionSlices(imgio::tiffMember(false), p, image, *region, lutDim);
     });
 }
