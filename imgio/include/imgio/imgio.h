@@ -49,6 +49,50 @@ typedef enum FM_ERROR_KIND {
     FM_ERR_WRITE_OPEN = 9
 } FM_ERROR_KIND;
 
+/* The file types of the open road (a record's OpenExt) and of the save
+ * road (its SaveExt). */
+typedef enum FM_OPEN_TYPE {
+    FM_OPEN_PIC = 1,
+    FM_OPEN_DIB = 2,
+    FM_OPEN_FEN = 3,
+    FM_OPEN_KTN = 4,
+    FM_OPEN_MVX = 5,
+    FM_OPEN_MIF = 6,
+    FM_OPEN_PMI = 7,
+    FM_OPEN_TGA = 8,
+    FM_OPEN_TIF = 9,
+    FM_OPEN_USR = 10,
+    FM_OPEN_VLG = 11,
+    FM_OPEN_ALL = 12,
+    FM_OPEN_GB200 = 13,
+    FM_OPEN_PI = 14,
+    FM_OPEN_AVI = 16,
+    FM_OPEN_ICS = 17,
+    FM_OPEN_LSM = 18,
+    FM_OPEN_JPEG = 19,
+    FM_OPEN_MULTILOAD = 20,
+    FM_OPEN_VQF = 21,
+    FM_OPEN_STK = 22
+} FM_OPEN_TYPE;
+
+typedef enum FM_SAVE_TYPE {
+    FM_SAVE_PIC = 1,
+    FM_SAVE_DIB = 2,
+    FM_SAVE_FEN = 3,
+    FM_SAVE_KTN = 4,
+    FM_SAVE_MVX = 5,
+    FM_SAVE_PMI = 6,
+    FM_SAVE_TIF = 7,
+    FM_SAVE_TIF_LZW = 8,
+    FM_SAVE_AVI = 9,
+    FM_SAVE_ICS = 10,
+    FM_SAVE_JPEG = 11,
+    FM_SAVE_TIF_SINGLES = 12,
+    FM_SAVE_TIF824_SINGLES = 13,
+    FM_SAVE_TIF824 = 14,
+    FM_SAVE_TIF_SINGLES_NOMETA = 16
+} FM_SAVE_TYPE;
+
 /* The AVI frame-rate form; null until the AVI writer creates it. */
 IMGIO_API extern void* frm_FrameDialog;
 
@@ -120,5 +164,15 @@ IMGIO_API int32_t FM_SetUseLastSaveOptions(int32_t value);
 #ifdef __cplusplus
 }
 #endif
+
+/* The open and save roads and the formats, one header each. */
+#include "imgio/imgio_avi.h"
+#include "imgio/imgio_bitmap_formats.h"
+#include "imgio/imgio_camera_formats.h"
+#include "imgio/imgio_fixed_formats.h"
+#include "imgio/imgio_jpeg_ics.h"
+#include "imgio/imgio_lsm_stk.h"
+#include "imgio/imgio_open.h"
+#include "imgio/imgio_save.h"
 
 #endif

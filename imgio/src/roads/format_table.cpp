@@ -1,0 +1,125 @@
+#include "format_table.h"
+
+#include "imgio/imgio.h"
+#include "tiff_slices.h"
+
+#include <array>
+
+namespace imgio {
+namespace {
+
+template <int32_t (*Writer)(const char*, MM_IMAGE_HANDLE)>
+int32_t writeAtConstPath(char* path, MM_IMAGE_HANDLE image) {
+    return Writer(path, image);
+}
+
+// Indexed by FM_OPEN_TYPE; one row per type, each format's row its own.
+const std::array<OpenTypeRow, 23> kOpenTypes = {{
+    /* 0 no type */ {},
+
+    /* 1 FM_OPEN_PIC */ {},
+
+    /* 2 FM_OPEN_DIB */ {.sliceReadsWhole = true},
+
+    /* 3 FM_OPEN_FEN */ {.sliceReadsWhole = true},
+
+    /* 4 FM_OPEN_KTN */ {.sliceReadsWhole = true},
+
+    /* 5 FM_OPEN_MVX */ {},
+
+    /* 6 FM_OPEN_MIF */ {.sliceReadsWhole = true},
+
+    /* 7 FM_OPEN_PMI */ {.sliceReadsWhole = true},
+
+    /* 8 FM_OPEN_TGA */ {.sliceReadsWhole = true},
+
+    /* 9 FM_OPEN_TIF */ {.whole = ReadTIF, .slice = ReadTIFSlice},
+
+    /* 10 FM_OPEN_USR */ {.sliceReadsWhole = true},
+
+    /* 11 FM_OPEN_VLG */ {.sliceReadsWhole = true},
+
+    /* 12 FM_OPEN_ALL, a dialog filter only */ {},
+
+    /* 13 FM_OPEN_GB200 */ {},
+
+    /* 14 FM_OPEN_PI */ {.sliceReadsWhole = true},
+
+    /* 15 not used */ {},
+
+    /* 16 FM_OPEN_AVI */ {.sliceReadsWhole = true},
+
+    /* 17 FM_OPEN_ICS */ {},
+
+    /* 18 FM_OPEN_LSM */ {},
+
+    /* 19 FM_OPEN_JPEG */ {},
+
+    /* 20 FM_OPEN_MULTILOAD, taken before the dispatcher */ {},
+
+    /* 21 FM_OPEN_VQF */ {},
+
+    /* 22 FM_OPEN_STK */ {},
+}};
+
+// Indexed by FM_SAVE_TYPE.
+const std::array<SaveTypeRow, 17> kSaveTypes = {{
+    /* 0 no type */ {},
+
+    /* 1 FM_SAVE_PIC */ {},
+
+    /* 2 FM_SAVE_DIB */ {},
+
+    /* 3 FM_SAVE_FEN */ {},
+
+    /* 4 FM_SAVE_KTN */ {},
+
+    /* 5 FM_SAVE_MVX */ {},
+
+    /* 6 FM_SAVE_PMI */ {},
+
+    /* 7 FM_SAVE_TIF */
+    {.slices = FM_WriteNDTIFSlices,
+     .slicesPretest = FM_PretestWriteNDTIFSlices,
+     .stack = WriteNDTIF,
+     .stackPretest = PretestWriteNDTIF},
+
+    /* 8 FM_SAVE_TIF_LZW */
+    {.slices = FM_WriteNDTIFLZWSlices,
+     .slicesPretest = FM_PretestWriteNDTIFLZWSlices,
+     .stack = WriteNDTIFLZW,
+     .stackPretest = PretestWriteNDTIFLZW},
+
+    /* 9 FM_SAVE_AVI */ {},
+
+    /* 10 FM_SAVE_ICS */ {},
+
+    /* 11 FM_SAVE_JPEG */ {},
+
+    /* 12 FM_SAVE_TIF_SINGLES */ {.whole = writeAtConstPath<WriteTIFSNG>},
+
+    /* 13 FM_SAVE_TIF824_SINGLES */ {.whole = WriteTIF_824bit_singles},
+
+    /* 14 FM_SAVE_TIF824 */ {},
+
+    /* 15 not used */ {},
+
+    /* 16 FM_SAVE_TIF_SINGLES_NOMETA */ {.whole = writeAtConstPath<WriteTIFSNGNoMeta>},
+}};
+
+const OpenTypeRow kNoOpenType{};
+const SaveTypeRow kNoSaveType{};
+
+} // namespace
+
+const OpenTypeRow& openTypeRow(int32_t type) {
+    return type >= 0 && static_cast<size_t>(type) < kOpenTypes.size() ? kOpenTypes[type]
+                                                                      : kNoOpenType;
+}
+
+const SaveTypeRow& saveTypeRow(int32_t type) {
+    return type >= 0 && static_cast<size_t>(type) < kSaveTypes.size() ? kSaveTypes[type]
+                                                                      : kNoSaveType;
+}
+
+} // namespace imgio
