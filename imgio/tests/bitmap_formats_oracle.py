@@ -7,9 +7,12 @@ Commands (results as raw bytes or JSON on standard output or in files):
   tga-partial FILE OUT       a colour-mapped run-length Targa file decoded
                              as far as its data goes (PIL refuses it).
   bmp-check FILE MODEL       a written bitmap read by PIL and by bmptopnm
-                             equal to MODEL (JSON: width, height, bits, rgb
-                             hex rows top first), its size field the file's
-                             length and its offset 54 or 1078.
+                             equal to MODEL, its size field the file's
+                             length and its offset 54 or 1078. MODEL (JSON):
+                             width, height, bits, and either rgb (hex, rows
+                             top first) or the grey plane's values, mask,
+                             display map (hex) and LUT (hex of R, G, B),
+                             modelled as LUT[map[min(value & mask, last)]].
   gb200-make FILE SPEC       a GB200 file (and its companion) from SPEC.
   gb200-read FILE            the image the tables describe, as JSON.
 """
@@ -76,7 +79,13 @@ def cmd_bmp_check(path, model_path):
 
     model = json.load(open(model_path))
     w, h = model["width"], model["height"]
-    want = np.frombuffer(bytes.fromhex(model["rgb"]), np.uint8).reshape(h, w, 3)
+    if "rgb" in model:
+        want = np.frombuffer(bytes.fromhex(model["rgb"]), np.uint8).reshape(h, w, 3)
+    else:
+        table = np.frombuffer(bytes.fromhex(model["map"]), np.uint8)
+        lut = np.frombuffer(bytes.fromhex(model["lut"]), np.uint8).reshape(256, 3)
+        values = np.array(model["values"], np.int64) & model["mask"]
+        want = lut[table[np.minimum(values, len(table) - 1)]].reshape(h, w, 3)
     raw = open(path, "rb").read()
     size_field, offset = struct.unpack_from("<I", raw, 2)[0], struct.unpack_from("<I", raw, 10)[0]
     bits = struct.unpack_from("<H", raw, 28)[0]

@@ -68,7 +68,7 @@ protected:
 
     // An 8-bit grey image seen through its LUT, as RGB rows.
     std::vector<uint8_t> rgbOfGrey(MM_IMAGE_HANDLE image) {
-        RGBQUAD lut[256];
+        RGBQUAD lut[256] = {};
         MM_GetLUT(image, lut);
         std::vector<uint8_t> rgb;
         for (const uint8_t v : leaf(image))

@@ -57,7 +57,7 @@ MM_IMAGE_HANDLE dibReadFile(const std::string& path) {
         MM_CopyDefLUT(image.get());
     MM_SetName(image.get(), path.c_str());
     if (!layout.palette.empty()) {
-        RGBQUAD lut[256];
+        RGBQUAD lut[256] = {};
         MM_GetLUT(image.get(), lut);
         for (size_t i = 0; i < layout.palette.size(); ++i)
             lut[i] = layout.palette[i];

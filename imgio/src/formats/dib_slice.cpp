@@ -163,7 +163,7 @@ bool dibFillBlock(MM_IMAGE_HANDLE image, const MM_VECTOR& position, HGLOBAL bloc
     if (!plane.data())
         return false;
     if (size.bits == 8) {
-        RGBQUAD lut[256];
+        RGBQUAD lut[256] = {};
         MM_GetLUT(image, lut);
         std::memcpy(out.data() + 40, lut, sizeof lut);
     }

@@ -47,7 +47,7 @@ void gb200Describe(MM_IMAGE_HANDLE image, const Gb200Layout& l, const std::strin
         for (uint32_t d = 0; d < l.dims(); ++d)
             MM_SetUnits(image, static_cast<int32_t>(d), l.units[d]);
     }
-    RGBQUAD ramp[256];
+    RGBQUAD ramp[256] = {};
     for (int i = 0; i < 256; ++i)
         ramp[i] = RGBQUAD{uint8_t(i), uint8_t(i), uint8_t(i), 0};
     MM_SetLUT(image, ramp);
