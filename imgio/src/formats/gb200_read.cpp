@@ -37,6 +37,7 @@ void gb200Describe(MM_IMAGE_HANDLE image, const Gb200Layout& l, const std::strin
     if (l.fourD)
         MM_SetZres(image, l.resolution[2]);
     MM_SetGres(image, 1.0);
+    MM_SetChannelDim(image, static_cast<int32_t>(l.channelDim()));
     for (uint32_t d = 0; d < l.dims(); ++d)
         MM_SetDimName(image, static_cast<int32_t>(d), l.names[d]);
     if (l.kind == 0) {
