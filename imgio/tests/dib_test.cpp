@@ -5,6 +5,7 @@
 // NaN and reuse rules.
 #include "bitmap_formats_support.h"
 #include "dib_slice.h"
+#include "format_table.h"
 
 #include "platform/dib.h"
 #include "tonecompat/tonecompat.h"
@@ -479,6 +480,21 @@ TEST_F(DibSlice, PackedLayoutOfEightBitBitmaps) {
     EXPECT_EQ(h.biSizeImage, 8u * 3);
     EXPECT_EQ(GlobalSize(block), 40u + 1024 + 24);
     GlobalFree(block);
+}
+
+} // namespace dibtest
+
+namespace dibtest {
+
+TEST(BitmapFormatRows, OpenAndSaveTablesReachTheFormats) {
+    EXPECT_EQ(imgio::openTypeRow(FM_OPEN_DIB).whole, &ReadDIB);
+    EXPECT_EQ(imgio::openTypeRow(FM_OPEN_TGA).whole, &ReadTGA);
+    EXPECT_EQ(imgio::openTypeRow(FM_OPEN_GB200).whole, &ReadGB200);
+    EXPECT_EQ(imgio::openTypeRow(FM_OPEN_GB200).slice, &ReadGB200Slice);
+    const imgio::SaveTypeRow& dib = imgio::saveTypeRow(FM_SAVE_DIB);
+    EXPECT_NE(dib.whole, nullptr);
+    EXPECT_EQ(dib.slices, &FM_WriteNDDIBSlices);
+    EXPECT_EQ(dib.slicesPretest, &FM_PretestWriteNDDIBSlices);
 }
 
 } // namespace dibtest
