@@ -430,6 +430,23 @@ TEST_F(DibSlice, MapIndicesStayInsideASmallMap) {
     GlobalFree(block);
 }
 
+TEST_F(DibSlice, SixteenBitRowsGoThroughAWholeMap) {
+    const MM_IMAGE_HANDLE image = create(11, 2, MM_16_BIT_GREY);
+    ASSERT_NE(image, 0u);
+    std::vector<uint16_t> values(22);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = static_cast<uint16_t>(i * 2999 + 7);
+    fill(image, values);
+    setMap(image, 65536);
+    const HGLOBAL block = imgio::MakeSliceDIB(image, MM_VECTOR{}, 0);
+    ASSERT_NE(block, 0u);
+    std::vector<uint8_t> want;
+    for (size_t i = 0; i < 11; ++i)
+        want.push_back(static_cast<uint8_t>(values[i] % 251));
+    EXPECT_EQ(topRow(block, 11), want);
+    GlobalFree(block);
+}
+
 TEST_F(DibSlice, FloatPixelsIndexTheMapAndNaNGivesZero) {
     const MM_IMAGE_HANDLE image = create(5, 1, MM_32_BIT_FLOAT);
     ASSERT_NE(image, 0u);
