@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "python_timings.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -41,7 +43,6 @@ template <class T> const std::vector<T>& Plane() {
 // empty when python, numpy or OpenCV cannot be run.
 const std::map<std::string, double>& References() {
     static const std::map<std::string, double> times = [] {
-        std::map<std::string, double> out;
         const char* tmp = std::getenv("TMPDIR");
         const auto base = std::filesystem::path(tmp ? tmp : "/tmp") /
                           ("histokit_bench_" + std::to_string(getpid()));
@@ -72,15 +73,7 @@ const std::map<std::string, double>& References() {
             "cv2.setNumThreads(1)\n"
             "print('opencv_single_16', best(c16))\n"
             "print('opencv_single_8', best(c8))\n";
-        const std::string cmd = "OMP_NUM_THREADS=1 /usr/bin/python3 -c \"" + script + "\" " +
-                                file16 + " " + file8 + " 2>/dev/null";
-        if (FILE* p = popen(cmd.c_str(), "r")) {
-            char name[64];
-            double seconds = 0;
-            while (std::fscanf(p, "%63s %lf", name, &seconds) == 2)
-                out[name] = seconds;
-            pclose(p);
-        }
+        auto out = bench_support::PythonTimings(script, {file16, file8});
         std::filesystem::remove(file16);
         std::filesystem::remove(file8);
         return out;

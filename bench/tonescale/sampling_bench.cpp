@@ -15,6 +15,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "python_timings.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -54,7 +56,6 @@ tonescale::SamplingSetup Setup(int64_t density) {
 // cannot be run.
 const std::map<std::string, double>& References() {
     static const std::map<std::string, double> times = [] {
-        std::map<std::string, double> out;
         const char* tmp = std::getenv("TMPDIR");
         const auto file = std::filesystem::path(tmp ? tmp : "/tmp") /
                           ("tonescale_bench_" + std::to_string(getpid()) + ".u16");
@@ -83,15 +84,7 @@ const std::map<std::string, double>& References() {
             "print('opencv_default', best(calc))\n"
             "cv2.setNumThreads(1)\n"
             "print('opencv_single', best(calc))\n";
-        const std::string cmd = "OMP_NUM_THREADS=1 /usr/bin/python3 -c \"" + script + "\" " +
-                                file.string() + " 2>/dev/null";
-        if (FILE* p = popen(cmd.c_str(), "r")) {
-            char name[64];
-            double seconds = 0;
-            while (std::fscanf(p, "%63s %lf", name, &seconds) == 2)
-                out[name] = seconds;
-            pclose(p);
-        }
+        auto out = bench_support::PythonTimings(script, {file.string()});
         std::filesystem::remove(file);
         return out;
     }();
