@@ -1,4 +1,5 @@
-# Windows bitmaps, Targa and Olympus GB200 files.
-tarvine_add_test(NAME imgio_bitmap_formats_test
-  SOURCES tga_test.cpp dib_test.cpp gb200_test.cpp
-  LIBS imgio_core LABELS unit oracle)
+# Windows bitmaps, Targa and Olympus GB200 files, one program each so that
+# they run side by side.
+tarvine_add_test(NAME imgio_dib_test SOURCES dib_test.cpp LIBS imgio_core LABELS unit oracle)
+tarvine_add_test(NAME imgio_tga_test SOURCES tga_test.cpp LIBS imgio_core LABELS unit oracle)
+tarvine_add_test(NAME imgio_gb200_test SOURCES gb200_test.cpp LIBS imgio_core LABELS unit oracle)
