@@ -5,10 +5,13 @@
 // NaN and reuse rules.
 #include "bitmap_formats_support.h"
 #include "dib_slice.h"
+#include "file_progress.h"
 #include "format_table.h"
 
 #include "platform/dib.h"
 #include "tonecompat/tonecompat.h"
+
+#include <dlfcn.h>
 
 #include <cmath>
 #include <cstdio>
@@ -512,6 +515,53 @@ TEST(BitmapFormatRows, OpenAndSaveTablesReachTheFormats) {
     EXPECT_NE(dib.whole, nullptr);
     EXPECT_EQ(dib.slices, &FM_WriteNDDIBSlices);
     EXPECT_EQ(dib.slicesPretest, &FM_PretestWriteNDDIBSlices);
+}
+
+} // namespace dibtest
+
+namespace dibtest {
+
+std::vector<std::string> g_dibProgress;
+
+int32_t dibOnText(const char* text, void*) {
+    g_dibProgress.push_back(std::string("text ") + text);
+    return 1;
+}
+
+int32_t dibOnPercent(int16_t percent, void*) {
+    g_dibProgress.push_back("percent " + std::to_string(percent));
+    return 1;
+}
+
+TEST_F(DibWrite, ReadingAndWritingReportProgress) {
+    g_dibProgress.clear();
+    FM_RegisterProgressFunctions(dibOnText, dibOnPercent);
+    const MM_IMAGE_HANDLE image = ReadDIB(testsupport::testData("bmp/bmpsuite/g/pal1.bmp").c_str());
+    ASSERT_NE(image, 0u);
+    ASSERT_GE(g_dibProgress.size(), 2u);
+    EXPECT_EQ(g_dibProgress[0], "text Reading Bitmap file");
+    EXPECT_EQ(g_dibProgress[1], "percent 2");
+    g_dibProgress.clear();
+    ASSERT_EQ(WriteDIB((dir_.path() / "p.bmp").c_str(), image), 1);
+    EXPECT_EQ(g_dibProgress, (std::vector<std::string>{"percent 0", "text Saving Bitmap file",
+                                                       "percent 50", "percent 100"}));
+    g_dibProgress.clear();
+    MM_VECTOR at{};
+    ASSERT_EQ(WriteNDDIBSlices((dir_.path() / "q.bmp").c_str(), image, &at), 1);
+    EXPECT_TRUE(g_dibProgress.empty()) << "the slice writer reports no progress";
+    FM_RegisterProgressFunctions(nullptr, nullptr);
+    EXPECT_EQ(imgio::fileProgress().FileCount, 0) << "the reader's own file count is cleared";
+}
+
+TEST(BitmapFormatExports, TheSharedLibraryExportsEveryFunctionByName) {
+    const std::string path = std::string(TARVINE_BINARY_DIR) + "/bin/libimgio.so";
+    void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    for (const char* name :
+         {"ReadDIB", "WriteDIB", "WriteNDDIBSlices", "FM_WriteNDDIBSlices",
+          "FM_PretestWriteNDDIBSlices", "ReadTGA", "ReadGB200", "ReadGB200Slice"})
+        EXPECT_NE(dlsym(lib, name), nullptr) << name;
+    dlclose(lib);
 }
 
 } // namespace dibtest
