@@ -210,6 +210,9 @@ TEST_F(DibRead, CutFilesAreRefusedClearly) {
     imgio::resetLastError();
     EXPECT_EQ(ReadDIB((dir_.path() / "missing.bmp").c_str()), 0u);
     EXPECT_EQ(imgio::lastErrorText(), "ReadDIB\nCan't open file 'missing.bmp'");
+    imgio::resetLastError();
+    EXPECT_EQ(ReadDIB(dir_.path().c_str()), 0u);
+    EXPECT_EQ(imgio::lastErrorCode(), 0x101) << "a folder is no file";
 }
 
 class DibWrite : public bitmapformats::BitmapFormatsTest {

@@ -191,6 +191,9 @@ TEST_F(Gb200Read, RefusalsCarryTheirCodes) {
     imgio::resetLastError();
     EXPECT_EQ(ReadGB200((dir_.path() / "missing.gb").c_str()), 0u);
     EXPECT_EQ(imgio::lastErrorText(), "ReadGB200\nCan't open file 'missing.gb'");
+    imgio::resetLastError();
+    EXPECT_EQ(ReadGB200(dir_.path().c_str()), 0u);
+    EXPECT_EQ(imgio::lastErrorCode(), 0x301) << "a folder is no file";
 }
 
 TEST_F(Gb200Read, HugeOrCutHeadersAreRefusedBeforeAnImageExists) {

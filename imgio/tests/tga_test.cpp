@@ -308,6 +308,7 @@ TEST_F(TgaRead, RefusedFilesGiveZeroAndLeaveNoImage) {
     }
     EXPECT_EQ(ReadTGA((dir_.path() / "missing.tga").c_str()), 0u);
     EXPECT_EQ(ReadTGA(nullptr), 0u);
+    EXPECT_EQ(ReadTGA(dir_.path().c_str()), 0u);
     EXPECT_EQ(imgio::lastErrorCode(), 0) << "the Targa reader sets no last error";
 }
 

@@ -4,11 +4,20 @@
 #include "file_progress.h"
 #include "progress.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 namespace imgio {
 
+bool bitmapFamilyIsFile(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 std::optional<std::vector<uint8_t>> bitmapFamilyReadFile(const std::string& path) {
+    if (!bitmapFamilyIsFile(path))
+        return std::nullopt;
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in)
         return std::nullopt;

@@ -11,7 +11,10 @@
 
 namespace imgio {
 
-// The bytes of a file; nothing when it cannot be opened or read.
+// Whether the path names a regular file (not a folder or a device).
+bool bitmapFamilyIsFile(const std::string& path);
+
+// The bytes of a regular file; nothing when it cannot be opened or read.
 std::optional<std::vector<uint8_t>> bitmapFamilyReadFile(const std::string& path);
 
 // The multi-file count of one file a reader starts when none runs, and

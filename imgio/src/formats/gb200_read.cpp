@@ -83,8 +83,9 @@ struct Gb200Open {
 // Opens the file and checks its header; the error recorded on failure.
 std::optional<Gb200Open> gb200Open(const std::string& path) {
     Gb200Open f;
-    f.in.open(path, std::ios::binary | std::ios::ate);
-    if (!f.in) {
+    if (bitmapFamilyIsFile(path))
+        f.in.open(path, std::ios::binary | std::ios::ate);
+    if (!f.in.is_open() || !f.in) {
         recordError(Err::Gb200CantOpen, path);
         return std::nullopt;
     }
