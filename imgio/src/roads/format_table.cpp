@@ -1,6 +1,7 @@
 #include "format_table.h"
 
 #include "imgio/imgio.h"
+#include "lsm_stk_readers.h"
 #include "tiff_slices.h"
 
 #include <array>
@@ -59,7 +60,7 @@ const std::array<OpenTypeRow, 23> kOpenTypes = {{
 
     /* 21 FM_OPEN_VQF */ {},
 
-    /* 22 FM_OPEN_STK */ {},
+    /* 22 FM_OPEN_STK */ {.whole = ReadSTK},
 }};
 
 // Indexed by FM_SAVE_TYPE.
