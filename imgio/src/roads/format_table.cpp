@@ -52,7 +52,7 @@ const std::array<OpenTypeRow, 23> kOpenTypes = {{
 
     /* 17 FM_OPEN_ICS */ {},
 
-    /* 18 FM_OPEN_LSM */ {},
+    /* 18 FM_OPEN_LSM */ {.whole = ReadLSM},
 
     /* 19 FM_OPEN_JPEG */ {},
 
