@@ -7,13 +7,19 @@
 namespace imgio {
 namespace {
 
+// Whether `count` 32-bit words at the offset lie wholly inside the file;
+// asked before a block for them is allocated.
+bool stkWordsInFile(TifHandle& h, uint64_t offset, uint64_t count) {
+    const uint64_t size = TIFFileSize(h);
+    return offset <= size && count <= (size - offset) / 4;
+}
+
 // 32-bit words of the file at an offset, in the handle's byte order; false
 // when they do not lie wholly inside the file.
 bool stkReadWords(TifHandle& h, uint64_t offset, uint32_t* words, size_t count) {
-    const uint64_t bytes = uint64_t{count} * 4;
-    const uint64_t size = TIFFileSize(h);
-    if (offset > size || bytes > size - offset)
+    if (!stkWordsInFile(h, offset, count))
         return false;
+    const uint64_t bytes = uint64_t{count} * 4;
     if (count == 0)
         return true;
     if (!h.io->readExact(offset, words, static_cast<size_t>(bytes)))
@@ -25,6 +31,8 @@ bool stkReadWords(TifHandle& h, uint64_t offset, uint32_t* words, size_t count) 
 
 bool stkReadRationals(TifHandle& h, uint64_t offset, uint32_t count,
                       std::vector<StkRational>& out) {
+    if (!stkWordsInFile(h, offset, uint64_t{count} * 2))
+        return false;
     std::vector<uint32_t> words(size_t{count} * 2);
     if (!stkReadWords(h, offset, words.data(), words.size()))
         return false;
@@ -38,6 +46,8 @@ bool stkReadRationals(TifHandle& h, uint64_t offset, uint32_t count,
 // last slot are skipped. `set` marks the slots a pair named.
 bool stkReadSettings(TifHandle& h, uint64_t offset, uint32_t pairs, StkTags& tags,
                      std::array<bool, kStkSettingSlots>& set) {
+    if (!stkWordsInFile(h, offset, uint64_t{pairs} * 2))
+        return false;
     std::vector<uint32_t> words(size_t{pairs} * 2);
     if (!stkReadWords(h, offset, words.data(), words.size()))
         return false;
@@ -53,6 +63,8 @@ bool stkReadSettings(TifHandle& h, uint64_t offset, uint32_t pairs, StkTags& tag
 
 bool stkReadPlaneRecords(TifHandle& h, uint64_t offset, uint32_t count,
                          std::vector<StkPlaneRecord>& out) {
+    if (!stkWordsInFile(h, offset, uint64_t{count} * 6))
+        return false;
     std::vector<uint32_t> words(size_t{count} * 6);
     if (!stkReadWords(h, offset, words.data(), words.size()))
         return false;
