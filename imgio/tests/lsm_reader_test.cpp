@@ -2,6 +2,7 @@
 // another reader's suite, and on files that a struct script writes (LZW
 // strips from libtiff) and tifffile checks first.
 #include "file_progress.h"
+#include "imgio/imgio.h"
 #include "last_error.h"
 #include "lsm_layout.h"
 #include "lsm_stk_readers.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -255,6 +257,29 @@ TEST_F(LsmReader, RefusedFilesGiveTheLoadCode) {
         EXPECT_EQ(imgio::lastErrorText(), "Error loading " + file.string());
     }
     EXPECT_EQ(MM_GetImageHandle(0), 0u);
+}
+
+// Asks to abort from its third question on: the third directory.
+int32_t lsmAbortFromThird() {
+    static int calls = 0;
+    return ++calls >= 3;
+}
+
+TEST_F(LsmReader, AbortKeepsThePlanesReadSoFar) {
+    TARVINE_REQUIRE_PYTHON_MODULE("tifffile");
+    const fs::path file = make("stack");
+    FM_RegisterProgressAbortFunction(lsmAbortFromThird);
+    const MM_IMAGE_HANDLE image = read(file);
+    FM_RegisterProgressAbortFunction(nullptr);
+    ASSERT_NE(image, 0u);
+    EXPECT_EQ(imgio::lastErrorCode(), 0);
+    EXPECT_EQ(MM_GetSize(image, 3), 5u);
+    EXPECT_EQ(text(MM_GetDimName, image, 2), "Wavelength");
+    // The first plane position was read (its thumbnail skipped); the
+    // second was not.
+    EXPECT_EQ(leaf(image, at(1, 0, 0))[7], lsmValue(1, 1, 1, 0, 0, 256));
+    const auto unread = leaf(image, at(0, 1, 0));
+    EXPECT_TRUE(std::all_of(unread.begin(), unread.end(), [](uint8_t v) { return v == 0; }));
 }
 
 TEST(LsmLzw, HostileCodesEndTheStrip) {

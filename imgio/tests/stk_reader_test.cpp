@@ -2,6 +2,7 @@
 // time-lapse and z stacks, RGB, the older z steps, the refusals with their
 // boxes, and a file that ends before its plane records do.
 #include "file_progress.h"
+#include "imgio/imgio.h"
 #include "last_error.h"
 #include "lsm_stk_readers.h"
 #include "stk_layout.h"
@@ -191,6 +192,24 @@ TEST_F(StkReader, PlanesPastTheEndOfTheFileAreNotMade) {
     ASSERT_NE(image, 0u);
     EXPECT_EQ(MM_GetSize(image, 2), 3u);
     EXPECT_EQ(leaf(image, 2)[5], stkPixel(0, 1, 2, 0, 8));
+}
+
+// Asks to abort from its third question on.
+int32_t stkAbortFromThird() {
+    static int calls = 0;
+    return ++calls >= 3;
+}
+
+TEST_F(StkReader, AbortBeepsAndLeavesNoImage) {
+    TARVINE_REQUIRE_PYTHON_MODULE("tifffile");
+    const auto file = make("time");
+    FM_RegisterProgressAbortFunction(stkAbortFromThird);
+    const MM_IMAGE_HANDLE image = read(file);
+    FM_RegisterProgressAbortFunction(nullptr);
+    EXPECT_EQ(image, 0u);
+    EXPECT_EQ(script_.Beeps().size(), 1u);
+    EXPECT_TRUE(script_.Shown().empty());
+    EXPECT_EQ(MM_GetImageHandle(0), 0u);
 }
 
 } // namespace stkreader

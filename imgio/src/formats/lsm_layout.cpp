@@ -230,7 +230,7 @@ void lsmReadWavelengths(TifIo& io, uint32_t scanInfo, LsmChannels& out) {
             if (size > fileSize - std::min(fileSize, at + 12))
                 break;
             std::vector<uint8_t> data(size);
-            if (!io.readExact(at + 12, data.data(), size))
+            if (size > 0 && !io.readExact(at + 12, data.data(), size))
                 break;
             const std::string text = lsmText(data);
             if (code == kWavelengthText) {
