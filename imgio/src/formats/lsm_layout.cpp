@@ -288,7 +288,7 @@ LsmSamples lsmSampleLayout(uint32_t bitsPerSample, int32_t dataType) {
     }
 }
 
-void lsmReadPlainPlane(TifIo& io, uint32_t offset, uint8_t* leaf, size_t planeBytes) {
+void lsmReadPlainPlane(TifIo& io, uint64_t offset, uint8_t* leaf, size_t planeBytes) {
     lsmReadSome(io, offset, leaf, planeBytes);
 }
 

@@ -79,7 +79,7 @@ LsmSamples lsmSampleLayout(uint32_t bitsPerSample, int32_t dataType);
 // One channel plane of a directory into a leaf of planeBytes bytes:
 // plain (`lzw` false) or as one whole LZW strip with the differencing
 // undone. Bytes the file does not give stay as they were.
-void lsmReadPlainPlane(TifIo& io, uint32_t offset, uint8_t* leaf, size_t planeBytes);
+void lsmReadPlainPlane(TifIo& io, uint64_t offset, uint8_t* leaf, size_t planeBytes);
 void lsmReadLzwPlane(TifIo& io, uint32_t offset, uint32_t byteCount, uint32_t width,
                      uint32_t height, uint32_t sampleBytes, bool undoDifferencing, uint8_t* leaf,
                      std::vector<uint8_t>& scratch);

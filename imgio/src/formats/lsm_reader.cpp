@@ -229,9 +229,7 @@ private:
                 }
                 MM_HANDLE leaf;
                 if (uint8_t* data = lockLeaf(c, 0, t, leaf)) {
-                    lsmReadPlainPlane(*io_,
-                                      static_cast<uint32_t>(std::min<uint64_t>(at, UINT32_MAX)),
-                                      data, planeBytes_);
+                    lsmReadPlainPlane(*io_, at, data, planeBytes_);
                     MM_Unlock(leaf, MM_UNLOCK_WRITTEN_NOW);
                 }
             }
