@@ -6,6 +6,7 @@
 // imports cannot be run. Header-only.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -49,6 +50,49 @@ inline std::map<std::string, double> PythonTimings(const std::string& script,
     }
     unlink(path.c_str());
     return timings;
+}
+
+// Raw bytes in a temporary file for a reference to read (its path passed as
+// an argument); removed when the object goes.
+class ReferenceDataFile {
+public:
+    ReferenceDataFile(const void* data, std::size_t bytes) {
+        const char* tmp = std::getenv("TMPDIR");
+        path_ = std::string(tmp ? tmp : "/tmp") + "/bench-data-XXXXXX";
+        const int fd = mkstemp(path_.data());
+        if (fd < 0) {
+            path_.clear();
+            return;
+        }
+        const auto* bytesLeft = static_cast<const char*>(data);
+        while (bytes > 0) {
+            const ssize_t n = write(fd, bytesLeft, bytes);
+            if (n <= 0)
+                break;
+            bytesLeft += n;
+            bytes -= std::size_t(n);
+        }
+        close(fd);
+    }
+    ~ReferenceDataFile() {
+        if (!path_.empty())
+            unlink(path_.c_str());
+    }
+    ReferenceDataFile(const ReferenceDataFile&) = delete;
+    ReferenceDataFile& operator=(const ReferenceDataFile&) = delete;
+
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// One timing of a reference (the line named `name`), negative when missing.
+inline double PythonTiming(const std::string& script, const std::string& name,
+                           const std::vector<std::string>& args = {}, bool singleThread = true) {
+    const auto timings = PythonTimings(script, args, singleThread);
+    const auto it = timings.find(name);
+    return it != timings.end() ? it->second : -1;
 }
 
 } // namespace bench_support

@@ -20,13 +20,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -56,14 +52,7 @@ tonescale::SamplingSetup Setup(int64_t density) {
 // cannot be run.
 const std::map<std::string, double>& References() {
     static const std::map<std::string, double> times = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        const auto file = std::filesystem::path(tmp ? tmp : "/tmp") /
-                          ("tonescale_bench_" + std::to_string(getpid()) + ".u16");
-        {
-            std::ofstream f(file, std::ios::binary);
-            f.write(reinterpret_cast<const char*>(Plane().data()),
-                    std::streamsize(Plane().size() * 2));
-        }
+        const bench_support::ReferenceDataFile file(Plane().data(), Plane().size() * 2);
         const tonescale::SampleGrid g = tonescale::MakeSampleGrid(kSide, kSide, 0, Setup(131072));
         const std::string script =
             "import sys, timeit, numpy as np\n"
@@ -84,9 +73,7 @@ const std::map<std::string, double>& References() {
             "print('opencv_default', best(calc))\n"
             "cv2.setNumThreads(1)\n"
             "print('opencv_single', best(calc))\n";
-        auto out = bench_support::PythonTimings(script, {file.string()});
-        std::filesystem::remove(file);
-        return out;
+        return bench_support::PythonTimings(script, {file.path()});
     }();
     return times;
 }
