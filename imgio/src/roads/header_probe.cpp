@@ -56,8 +56,9 @@ void probeStart(FM_IMAGE_HEADER& header) {
 
 void probeSetDescription(FM_IMAGE_HEADER& header, std::string_view text) {
     std::memset(header.Description, 0, sizeof header.Description);
-    std::memcpy(header.Description, text.data(),
-                std::min(text.size(), sizeof header.Description - 1));
+    if (!text.empty())
+        std::memcpy(header.Description, text.data(),
+                    std::min(text.size(), sizeof header.Description - 1));
 }
 
 std::vector<uint8_t> probeFileHead(const char* path, size_t n) {
