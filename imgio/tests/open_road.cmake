@@ -3,3 +3,6 @@
 tarvine_add_test(NAME imgio_open_road_test
   SOURCES open_identify_test.cpp open_road_test.cpp open_record_test.cpp header_probe_test.cpp
   LIBS imgio_core LABELS unit)
+tarvine_add_test(NAME imgio_open_dialogs_gui_test QT
+  SOURCES open_dialogs_gui_test.cpp
+  LIBS imgio_core LABELS unit gui)
