@@ -194,6 +194,12 @@ TEST(OpenIdentify, AFileThatCannotBeOpenedIsNamedInCodeOne) {
         EXPECT_EQ(imgio::IdentifyByMagic(path.c_str(), FM_OPEN_TIF), 0);
         EXPECT_EQ(FM_GetLastError(), 1);
     }
+    // Backslashes and colons separate the file-name part too.
+    FM_FILE_RECORD windows{};
+    std::strcpy(windows.FileName, "c:\\images\\d:gone.tif");
+    imgio::resetLastError();
+    EXPECT_EQ(identify_file_format(&windows), 0);
+    EXPECT_EQ(imgio::lastErrorText(), "Can't open file 'gone.tif'");
     // A path filling all 256 bytes without a terminator is read as 256
     // characters, never beyond the field.
     FM_FILE_RECORD full{};
