@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -183,7 +185,9 @@ TEST(OpenIdentify, MagicTestsReadOnlyWhatTheyNeed) {
 
 TEST(OpenIdentify, AFileThatCannotBeOpenedIsNamedInCodeOne) {
     testsupport::TempDir dir;
-    for (const fs::path& path : {dir / "missing" / "nofile.tif", dir.path()}) {
+    const fs::path pipe = dir / "pipe.tif";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const fs::path& path : {dir / "missing" / "nofile.tif", dir.path(), pipe}) {
         FM_FILE_RECORD record = recordFor(path, 0);
         imgio::resetLastError();
         EXPECT_EQ(identify_file_format(&record), 0);
