@@ -1,0 +1,4 @@
+# The save road, the single-file size limit and split saves.
+tarvine_add_test(NAME imgio_save_road_test
+  SOURCES save_road_test.cpp
+  LIBS imgio_core platform_gui LABELS unit)
