@@ -2,3 +2,6 @@
 tarvine_add_test(NAME imgio_save_road_test
   SOURCES save_road_test.cpp
   LIBS imgio_core platform_gui LABELS unit)
+tarvine_add_test(NAME imgio_split_save_test
+  SOURCES split_save_test.cpp
+  LIBS imgio_core LABELS unit)
