@@ -1,8 +1,8 @@
-// A caller's file record for the save road tests: the file name and the
-// save type, and the road's write calls on it.
+// A caller's file record for the save road tests and the road's write
+// calls on it.
 #pragma once
 
-#include "save_road.h"
+#include "imgio/imgio.h"
 
 #include <cstring>
 #include <string>
@@ -13,30 +13,29 @@ class SaveRecord {
 public:
     enum RegionCall { kWriteSlices, kWriteStack, kPretestSlices, kPretestStack };
 
-    SaveRecord(const std::string& fileName, int32_t saveExt) : saveExt_(saveExt) {
-        std::strncpy(fileName_, fileName.c_str(), sizeof fileName_ - 1);
+    SaveRecord(const std::string& fileName, int32_t saveExt) {
+        std::strncpy(record_.FileName, fileName.c_str(), sizeof record_.FileName - 1);
+        record_.SaveExt = static_cast<uint8_t>(saveExt);
     }
-    std::string fileName() const { return fileName_; }
+    std::string fileName() const { return record_.FileName; }
+    FM_FILE_RECORD* record() { return &record_; }
 
-    int32_t writeImage(MM_IMAGE_HANDLE image) {
-        return imgio::writeImage(fileName_, saveExt_, image);
-    }
+    int32_t writeImage(MM_IMAGE_HANDLE image) { return FM_WriteImage(&record_, image); }
     int32_t regionCall(int call, MM_IMAGE_HANDLE image, MM_NDROI* region, int32_t lutDim) {
         switch (call) {
         case kWriteSlices:
-            return imgio::writeNDImageSlices(fileName_, saveExt_, image, region, lutDim);
+            return FM_WriteNDImageSlices(&record_, image, region, lutDim);
         case kWriteStack:
-            return imgio::writeNDImage(fileName_, saveExt_, image, region, lutDim);
+            return FM_WriteNDImage(&record_, image, region, lutDim);
         case kPretestSlices:
-            return imgio::pretestWriteNDImageSlices(fileName_, saveExt_, image, region, lutDim);
+            return FM_PretestWriteNDImageSlices(&record_, image, region, lutDim);
         default:
-            return imgio::pretestWriteNDImage(fileName_, saveExt_, image, region, lutDim);
+            return FM_PretestWriteNDImage(&record_, image, region, lutDim);
         }
     }
 
 private:
-    char fileName_[256] = {};
-    int32_t saveExt_;
+    FM_FILE_RECORD record_{};
 };
 
 } // namespace saveroadtest

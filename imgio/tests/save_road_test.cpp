@@ -1,6 +1,8 @@
 // The save road: size estimates, the 2000 MiB and free-space refusals, the
 // questions before a format loses planes, region checks, pretests, dated
 // folders, the description file and the use-last-options flag.
+#include "file_dialogs.h"
+#include "filter_tables.h"
 #include "save_estimate.h"
 #include "save_fixture_record.h"
 #include "save_free_space.h"
@@ -305,6 +307,68 @@ TEST_F(SaveRoad, FailuresWriteNoDescription) {
     for (const auto& e : fs::directory_iterator(out_.path()))
         entries += e.path().filename() != "plain";
     EXPECT_EQ(entries, 0u);
+}
+
+// Answers the save dialog as a test says, and records what it was asked.
+class ScriptedSaveDialog : public imgio::FileDialogProvider {
+public:
+    ScriptedSaveDialog() { imgio::setFileDialogProvider(this); }
+    ~ScriptedSaveDialog() { imgio::setFileDialogProvider(nullptr); }
+    ScriptedSaveDialog(const ScriptedSaveDialog&) = delete;
+    ScriptedSaveDialog& operator=(const ScriptedSaveDialog&) = delete;
+
+    imgio::FileDialogAnswer answer;
+    int asked = 0;
+
+    imgio::FileDialogAnswer show(const imgio::FileDialogRequest& request) override {
+        ++asked;
+        EXPECT_TRUE(request.save);
+        return answer;
+    }
+};
+
+TEST_F(SaveRoad, SaveCallsPutTheDialogInFrontOfTheWrite) {
+    const MM_IMAGE_HANDLE h = image({6, 4, 2}, MM_16_BIT_GREY, {"z"});
+    MM_NDROI whole{};
+    MM_VECTOR sizes{};
+    MM_InitBoundaries(h, &sizes, &whole);
+    ScriptedSaveDialog dialog;
+    const auto saveCalls = [&](int call, FM_FILE_RECORD* record) {
+        switch (call) {
+        case 0:
+            return FM_SaveImage(0, record, h);
+        case 1:
+            return FM_SaveNDImageSlices(0, record, h, &whole, 0);
+        default:
+            return FM_SaveNDImage(0, record, h, &whole, 0);
+        }
+    };
+    const char* const chosenStems[] = {"whole", "slice", "stack"};
+    for (int call = 0; call < 3; ++call) {
+        const std::string label = "call " + std::to_string(call);
+        SaveRecord record(path("proposed.tif"), 2);
+        dialog.answer = {};
+        EXPECT_EQ(saveCalls(call, record.record()), 0) << label;
+        EXPECT_EQ(FM_GetLastError(), 0) << label;
+        dialog.answer.extendedError = 0x3002;
+        EXPECT_EQ(saveCalls(call, record.record()), 0) << label;
+        EXPECT_EQ(FM_GetLastError(), 1) << label;
+        EXPECT_EQ(imgio::lastErrorText(), "GetSaveFileName returned Error #12290") << label;
+
+        const std::string chosen = path(chosenStems[call] + std::string(".tif"));
+        dialog.answer = {true, chosen, imgio::saveTypeToPosition(FM_SAVE_TIF), 0};
+        EXPECT_EQ(saveCalls(call, record.record()), 1) << imgio::lastErrorText();
+        EXPECT_EQ(record.record()->SaveExt, FM_SAVE_TIF);
+        EXPECT_EQ(record.fileName(), chosen);
+        EXPECT_TRUE(fs::exists(path(chosenStems[call] + std::string(".txt")))) << label;
+    }
+    EXPECT_EQ(dialog.asked, 9);
+    for (const char* written : {"whole.tif", "slice0.tif", "slice1.tif", "stack.tif"})
+        EXPECT_TRUE(fs::exists(path(written))) << written;
+    EXPECT_EQ(FM_SaveImageHeader(SaveRecord(path("h.tif"), 7).record(), h, 15), 0);
+    EXPECT_FALSE(fs::exists(path("h.txt")));
+    EXPECT_EQ(FM_SaveImageHeader(SaveRecord(path("h.tif"), 7).record(), h, 16), 1);
+    EXPECT_TRUE(fs::exists(path("h.txt")));
 }
 
 } // namespace saveroadtest

@@ -8,6 +8,35 @@
 extern "C" {
 #endif
 
+/* The caller's file record of imgio_open.h. */
+typedef struct FM_FILE_RECORD FM_FILE_RECORD;
+
+/* Writes of the image (or a region of it) to the record's FileName in the
+ * format of its SaveExt; 1 when written, 0 when refused, cancelled or
+ * failed (the reason in the last error). Types 12, 13, 14 and 16 move
+ * FileName into a new dated sub-folder. A description file is written
+ * beside a saved file. */
+IMGIO_API int32_t FM_WriteImage(FM_FILE_RECORD* record, MM_IMAGE_HANDLE image);
+IMGIO_API int32_t FM_WriteNDImageSlices(FM_FILE_RECORD* record, MM_IMAGE_HANDLE image,
+                                        MM_NDROI* region, int32_t lutDim);
+IMGIO_API int32_t FM_WriteNDImage(FM_FILE_RECORD* record, MM_IMAGE_HANDLE image, MM_NDROI* region,
+                                  int32_t lutDim);
+/* 1 when none of the files the region write would make exists; else 0 with
+ * the files named in the last error text. */
+IMGIO_API int32_t FM_PretestWriteNDImageSlices(FM_FILE_RECORD* record, MM_IMAGE_HANDLE image,
+                                               MM_NDROI* region, int32_t lutDim);
+IMGIO_API int32_t FM_PretestWriteNDImage(FM_FILE_RECORD* record, MM_IMAGE_HANDLE image,
+                                         MM_NDROI* region, int32_t lutDim);
+/* The description file of the image beside the record's FileName. */
+IMGIO_API int32_t FM_SaveImageHeader(FM_FILE_RECORD* record, MM_IMAGE_HANDLE image,
+                                     int32_t saveType);
+/* The save dialog (owner: a window handle, 0 for none), then the write. */
+IMGIO_API int32_t FM_SaveImage(uint32_t owner, FM_FILE_RECORD* record, MM_IMAGE_HANDLE image);
+IMGIO_API int32_t FM_SaveNDImageSlices(uint32_t owner, FM_FILE_RECORD* record,
+                                       MM_IMAGE_HANDLE image, MM_NDROI* region, int32_t lutDim);
+IMGIO_API int32_t FM_SaveNDImage(uint32_t owner, FM_FILE_RECORD* record, MM_IMAGE_HANDLE image,
+                                 MM_NDROI* region, int32_t lutDim);
+
 /* The single-file size limit of multi-image TIFF saves: the limit in bytes
  * from ZQ.INI (2000 MiB unless a value of 1..2000 MiB is stored), and the
  * modal form in which the user sets it. Both give 1. */
