@@ -6,11 +6,11 @@
 // ours, target at least 1.0. "default_threads_vs_opencv" compares with
 // OpenCV at its default thread count (no target). 16-bit and float planes
 // are reported as plain timings.
+#include "bench_store.h"
 #include "plane_scan.h"
 
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,7 +20,6 @@
 #include <fstream>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -30,7 +29,8 @@ namespace {
 constexpr uint32_t kSize = 2048;
 constexpr int kGrid = 142;
 
-fs::path g_root;
+// The private store of this run (made in main).
+bench_support::PrivateStore* g_store = nullptr;
 
 // 142 x 142 discs of radius 2 to 5, one in each cell of a grid with its
 // centre moved by up to one pixel, so that no two touch: 20164 particles.
@@ -62,7 +62,7 @@ const std::vector<uint8_t>& DiscPlane() {
 // OpenCV's best time on the scan's particle mask (columns 1 .. 2047, as the
 // scan examines them), in seconds; negative when it cannot be run.
 double OpenCvSeconds(bool singleThread) {
-    const fs::path file = g_root / "mask.u8";
+    const fs::path file = g_store->root() / "mask.u8";
     if (!fs::exists(file)) {
         std::vector<uint8_t> mask(DiscPlane().size());
         for (std::size_t i = 0; i < mask.size(); ++i)
@@ -87,22 +87,11 @@ double OpenCvSeconds(bool singleThread) {
     return s;
 }
 
-void OpenStore() {
-    static bool open = [] {
-        const fs::path key = g_root / "registry/HKLM/Software/Tarvine/DU50/Default";
-        fs::create_directories(key);
-        return MM_Initialise() == 1;
-    }();
-    (void)open;
-}
-
 // A plane image holding the disc plane converted to the pixel type.
 MM_IMAGE_HANDLE DiscImage(int32_t type) {
-    OpenStore();
-    MM_IMAGE_HANDLE image = MM_CreateImage(kSize, kSize, type, 1);
-    MM_VECTOR at{};
-    for (int i = 0; i < 10000 && MM_GetData(image, at) == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const MM_VECTOR at{};
+    MM_IMAGE_HANDLE image =
+        g_store->waitForLeaves([type] { return MM_CreateImage(kSize, kSize, type, 1); });
     MM_SetXres(image, 1);
     MM_SetYres(image, 1);
     MM_SetGres(image, 1);
@@ -184,15 +173,12 @@ BENCHMARK(BM_MeasureOtherTypes)
 } // namespace
 
 int main(int argc, char** argv) {
-    char tmpl[] = "/tmp/cellmetrics-bench-XXXXXX";
-    g_root = mkdtemp(tmpl);
-    setenv("TARVINE_REGISTRY_ROOT", (g_root / "registry").c_str(), 1);
-    setenv("TARVINE_SHM_DIR", (g_root / "shm").c_str(), 1);
+    bench_support::PrivateStore store("cellmetrics-bench");
+    if (!store.ready())
+        return 1;
+    g_store = &store;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    MM_Uninitialise();
-    std::error_code ec;
-    fs::remove_all(g_root, ec);
     return 0;
 }
