@@ -1,24 +1,22 @@
 // The save road's whole-image TIFF save (FM_WriteImage, save type 7: the
 // estimate, free space, the size limit's split decision and one file)
 // against WriteNDTIF of the same 2048 x 2048 x 64 16-bit image in the same
-// run. Target: road_over_WriteNDTIF <= 1.05 (road time / WriteNDTIF time).
-// The two take turns at going first. TARVINE_BENCH_PLANES sets the number
-// of planes.
+// run. Target: road_over_WriteNDTIF <= 1.05 (the median over the runs of
+// the road's time over WriteNDTIF's). The two take turns at going first. TARVINE_BENCH_PLANES sets
+// the number of planes.
+#include "bench_store.h"
+
 #include "imgio/imgio.h"
-#include "platform/registry.h"
-#include "platform/winreg.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -33,44 +31,29 @@ uint32_t benchPlanes() {
     return p ? static_cast<uint32_t>(std::max(1, std::atoi(p))) : 64;
 }
 
-std::atomic<int> g_saveBenchAllocated{0};
-
-// A private store and settings folder under a temporary folder, with one
-// 16-bit image of smooth, noisy planes along "z".
+// A private store and settings folder with one 16-bit image of smooth,
+// noisy planes along "z". The store keeps its leaves in memory, so that its
+// own write-back to disk does not compete with the two writers.
 struct SaveBenchStore {
-    fs::path root;
+    bench_support::PrivateStore store{"imgio-save-bench"};
+    fs::path out;
     MM_IMAGE_HANDLE image = 0;
 
     SaveBenchStore() {
-        char pattern[] = "/tmp/imgio-save-bench-XXXXXX";
-        root = mkdtemp(pattern);
-        for (const char* sub : {"registry", "shm", "store", "home", "common", "out"}) {
-            fs::create_directories(root / sub);
-            fs::permissions(root / sub, fs::perms::owner_all, fs::perm_options::replace);
-        }
-        setenv("TARVINE_REGISTRY_ROOT", (root / "registry").c_str(), 1);
-        setenv("TARVINE_SHM_DIR", (root / "shm").c_str(), 1);
-        setenv("TARVINE_COMMON_APPDATA", (root / "common").c_str(), 1);
-        setenv("HOME", (root / "home").c_str(), 1);
-        namespace reg = platform::registry;
-        const std::string key = "Software\\Tarvine\\DU50\\Default";
-        reg::CreateKey(reg::Hive::LocalMachine, key);
-        reg::SetValue(reg::Hive::LocalMachine, key, "DiskImage",
-                      reg::Value::String((root / "store").string() + "/"));
-        MM_RegisterAllocationCompleteFunction([](MM_IMAGE_HANDLE) -> int32_t {
-            ++g_saveBenchAllocated;
-            return 0;
-        });
-        if (MM_Initialise() != 1)
+        if (!store.ready())
             return;
+        out = store.root() / "out";
+        fs::create_directories(out);
+        fs::create_directories(store.root() / "common");
+        setenv("TARVINE_COMMON_APPDATA", (store.root() / "common").c_str(), 1);
         MM_VECTOR sizes{};
         for (auto& s : sizes.Position)
             s = 1;
         sizes.Position[0] = sizes.Position[1] = kSide;
         sizes.Position[2] = benchPlanes();
-        image = MM_CreateNDIM(sizes, MM_16_BIT_GREY, 1);
-        for (int i = 0; i < 120000 && g_saveBenchAllocated == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        image = bench_support::PrivateStore::createND(sizes, MM_16_BIT_GREY);
+        if (image == 0)
+            return;
         MM_SetDimName(image, 2, "z");
         std::mt19937 random(5);
         std::vector<uint16_t> plane(size_t(kSide) * kSide);
@@ -81,12 +64,6 @@ struct SaveBenchStore {
             at.Position[2] = p;
             MM_WriteBufferToLeaf(image, at, plane.data(), uint32_t(plane.size() * 2));
         }
-    }
-    ~SaveBenchStore() {
-        MM_DeleteAllImages();
-        MM_Uninitialise();
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
     }
 };
 
@@ -107,12 +84,12 @@ void BM_WriteImageTifAgainstWriteNDTIF(benchmark::State& state) {
         state.SkipWithError("no store image");
         return;
     }
-    const fs::path roadFile = store.root / "out" / "road.tif";
-    const fs::path directFile = store.root / "out" / "direct.tif";
+    const fs::path roadFile = store.out / "road.tif";
+    const fs::path directFile = store.out / "direct.tif";
     MM_NDROI whole{};
     MM_VECTOR sizes{};
     MM_InitBoundaries(store.image, &sizes, &whole);
-    double road = 0, direct = 0;
+    std::vector<double> road, direct;
     bool roadFirst = true;
     for (auto _ : state) {
         const auto viaRoad = [&] {
@@ -127,21 +104,31 @@ void BM_WriteImageTifAgainstWriteNDTIF(benchmark::State& state) {
                 state.SkipWithError("WriteNDTIF failed");
         };
         if (roadFirst) {
-            road += saveBenchSeconds(viaRoad);
-            direct += saveBenchSeconds(viaWriter);
+            road.push_back(saveBenchSeconds(viaRoad));
+            direct.push_back(saveBenchSeconds(viaWriter));
         } else {
-            direct += saveBenchSeconds(viaWriter);
-            road += saveBenchSeconds(viaRoad);
+            direct.push_back(saveBenchSeconds(viaWriter));
+            road.push_back(saveBenchSeconds(viaRoad));
         }
         roadFirst = !roadFirst;
         fs::remove(roadFile);
         fs::remove(directFile);
     }
-    state.counters["road_over_WriteNDTIF"] = road / direct;
-    state.counters["road_MBps"] = double(state.iterations()) * double(MM_GetLeafSize(store.image)) *
-                                  sizes.Position[2] / road / 1e6;
+    if (road.empty())
+        return;
+    // The median of the runs' ratios: the page cache's write-back, which
+    // other programs share, lands on either side at random.
+    std::vector<double> ratios;
+    for (size_t i = 0; i < road.size(); ++i)
+        ratios.push_back(road[i] / direct[i]);
+    std::sort(ratios.begin(), ratios.end());
+    const size_t n = ratios.size();
+    state.counters["road_over_WriteNDTIF"] = (ratios[(n - 1) / 2] + ratios[n / 2]) / 2;
+    std::sort(road.begin(), road.end());
+    state.counters["road_MBps"] =
+        double(MM_GetLeafSize(store.image)) * sizes.Position[2] / road[(n - 1) / 2] / 1e6;
 }
-BENCHMARK(BM_WriteImageTifAgainstWriteNDTIF)->Iterations(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteImageTifAgainstWriteNDTIF)->Iterations(12)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -135,4 +135,22 @@ TEST_F(SizeLimit, PartsUnderOneMebibyteReadBackAsTheSource) {
     EXPECT_EQ(imgio::tifLzwFlag(), 0);
 }
 
+TEST_F(SizeLimit, DisplayBytesSplitInASecondDatedFolder) {
+    store("1");
+    const MM_IMAGE_HANDLE h = image({1000, 1000, 3}, MM_8_BIT_GREY, {"z"});
+    SaveRecord record((out_.path() / "a.tif").string(), 14);
+    ASSERT_EQ(record.writeImage(h), 1) << imgio::lastErrorText();
+    const fs::path first = fs::path(record.fileName()).parent_path();
+    EXPECT_EQ(first.parent_path(), out_.path());
+    EXPECT_EQ(first.filename().string().rfind("a_", 0), 0u);
+    fs::path second;
+    for (const auto& e : fs::directory_iterator(first))
+        if (e.is_directory())
+            second = e.path();
+    ASSERT_EQ(second.filename().string().rfind("a_", 0), 0u);
+    for (const char* part : {"a_z0000.tif", "a_z0001.tif", "a_z0002.tif", "a.txt"})
+        EXPECT_TRUE(fs::exists(second / part)) << part;
+    EXPECT_FALSE(fs::exists(first / "a.txt"));
+}
+
 } // namespace saveroadtest

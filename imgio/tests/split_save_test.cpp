@@ -74,6 +74,24 @@ TEST(SplitDims, SelectionChangesPresentDimensionsOnly) {
     EXPECT_EQ(sel.Get(imgio::edZ), imgio::esAbsent);
 }
 
+TEST(SplitDims, EstimateCountsTheBytesEachPixelTakes) {
+    const uint32_t sizes[10] = {10, 10, 3, 2, 1, 1, 1, 1, 1, 1};
+    const struct {
+        int32_t pixel, save;
+        double perPlane;
+    } cases[] = {
+        {MM_8_BIT_GREY, 7, 2048 + 100},        {MM_16_BIT_GREY, 7, 2048 + 200},
+        {MM_16_BIT_GREY, 14, 2048 + 100},      {MM_32_BIT_GREY, 8, 2048 + 400},
+        {MM_32_BIT_GREY, 14, 2048 + 100},      {MM_32_BIT_FLOAT, 7, 2048 + 400},
+        {MM_64_BIT_FLOAT, 7, 2048 + 800},      {MM_48_BIT_COLOUR, 7, 2048 + 600},
+        {MM_24_BIT_REVCOLOUR, 7, 1024 + 300},  {MM_32_BIT_COLOUR, 7, 1024 + 400},
+        {MM_32_BIT_REVCOLOUR, 14, 1024 + 300},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(imgio::estimateSplitSize(c.pixel, sizes, c.save), 6 * c.perPlane)
+            << c.pixel << " " << c.save;
+}
+
 TEST(SplitDims, BaseNamesLoseOnlyTiffEndings) {
     EXPECT_EQ(imgio::splitBaseName("/d/x.TIFF"), "/d/x");
     EXPECT_EQ(imgio::splitBaseName("/d/x.tif"), "/d/x");
