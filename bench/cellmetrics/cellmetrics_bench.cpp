@@ -8,10 +8,10 @@
 // are reported as plain timings.
 #include "bench_store.h"
 #include "plane_scan.h"
+#include "python_timings.h"
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -70,21 +70,15 @@ double OpenCvSeconds(bool singleThread) {
         std::ofstream(file, std::ios::binary)
             .write(reinterpret_cast<const char*>(mask.data()), std::streamsize(mask.size()));
     }
-    const std::string threads = singleThread ? "cv2.setNumThreads(1); " : "";
-    const std::string cmd = std::string(singleThread ? "OMP_NUM_THREADS=1 " : "") +
-                            "/usr/bin/python3 -c \"import sys, timeit, numpy as np, cv2; " +
-                            threads + "m = np.fromfile(sys.argv[1], dtype=np.uint8).reshape(" +
-                            std::to_string(kSize) + ", " + std::to_string(kSize) +
-                            "); t = timeit.Timer(lambda: cv2.connectedComponentsWithStats(m, "
-                            "connectivity=8)); print(min(t.repeat(9, 3)) / 3)\" " +
-                            file.string();
-    double s = -1;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        if (std::fscanf(p, "%lf", &s) != 1)
-            s = -1;
-        pclose(p);
-    }
-    return s;
+    return bench_support::PythonTiming(
+        "import sys, timeit, numpy as np, cv2\n" +
+            std::string(singleThread ? "cv2.setNumThreads(1)\n" : "") +
+            "m = np.fromfile(sys.argv[1], dtype=np.uint8).reshape(" + std::to_string(kSize) + ", " +
+            std::to_string(kSize) +
+            ")\n"
+            "t = timeit.Timer(lambda: cv2.connectedComponentsWithStats(m, connectivity=8))\n"
+            "print('opencv', min(t.repeat(9, 3)) / 3)\n",
+        "opencv", {file.string()}, singleThread);
 }
 
 // A plane image holding the disc plane converted to the pixel type.

@@ -19,6 +19,7 @@
 #include "bench_store.h"
 #include "imagestore/imagestore.h"
 #include "platform/global_memory.h"
+#include "python_timings.h"
 #include "rasterkit/rasterkit.h"
 
 namespace {
@@ -59,7 +60,6 @@ Store& TheStore() {
 
 const std::map<std::string, double>& NumpySeconds() {
     static const std::map<std::string, double> times = [] {
-        std::map<std::string, double> t;
         const char* script = R"PY(
 import math, timeit
 import numpy as np
@@ -81,16 +81,7 @@ print("histogram", best(lambda: np.bincount((plane // 257).ravel(), minlength=25
 print("roi", best(roi))
 print("create24", best(lambda: np.ascontiguousarray(lut[m[plane]][::-1])))
 )PY";
-        const std::string command =
-            "OMP_NUM_THREADS=1 /usr/bin/python3 -c '" + std::string(script) + "' 2>/dev/null";
-        if (FILE* pipe = popen(command.c_str(), "r")) {
-            char name[64];
-            double seconds;
-            while (std::fscanf(pipe, "%63s %lf", name, &seconds) == 2)
-                t[name] = seconds;
-            pclose(pipe);
-        }
-        return t;
+        return bench_support::PythonTimings(script);
     }();
     return times;
 }

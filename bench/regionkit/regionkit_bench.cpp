@@ -17,6 +17,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "python_timings.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -148,7 +150,6 @@ const Fixture& Data() {
 const std::map<std::string, double>& References() {
     static const std::map<std::string, double> times = [] {
         Data();
-        std::map<std::string, double> out;
         const std::string script =
             "import sys, timeit, numpy as np, cv2\n"
             "root = sys.argv[1]\n"
@@ -177,16 +178,7 @@ const std::map<std::string, double>& References() {
             "            s = v[v >= 1000]\n"
             "            s.sum(dtype=np.float64); len(s)\n"
             "print('numpy_traces', best(traces, 1))\n";
-        const std::string cmd = "OMP_NUM_THREADS=1 /usr/bin/python3 -c \"" + script + "\" " +
-                                g_store->root().string() + " 2>/dev/null";
-        if (FILE* p = popen(cmd.c_str(), "r")) {
-            char name[64];
-            double seconds = 0;
-            while (std::fscanf(p, "%63s %lf", name, &seconds) == 2)
-                out[name] = seconds;
-            pclose(p);
-        }
-        return out;
+        return bench_support::PythonTimings(script, {g_store->root().string()});
     }();
     return times;
 }

@@ -18,6 +18,7 @@
 #include "bench_store.h"
 #include "display_bitmaps.h"
 #include "imagestore/imagestore.h"
+#include "python_timings.h"
 
 namespace {
 
@@ -70,7 +71,6 @@ Store& TheStore() {
 
 const std::map<std::string, double>& NumpySeconds() {
     static const std::map<std::string, double> times = [] {
-        std::map<std::string, double> t;
         const char* script = R"PY(
 import timeit
 import numpy as np
@@ -97,16 +97,7 @@ best = lambda f: min(timeit.repeat(f, number=1, repeat=5))
 print("compose", best(compose))
 print("scaled", best(scaled))
 )PY";
-        const std::string command =
-            "OMP_NUM_THREADS=1 /usr/bin/python3 -c '" + std::string(script) + "' 2>/dev/null";
-        if (FILE* pipe = popen(command.c_str(), "r")) {
-            char name[64];
-            double seconds;
-            while (std::fscanf(pipe, "%63s %lf", name, &seconds) == 2)
-                t[name] = seconds;
-            pclose(pipe);
-        }
-        return t;
+        return bench_support::PythonTimings(script);
     }();
     return times;
 }
