@@ -47,7 +47,6 @@ public:
         auto* owner = qobject_cast<QWidget*>(platform::ObjectOf(request.owner));
         QFileDialog dialog(owner, QString::fromStdString(request.title));
         dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.setOption(QFileDialog::ReadOnly, !request.save);
         dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         const QStringList filters = fileDialogFilterTexts(request.filters);

@@ -46,8 +46,8 @@ constexpr std::array<const char*, 8> kOptionsSaveTypes = {
 // Dialog units of the resources, as pixels.
 constexpr int kOptionsWidth = 190 * 3 / 2;
 constexpr int kOptionsHeight = 105 * 13 / 8;
-constexpr int kHelpWidth = 180 * 3 / 2;
-constexpr int kHelpHeight = 120 * 13 / 8;
+constexpr int kFileHelpWidth = 180 * 3 / 2;
+constexpr int kFileHelpHeight = 120 * 13 / 8;
 constexpr int kOptionsFolderLimit = 255;
 
 template <class W> W* optionsControl(HWND dialog, int id) {
@@ -174,7 +174,7 @@ FileOptionsDialog::FileOptionsDialog(QWidget* owner) : RoutedDialog(owner, FM_Fi
 
 FileHelpDialog::FileHelpDialog(QWidget* owner) : RoutedDialog(owner, FileHelpProc) {
     setWindowTitle("Help!");
-    setMinimumSize(kHelpWidth, kHelpHeight);
+    setMinimumSize(kFileHelpWidth, kFileHelpHeight);
     auto* layout = new QVBoxLayout(this);
     for (const char* text : kFileHelpTexts) {
         auto* label = new QLabel(QString::fromLatin1(text));

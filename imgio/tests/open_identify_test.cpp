@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -183,7 +185,9 @@ TEST(OpenIdentify, MagicTestsReadOnlyWhatTheyNeed) {
 
 TEST(OpenIdentify, AFileThatCannotBeOpenedIsNamedInCodeOne) {
     testsupport::TempDir dir;
-    for (const fs::path& path : {dir / "missing" / "nofile.tif", dir.path()}) {
+    const fs::path pipe = dir / "pipe.tif";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const fs::path& path : {dir / "missing" / "nofile.tif", dir.path(), pipe}) {
         FM_FILE_RECORD record = recordFor(path, 0);
         imgio::resetLastError();
         EXPECT_EQ(identify_file_format(&record), 0);
@@ -194,6 +198,12 @@ TEST(OpenIdentify, AFileThatCannotBeOpenedIsNamedInCodeOne) {
         EXPECT_EQ(imgio::IdentifyByMagic(path.c_str(), FM_OPEN_TIF), 0);
         EXPECT_EQ(FM_GetLastError(), 1);
     }
+    // Backslashes and colons separate the file-name part too.
+    FM_FILE_RECORD windows{};
+    std::strcpy(windows.FileName, "c:\\images\\d:gone.tif");
+    imgio::resetLastError();
+    EXPECT_EQ(identify_file_format(&windows), 0);
+    EXPECT_EQ(imgio::lastErrorText(), "Can't open file 'gone.tif'");
     // A path filling all 256 bytes without a terminator is read as 256
     // characters, never beyond the field.
     FM_FILE_RECORD full{};

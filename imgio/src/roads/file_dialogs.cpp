@@ -27,7 +27,7 @@ public:
     FileOpenRunning& operator=(const FileOpenRunning&) = delete;
 };
 
-FileDialogProvider& fileDialogs() {
+FileDialogProvider& activeFileDialogProvider() {
     return g_fileDialogProvider ? *g_fileDialogProvider : defaultFileDialogProvider();
 }
 
@@ -40,7 +40,7 @@ std::string dialogField(const char* text, size_t size) {
 // cancelled or failed, with the failure recorded.
 std::optional<int32_t> runFileDialog(const FileDialogRequest& request, FM_FILE_RECORD& record,
                                      Err failure) {
-    FileDialogAnswer answer = fileDialogs().show(request);
+    FileDialogAnswer answer = activeFileDialogProvider().show(request);
     if (answer.chosen && answer.path.size() >= sizeof record.FileName) {
         answer.chosen = false;
         answer.extendedError = kFileDialogBufferTooSmall;

@@ -36,12 +36,15 @@ bool identInRange(int16_t v, int lo, int hi) {
     return v >= lo && v <= hi;
 }
 
-// A descriptor closed on every way out.
+// A descriptor closed on every way out. Only regular files count as
+// opened: a folder has no bytes, and a pipe or device would stall or never
+// end (opening does not wait for a pipe's writer).
 class IdentFile {
 public:
-    explicit IdentFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    explicit IdentFile(const std::string& path)
+        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
         struct stat st {};
-        if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode))) {
+        if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
             ::close(fd_);
             fd_ = -1;
         }

@@ -31,7 +31,7 @@ public:
     OpenReadBusy& operator=(const OpenReadBusy&) = delete;
 };
 
-MM_IMAGE_HANDLE refuseUnsupported() {
+MM_IMAGE_HANDLE openRefuseUnsupported() {
     recordError(Err::Unsupported);
     return 0;
 }
@@ -40,7 +40,7 @@ MM_IMAGE_HANDLE refuseUnsupported() {
 // type is one the road cannot read.
 MM_IMAGE_HANDLE openMultiLoad(const std::string&) {
     resetLastError();
-    return refuseUnsupported();
+    return openRefuseUnsupported();
 }
 
 // The first-plane position of FM_OpenImageSlice.
@@ -74,10 +74,10 @@ bool pathNamesStoredImage(const std::string& path) {
 MM_IMAGE_HANDLE ReadImageByType(const std::string& path, uint8_t openExt) {
     const int32_t type = identifyFileFormat(path, openExt);
     if (type == 0)
-        return refuseUnsupported();
+        return openRefuseUnsupported();
     const OpenTypeRow& row = openTypeRow(type);
     if (row.whole == nullptr)
-        return refuseUnsupported();
+        return openRefuseUnsupported();
     return row.whole(path.c_str());
 }
 
@@ -144,7 +144,7 @@ IMGIO_API MM_IMAGE_HANDLE FM_ReadImageSlice(FM_FILE_RECORD* record, MM_VECTOR* p
         }
         if (type != 0 && row.sliceReadsWhole && row.whole != nullptr)
             return row.whole(path.c_str());
-        return imgio::refuseUnsupported();
+        return imgio::openRefuseUnsupported();
     } catch (const std::exception&) {
         return 0;
     }

@@ -19,7 +19,8 @@ std::string recordPath(const FM_FILE_RECORD& record);
 bool pathNamesStoredImage(const std::string& path);
 
 // Identifies the file and runs the whole-file reader of its type; code 4
-// (when no error is set yet) for a type without one.
+// (when no error is set yet) for a type without one. openExt is the type
+// the open dialog chose (the byte after a record's path), 0 when none.
 MM_IMAGE_HANDLE ReadImageByType(const std::string& path, uint8_t openExt);
 
 // Clears the last error, refuses a path already naming a stored image
