@@ -36,11 +36,11 @@ bool saveRoadWritesDescription(int32_t saveExt) {
 }
 
 // Clears the use-last-options flag however the write ends.
-struct UseLastOptionsEnd {
-    ~UseLastOptionsEnd() { useLastSaveOptions() = 0; }
+struct SaveRoadUseLastOptionsEnd {
+    ~SaveRoadUseLastOptionsEnd() { useLastSaveOptions() = 0; }
 };
 
-int32_t writeImageChecked(char* fileName, int32_t saveExt, MM_IMAGE_HANDLE image) {
+int32_t saveRoadWriteImage(char* fileName, int32_t saveExt, MM_IMAGE_HANDLE image) {
     if (::strnlen(fileName, 256) == 256) {
         recordError(Err::CantOpenFile, std::string_view(fileName, 255));
         return 0;
@@ -79,11 +79,11 @@ int32_t writeImageChecked(char* fileName, int32_t saveExt, MM_IMAGE_HANDLE image
     return result;
 }
 
-using SaveRegionWriter = RegionWriter SaveTypeRow::*;
+using SaveRoadRegionWriter = RegionWriter SaveTypeRow::*;
 
-int32_t writeRegionChecked(const char* fileName, int32_t saveExt, MM_IMAGE_HANDLE image,
-                           MM_NDROI* region, int32_t lutDim, SaveRegionWriter which) {
-    const UseLastOptionsEnd flagEnd;
+int32_t saveRoadWriteRegion(const char* fileName, int32_t saveExt, MM_IMAGE_HANDLE image,
+                            MM_NDROI* region, int32_t lutDim, SaveRoadRegionWriter which) {
+    const SaveRoadUseLastOptionsEnd flagEnd;
     resetLastError();
     if (!checkSaveRegion(image, region))
         return 0;
@@ -98,8 +98,8 @@ int32_t writeRegionChecked(const char* fileName, int32_t saveExt, MM_IMAGE_HANDL
     return result;
 }
 
-int32_t pretestRegion(const char* fileName, int32_t saveExt, MM_IMAGE_HANDLE image,
-                      MM_NDROI* region, int32_t lutDim, SaveRegionWriter which) {
+int32_t saveRoadPretestRegion(const char* fileName, int32_t saveExt, MM_IMAGE_HANDLE image,
+                              MM_NDROI* region, int32_t lutDim, SaveRoadRegionWriter which) {
     resetLastError();
     if (!checkSaveRegion(image, region))
         return 0;
@@ -131,12 +131,12 @@ int32_t checkSaveRegion(MM_IMAGE_HANDLE image, const MM_NDROI* region) {
 }
 
 int32_t writeImage(char* fileName, int32_t saveExt, MM_IMAGE_HANDLE image) {
-    const UseLastOptionsEnd flagEnd;
+    const SaveRoadUseLastOptionsEnd flagEnd;
     resetLastError();
     if (!fileName)
         return 0;
     try {
-        return writeImageChecked(fileName, saveExt, image);
+        return saveRoadWriteImage(fileName, saveExt, image);
     } catch (...) {
         return 0;
     }
@@ -154,22 +154,24 @@ int32_t saveImageHeader(const char* fileName, MM_IMAGE_HANDLE image, int32_t sav
 
 int32_t writeNDImageSlices(const char* fileName, int32_t saveExt, MM_IMAGE_HANDLE image,
                            MM_NDROI* region, int32_t lutDim) {
-    return writeRegionChecked(fileName, saveExt, image, region, lutDim, &SaveTypeRow::slices);
+    return saveRoadWriteRegion(fileName, saveExt, image, region, lutDim, &SaveTypeRow::slices);
 }
 
 int32_t writeNDImage(const char* fileName, int32_t saveExt, MM_IMAGE_HANDLE image, MM_NDROI* region,
                      int32_t lutDim) {
-    return writeRegionChecked(fileName, saveExt, image, region, lutDim, &SaveTypeRow::stack);
+    return saveRoadWriteRegion(fileName, saveExt, image, region, lutDim, &SaveTypeRow::stack);
 }
 
 int32_t pretestWriteNDImageSlices(const char* fileName, int32_t saveExt, MM_IMAGE_HANDLE image,
                                   MM_NDROI* region, int32_t lutDim) {
-    return pretestRegion(fileName, saveExt, image, region, lutDim, &SaveTypeRow::slicesPretest);
+    return saveRoadPretestRegion(fileName, saveExt, image, region, lutDim,
+                                 &SaveTypeRow::slicesPretest);
 }
 
 int32_t pretestWriteNDImage(const char* fileName, int32_t saveExt, MM_IMAGE_HANDLE image,
                             MM_NDROI* region, int32_t lutDim) {
-    return pretestRegion(fileName, saveExt, image, region, lutDim, &SaveTypeRow::stackPretest);
+    return saveRoadPretestRegion(fileName, saveExt, image, region, lutDim,
+                                 &SaveTypeRow::stackPretest);
 }
 
 } // namespace imgio
