@@ -187,6 +187,28 @@ TEST_F(SplitSave, WellsAndFieldsAtTwentyTimesTheLimitZAtThirty) {
     EXPECT_EQ(read, source);
 }
 
+TEST_F(SplitSave, LargeStacksSplitAlongZButNotAlongOtherNames) {
+    // The header says 2048 x 2048 x 600: only the decision is asked for.
+    const MM_IMAGE_HANDLE h = image({4, 4, 2}, MM_16_BIT_GREY, {"z"});
+    MM_SetSize(h, 0, 2048);
+    MM_SetSize(h, 1, 2048);
+    MM_SetSize(h, 2, 600);
+    Flags z;
+    EXPECT_EQ(check(h, 2097152000u, 7, z), 1);
+    EXPECT_EQ(z.f[imgio::edZ], 1);
+    MM_SetDimName(h, 2, "depth");
+    Flags depth;
+    EXPECT_EQ(check(h, 2097152000u, 7, depth), 0);
+    EXPECT_EQ(std::count(depth.f, depth.f + 8, 0), 8);
+    // One 8 MiB plane over a 1 MiB limit never fits.
+    MM_SetDimName(h, 2, "z");
+    Flags plane;
+    EXPECT_EQ(check(h, 1u << 20, 7, plane), 0);
+    EXPECT_EQ(plane.f[imgio::edZ], 1);
+    for (int d = 0; d < 3; ++d)
+        MM_SetSize(h, d, d < 2 ? 4 : 2);
+}
+
 TEST_F(SplitSave, TimePointsInBlocksOfWhatFits) {
     const MM_IMAGE_HANDLE h = image({4, 4, 100}, MM_16_BIT_GREY, {"time"});
     // One frame is 0.3 of the limit: three frames a file, 34 files.
