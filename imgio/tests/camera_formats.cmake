@@ -1,0 +1,5 @@
+# The fixed-header camera formats: Photometrics, Princeton SPE, MIF,
+# user-defined raw (with its dialog) and Visilog.
+tarvine_add_test(NAME imgio_camera_formats_test
+  SOURCES pmi_test.cpp
+  LIBS imgio_core LABELS unit oracle)
