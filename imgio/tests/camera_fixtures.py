@@ -15,7 +15,13 @@ import struct
 import sys
 
 
+LIMIT = None  # bytes the file keeps, when a spec cuts it
+
+
 def pixel_values(count, modulo, seed):
+    # A file cut short needs no more values than it keeps.
+    if LIMIT is not None:
+        count = min(count, LIMIT)
     return [(i * 7919 + seed * 104729 + (i >> 3) * 13) % modulo for i in range(count)]
 
 
@@ -32,7 +38,7 @@ def pmi(spec):
         header[4] = spec["fifth_byte"]
     values = pixel_values(max(w, 0) * max(h, 0), 65536, spec.get("seed", 1))
     pixels = struct.pack("<%dH" % len(values), *values)
-    return bytes(header), pixels, pixels, 172
+    return bytes(header), pixels, pixels, 172, max(w, 0) * max(h, 0) * 2
 
 
 def mif(spec):
@@ -40,7 +46,7 @@ def mif(spec):
     header = bytearray(b"\xab\xcd" + struct.pack("<HH", w, h) + b"\x11\x22\x33\x44")
     values = pixel_values(w * h, 256, spec.get("seed", 2))
     pixels = bytes(values)
-    return bytes(header), pixels, pixels, 10
+    return bytes(header), pixels, pixels, 10, w * h
 
 
 def vlg(spec):
@@ -51,7 +57,7 @@ def vlg(spec):
         header[i] = (i * 5) & 0xFF
     values = pixel_values(max(w, 0) * max(h, 0), 256, spec.get("seed", 3))
     pixels = bytes(values)
-    return bytes(header), pixels, pixels, 76
+    return bytes(header), pixels, pixels, 76, max(w, 0) * max(h, 0)
 
 
 def raw(spec):
@@ -68,7 +74,7 @@ def raw(spec):
     in_image = b"".join(v.to_bytes(stored, "little") for v in values)
     if spec.get("expect_unswapped_big"):
         in_image = in_file
-    return header, in_file + tail, in_image, len(header)
+    return header, in_file + tail, in_image, len(header), w * h * stored
 
 
 SPE_TYPES = {0: ("<f", 4), 1: ("<i", 4), 2: ("<H", 2), 3: ("<H", 2)}
@@ -89,19 +95,26 @@ def spe(spec):
     data = bytearray()
     planes = bytearray()
     seed = spec.get("seed", 5)
-    for f in range(stored_frames):
+    # The planes a reader gives: every declared frame of a small file (those
+    # the file does not hold are zeros), only the stored ones of a huge one.
+    planned = frames if 0 < frames <= 64 and w * h <= (1 << 22) else stored_frames
+    for f in range(max(planned, stored_frames)):
         values = pixel_values(w * h, 60000, seed + f)
         if fmt == "<f":
             values = [v / 8.0 - 1000.0 for v in values]
         rows = [struct.pack("<%d%s" % (w, fmt[1]), *values[r * w:(r + 1) * w]) for r in range(h)]
-        data += b"".join(rows)
-        planes += b"".join(reversed(rows))
+        if f < stored_frames:
+            data += b"".join(rows)
+        if f < planned:
+            planes += b"".join(reversed(rows))
     return bytes(header), bytes(data), None, 4100, planes, w * h * size
 
 
 def main():
+    global LIMIT
     spec = json.loads(sys.argv[1])
     out = sys.argv[2]
+    LIMIT = spec.get("cut")
     made = globals()[spec["format"]](spec)
     header, body, image = made[0], made[1], made[2]
     whole = header + body
@@ -125,9 +138,10 @@ def main():
                 expect += chunk
         image = bytes(expect)
     else:
-        start = made[3]
+        start, plane = made[3], made[4]
         kept = max(len(whole) - start, 0)
-        image = image[:kept] + bytes(max(len(image) - kept, 0))
+        image = image[:kept] + bytes(max(plane - min(kept, len(image)), 0)) \
+            if plane <= (1 << 26) else b""
     with open(out, "wb") as f:
         f.write(whole)
     with open(out + ".expect", "wb") as f:
