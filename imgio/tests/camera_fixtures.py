@@ -18,9 +18,9 @@ import sys
 LIMIT = None  # bytes the file keeps, when a spec cuts it
 
 
-def pixel_values(count, modulo, seed):
+def pixel_values(count, modulo, seed, capped=True):
     # A file cut short needs no more values than it keeps.
-    if LIMIT is not None:
+    if capped and LIMIT is not None:
         count = min(count, LIMIT)
     return [(i * 7919 + seed * 104729 + (i >> 3) * 13) % modulo for i in range(count)]
 
@@ -99,7 +99,7 @@ def spe(spec):
     # the file does not hold are zeros), only the stored ones of a huge one.
     planned = frames if 0 < frames <= 64 and w * h <= (1 << 22) else stored_frames
     for f in range(max(planned, stored_frames)):
-        values = pixel_values(w * h, 60000, seed + f)
+        values = pixel_values(w * h, 60000, seed + f, capped=False)
         if fmt == "<f":
             values = [v / 8.0 - 1000.0 for v in values]
         rows = [struct.pack("<%d%s" % (w, fmt[1]), *values[r * w:(r + 1) * w]) for r in range(h)]

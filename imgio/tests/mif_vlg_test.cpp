@@ -69,6 +69,7 @@ TEST_F(GreyPlaneFiles, MifFilesReadWholeOrNotAtAll) {
 }
 
 TEST_F(GreyPlaneFiles, VisilogFilesByMagicWithTheDefaultEntryZero) {
+    platform::MessageBoxScript boxes; // the store's warning about a leaf it refuses
     // The store gives every new image the default LUT; entry 0 stays its.
     const RGBQUAD defaultZero = cameratest::lutOf(create(2, 2, MM_8_BIT_GREY))[0];
     const GreyCase cases[] = {
@@ -81,6 +82,9 @@ TEST_F(GreyPlaneFiles, VisilogFilesByMagicWithTheDefaultEntryZero) {
         {"width 0", R"({"format":"vlg","width":0,"height":3})", false},
         {"height -1", R"({"format":"vlg","width":3,"height":-1})", false},
         {"width -2^31", R"({"format":"vlg","width":-2147483648,"height":3})", false},
+        {"65535 x 1", R"({"format":"vlg","width":65535,"height":1})", true},
+        {"65535 x 65535 declared", R"({"format":"vlg","width":65535,"height":65535,"cut":200})",
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

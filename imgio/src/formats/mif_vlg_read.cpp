@@ -52,6 +52,10 @@ MM_IMAGE_HANDLE readGreyPlaneFile(const char* path, GreyFormat format) {
         mif ? parseMifHeader(header, headerSize) : parseVlgHeader(header, headerSize);
     if (!layout)
         return 0;
+    // MIF refuses a file that ends inside its pixels; knowing that from the
+    // file's size spares the store an image it would delete at once.
+    if (mif && io->size() < layout->offset + layout->planeBytes())
+        return 0;
     camera::PendingImage image(MM_CreateImage(layout->width, layout->height, MM_8_BIT_GREY, 256));
     if (!image.get())
         return 0;
@@ -63,7 +67,6 @@ MM_IMAGE_HANDLE readGreyPlaneFile(const char* path, GreyFormat format) {
     camera::setGreyRamp(image.get(), mif ? 0 : 1);
     pixel::LockedPlane plane(image.get(), MM_VECTOR{}, pixel::PlaneAccess::ReadWrite);
     const bool whole = readGreyPlane(*io, *layout, reinterpret_cast<uint8_t*>(plane.bytes()));
-    // MIF refuses a file that ends inside its pixels.
     if (mif && !whole) {
         plane.setAccess(pixel::PlaneAccess::ReadOnly);
         return 0;
