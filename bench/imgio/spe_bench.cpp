@@ -10,14 +10,14 @@
 // same file into planes in memory that already has its pages.
 #include "spe_file.h"
 
+#include "bench_store.h"
 #include "imagestore/imagestore.h"
+#include "python_timings.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -29,32 +29,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kWidth = 512, kHeight = 512, kFrames = 200;
-
-// The store's registry, data and shared folders in temporary folders.
-struct SpeBenchSandbox {
-    SpeBenchSandbox() {
-        char pattern[] = "/var/tmp/spe_bench_XXXXXX";
-        root = mkdtemp(pattern);
-        for (const char* var : {"TARVINE_REGISTRY_ROOT", "XDG_DATA_HOME", "XDG_CONFIG_HOME",
-                                "TARVINE_COMMON_APPDATA", "HOME"}) {
-            const std::string dir = root + "/" + var;
-            fs::create_directories(dir);
-            setenv(var, dir.c_str(), 1);
-        }
-        char shmPattern[] = "/dev/shm/spe_bench_XXXXXX";
-        const char* made = fs::is_directory("/dev/shm") ? mkdtemp(shmPattern) : nullptr;
-        shm = made ? made : root + "/shm";
-        fs::create_directories(shm);
-        setenv("TARVINE_SHM_DIR", shm.c_str(), 1);
-    }
-    ~SpeBenchSandbox() {
-        MM_Uninitialise();
-        std::error_code ec;
-        fs::remove_all(root, ec);
-        fs::remove_all(shm, ec);
-    }
-    std::string root, shm;
-};
 
 void writeSpeFile(const std::string& path) {
     std::vector<uint8_t> header(imgio::spe::kSpeHeaderSize, 0);
@@ -78,37 +52,28 @@ void writeSpeFile(const std::string& path) {
     }
 }
 
-// numpy's best time of three, in seconds; a huge value when Python fails.
+// numpy's best time of three, in seconds; negative when Python fails.
 double numpySeconds(const std::string& path) {
-    const std::string script = "import numpy as np, sys, time\n"
-                               "best = 1e30\n"
-                               "for _ in range(3):\n"
-                               "    t = time.perf_counter()\n"
-                               "    d = np.fromfile(sys.argv[1], dtype='<u2', offset=4100,\n"
-                               "                    count=512*512*200).reshape(200, 512, 512)\n"
-                               "    out = d[:, ::-1, :].copy()\n"
-                               "    best = min(best, time.perf_counter() - t)\n"
-                               "print(best)\n";
-    const std::string scriptPath = path + ".py";
-    std::ofstream(scriptPath) << script;
-    const std::string command = "/usr/bin/python3 " + scriptPath + " " + path;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return 1e30;
-    double seconds = 1e30;
-    if (std::fscanf(pipe, "%lf", &seconds) != 1)
-        seconds = 1e30;
-    pclose(pipe);
-    return seconds;
+    return bench_support::PythonTiming(
+        "import numpy as np, sys, time\n"
+        "best = 1e30\n"
+        "for _ in range(3):\n"
+        "    t = time.perf_counter()\n"
+        "    d = np.fromfile(sys.argv[1], dtype='<u2', offset=4100,\n"
+        "                    count=512*512*200).reshape(200, 512, 512)\n"
+        "    out = d[:, ::-1, :].copy()\n"
+        "    best = min(best, time.perf_counter() - t)\n"
+        "print('numpy', best)\n",
+        "numpy", {path});
 }
 
 void BM_ReadSpeStack(benchmark::State& state) {
-    SpeBenchSandbox sandbox;
-    if (MM_Initialise() != 1) {
+    bench_support::PrivateStore store("imgio_spe_bench");
+    if (!store.ready()) {
         state.SkipWithError("the image store does not open");
         return;
     }
-    const std::string path = sandbox.root + "/stack.spe";
+    const std::string path = (store.root() / "stack.spe").string();
     writeSpeFile(path);
     double ours = 1e30;
     for (auto _ : state) {
@@ -132,8 +97,8 @@ void BM_ReadSpeStack(benchmark::State& state) {
 BENCHMARK(BM_ReadSpeStack)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_SpeFramesIntoMemory(benchmark::State& state) {
-    SpeBenchSandbox sandbox;
-    const std::string path = sandbox.root + "/stack.spe";
+    bench_support::PrivateStoreFolders folders("imgio_spe_bench");
+    const std::string path = (folders.root() / "stack.spe").string();
     writeSpeFile(path);
     const auto io = imgio::openFileForReading(path);
     std::vector<uint8_t> header(imgio::spe::kSpeHeaderSize);
