@@ -167,6 +167,20 @@ TEST_F(PmiFiles, WrittenFilesReadElsewhereAndBack) {
     EXPECT_EQ(imgio::lastErrorCode(), 0);
 }
 
+TEST_F(PmiFiles, AGeneratedFileReadAndWrittenAgainKeepsItsPixels) {
+    const fs::path source = dir_ / "generated.pmi";
+    makeFixture(source, R"({"format":"pmi","width":19,"height":11,"seed":9})");
+    const MM_IMAGE_HANDLE image = ReadPMI(source.c_str());
+    ASSERT_NE(image, 0u);
+    const fs::path copy = dir_ / "copy.pmi";
+    ASSERT_EQ(WritePMI(copy.c_str(), image), 1);
+    auto fields = judge(copy, expectedPlanes(source));
+    EXPECT_EQ(fields["width"], "19");
+    EXPECT_EQ(fields["height"], "11");
+    EXPECT_EQ(fields["pixels_equal"], "True");
+    EXPECT_EQ(testsupport::readFile(copy).substr(172), testsupport::readFile(source).substr(172));
+}
+
 TEST_F(PmiFiles, ALongNameEndsBeforeTheFieldAt170) {
     const MM_IMAGE_HANDLE image = imageOf(3, 2, MM_16_BIT_GREY);
     const std::string name = std::string(200, 'n') + ".pmi";
