@@ -251,6 +251,16 @@ TEST_F(PmiFiles, RegionsGoToNumberedFilesAfterThePretest) {
     EXPECT_EQ(FM_WriteNDPMISlices((dir_ / "eight.pmi").c_str(), grey8, &region, 0), 0);
 }
 
+TEST_F(PmiFiles, TheOpenRoadFindsAFileByItsMagic) {
+    const fs::path file = dir_ / "no_extension";
+    makeFixture(file, R"({"format":"pmi","width":6,"height":2})");
+    FM_FILE_RECORD record{};
+    std::strncpy(record.FileName, file.c_str(), sizeof record.FileName - 1);
+    const MM_IMAGE_HANDLE image = FM_ReadImage(&record);
+    ASSERT_NE(image, 0u);
+    EXPECT_EQ(planeBytes(image), expectedPlanes(file));
+}
+
 TEST(PmiRoads, TheDispatchTablesReachTheFormat) {
     EXPECT_EQ(imgio::openTypeRow(FM_OPEN_PMI).whole, &ReadPMI);
     EXPECT_TRUE(imgio::openTypeRow(FM_OPEN_PMI).sliceReadsWhole);

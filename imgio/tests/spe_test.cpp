@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace spetest {
 
 namespace fs = std::filesystem;
@@ -187,9 +189,22 @@ TEST_F(SpeFiles, HostileFilesGiveTheirCodeAndNoImage) {
     EXPECT_EQ(imgio::lastErrorText(), "ReadPI\nFile 'five.spe' is not a PI file");
 }
 
-TEST(SpeRoads, TheOpenTypeReadsTheWholeFileOnBothRoads) {
+TEST_F(SpeFiles, TheOpenRoadsReadTheWholeFile) {
     EXPECT_EQ(imgio::openTypeRow(FM_OPEN_PI).whole, &imgio::ReadPI);
-    EXPECT_TRUE(imgio::openTypeRow(FM_OPEN_PI).sliceReadsWhole);
+    const fs::path file = dir_ / "copy.spe";
+    fs::copy_file(testsupport::testData("spe/sdt-python/test_000_.SPE"), file);
+    FM_FILE_RECORD record{};
+    std::strncpy(record.FileName, file.c_str(), sizeof record.FileName - 1);
+    EXPECT_EQ(identify_file_format(&record), FM_OPEN_PI);
+    const MM_IMAGE_HANDLE image = FM_ReadImage(&record);
+    ASSERT_NE(image, 0u);
+    EXPECT_EQ(MM_GetSize(image, 2), 2u);
+    MM_DeleteImage(image);
+    MM_VECTOR position{};
+    position.Position[2] = 1;
+    const MM_IMAGE_HANDLE whole = FM_ReadImageSlice(&record, &position);
+    ASSERT_NE(whole, 0u) << "the slice road reads the whole file";
+    EXPECT_EQ(MM_GetSize(whole, 2), 2u);
 }
 
 } // namespace spetest
