@@ -6,3 +6,8 @@ tarvine_add_test(NAME imgio_camera_formats_test
 tarvine_add_test(NAME imgio_camera_dialog_test QT
   SOURCES userdef_dialog_test.cpp
   LIBS imgio_core LABELS gui)
+tarvine_add_test(NAME imgio_camera_exports_test
+  SOURCES camera_exports_test.cpp LIBS ${CMAKE_DL_LIBS} LABELS unit)
+if(TARGET imgio_camera_exports_test)
+  add_dependencies(imgio_camera_exports_test imgio)
+endif()
