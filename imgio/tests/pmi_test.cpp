@@ -261,6 +261,25 @@ TEST_F(PmiFiles, TheOpenRoadFindsAFileByItsMagic) {
     EXPECT_EQ(planeBytes(image), expectedPlanes(file));
 }
 
+TEST_F(PmiFiles, TheSaveRoadWritesTheFormat) {
+    platform::MessageBoxScript boxes;
+    const MM_IMAGE_HANDLE image = imageOf(8, 6, MM_16_BIT_GREY, 2);
+    FM_FILE_RECORD record{};
+    const fs::path file = dir_ / "saved.pmi";
+    std::strncpy(record.FileName, file.c_str(), sizeof record.FileName - 1);
+    record.SaveExt = FM_SAVE_PMI;
+    boxes.Answer(IDOK); // only the first plane is kept
+    ASSERT_EQ(FM_WriteImage(&record, image), 1) << imgio::lastErrorText();
+    EXPECT_EQ(judge(file, planeBytes(image, 0))["pixels_equal"], "True");
+
+    MM_NDROI region{};
+    region.v_EndIndex.Position[2] = 1;
+    const fs::path numbered = dir_ / "plane.pmi";
+    std::strncpy(record.FileName, numbered.c_str(), sizeof record.FileName - 1);
+    ASSERT_EQ(FM_WriteNDImageSlices(&record, image, &region, 0), 1);
+    EXPECT_EQ(judge(dir_ / "plane1.pmi", planeBytes(image, 1))["pixels_equal"], "True");
+}
+
 TEST(PmiRoads, TheDispatchTablesReachTheFormat) {
     EXPECT_EQ(imgio::openTypeRow(FM_OPEN_PMI).whole, &ReadPMI);
     EXPECT_TRUE(imgio::openTypeRow(FM_OPEN_PMI).sliceReadsWhole);
