@@ -11,6 +11,7 @@
 
 #include "imgio/imgio.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -111,70 +112,56 @@ MM_IMAGE_HANDLE aviRead(const std::string& path, AviReadScope& scope) {
         recordError(Err::AviReadError, path, 0, aviErrorText(aviState().lastResult));
         return 0;
     }
-    const HGLOBAL formatBlock = aviState().formatBlock;
-    const size_t formatBytes = GlobalSize(formatBlock);
-    std::vector<uint8_t> format(formatBytes);
-    std::memcpy(format.data(), GlobalLock(formatBlock), formatBytes);
-    GlobalUnlock(formatBlock);
-    BITMAPINFOHEADER h;
-    std::memcpy(&h, format.data(), sizeof h); // the getter opened: a whole header
-    const uint32_t width = static_cast<uint32_t>(h.biWidth);
-    const uint32_t height =
-        h.biHeight < 0 ? 0u - static_cast<uint32_t>(h.biHeight) : static_cast<uint32_t>(h.biHeight);
-    const int bits = h.biBitCount;
-    const bool grey = bits <= 8;
-
+    const AviGeometry g = aviOpenGeometry();
     MM_VECTOR sizes{};
     for (auto& s : sizes.Position)
         s = 1;
-    sizes.Position[0] = width;
-    sizes.Position[1] = height;
+    sizes.Position[0] = g.width;
+    sizes.Position[1] = g.height;
     sizes.Position[2] = static_cast<uint32_t>(frames);
     scope.image =
-        frames > 0 ? MM_CreateNDIM(sizes, grey ? MM_8_BIT_GREY : MM_24_BIT_COLOUR, 256) : 0;
+        frames > 0 ? MM_CreateNDIM(sizes, g.grey ? MM_8_BIT_GREY : MM_24_BIT_COLOUR, 256) : 0;
     if (!scope.image) {
         recordError(Err::AviCreate, path);
         return 0;
     }
     const MM_IMAGE_HANDLE image = scope.image;
     MM_CopyDefHeader(image);
-    if (grey)
+    if (g.grey)
         MM_CopyDefLUT(image);
     MM_SetName(image, path.c_str());
-    if (grey) {
-        // The colour table as far as the format holds one; the default LUT
-        // stays for the rest.
+    if (g.grey) {
+        // The file's colour table; the default LUT stays past its end.
         std::array<RGBQUAD, 256> lut{};
         MM_GetLUT(image, lut.data());
-        const size_t entries = std::min<size_t>(256, (formatBytes - h.biSize) / 4);
-        std::memcpy(lut.data(), format.data() + h.biSize, entries * 4);
+        std::copy(g.table.begin(), g.table.end(), lut.begin());
         MM_SetLUT(image, lut.data());
         MM_SetMapMin(image, 0.0);
         MM_SetMapMax(image, 255.0);
     }
     ShowProgressPercent(20);
-    const size_t rowBytes = size_t{width} * (grey ? 1 : 3);
     for (int32_t i = 0; i < frames; ++i) {
         if (IsAbortRequested()) {
             recordError(Err::AviReadCancelled, path);
             return 0;
         }
-        const AviFramePixels f =
-            aviFramePixels(AVIStreamGetFrame(aviState().frameGetter, i), width, height, bits);
         MM_VECTOR at{};
         at.Position[2] = static_cast<uint32_t>(i);
-        const MM_HANDLE leaf = f.first ? MM_GetData(image, at) : 0;
-        auto* plane = leaf && MM_GetHandleSize(leaf) >= rowBytes * height
+        const MM_HANDLE leaf = MM_GetData(image, at);
+        auto* plane = leaf && MM_GetHandleSize(leaf) >= g.rowBytes * g.height
                           ? static_cast<uint8_t*>(MM_Lock(leaf, 0))
                           : nullptr;
         if (!plane) {
             recordError(Err::AviReadLock, path);
             return 0;
         }
-        for (uint32_t y = 0; y < height; ++y)
-            aviUnpackRow(f.first + f.step * static_cast<ptrdiff_t>(y), width, bits,
-                         plane + rowBytes * y);
-        MM_Unlock(leaf, MM_UNLOCK_WRITTEN_NOW);
+        const bool read = aviReadFrame(i, g, plane);
+        MM_Unlock(leaf, read ? MM_UNLOCK_WRITTEN_NOW : MM_UNLOCK_READ);
+        if (!read) {
+            // A frame the getter cannot deliver.
+            recordError(Err::AviReadLock, path);
+            return 0;
+        }
         ShowProgressPercent(static_cast<int>(20 + int64_t{80} * i / frames));
         char text[64];
         std::snprintf(text, sizeof text, "loading image %d of %d", i + 1, frames);
@@ -188,6 +175,39 @@ MM_IMAGE_HANDLE aviRead(const std::string& path, AviReadScope& scope) {
 }
 
 } // namespace
+
+AviGeometry aviOpenGeometry() {
+    const HGLOBAL block = aviState().formatBlock;
+    const size_t bytes = GlobalSize(block);
+    const auto* format = static_cast<const uint8_t*>(GlobalLock(block));
+    BITMAPINFOHEADER h;
+    std::memcpy(&h, format, sizeof h); // the frame getter opened: a whole bitmap header
+    AviGeometry g;
+    g.width = static_cast<uint32_t>(h.biWidth);
+    g.height =
+        h.biHeight < 0 ? 0u - static_cast<uint32_t>(h.biHeight) : static_cast<uint32_t>(h.biHeight);
+    g.bits = h.biBitCount;
+    g.grey = g.bits <= 8;
+    g.rowBytes = size_t{g.width} * (g.grey ? 1 : 3);
+    if (g.grey) {
+        // The colour table as far as the format holds one.
+        g.table.resize(std::min<size_t>(256, (bytes - h.biSize) / sizeof(RGBQUAD)));
+        std::memcpy(g.table.data(), format + h.biSize, g.table.size() * sizeof(RGBQUAD));
+    }
+    GlobalUnlock(block);
+    return g;
+}
+
+bool aviReadFrame(int32_t index, const AviGeometry& g, uint8_t* plane) {
+    const AviFramePixels f =
+        aviFramePixels(AVIStreamGetFrame(aviState().frameGetter, index), g.width, g.height, g.bits);
+    if (!f.first)
+        return false;
+    for (uint32_t y = 0; y < g.height; ++y)
+        aviUnpackRow(f.first + f.step * static_cast<ptrdiff_t>(y), g.width, g.bits,
+                     plane + g.rowBytes * y);
+    return true;
+}
 
 MM_IMAGE_HANDLE ReadAVI(const char* path) {
     BeginBusy();

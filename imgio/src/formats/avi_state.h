@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace imgio {
 
@@ -64,6 +65,22 @@ HGLOBAL BuildAviFrame(MM_IMAGE_HANDLE image, const MM_VECTOR* position);
 // not close.
 int ReadAviOpen(const char* path, int32_t* frameCount);
 int ReadAviClose();
+
+// The open stream's frame geometry after ReadAviOpen: frames of 1, 4 and 8
+// bits give 8-bit grey planes, the others blue, green, red; grey streams
+// carry the colour table entries the format holds (256 at most).
+struct AviGeometry {
+    uint32_t width = 0, height = 0;
+    int bits = 0;
+    bool grey = false;
+    size_t rowBytes = 0; // of a plane row
+    std::vector<RGBQUAD> table;
+};
+AviGeometry aviOpenGeometry();
+// Frame `index` of the open stream into a plane of the geometry, top row
+// first; false when the frame getter does not deliver it whole, as the
+// geometry says.
+bool aviReadFrame(int32_t index, const AviGeometry& g, uint8_t* plane);
 
 // The GetAVIError text of a result, empty for one not in its table.
 std::string aviErrorText(HRESULT result);

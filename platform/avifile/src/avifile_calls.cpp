@@ -29,9 +29,10 @@ struct AviStream {
 };
 
 struct AviFrameGetter {
-    AviStream* stream = nullptr; // holds a reference
-    std::vector<std::uint8_t> dib;
+    AviStream* stream = nullptr;   // holds a reference
+    std::vector<std::uint8_t> dib; // header and table; the pixels once a frame is got
     std::size_t pixelsAt = 0;
+    std::size_t frameBytes = 0;
 };
 
 namespace {
@@ -331,7 +332,8 @@ PGETFRAME AVIStreamGetFrameOpen(PAVISTREAM stream, const BITMAPINFOHEADER* wante
         h.biClrImportant = 0;
         h.biSizeImage = static_cast<DWORD>(aviFrameBytes(h));
         g->pixelsAt = sizeof h + colours * sizeof(RGBQUAD);
-        g->dib.resize(g->pixelsAt + h.biSizeImage);
+        g->frameBytes = h.biSizeImage;
+        g->dib.resize(g->pixelsAt);
         std::memcpy(g->dib.data(), &h, sizeof h);
         if (colours)
             std::memcpy(g->dib.data() + sizeof h, format.data() + bitmap->biSize,
@@ -349,9 +351,17 @@ const void* AVIStreamGetFrame(PGETFRAME getter, LONG position) {
         static_cast<std::size_t>(position) >= getter->stream->frames.size())
         return nullptr;
     const platform::avi::ChunkSpan& c = getter->stream->frames[static_cast<std::size_t>(position)];
-    const std::size_t bytes = getter->dib.size() - getter->pixelsAt;
-    if (c.size < bytes ||
-        !getter->stream->file->reader.read(c.offset, getter->dib.data() + getter->pixelsAt, bytes))
+    const std::size_t bytes = getter->frameBytes;
+    if (c.size < bytes)
+        return nullptr;
+    try {
+        // Room for the pixels is made when a frame is first got: only a file
+        // that holds a whole frame asks for it.
+        getter->dib.resize(getter->pixelsAt + bytes);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    if (!getter->stream->file->reader.read(c.offset, getter->dib.data() + getter->pixelsAt, bytes))
         return nullptr;
     return getter->dib.data();
 }
