@@ -61,8 +61,22 @@ void aviMapBytes(const uint8_t* in, size_t n, const uint8_t* map, uint8_t* out) 
         out[i] = map[in[i]];
 }
 
+// Eight words at a time: two 64-bit loads in, one 64-bit store out, the
+// table read once per pixel.
 void aviMapWords(const uint16_t* in, size_t n, uint16_t mask, const uint8_t* map, uint8_t* out) {
-    for (size_t i = 0; i < n; ++i)
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t a, b;
+        std::memcpy(&a, in + i, 8);
+        std::memcpy(&b, in + i + 4, 8);
+        const uint64_t r =
+            uint64_t{map[a & mask]} | uint64_t{map[(a >> 16) & mask]} << 8 |
+            uint64_t{map[(a >> 32) & mask]} << 16 | uint64_t{map[(a >> 48) & mask]} << 24 |
+            uint64_t{map[b & mask]} << 32 | uint64_t{map[(b >> 16) & mask]} << 40 |
+            uint64_t{map[(b >> 32) & mask]} << 48 | uint64_t{map[(b >> 48) & mask]} << 56;
+        std::memcpy(out + i, &r, 8);
+    }
+    for (; i < n; ++i)
         out[i] = map[in[i] & mask];
 }
 
@@ -146,7 +160,9 @@ HGLOBAL BuildAviFrame(MM_IMAGE_HANDLE image, const MM_VECTOR* position) {
     const AviLockedBlock leaf(MM_GetData(image, *position), inStride * height);
     if (!leaf.data())
         return 0;
-    const HGLOBAL block = GlobalAlloc(GHND, static_cast<size_t>(stride * height));
+    // Every byte is written below (the row padding zeroed), so the block
+    // needs no zero fill first.
+    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, static_cast<size_t>(stride * height));
     auto* frame = block ? static_cast<uint8_t*>(GlobalLock(block)) : nullptr;
     if (!frame) {
         if (block)
@@ -158,6 +174,8 @@ HGLOBAL BuildAviFrame(MM_IMAGE_HANDLE image, const MM_VECTOR* position) {
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t* in = leaf.data() + inStride * y;
         uint8_t* out = frame + stride * (height - 1 - y);
+        const size_t used = size_t{width} * static_cast<size_t>(bits / 8);
+        std::memset(out + used, 0, static_cast<size_t>(stride) - used);
         switch (type) {
         case MM_8_BIT_BINARY:
         case MM_8_BIT_GREY:
