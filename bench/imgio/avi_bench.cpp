@@ -8,20 +8,17 @@
 //                    same 2048 x 2048 16-bit plane (target: 0.4 or more)
 // Ours and ffmpeg's runs alternate; each figure sums over the iterations.
 #include "avi_state.h"
+#include "bench_store.h"
 
 #include "imgio/imgio.h"
 
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
-#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -30,7 +27,6 @@ namespace {
 
 constexpr uint32_t kAviWidth = 640, kAviHeight = 480, kAviFrames = 300;
 
-std::atomic<int> g_aviAllocated{0};
 fs::path g_aviRoot;
 
 template <class F> double aviSecondsOf(F&& f) {
@@ -38,14 +34,6 @@ template <class F> double aviSecondsOf(F&& f) {
     f();
     const auto b = std::chrono::steady_clock::now();
     return std::chrono::duration<double>(b - a).count();
-}
-
-MM_IMAGE_HANDLE aviNewImage(MM_VECTOR sizes, int32_t type) {
-    const int before = g_aviAllocated;
-    const MM_IMAGE_HANDLE image = MM_CreateNDIM(sizes, type, 256);
-    for (int i = 0; i < 60000 && g_aviAllocated == before; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return image;
 }
 
 std::string aviRawFrames() {
@@ -98,7 +86,7 @@ void BM_WriteAVI(benchmark::State& state) {
     sizes.Position[0] = kAviWidth;
     sizes.Position[1] = kAviHeight;
     sizes.Position[2] = kAviFrames;
-    const MM_IMAGE_HANDLE image = aviNewImage(sizes, MM_24_BIT_COLOUR);
+    const MM_IMAGE_HANDLE image = bench_support::PrivateStore::createND(sizes, MM_24_BIT_COLOUR);
     if (!image) {
         state.SkipWithError("no image");
         return;
@@ -132,8 +120,8 @@ void BM_WriteAVI(benchmark::State& state) {
 
 void BM_BuildAviFrame16(benchmark::State& state) {
     constexpr uint32_t side = 2048;
-    const MM_IMAGE_HANDLE image =
-        aviNewImage(MM_VECTOR{{side, side, 1, 1, 1, 1, 1, 1, 1, 1}}, MM_16_BIT_GREY);
+    const MM_IMAGE_HANDLE image = bench_support::PrivateStore::createND(
+        MM_VECTOR{{side, side, 1, 1, 1, 1, 1, 1, 1, 1}}, MM_16_BIT_GREY);
     if (!image) {
         state.SkipWithError("no image");
         return;
@@ -164,22 +152,12 @@ BENCHMARK(BM_BuildAviFrame16)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    char tmpl[] = "/tmp/avi-bench-XXXXXX";
-    g_aviRoot = mkdtemp(tmpl);
-    setenv("TARVINE_REGISTRY_ROOT", (g_aviRoot / "registry").c_str(), 1);
-    setenv("TARVINE_SHM_DIR", (g_aviRoot / "shm").c_str(), 1);
-    setenv("XDG_DATA_HOME", (g_aviRoot / "data").c_str(), 1);
-    MM_RegisterAllocationCompleteFunction([](MM_IMAGE_HANDLE) -> int32_t {
-        ++g_aviAllocated;
-        return 0;
-    });
-    MM_Initialise();
+    bench_support::PrivateStore store("avi-bench");
+    if (!store.ready())
+        return 1;
+    g_aviRoot = store.root();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    MM_DeleteAllImages();
-    MM_Uninitialise();
-    std::error_code ec;
-    fs::remove_all(g_aviRoot, ec);
     return 0;
 }
