@@ -192,7 +192,8 @@ AviGeometry aviOpenGeometry() {
     if (g.grey) {
         // The colour table as far as the format holds one.
         g.table.resize(std::min<size_t>(256, (bytes - h.biSize) / sizeof(RGBQUAD)));
-        std::memcpy(g.table.data(), format + h.biSize, g.table.size() * sizeof(RGBQUAD));
+        if (!g.table.empty())
+            std::memcpy(g.table.data(), format + h.biSize, g.table.size() * sizeof(RGBQUAD));
     }
     GlobalUnlock(block);
     return g;
