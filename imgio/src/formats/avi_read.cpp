@@ -11,6 +11,9 @@
 
 #include "imgio/imgio.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -51,6 +54,15 @@ void aviUnpackRow(const uint8_t* in, uint32_t width, int bits, uint8_t* out) {
     default:
         break;
     }
+}
+
+// Maps a fresh plane's pages in one call rather than one fault per page;
+// where the system cannot, the copy faults them in as before.
+void aviPrefault(uint8_t* plane, size_t bytes) {
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(plane) / page * page;
+    const uintptr_t end = reinterpret_cast<uintptr_t>(plane) + bytes;
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 }
 
 // The pixels of a frame the getter gave, checked against the image: the
@@ -204,6 +216,7 @@ bool aviReadFrame(int32_t index, const AviGeometry& g, uint8_t* plane) {
         aviFramePixels(AVIStreamGetFrame(aviState().frameGetter, index), g.width, g.height, g.bits);
     if (!f.first)
         return false;
+    aviPrefault(plane, g.rowBytes * g.height);
     for (uint32_t y = 0; y < g.height; ++y)
         aviUnpackRow(f.first + f.step * static_cast<ptrdiff_t>(y), g.width, g.bits,
                      plane + g.rowBytes * y);
