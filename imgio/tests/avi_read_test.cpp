@@ -219,3 +219,32 @@ TEST_F(AviStore, ReaderTakesOddFramesByTheirOwnHeaders) {
 }
 
 } // namespace avitest
+
+namespace avitest {
+
+TEST_F(AviStore, TheRoadsWriteAndReadAviByTheirTypes) {
+    FM_SetUseLastSaveOptions(1);
+    const MM_IMAGE_HANDLE im = create(sizes({10, 6, 3}), MM_24_BIT_COLOUR);
+    ASSERT_NE(im, 0u);
+    std::vector<uint8_t> plane(10 * 6 * 3);
+    for (size_t i = 0; i < plane.size(); ++i)
+        plane[i] = static_cast<uint8_t>(i * 5);
+    fill(im, plane);
+    FM_FILE_RECORD record{};
+    const std::string tif = path("road.tif");
+    std::strncpy(record.FileName, tif.c_str(), sizeof record.FileName - 1);
+    record.SaveExt = FM_SAVE_AVI;
+    ASSERT_EQ(FM_WriteImage(&record, im), 1) << errorText();
+    const std::string avi = path("road.avi");
+    ASSERT_TRUE(fs::exists(avi));
+
+    FM_FILE_RECORD open{};
+    std::strncpy(open.FileName, avi.c_str(), sizeof open.FileName - 1);
+    const MM_IMAGE_HANDLE back = FM_ReadImage(&open);
+    ASSERT_NE(back, 0u) << errorText();
+    EXPECT_EQ(MM_GetSize(back, 2), 3u);
+    EXPECT_EQ(dimName(back, 2), "Time");
+    EXPECT_EQ(planeRgb(back, 0), planeRgb(im, 0));
+}
+
+} // namespace avitest
