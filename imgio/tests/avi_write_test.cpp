@@ -379,3 +379,41 @@ TEST_F(AviWrite, PretestsNameTheFilesThatExist) {
 }
 
 } // namespace avitest
+
+namespace avitest {
+
+int g_aviAbortAfter = 0;
+int g_aviAbortCalls = 0;
+int32_t aviAbortAfterCalls() {
+    return ++g_aviAbortCalls > g_aviAbortAfter ? 1 : 0;
+}
+
+TEST_F(AviWrite, NumberedFilesStopAtAnAbortAndKeepWhatWasWritten) {
+    FM_SetUseLastSaveOptions(1);
+    const MM_IMAGE_HANDLE im = greyImage(sizes({8, 4, 4}));
+    MM_NDROI region{};
+    region.v_EndIndex.Position[0] = 7;
+    region.v_EndIndex.Position[1] = 3;
+    region.v_EndIndex.Position[2] = 3;
+    FM_RegisterProgressAbortFunction(aviAbortAfterCalls);
+    // Before the first file: the cancel text with the path's name.
+    g_aviAbortCalls = 0;
+    g_aviAbortAfter = 0;
+    const std::string s = path("ab.avi");
+    EXPECT_EQ(FM_WriteNDAVISlices(s.c_str(), im, &region, 0), 0);
+    EXPECT_EQ(errorCode(), 0x900);
+    EXPECT_EQ(errorText(), "WriteAVI\nSave file 'ab.avi'cancelled");
+    EXPECT_FALSE(fs::exists(path("ab0.avi")));
+    // Before the third file (asked at the start, after 20 % and before
+    // each file): two files stay, no message.
+    imgio::resetLastError();
+    g_aviAbortCalls = 0;
+    g_aviAbortAfter = 4;
+    EXPECT_EQ(FM_WriteNDAVISlices(s.c_str(), im, &region, 0), 0);
+    EXPECT_EQ(errorCode(), 0);
+    EXPECT_TRUE(fs::exists(path("ab0.avi")));
+    EXPECT_TRUE(fs::exists(path("ab1.avi")));
+    EXPECT_FALSE(fs::exists(path("ab2.avi")));
+}
+
+} // namespace avitest
