@@ -8,9 +8,6 @@
 namespace imgio {
 namespace {
 
-using fixedio::getField;
-using fixedio::putField;
-
 constexpr FenPixelCode kFenCodes[] = {
     {0, MM_8_BIT_BINARY, 1, 255.0},   {1, MM_8_BIT_GREY, 1, 255.0},
     {2, MM_16_BIT_GREY, 2, 65280.0},  {12, MM_12_BIT_GREY, 2, 4095.0},
@@ -94,19 +91,19 @@ const FenPixelCode* fenCodeOfType(int32_t type) {
 
 FenHeader fenParseHeader(const uint8_t* b) {
     FenHeader h;
-    h.magic = getField<int16_t>(b, 0);
-    h.width = int32_t{getField<int16_t>(b, 4)} - getField<int16_t>(b, 2) + 1;
-    h.height = int32_t{getField<int16_t>(b, 8)} - getField<int16_t>(b, 6) + 1;
-    h.xres = getField<float>(b, 10);
-    h.yres = getField<float>(b, 14);
-    h.gres = getField<float>(b, 18);
+    h.magic = fixedio::getField<int16_t>(b, 0);
+    h.width = int32_t{fixedio::getField<int16_t>(b, 4)} - fixedio::getField<int16_t>(b, 2) + 1;
+    h.height = int32_t{fixedio::getField<int16_t>(b, 8)} - fixedio::getField<int16_t>(b, 6) + 1;
+    h.xres = fixedio::getField<float>(b, 10);
+    h.yres = fixedio::getField<float>(b, 14);
+    h.gres = fixedio::getField<float>(b, 18);
     h.xyUnits = fixedio::getText(b, 22, 5);
     h.greyUnits = fixedio::getText(b, 27, 5);
     for (size_t i = 0; i < 256; ++i)
         h.lut[i] = {b[32 + i], b[288 + i], b[544 + i], 0};
     h.code = b[810];
-    h.gamma = getField<float>(b, 856);
-    h.offset = getField<float>(b, 860);
+    h.gamma = fixedio::getField<float>(b, 856);
+    h.offset = fixedio::getField<float>(b, 860);
     return h;
 }
 
@@ -121,14 +118,14 @@ FenRefusal fenCheckHeader(const FenHeader& h) {
 std::array<uint8_t, kFenHeaderSize> fenBuildHeader(const FenWriteFields& f) {
     std::array<uint8_t, kFenHeaderSize> h{};
     uint8_t* b = h.data();
-    putField<int16_t>(b, 0, kFenPlainMagic);
-    putField<int16_t>(b, 2, 0);
-    putField<int16_t>(b, 4, static_cast<int16_t>(f.width - 1));
-    putField<int16_t>(b, 6, 0);
-    putField<int16_t>(b, 8, static_cast<int16_t>(f.height - 1));
-    putField<float>(b, 10, static_cast<float>(f.xres));
-    putField<float>(b, 14, static_cast<float>(f.yres));
-    putField<float>(b, 18, static_cast<float>(f.gres));
+    fixedio::putField<int16_t>(b, 0, kFenPlainMagic);
+    fixedio::putField<int16_t>(b, 2, 0);
+    fixedio::putField<int16_t>(b, 4, static_cast<int16_t>(f.width - 1));
+    fixedio::putField<int16_t>(b, 6, 0);
+    fixedio::putField<int16_t>(b, 8, static_cast<int16_t>(f.height - 1));
+    fixedio::putField<float>(b, 10, static_cast<float>(f.xres));
+    fixedio::putField<float>(b, 14, static_cast<float>(f.yres));
+    fixedio::putField<float>(b, 18, static_cast<float>(f.gres));
     fenPutText(b, 22, f.xUnits, 4);
     fenPutText(b, 27, f.greyUnits, 4);
     for (size_t i = 0; i < 256; ++i) {
@@ -139,11 +136,11 @@ std::array<uint8_t, kFenHeaderSize> fenBuildHeader(const FenWriteFields& f) {
     fenPutText(b, 800, f.fileName, 8);
     b[810] = f.code;
     b[811] = 0;
-    putField<float>(b, 856, static_cast<float>(f.gamma));
-    putField<float>(b, 860, static_cast<float>(f.offset));
-    putField<float>(b, 864, static_cast<float>(f.mapMax));
-    putField<float>(b, 868, static_cast<float>(f.mapMin));
-    putField<int16_t>(b, 872, static_cast<int16_t>(f.mapType));
+    fixedio::putField<float>(b, 856, static_cast<float>(f.gamma));
+    fixedio::putField<float>(b, 860, static_cast<float>(f.offset));
+    fixedio::putField<float>(b, 864, static_cast<float>(f.mapMax));
+    fixedio::putField<float>(b, 868, static_cast<float>(f.mapMin));
+    fixedio::putField<int16_t>(b, 872, static_cast<int16_t>(f.mapType));
     return h;
 }
 

@@ -5,23 +5,20 @@
 
 namespace imgio {
 
-using fixedio::getField;
-using fixedio::putField;
-
 MvxHeader mvxParseHeader(const uint8_t* b) {
     MvxHeader h;
-    h.magic = getField<int16_t>(b, 92);
-    h.width = getField<int16_t>(b, 94);
-    h.height = getField<int16_t>(b, 96);
-    h.frames = getField<int16_t>(b, 98);
-    h.bits = getField<int16_t>(b, 102);
-    h.xres = getField<float>(b, 104);
-    h.yres = getField<float>(b, 108);
-    h.zres = getField<float>(b, 112);
-    h.interval = getField<float>(b, 116);
-    h.displayMax = getField<int16_t>(b, 128);
-    h.displayMin = getField<int16_t>(b, 130);
-    h.hasColourTable = getField<int16_t>(b, 136) != 0;
+    h.magic = fixedio::getField<int16_t>(b, 92);
+    h.width = fixedio::getField<int16_t>(b, 94);
+    h.height = fixedio::getField<int16_t>(b, 96);
+    h.frames = fixedio::getField<int16_t>(b, 98);
+    h.bits = fixedio::getField<int16_t>(b, 102);
+    h.xres = fixedio::getField<float>(b, 104);
+    h.yres = fixedio::getField<float>(b, 108);
+    h.zres = fixedio::getField<float>(b, 112);
+    h.interval = fixedio::getField<float>(b, 116);
+    h.displayMax = fixedio::getField<int16_t>(b, 128);
+    h.displayMin = fixedio::getField<int16_t>(b, 130);
+    h.hasColourTable = fixedio::getField<int16_t>(b, 136) != 0;
     h.axis = b[176];
     h.units = fixedio::getText(b, 177, kMvxHeaderSize - 177);
     return h;
@@ -35,22 +32,22 @@ void mvxLutFromTable(const uint8_t* table, RGBQUAD* lut) {
 std::array<uint8_t, kMvxHeaderSize> mvxBuildHeader(const MvxWriteFields& f) {
     std::array<uint8_t, kMvxHeaderSize> h{};
     uint8_t* b = h.data();
-    putField<float>(b, 80, 1.0f);
-    putField<float>(b, 84, 1.0f);
-    putField<float>(b, 88, 1.0f);
-    putField<int16_t>(b, 92, kMvxMagic);
-    putField<int16_t>(b, 94, static_cast<int16_t>(f.width));
-    putField<int16_t>(b, 96, static_cast<int16_t>(f.height));
-    putField<int16_t>(b, 98, static_cast<int16_t>(f.frames));
-    putField<int16_t>(b, 100, 1);
-    putField<int16_t>(b, 102, 8);
-    putField<float>(b, 104, static_cast<float>(f.xres));
-    putField<float>(b, 108, static_cast<float>(f.yres));
-    putField<float>(b, 112, static_cast<float>(f.zres));
-    putField<float>(b, 116, static_cast<float>(f.interval));
-    putField<int16_t>(b, 128, 255);
-    putField<int16_t>(b, 130, 0);
-    putField<int16_t>(b, 136, 1);
+    fixedio::putField<float>(b, 80, 1.0f);
+    fixedio::putField<float>(b, 84, 1.0f);
+    fixedio::putField<float>(b, 88, 1.0f);
+    fixedio::putField<int16_t>(b, 92, kMvxMagic);
+    fixedio::putField<int16_t>(b, 94, static_cast<int16_t>(f.width));
+    fixedio::putField<int16_t>(b, 96, static_cast<int16_t>(f.height));
+    fixedio::putField<int16_t>(b, 98, static_cast<int16_t>(f.frames));
+    fixedio::putField<int16_t>(b, 100, 1);
+    fixedio::putField<int16_t>(b, 102, 8);
+    fixedio::putField<float>(b, 104, static_cast<float>(f.xres));
+    fixedio::putField<float>(b, 108, static_cast<float>(f.yres));
+    fixedio::putField<float>(b, 112, static_cast<float>(f.zres));
+    fixedio::putField<float>(b, 116, static_cast<float>(f.interval));
+    fixedio::putField<int16_t>(b, 128, 255);
+    fixedio::putField<int16_t>(b, 130, 0);
+    fixedio::putField<int16_t>(b, 136, 1);
     b[176] = f.axis;
     b[177] = 0;
     return h;
