@@ -2,6 +2,7 @@
 
 #include "biorad_pic_file.h"
 #include "imgio/imgio.h"
+#include "lsm_stk_readers.h"
 #include "tiff_slices.h"
 
 #include <array>
@@ -52,7 +53,7 @@ const std::array<OpenTypeRow, 23> kOpenTypes = {{
 
     /* 17 FM_OPEN_ICS */ {},
 
-    /* 18 FM_OPEN_LSM */ {},
+    /* 18 FM_OPEN_LSM */ {.whole = ReadLSM},
 
     /* 19 FM_OPEN_JPEG */ {},
 
@@ -60,7 +61,7 @@ const std::array<OpenTypeRow, 23> kOpenTypes = {{
 
     /* 21 FM_OPEN_VQF */ {},
 
-    /* 22 FM_OPEN_STK */ {},
+    /* 22 FM_OPEN_STK */ {.whole = ReadSTK},
 }};
 
 // Indexed by FM_SAVE_TYPE.

@@ -1,0 +1,4 @@
+# JPEG files and Image Cytometry Standard pairs.
+tarvine_add_test(NAME imgio_ics_test
+  SOURCES ics_read_test.cpp
+  LIBS imgio_core LABELS unit oracle)
