@@ -5,6 +5,7 @@
 // the runs on both sides; the target is 0.35), and the share of a plain
 // write of the same bytes into a new file, the most any writer can reach,
 // with the time of the display conversion of all planes alone.
+#include "bench_store.h"
 #include "imgio/imgio.h"
 #include "platform/global_memory.h"
 #include "tonecompat/tonecompat.h"
@@ -16,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -32,18 +32,16 @@ fs::path g_root;
 // mapped over their whole range.
 MM_IMAGE_HANDLE Stack() {
     static const MM_IMAGE_HANDLE image = [] {
-        fs::create_directories(g_root / "registry/HKLM/Software/Tarvine/DU50/Default");
-        if (MM_Initialise() != 1)
-            return MM_IMAGE_HANDLE{0};
-        const MM_IMAGE_HANDLE stack = MM_CreateStack(kWidth, kHeight, kFrames, MM_16_BIT_GREY, 256);
+        const MM_IMAGE_HANDLE stack =
+            bench_support::PrivateStore::createStack(kWidth, kHeight, kFrames, MM_16_BIT_GREY);
+        if (!stack)
+            return stack;
         std::vector<uint16_t> plane(size_t{kWidth} * kHeight);
         for (uint32_t z = 0; z < kFrames; ++z) {
             for (size_t i = 0; i < plane.size(); ++i)
                 plane[i] = static_cast<uint16_t>(i * 7 + z * 131);
             MM_VECTOR at{};
             at.Position[2] = z;
-            for (int i = 0; i < 10000 && MM_GetData(stack, at) == 0; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             MM_WriteBufferToLeaf(stack, at, plane.data(), uint32_t(plane.size() * 2));
         }
         MM_SetDimName(stack, 2, "z");
@@ -110,15 +108,12 @@ BENCHMARK(BM_WriteMVX)->Unit(benchmark::kMillisecond)->Iterations(10);
 } // namespace
 
 int main(int argc, char** argv) {
-    char tmpl[] = "/tmp/imgio-mvx-bench-XXXXXX";
-    g_root = mkdtemp(tmpl);
-    setenv("TARVINE_REGISTRY_ROOT", (g_root / "registry").c_str(), 1);
-    setenv("TARVINE_SHM_DIR", (g_root / "shm").c_str(), 1);
+    bench_support::PrivateStore store("imgio-mvx-bench");
+    if (!store.ready())
+        return 1;
+    g_root = store.root();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    MM_Uninitialise();
-    std::error_code ec;
-    fs::remove_all(g_root, ec);
     return 0;
 }
