@@ -3,6 +3,7 @@
 // folders, the description file and the use-last-options flag.
 #include "file_dialogs.h"
 #include "filter_tables.h"
+#include "format_table.h"
 #include "save_estimate.h"
 #include "save_fixture_record.h"
 #include "save_free_space.h"
@@ -129,6 +130,8 @@ TEST_F(SaveRoad, SliceLossQuestionsAndTheirAnswers) {
         for (size_t i = 0; i < c.names.size(); ++i)
             MM_SetDimName(h, int32_t(2 + i), c.names[i]);
         for (const int answer : {IDCANCEL, IDOK}) {
+            fs::remove(path("q.dat"));
+            fs::remove(path("q.txt"));
             platform::MessageBoxScript boxes;
             boxes.Answer(answer);
             SaveRecord record(path("q.dat"), c.save);
@@ -143,12 +146,13 @@ TEST_F(SaveRoad, SliceLossQuestionsAndTheirAnswers) {
             EXPECT_EQ(shown[0].caption, "Save Image");
             EXPECT_EQ(shown[0].flags, MB_OKCANCEL | MB_ICONWARNING | MB_TASKMODAL);
             EXPECT_EQ(shown[0].owner, 0u);
-            EXPECT_EQ(result, 0) << label;
             // Cancel ends the save with nothing reported; OK goes on to
-            // the format's writer (none is built into this road for these
-            // types, which is code 4).
-            EXPECT_EQ(FM_GetLastError(), answer == IDCANCEL ? 0 : 4) << label;
-            EXPECT_FALSE(fs::exists(path("q.txt")));
+            // the format's writer, code 4 where the road has none for the
+            // type, else the writer's file with its description.
+            const bool written = answer == IDOK && imgio::saveTypeRow(c.save).whole != nullptr;
+            EXPECT_EQ(result, written ? 1 : 0) << label;
+            EXPECT_EQ(FM_GetLastError(), answer == IDCANCEL || written ? 0 : 4) << label;
+            EXPECT_EQ(fs::exists(path("q.txt")), written) << label;
         }
         MM_DeleteImage(h);
     }
