@@ -3,6 +3,7 @@
 #include "imgio/imgio.h"
 #include "lsm_stk_readers.h"
 #include "tiff_slices.h"
+#include "vqf_reader.h"
 
 #include <array>
 
@@ -58,7 +59,7 @@ const std::array<OpenTypeRow, 23> kOpenTypes = {{
 
     /* 20 FM_OPEN_MULTILOAD, taken before the dispatcher */ {},
 
-    /* 21 FM_OPEN_VQF */ {},
+    /* 21 FM_OPEN_VQF */ {.whole = ReadVQF},
 
     /* 22 FM_OPEN_STK */ {.whole = ReadSTK},
 }};
