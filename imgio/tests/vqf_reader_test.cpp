@@ -35,6 +35,10 @@ int& vqfAbortAtCall() {
 int32_t vqfAbortAnswer() {
     return ++vqfAbortCalls() == vqfAbortAtCall() ? 1 : 0;
 }
+int32_t vqfAbortNotExactlyOne() {
+    ++vqfAbortCalls();
+    return 2;
+}
 
 class VqfReader : public testsupport::DiskStoreTest {
 protected:
@@ -378,6 +382,13 @@ TEST_F(VqfReader, AbortInTheSecondSourceDeletesOnlyItsImage) {
     const MM_IMAGE_HANDLE signal = MM_NameToHandle(named("_signal.VQF").c_str());
     EXPECT_NE(signal, 0u);
     EXPECT_EQ(MM_NameToHandle(named("_reference.VQF").c_str()), 0u);
+
+    // Any other answer reads on.
+    vqfAbortCalls() = 0;
+    FM_RegisterProgressAbortFunction(vqfAbortNotExactlyOne);
+    EXPECT_NE(read(path), 0u);
+    EXPECT_EQ(vqfAbortCalls(), 5);
+    EXPECT_EQ(script_.Shown().size(), 1u);
 }
 
 TEST_F(VqfReader, SourceNamesAndTheDispatchRow) {
