@@ -4,6 +4,7 @@
 #include "file_progress.h"
 #include "format_table.h"
 #include "imgio/imgio.h"
+#include "imgio/imgio_open.h"
 #include "vqf_reader.h"
 
 #include "platform/msgbox_script.h"
@@ -422,6 +423,18 @@ TEST_F(VqfReader, SourceNamesAndTheDispatchRow) {
     EXPECT_EQ(imgio::openTypeRow(FM_OPEN_VQF).whole, &imgio::ReadVQF);
     EXPECT_EQ(imgio::openTypeRow(FM_OPEN_VQF).slice, nullptr);
     EXPECT_FALSE(imgio::openTypeRow(FM_OPEN_VQF).sliceReadsWhole);
+}
+
+TEST_F(VqfReader, TheOpenRoadReadsVqfFilesByTheirExtension) {
+    const std::string path = write(signalAndReference(), "run1.vqf");
+    FM_FILE_RECORD record{};
+    ASSERT_LT(path.size(), sizeof record.FileName);
+    std::memcpy(record.FileName, path.c_str(), path.size() + 1);
+    const MM_IMAGE_HANDLE image = FM_ReadImage(&record);
+    ASSERT_NE(image, 0u);
+    const std::string name = nameOf(image);
+    EXPECT_EQ(name.substr(name.size() - 14), "_reference.VQF");
+    EXPECT_TRUE(script_.Shown().empty());
 }
 
 } // namespace vqfreadertest
