@@ -7,6 +7,7 @@
 #include "size_limit.h"
 #include "spe_file.h"
 #include "tiff_slices.h"
+#include "vqf_reader.h"
 
 #include <array>
 
@@ -66,7 +67,7 @@ const std::array<OpenTypeRow, 23> kOpenTypes = {{
 
     /* 20 FM_OPEN_MULTILOAD, taken before the dispatcher */ {},
 
-    /* 21 FM_OPEN_VQF */ {},
+    /* 21 FM_OPEN_VQF */ {.whole = ReadVQF},
 
     /* 22 FM_OPEN_STK */ {.whole = ReadSTK},
 }};
