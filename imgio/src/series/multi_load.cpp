@@ -29,6 +29,8 @@ public:
     MlProgressScope& operator=(const MlProgressScope&) = delete;
 };
 
+constexpr size_t kMlMaxPath = 255;
+
 bool mlEqualNoCase(const std::string& a, std::string_view b) {
     return seriesLower(a) == seriesLower(b);
 }
@@ -268,7 +270,10 @@ MM_IMAGE_HANDLE BuildIndexedSeries(const SeriesList& list, const std::string& fo
 }
 
 MM_IMAGE_HANDLE MultiLoad(const std::string& path) {
-    const std::string chosen = path.substr(0, 255);
+    // A longer path is refused, never cut into another file's name.
+    if (path.size() > kMlMaxPath)
+        return 0;
+    const std::string& chosen = path;
     const int cls = ClassifySeriesName(chosen);
     if (cls == 0) {
         char text[512];
