@@ -1,6 +1,7 @@
 // Multi-Load through FM_ReadImage: numbered stacks, indexed series, the
 // name classes and both cancels, on folders of files our writers made.
 #include "multi_load.h"
+#include "series_copy.h"
 #include "series_fixture.h"
 
 #include "imgio/imgio_open.h"
@@ -185,6 +186,55 @@ TEST_F(MultiLoadTest, OverlongPathIsNeverCutIntoAnotherName) {
     MM_DeleteImage(image);
     EXPECT_EQ(imgio::MultiLoad(fits.string() + "f"), 0u);
     EXPECT_EQ(imageCount(), 0);
+}
+
+TEST_F(MultiLoadTest, CopiesCarryStampsOnlyWhereTheFileHasThem) {
+    MM_VECTOR sizes{};
+    for (auto& v : sizes.Position)
+        v = 1;
+    sizes.Position[0] = 4;
+    sizes.Position[1] = 3;
+    sizes.Position[2] = 2;
+    const MM_IMAGE_HANDLE source = create(sizes, MM_8_BIT_GREY);
+    sizes.Position[2] = 5;
+    const MM_IMAGE_HANDLE target = create(sizes, MM_8_BIT_GREY);
+    ASSERT_NE(source, 0u);
+    ASSERT_NE(target, 0u);
+    fill(source, std::vector<uint8_t>(12, 7), at2(0));
+    fill(source, std::vector<uint8_t>(12, 8), at2(1));
+    MM_STAMP own{};
+    own.SpatialPosition[0] = 9.5;
+    for (uint32_t k = 0; k < 5; ++k)
+        ASSERT_EQ(MM_SetStamp(target, &own, at2(k)), 1);
+    MM_STAMP carried{};
+    carried.SpatialPosition[1] = 3.0;
+    ASSERT_EQ(MM_SetStamp(source, &carried, at2(1)), 1);
+
+    // The whole extent along a role-2 dimension from position 2: the
+    // unstamped leaf keeps the target's stamp, the stamped one brings its own.
+    imgio::SeriesRoles roles{};
+    roles[2] = 2;
+    MM_VECTOR position{};
+    position.Position[2] = 2;
+    EXPECT_EQ(imgio::CopyImageAtPosition(target, position, source, roles), 0);
+    EXPECT_EQ(pixelAt(target, at2(2)), 7);
+    EXPECT_EQ(pixelAt(target, at2(3)), 8);
+    EXPECT_DOUBLE_EQ(stampAt(target, at2(2), 2), 9.5);
+    EXPECT_DOUBLE_EQ(stampAt(target, at2(3), 3), 3.0);
+    // Reaching past the end stops at the first leaf outside.
+    position.Position[2] = 4;
+    EXPECT_EQ(imgio::CopyImageAtPosition(target, position, source, roles), 1);
+    EXPECT_EQ(pixelAt(target, at2(4)), 7);
+
+    imgio::NumberStampsAlongDim(target, 2);
+    EXPECT_DOUBLE_EQ(stampAt(target, at2(3), 2), 3.0);
+    imgio::NumberStampsAlongDim(target, 11);
+    EXPECT_TRUE(imgio::StampIsZero(MM_STAMP{}));
+    EXPECT_FALSE(imgio::StampIsZero(own));
+
+    // Planes of another width are not copied at all.
+    const MM_IMAGE_HANDLE narrow = create(3, 3, MM_8_BIT_GREY);
+    EXPECT_EQ(imgio::CopyImageAlongDim(target, 2, 0, narrow), 1);
 }
 
 } // namespace seriestest

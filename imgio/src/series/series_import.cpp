@@ -189,8 +189,12 @@ MM_IMAGE_HANDLE impBuild(const FM_IMPORT_REQUEST& r, ImpAxes axes) {
     copySeriesSettings(image.get(), first.get(), true);
     for (int32_t d = 2; d < 10; ++d)
         MM_SetDimName(image.get(), d, seriesDimName(first.get(), d).c_str());
-    if (plan.w)
+    if (plan.w) {
+        // The wavelengths are the channels: settled before any channel is
+        // given its LUT and name.
         MM_SetDimName(image.get(), wDim, "Wavelength");
+        MM_SetChannelDim(image.get(), wDim);
+    }
     if (plan.t)
         MM_SetDimName(image.get(), tDim, "Time");
     if (plan.z)
@@ -292,6 +296,7 @@ MM_IMAGE_HANDLE ImportWavelengths(const FM_IMPORT_REQUEST& r) {
     for (int32_t d = 2; d < 10; ++d)
         MM_SetDimName(image.get(), d, seriesDimName(first.get(), d).c_str());
     MM_SetDimName(image.get(), wDim, "Wavelength");
+    MM_SetChannelDim(image.get(), wDim);
     for (size_t i = 0; i < files; ++i) {
         SeriesImage file;
         if (i == 0) {
