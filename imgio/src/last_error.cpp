@@ -40,6 +40,7 @@ constexpr ErrorRow kCatalogue[] = {
      "WriteDIB\nCan't open file '%s'. Is disk write protected?"},
     {Err::FenReadCantOpen, 0x201, A::Name, "ReadFEN\nCan't open file '%s'"},
     {Err::FenWriteCantOpen, 0x201, A::Name, "WriteFEN\nCan't open file '%s'"},
+    {Err::FenReadError, 0x202, A::Name, "ReadFEN\nError reading File '%s'."},
     {Err::FenWriteError, 0x203, A::Name, "WriteFEN\nError writing to file '%s'"},
     {Err::FenNotFenestra, 0x204, A::Name, "ReadFEN\nFile '%s' is not a Fenestra image."},
     {Err::FenCreate, 0x205, A::Name,

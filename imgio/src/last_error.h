@@ -36,6 +36,7 @@ enum class Err {
     DibWriteProtected,
     FenReadCantOpen,
     FenWriteCantOpen,
+    FenReadError,
     FenWriteError,
     FenNotFenestra,
     FenCreate,

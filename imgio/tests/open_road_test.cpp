@@ -1,6 +1,6 @@
 // The read road with a real image store: the dispatcher and its table,
 // the already-in-memory refusal, the busy flag under a re-entering
-// progress callback, Multi-Load's stand-in, and the two slice roads.
+// progress callback, the Multi-Load branch, and the two slice roads.
 #include "format_table.h"
 #include "last_error.h"
 #include "open_road.h"
@@ -179,13 +179,15 @@ TEST_F(OpenRoad, AReadStartedDuringAReadIsRefusedAndTouchesNothing) {
     EXPECT_NE(FM_ReadImage(&i), 0u) << imgio::lastErrorText();
 }
 
-TEST_F(OpenRoad, MultiLoadIsNotYetReadable) {
+TEST_F(OpenRoad, MultiLoadTakesTheSeriesRoad) {
+    // A name without digits before its extension is one TIFF file; the
+    // series road runs even while a read is in progress.
     const fs::path tiff = copySample(kTiff, "cells.tif");
     FM_FILE_RECORD r = record(tiff, FM_OPEN_MULTILOAD);
-    imgio::recordError(imgio::Err::InvalidRoi);
-    EXPECT_EQ(FM_ReadImage(&r), 0u);
-    EXPECT_EQ(FM_GetLastError(), 4);
-    EXPECT_EQ(MM_GetImageHandle(0), 0u);
+    const MM_IMAGE_HANDLE image = FM_ReadImage(&r);
+    EXPECT_NE(image, 0u) << imgio::lastErrorText();
+    // Unlike the ordinary road it reads a file already in memory again.
+    EXPECT_NE(FM_ReadImage(&r), 0u);
 }
 
 TEST_F(OpenRoad, SliceRoadsServeTheirTypesAndRefuseTheRest) {

@@ -130,6 +130,8 @@ TEST_F(SaveRoad, SliceLossQuestionsAndTheirAnswers) {
         for (size_t i = 0; i < c.names.size(); ++i)
             MM_SetDimName(h, int32_t(2 + i), c.names[i]);
         for (const int answer : {IDCANCEL, IDOK}) {
+            fs::remove(path("q.dat"));
+            fs::remove(path("q.txt"));
             platform::MessageBoxScript boxes;
             boxes.Answer(answer);
             SaveRecord record(path("q.dat"), c.save);
@@ -145,9 +147,8 @@ TEST_F(SaveRoad, SliceLossQuestionsAndTheirAnswers) {
             EXPECT_EQ(shown[0].flags, MB_OKCANCEL | MB_ICONWARNING | MB_TASKMODAL);
             EXPECT_EQ(shown[0].owner, 0u);
             // Cancel ends the save with nothing reported; OK goes on to
-            // the format's writer: the bitmap writer writes the first
-            // plane (and the road its description), a type without a
-            // writer is code 4.
+            // the format's writer, code 4 where the road has none for the
+            // type, else the writer's file with its description.
             const bool written = answer == IDOK && imgio::saveTypeRow(c.save).whole != nullptr;
             EXPECT_EQ(result, written ? 1 : 0) << label;
             EXPECT_EQ(FM_GetLastError(), answer == IDCANCEL || written ? 0 : 4) << label;

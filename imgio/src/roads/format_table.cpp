@@ -1,11 +1,13 @@
 #include "format_table.h"
 
 #include "avi_state.h"
+#include "biorad_pic_file.h"
 #include "imgio/imgio.h"
 #include "lsm_stk_readers.h"
 #include "size_limit.h"
 #include "spe_file.h"
 #include "tiff_slices.h"
+#include "vqf_reader.h"
 
 #include <array>
 
@@ -25,15 +27,15 @@ template <int32_t SaveType> int32_t writeTifUnderSizeLimitAs(char* path, MM_IMAG
 const std::array<OpenTypeRow, 23> kOpenTypes = {{
     /* 0 no type */ {},
 
-    /* 1 FM_OPEN_PIC */ {},
+    /* 1 FM_OPEN_PIC */ {.whole = ReadPICFile, .slice = ReadPICSlice},
 
     /* 2 FM_OPEN_DIB */ {.whole = ReadDIB, .sliceReadsWhole = true},
 
-    /* 3 FM_OPEN_FEN */ {.sliceReadsWhole = true},
+    /* 3 FM_OPEN_FEN */ {.whole = ReadFEN, .sliceReadsWhole = true},
 
-    /* 4 FM_OPEN_KTN */ {.sliceReadsWhole = true},
+    /* 4 FM_OPEN_KTN */ {.whole = ReadKTN, .sliceReadsWhole = true},
 
-    /* 5 FM_OPEN_MVX */ {},
+    /* 5 FM_OPEN_MVX */ {.whole = ReadMVX, .slice = ReadMVXSlice},
 
     /* 6 FM_OPEN_MIF */ {.whole = ReadMIF, .sliceReadsWhole = true},
 
@@ -65,7 +67,7 @@ const std::array<OpenTypeRow, 23> kOpenTypes = {{
 
     /* 20 FM_OPEN_MULTILOAD, taken before the dispatcher */ {},
 
-    /* 21 FM_OPEN_VQF */ {},
+    /* 21 FM_OPEN_VQF */ {.whole = ReadVQF},
 
     /* 22 FM_OPEN_STK */ {.whole = ReadSTK},
 }};
@@ -74,18 +76,29 @@ const std::array<OpenTypeRow, 23> kOpenTypes = {{
 const std::array<SaveTypeRow, 17> kSaveTypes = {{
     /* 0 no type */ {},
 
-    /* 1 FM_SAVE_PIC */ {},
+    /* 1 FM_SAVE_PIC */
+    {.whole = writeAtConstPath<WritePIC>,
+     .slices = FM_WriteNDPICSlices,
+     .slicesPretest = FM_PretestWriteNDPICSlices},
 
     /* 2 FM_SAVE_DIB */
     {.whole = writeAtConstPath<WriteDIB>,
      .slices = FM_WriteNDDIBSlices,
      .slicesPretest = FM_PretestWriteNDDIBSlices},
 
-    /* 3 FM_SAVE_FEN */ {},
+    /* 3 FM_SAVE_FEN */
+    {.whole = writeAtConstPath<WriteFEN>,
+     .slices = FM_WriteNDFENSlices,
+     .slicesPretest = FM_PretestWriteNDFENSlices},
 
-    /* 4 FM_SAVE_KTN */ {},
+    /* 4 FM_SAVE_KTN */ {.whole = writeAtConstPath<WriteKTN>, .slices = FM_WriteNDKTNSlices},
 
-    /* 5 FM_SAVE_MVX */ {},
+    /* 5 FM_SAVE_MVX */
+    {.whole = writeAtConstPath<WriteMVX>,
+     .slices = FM_WriteNDMVXSlices,
+     .slicesPretest = FM_PretestWriteNDMVXSlices,
+     .stack = WriteNDMVXStacks,
+     .stackPretest = PretestWriteNDMVXStacks},
 
     /* 6 FM_SAVE_PMI */
     {.whole = writeAtConstPath<WritePMI>,

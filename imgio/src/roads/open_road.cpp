@@ -6,6 +6,7 @@
 #include "file_dialogs.h"
 #include "format_table.h"
 #include "last_error.h"
+#include "multi_load.h"
 #include "open_identify.h"
 
 #include "imgio/imgio_open.h"
@@ -34,13 +35,6 @@ public:
 MM_IMAGE_HANDLE openRefuseUnsupported() {
     recordError(Err::Unsupported);
     return 0;
-}
-
-// Multi-Load reads a series of files; until it is part of the library its
-// type is one the road cannot read.
-MM_IMAGE_HANDLE openMultiLoad(const std::string&) {
-    resetLastError();
-    return openRefuseUnsupported();
 }
 
 // The first-plane position of FM_OpenImageSlice.
@@ -101,8 +95,10 @@ IMGIO_API MM_IMAGE_HANDLE FM_ReadImage(FM_FILE_RECORD* record) {
         if (record == nullptr)
             return 0;
         const std::string path = recordPath(*record);
+        // A series builds its own image: no busy flag, and the last error
+        // stays as it was.
         if (record->OpenExt == FM_OPEN_MULTILOAD)
-            return imgio::openMultiLoad(path);
+            return imgio::MultiLoad(path);
         if (imgio::g_openReadBusy)
             return 0;
         const imgio::OpenReadBusy busy;
