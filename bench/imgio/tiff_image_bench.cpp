@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -47,7 +48,6 @@ struct ImageBenchStore {
     MM_IMAGE_HANDLE image = 0;
     MM_NDROI whole{};
     std::vector<uint16_t> pixels;
-    std::vector<uint16_t> decoded;
     fs::path plainFile, lzwFile;
 
     ImageBenchStore() {
@@ -68,7 +68,6 @@ struct ImageBenchStore {
         MM_InitBoundaries(image, &sizes, &whole);
         std::mt19937 random(7);
         pixels.resize(planePixels() * planes);
-        decoded.resize(pixels.size());
         for (uint32_t p = 0; p < planes; ++p) {
             uint16_t* plane = pixels.data() + p * planePixels();
             for (size_t i = 0; i < planePixels(); ++i)
@@ -139,6 +138,9 @@ void BM_ReadTIF(benchmark::State& state) {
     const bool lzw = state.range(0) != 0;
     const fs::path& file = lzw ? s.lzwFile : s.plainFile;
     MM_IMAGE_HANDLE read = 0;
+    // ReadTIF fills the new pages of a new image: the reference copies into
+    // new pages too, given back outside the timing.
+    std::unique_ptr<uint16_t[]> planes;
     const auto ourTimes = runInTurns(
         state,
         [&] {
@@ -147,7 +149,8 @@ void BM_ReadTIF(benchmark::State& state) {
                 state.SkipWithError("ReadTIF failed");
         },
         [&] {
-            if (libtiffreference::decodePlanes(file.c_str(), s.decoded.data(), planePixels(),
+            planes = std::make_unique_for_overwrite<uint16_t[]>(planePixels() * imagePlanes());
+            if (libtiffreference::decodePlanes(file.c_str(), planes.get(), planePixels(),
                                                imagePlanes()) != int64_t(imagePlanes()))
                 state.SkipWithError("libtiff could not read the file");
         },
@@ -155,6 +158,7 @@ void BM_ReadTIF(benchmark::State& state) {
             if (read)
                 MM_DeleteImage(read);
             read = 0;
+            planes.reset();
         });
     if (lzw || ourTimes.empty())
         return;
@@ -172,7 +176,7 @@ for _ in range(int(sys.argv[2])):
 times.sort()
 print("imread", times[len(times) // 2])
 )";
-    const double bytes = double(planePixels()) * 2 * imagePlanes();
+    const uint64_t bytes = uint64_t{planePixels()} * 2 * imagePlanes();
     const double tifffile = bench_support::PythonTiming(
         script, "imread", {file.string(), std::to_string(ourTimes.size()), std::to_string(bytes)});
     if (tifffile > 0)
