@@ -8,6 +8,13 @@
 extern "C" {
 #endif
 
+/* JPEG files: one plane, 8-bit grey or 24-bit colour. ReadJPEG gives the
+ * new image or 0 (last error 0xC02 with libjpeg's message, or an empty
+ * text); WriteJPEG writes the first plane at quality 75 with baseline
+ * tables, 1 written or 0 (0xC03). */
+IMGIO_API MM_IMAGE_HANDLE ReadJPEG(const char* path);
+IMGIO_API int32_t WriteJPEG(const char* path, MM_IMAGE_HANDLE image);
+
 #ifdef __cplusplus
 }
 #endif

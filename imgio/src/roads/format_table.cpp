@@ -53,7 +53,7 @@ const std::array<OpenTypeRow, 23> kOpenTypes = {{
 
     /* 18 FM_OPEN_LSM */ {},
 
-    /* 19 FM_OPEN_JPEG */ {},
+    /* 19 FM_OPEN_JPEG */ {.whole = ReadJPEG},
 
     /* 20 FM_OPEN_MULTILOAD, taken before the dispatcher */ {},
 
@@ -94,7 +94,7 @@ const std::array<SaveTypeRow, 17> kSaveTypes = {{
 
     /* 10 FM_SAVE_ICS */ {},
 
-    /* 11 FM_SAVE_JPEG */ {},
+    /* 11 FM_SAVE_JPEG */ {.whole = writeAtConstPath<WriteJPEG>},
 
     /* 12 FM_SAVE_TIF_SINGLES */ {.whole = writeAtConstPath<WriteTIFSNG>},
 
