@@ -15,6 +15,14 @@ extern "C" {
 IMGIO_API MM_IMAGE_HANDLE ReadJPEG(const char* path);
 IMGIO_API int32_t WriteJPEG(const char* path, MM_IMAGE_HANDLE image);
 
+/* Image Cytometry Standard pairs: a text header and its data file (the
+ * header's name with ".ids"). ReadICS gives the new image (x, y, z and
+ * "Wavelength" channels) or 0 (0xA02); WriteICS writes 8-bit, 12/16-bit,
+ * 24-bit colour (as weighted grey) and float images, 1 or 0 (0xA03, no
+ * files left). */
+IMGIO_API MM_IMAGE_HANDLE ReadICS(const char* path);
+IMGIO_API int32_t WriteICS(const char* path, MM_IMAGE_HANDLE image);
+
 #ifdef __cplusplus
 }
 #endif

@@ -49,7 +49,7 @@ const std::array<OpenTypeRow, 23> kOpenTypes = {{
 
     /* 16 FM_OPEN_AVI */ {.sliceReadsWhole = true},
 
-    /* 17 FM_OPEN_ICS */ {},
+    /* 17 FM_OPEN_ICS */ {.whole = ReadICS},
 
     /* 18 FM_OPEN_LSM */ {},
 
@@ -92,7 +92,7 @@ const std::array<SaveTypeRow, 17> kSaveTypes = {{
 
     /* 9 FM_SAVE_AVI */ {},
 
-    /* 10 FM_SAVE_ICS */ {},
+    /* 10 FM_SAVE_ICS */ {.whole = writeAtConstPath<WriteICS>},
 
     /* 11 FM_SAVE_JPEG */ {.whole = writeAtConstPath<WriteJPEG>},
 
