@@ -216,6 +216,21 @@ TEST_F(IcsTest, AShortDataFileLeavesZerosNotTheEarlierPlane) {
     EXPECT_EQ(planeBytes(image, 2), std::string(4, '\0'));
 }
 
+int32_t icsReadAbort() {
+    return 1;
+}
+
+TEST_F(IcsTest, AnAbortKeepsTheImageWithItsPlanesUnread) {
+    const std::string header = writePair("abort", {"layout\tsizes\t8\t2\t1\t3"}, "ABCDEF");
+    FM_RegisterProgressAbortFunction(icsReadAbort);
+    const MM_IMAGE_HANDLE image = ReadICS(header.c_str());
+    FM_RegisterProgressAbortFunction(nullptr);
+    ASSERT_NE(image, 0u);
+    EXPECT_EQ(imgio::lastErrorCode(), 0);
+    EXPECT_EQ(MM_GetSize(image, 2), 3u);
+    EXPECT_NE(planeBytes(image, 0), "AB");
+}
+
 TEST_F(IcsTest, UnusableHeadersAreRefused) {
     const std::string data(64, '\x01');
     const std::vector<std::string> refused[] = {

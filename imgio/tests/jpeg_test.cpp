@@ -1,6 +1,7 @@
 // JPEG files: every sample judged against djpeg's decode of it, written
 // files judged against djpeg's decode of cjpeg's file of the same pixels
 // (quality 75, baseline), and the refusals with their codes and texts.
+#include "file_progress.h"
 #include "last_error.h"
 
 #include "imgio/imgio.h"
@@ -196,6 +197,20 @@ TEST_F(JpegTest, GreyImageTakesTheGreyRampAndGreyAxis) {
         ASSERT_TRUE(lut[i].rgbRed == i && lut[i].rgbGreen == i && lut[i].rgbBlue == i) << i;
     EXPECT_EQ(MM_GetGorg(image), 0.0);
     EXPECT_EQ(MM_GetGres(image), 1.0);
+}
+
+TEST_F(JpegTest, ASingleReadCountsItselfAndAMultiFileReadAdvancesItsIndex) {
+    const std::string path = testData("jpeg/pillow/hopper_gray.jpg").string();
+    imgio::ClearFileProgress();
+    MM_DeleteImage(ReadJPEG(path.c_str()));
+    EXPECT_EQ(imgio::fileProgress().FileCount, 0);
+    EXPECT_EQ(imgio::fileProgress().FileIndex, 0);
+
+    imgio::fileProgress() = {3, 1, 1, 0, 0};
+    MM_DeleteImage(ReadJPEG(path.c_str()));
+    EXPECT_EQ(imgio::fileProgress().FileCount, 3);
+    EXPECT_EQ(imgio::fileProgress().FileIndex, 2);
+    imgio::ClearFileProgress();
 }
 
 TEST_F(JpegTest, FilesThatAreNoJpegFailWithTheirReason) {

@@ -1,0 +1,252 @@
+// JPEG and ICS files against their references in the same run:
+//   ReadJPEG of a 4096 x 4096 colour file / djpeg -outfile /dev/null (target <= 1.0)
+//   WriteJPEG of that image / cjpeg -quality 75 -baseline of its PPM (target <= 1.0)
+//   np.fromfile + min + max of a 512 x 512 x 64 16-bit pair, timed inside
+//   /usr/bin/python3, / ReadICS of it (target >= 1.0)
+// The outside programs are timed from start to exit, as a user runs them.
+#include "imgio/imgio.h"
+#include "platform/registry.h"
+#include "platform/winreg.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace jpegicsbench {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::atomic<int> g_allocated{0};
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Runs a program to its end; its wall time, or -1 when it failed.
+double runTimed(std::vector<std::string> argv, std::string* out = nullptr) {
+    const fs::path capture = fs::temp_directory_path() / "jpeg_ics_bench_out.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out ? capture.c_str() : "/dev/null",
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> args;
+    for (auto& a : argv)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    int status = 0;
+    const bool ok = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0 &&
+                    waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+                    WEXITSTATUS(status) == 0;
+    const double seconds = secondsSince(start);
+    posix_spawn_file_actions_destroy(&actions);
+    if (out) {
+        std::ifstream in(capture);
+        out->assign(std::istreambuf_iterator<char>(in), {});
+    }
+    return ok ? seconds : -1.0;
+}
+
+// A private store under a temporary folder, with the files of the runs.
+struct BenchStore {
+    fs::path root;
+    bool ready = false;
+
+    BenchStore() {
+        char pattern[] = "/tmp/jpeg-ics-bench-XXXXXX";
+        root = mkdtemp(pattern);
+        for (const char* sub : {"registry", "shm", "store", "home", "files"}) {
+            fs::create_directories(root / sub);
+            fs::permissions(root / sub, fs::perms::owner_all, fs::perm_options::replace);
+        }
+        setenv("TARVINE_REGISTRY_ROOT", (root / "registry").c_str(), 1);
+        setenv("TARVINE_SHM_DIR", (root / "shm").c_str(), 1);
+        setenv("HOME", (root / "home").c_str(), 1);
+        namespace reg = platform::registry;
+        const std::string key = "Software\\Tarvine\\DU50\\Default";
+        reg::CreateKey(reg::Hive::LocalMachine, key);
+        reg::SetValue(reg::Hive::LocalMachine, key, "DiskImage",
+                      reg::Value::String((root / "store").string() + "/"));
+        MM_RegisterAllocationCompleteFunction([](MM_IMAGE_HANDLE) -> int32_t {
+            ++g_allocated;
+            return 0;
+        });
+        ready = MM_Initialise() == 1;
+    }
+    ~BenchStore() {
+        MM_DeleteAllImages();
+        MM_Uninitialise();
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+    fs::path file(const char* name) const { return root / "files" / name; }
+};
+
+BenchStore& store() {
+    static BenchStore s;
+    return s;
+}
+
+constexpr uint32_t kJpegSide = 4096;
+
+// A picture a coder sees as a photograph: smooth gradients with noise.
+const fs::path& colourPpm() {
+    static const fs::path path = [] {
+        const fs::path p = store().file("colour.ppm");
+        std::ofstream out(p, std::ios::binary);
+        out << "P6\n" << kJpegSide << " " << kJpegSide << "\n255\n";
+        std::vector<uint8_t> row(size_t{kJpegSide} * 3);
+        uint32_t seed = 7;
+        for (uint32_t y = 0; y < kJpegSide; ++y) {
+            for (uint32_t x = 0; x < kJpegSide; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                const uint32_t noise = (seed >> 16) & 0x1F;
+                row[3 * x] = uint8_t((x / 16 + noise) & 0xFF);
+                row[3 * x + 1] = uint8_t((y / 16 + noise) & 0xFF);
+                row[3 * x + 2] = uint8_t(((x + y) / 32 + noise) & 0xFF);
+            }
+            out.write(reinterpret_cast<const char*>(row.data()), std::streamsize(row.size()));
+        }
+        return p;
+    }();
+    return path;
+}
+
+const fs::path& colourJpeg() {
+    static const fs::path path = [] {
+        const fs::path p = store().file("colour.jpg");
+        runTimed(
+            {"cjpeg", "-quality", "75", "-baseline", "-outfile", p.string(), colourPpm().string()});
+        return p;
+    }();
+    return path;
+}
+
+void BM_ReadJPEG(benchmark::State& state) {
+    if (!store().ready || runTimed({"djpeg", "-outfile", "/dev/null", colourJpeg().string()}) < 0) {
+        state.SkipWithError("no store or no djpeg");
+        return;
+    }
+    double ours = 0, reference = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const MM_IMAGE_HANDLE image = ReadJPEG(colourJpeg().c_str());
+        ours += secondsSince(start);
+        if (!image) {
+            state.SkipWithError("ReadJPEG failed");
+            return;
+        }
+        MM_DeleteImage(image);
+        reference += runTimed({"djpeg", "-outfile", "/dev/null", colourJpeg().string()});
+    }
+    state.counters["x_djpeg"] = ours / reference;
+}
+
+void BM_WriteJPEG(benchmark::State& state) {
+    if (!store().ready) {
+        state.SkipWithError("no store");
+        return;
+    }
+    const MM_IMAGE_HANDLE image = ReadJPEG(colourJpeg().c_str());
+    if (!image) {
+        state.SkipWithError("no image to write");
+        return;
+    }
+    const fs::path ours = store().file("ours.jpg");
+    const fs::path theirs = store().file("theirs.jpg");
+    double mine = 0, reference = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        if (WriteJPEG(ours.c_str(), image) != 1) {
+            state.SkipWithError("WriteJPEG failed");
+            return;
+        }
+        mine += secondsSince(start);
+        reference += runTimed({"cjpeg", "-quality", "75", "-baseline", "-outfile", theirs.string(),
+                               colourPpm().string()});
+    }
+    MM_DeleteImage(image);
+    state.counters["x_cjpeg"] = mine / reference;
+}
+
+// A 512 x 512 x 64 16-bit pair written plain, as WriteICS writes it.
+const fs::path& icsPair() {
+    static const fs::path header = [] {
+        const fs::path h = store().file("stack.ics");
+        std::ofstream text(h, std::ios::binary);
+        text << "\t\nics_version\t1.0\nfilename\tstack\nlayout\tparameters\t4\n"
+                "layout\torder\tbits\tx\ty\tz\nlayout\tsizes\t16\t512\t512\t64\n"
+                "representation\tformat\tinteger\nrepresentation\tbyte_order\t1\t2\n";
+        std::ofstream data(store().file("stack.ids"), std::ios::binary);
+        std::vector<uint16_t> plane(512 * 512);
+        uint32_t seed = 11;
+        for (int z = 0; z < 64; ++z) {
+            for (size_t i = 0; i < plane.size(); ++i) {
+                seed = seed * 1103515245u + 12345u;
+                plane[i] = uint16_t(1000 + (i % 512) + z * 8 + ((seed >> 16) & 0xFF));
+            }
+            data.write(reinterpret_cast<const char*>(plane.data()),
+                       std::streamsize(plane.size() * 2));
+        }
+        return h;
+    }();
+    return header;
+}
+
+void BM_ReadICS(benchmark::State& state) {
+    if (!store().ready) {
+        state.SkipWithError("no store");
+        return;
+    }
+    const std::string code = "import sys, time, numpy as np\n"
+                             "best = None\n"
+                             "for _ in range(3):\n"
+                             "    t = time.perf_counter()\n"
+                             "    a = np.fromfile(sys.argv[1], dtype='<u2')\n"
+                             "    lo, hi = a.min(), a.max()\n"
+                             "    d = time.perf_counter() - t\n"
+                             "    best = d if best is None else min(best, d)\n"
+                             "print(best)\n";
+    const std::string data = (icsPair().parent_path() / "stack.ids").string();
+    double ours = 0, reference = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const MM_IMAGE_HANDLE image = ReadICS(icsPair().c_str());
+        ours += secondsSince(start);
+        if (!image) {
+            state.SkipWithError("ReadICS failed");
+            return;
+        }
+        MM_DeleteImage(image);
+        std::string out;
+        if (runTimed({"/usr/bin/python3", "-c", code, data}, &out) < 0) {
+            state.SkipWithError("no numpy");
+            return;
+        }
+        reference += std::atof(out.c_str());
+    }
+    state.counters["x_numpy"] = reference / ours;
+}
+
+BENCHMARK(BM_ReadJPEG)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteJPEG)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadICS)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+} // namespace jpegicsbench
+
+BENCHMARK_MAIN();
