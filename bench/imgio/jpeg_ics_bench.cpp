@@ -4,16 +4,23 @@
 //   np.fromfile + min + max of a 512 x 512 x 64 16-bit pair, timed inside
 //   /usr/bin/python3, / ReadICS of it (target >= 1.0)
 // The outside programs are timed from start to exit, as a user runs them.
+// Each reader's row also prints the floor the image store sets: creating
+// the image and filling its planes with memcpy, against the same reference.
+#include "ics_header.h"
+#include "ics_samples.h"
 #include "imgio/imgio.h"
+#include "jpeg_codec.h"
 #include "platform/registry.h"
 #include "platform/winreg.h"
 
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -102,6 +109,32 @@ BenchStore& store() {
     return s;
 }
 
+// What the store alone costs a reader: creating the image and filling
+// every plane with memcpy. No reader can be faster than this floor.
+double storeFloor(uint32_t width, uint32_t height, uint32_t planes, int32_t type, size_t bytes) {
+    MM_VECTOR sizes{};
+    for (auto& s : sizes.Position)
+        s = 1;
+    sizes.Position[0] = width;
+    sizes.Position[1] = height;
+    sizes.Position[2] = planes;
+    const std::vector<uint8_t> plane(size_t{width} * height * bytes, 7);
+    const auto start = Clock::now();
+    const MM_IMAGE_HANDLE image = MM_CreateNDIM(sizes, type, 256);
+    for (uint32_t z = 0; z < planes; ++z) {
+        MM_VECTOR at{};
+        at.Position[2] = z;
+        const MM_HANDLE leaf = MM_GetData(image, at);
+        if (void* p = MM_Lock(leaf, 0)) {
+            std::memcpy(p, plane.data(), plane.size());
+            MM_Unlock(leaf, MM_UNLOCK_WRITTEN_LATER);
+        }
+    }
+    const double seconds = secondsSince(start);
+    MM_DeleteImage(image);
+    return seconds;
+}
+
 constexpr uint32_t kJpegSide = 4096;
 
 // A picture a coder sees as a photograph: smooth gradients with noise.
@@ -142,8 +175,9 @@ void BM_ReadJPEG(benchmark::State& state) {
         state.SkipWithError("no store or no djpeg");
         return;
     }
-    double ours = 0, reference = 0;
+    double ours = 0, reference = 0, floor = 0;
     for (auto _ : state) {
+        floor += storeFloor(kJpegSide, kJpegSide, 1, MM_24_BIT_COLOUR, 3);
         const auto start = Clock::now();
         const MM_IMAGE_HANDLE image = ReadJPEG(colourJpeg().c_str());
         ours += secondsSince(start);
@@ -152,6 +186,44 @@ void BM_ReadJPEG(benchmark::State& state) {
             return;
         }
         MM_DeleteImage(image);
+        reference += runTimed({"djpeg", "-outfile", "/dev/null", colourJpeg().string()});
+    }
+    state.counters["x_djpeg"] = ours / reference;
+    state.counters["store_floor_x_djpeg"] = floor / reference;
+}
+
+// The decoder alone, into memory of its own that is already mapped:
+// ReadJPEG without the store and without first touches of fresh pages,
+// which djpeg (writing rows to /dev/null) never makes either.
+uint8_t* jpegBenchBegin(void* self, uint32_t width, uint32_t height, int components,
+                        size_t* rowStride) noexcept {
+    auto& pixels = *static_cast<std::vector<uint8_t>*>(self);
+    if (pixels.size() < size_t{width} * height * unsigned(components))
+        return nullptr;
+    *rowStride = size_t{width} * unsigned(components);
+    return pixels.data();
+}
+
+void BM_DecodeJPEG(benchmark::State& state) {
+    if (runTimed({"djpeg", "-outfile", "/dev/null", colourJpeg().string()}) < 0) {
+        state.SkipWithError("no djpeg");
+        return;
+    }
+    std::vector<uint8_t> pixels(size_t{kJpegSide} * kJpegSide * 3, 1);
+    double ours = 0, reference = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        std::FILE* file = std::fopen(colourJpeg().c_str(), "rb");
+        imgio::JpegMessage message;
+        const bool ok = file && imgio::jpegDecodeStream(
+                                    file, imgio::JpegSink{jpegBenchBegin, &pixels}, message);
+        if (file)
+            std::fclose(file);
+        ours += secondsSince(start);
+        if (!ok) {
+            state.SkipWithError("decode failed");
+            return;
+        }
         reference += runTimed({"djpeg", "-outfile", "/dev/null", colourJpeg().string()});
     }
     state.counters["x_djpeg"] = ours / reference;
@@ -208,6 +280,32 @@ const fs::path& icsPair() {
     return header;
 }
 
+// ReadICS's own work without the store: the header, the data through
+// gzread and the samples with their range, into memory of its own that is
+// already mapped.
+double icsDecodeSeconds(const fs::path& header, std::vector<uint8_t>& pixels) {
+    const auto start = Clock::now();
+    imgio::IcsHeader h;
+    std::FILE* text = std::fopen(header.c_str(), "r");
+    imgio::ParseIcsHeader(text, h);
+    std::fclose(text);
+    imgio::IcsSampleKind kind;
+    imgio::icsSampleKind(h.bits, h.isReal, h.byteOrderSwap, kind);
+    const size_t planeBytes = size_t(h.sizeX * h.sizeY) * imgio::icsFileSampleBytes(kind);
+    pixels.resize(planeBytes * size_t(h.sizeZ));
+    gzFile data = gzopen(imgio::MakeIcsDataPath(header.string())->path.c_str(), "rb");
+    gzbuffer(data, 1u << 16);
+    imgio::IcsRange range;
+    for (int64_t z = 0; z < h.sizeZ; ++z) {
+        uint8_t* plane = pixels.data() + planeBytes * size_t(z);
+        gzread(data, plane, unsigned(planeBytes));
+        imgio::icsConvertSamples(kind, plane, size_t(h.sizeX * h.sizeY), plane, range);
+    }
+    gzclose(data);
+    benchmark::DoNotOptimize(range);
+    return secondsSince(start);
+}
+
 void BM_ReadICS(benchmark::State& state) {
     if (!store().ready) {
         state.SkipWithError("no store");
@@ -223,8 +321,12 @@ void BM_ReadICS(benchmark::State& state) {
                              "    best = d if best is None else min(best, d)\n"
                              "print(best)\n";
     const std::string data = (icsPair().parent_path() / "stack.ids").string();
-    double ours = 0, reference = 0;
+    std::vector<uint8_t> pixels;
+    icsDecodeSeconds(icsPair(), pixels);
+    double ours = 0, reference = 0, floor = 0, decode = 0;
     for (auto _ : state) {
+        floor += storeFloor(512, 512, 64, MM_16_BIT_GREY, 2);
+        decode += icsDecodeSeconds(icsPair(), pixels);
         const auto start = Clock::now();
         const MM_IMAGE_HANDLE image = ReadICS(icsPair().c_str());
         ours += secondsSince(start);
@@ -241,8 +343,11 @@ void BM_ReadICS(benchmark::State& state) {
         reference += std::atof(out.c_str());
     }
     state.counters["x_numpy"] = reference / ours;
+    state.counters["numpy_x_store_floor"] = reference / floor;
+    state.counters["numpy_x_without_store"] = reference / decode;
 }
 
+BENCHMARK(BM_DecodeJPEG)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadJPEG)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteJPEG)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadICS)->Iterations(5)->Unit(benchmark::kMillisecond);

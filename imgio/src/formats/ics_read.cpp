@@ -5,11 +5,10 @@
 #include "ics_progress.h"
 #include "ics_samples.h"
 #include "last_error.h"
+#include "leaf_fill_lock.h"
 #include "progress.h"
 
 #include "imgio/imgio.h"
-
-#include "pixel/plane_view.h"
 
 #include <zlib.h>
 
@@ -58,7 +57,8 @@ bool readIcsData(MM_IMAGE_HANDLE image, const IcsHeader& h, IcsSampleKind kind,
     IcsGzCloser data{openIcsData(dataPath)};
     if (!data.file)
         return false;
-    gzbuffer(data.file, 1u << 20);
+    // Planes larger than twice the buffer are read straight into the leaf.
+    gzbuffer(data.file, 1u << 16);
     const size_t samples = size_t(h.sizeX) * size_t(h.sizeY);
     const size_t fileBytes = samples * icsFileSampleBytes(kind);
     std::vector<uint8_t> buffer;
@@ -73,14 +73,12 @@ bool readIcsData(MM_IMAGE_HANDLE image, const IcsHeader& h, IcsSampleKind kind,
             MM_VECTOR at{};
             at.Position[2] = static_cast<uint32_t>(z);
             at.Position[3] = static_cast<uint32_t>(c);
-            try {
-                pixel::LockedPlane plane(image, at, pixel::PlaneAccess::ReadWrite);
-                uint8_t* pixels = reinterpret_cast<uint8_t*>(plane.bytes());
+            // A plane that cannot be found or locked is left as created.
+            const LeafFillLock plane(image, at, samples * icsPlaneSampleBytes(kind));
+            if (uint8_t* pixels = plane.data()) {
                 uint8_t* from = buffer.empty() ? pixels : buffer.data();
                 readIcsPlaneBytes(data.file, from, fileBytes);
                 icsConvertSamples(kind, from, samples, pixels, range);
-            } catch (const pixel::PlaneError&) {
-                // A plane that cannot be found or locked is left as created.
             }
         }
     }

@@ -4,11 +4,10 @@
 #include "ics_image_defaults.h"
 #include "jpeg_codec.h"
 #include "last_error.h"
+#include "leaf_fill_lock.h"
 #include "progress.h"
 
 #include "imgio/imgio.h"
-
-#include "pixel/plane_view.h"
 
 #include <cstdio>
 #include <optional>
@@ -21,7 +20,7 @@ namespace {
 struct JpegReadTarget {
     std::string path;
     MM_IMAGE_HANDLE image = 0;
-    std::optional<pixel::LockedPlane> plane;
+    std::optional<LeafFillLock> plane;
 };
 
 uint8_t* jpegReadBegin(void* self, uint32_t width, uint32_t height, int components,
@@ -40,11 +39,13 @@ uint8_t* jpegReadBegin(void* self, uint32_t width, uint32_t height, int componen
             return nullptr;
         SetIcsImageDefaults(target.image);
         MM_SetName(target.image, target.path.c_str());
-        MM_VECTOR origin{};
-        target.plane.emplace(target.image, origin, pixel::PlaneAccess::ReadWrite);
+        const size_t rowBytes = size_t{width} * unsigned(components);
+        target.plane.emplace(target.image, MM_VECTOR{}, rowBytes * height);
+        if (!target.plane->data())
+            return nullptr;
         NextFileProgress();
-        *rowStride = target.plane->rowBytes();
-        return reinterpret_cast<uint8_t*>(target.plane->bytes());
+        *rowStride = rowBytes;
+        return target.plane->data();
     } catch (...) {
         return nullptr;
     }
