@@ -245,6 +245,14 @@ TEST_F(IcsWriteTest, FailedWritesLeaveNoFiles) {
     EXPECT_EQ(imgio::lastErrorCode(), 0xA03);
     EXPECT_FALSE(fs::exists(dir_ / "abort.ics"));
     EXPECT_FALSE(fs::exists(dir_ / "abort.ids"));
+    // A header that cannot be created leaves a data file of that name alone.
+    fs::create_directories(dir_ / "taken.ics");
+    testsupport::writeFile(dir_ / "taken.ids", "someone else's");
+    imgio::resetLastError();
+    EXPECT_EQ(WriteICS((dir_ / "taken.ics").string().c_str(), grey), 0);
+    EXPECT_EQ(imgio::lastErrorCode(), 0xA03);
+    EXPECT_TRUE(fs::is_directory(dir_ / "taken.ics"));
+    EXPECT_EQ(readFile(dir_ / "taken.ids"), "someone else's");
     // A folder that does not exist.
     imgio::resetLastError();
     EXPECT_EQ(WriteICS((dir_ / "none/x.ics").string().c_str(), grey), 0);

@@ -76,16 +76,21 @@ std::string icsImageComment(MM_IMAGE_HANDLE image) {
     return std::string(buffer.data());
 }
 
-// Both files go again unless the write completes.
+// The files this write opened go again unless the write completes; a file
+// it never opened is not touched.
 struct IcsOutputFiles {
     std::string header;
     std::string data;
+    bool headerOpened = false;
+    bool dataOpened = false;
     bool complete = false;
     ~IcsOutputFiles() {
-        if (!complete) {
+        if (complete)
+            return;
+        if (headerOpened)
             std::remove(header.c_str());
+        if (dataOpened)
             std::remove(data.c_str());
-        }
     }
 };
 
@@ -118,11 +123,12 @@ bool writeIcsPlane(gzFile file, const pixel::LockedPlane& plane, std::vector<uin
 }
 
 bool writeIcsData(MM_IMAGE_HANDLE image, const IcsWriteDims& dims, const IcsHeaderFields& f,
-                  const std::string& dataPath) {
+                  IcsOutputFiles& files) {
     // "T" writes the bytes as they are: the header says "uncompressed".
-    gzFile file = gzopen(dataPath.c_str(), "wbT");
+    gzFile file = gzopen(files.data.c_str(), "wbT");
     if (!file)
         return false;
+    files.dataOpened = true;
     std::vector<uint8_t> grey;
     const int total = static_cast<int>(f.sizeZ * f.sizeCh);
     int done = 0;
@@ -153,10 +159,11 @@ bool writeIcsData(MM_IMAGE_HANDLE image, const IcsWriteDims& dims, const IcsHead
     return ok && closed;
 }
 
-bool writeIcsHeaderFile(const std::string& path, const std::string& text) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+bool writeIcsHeaderFile(IcsOutputFiles& files, const std::string& text) {
+    std::FILE* file = std::fopen(files.header.c_str(), "wb");
     if (!file)
         return false;
+    files.headerOpened = true;
     const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     return std::fclose(file) == 0 && written;
 }
@@ -195,9 +202,8 @@ int32_t writeIcsFile(const char* path, MM_IMAGE_HANDLE image) {
     f.scale[2] = IcsAxisCoordinate(image, dims.zDim, 1) - z0;
 
     IcsOutputFiles files{headerPath, dataPath->path};
-    if (!writeIcsHeaderFile(headerPath,
-                            icsHeaderText(f) + icsObjectiveLines(icsImageComment(image))) ||
-        !writeIcsData(image, dims, f, dataPath->path)) {
+    if (!writeIcsHeaderFile(files, icsHeaderText(f) + icsObjectiveLines(icsImageComment(image))) ||
+        !writeIcsData(image, dims, f, files)) {
         recordError(Err::IcsSave, headerPath);
         return 0;
     }
