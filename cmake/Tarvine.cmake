@@ -13,7 +13,7 @@ endfunction()
 # build, where only the libraries' code needs -O1 and these units' compile
 # time dominates the build. Their precompiled headers follow suit.
 function(tarvine_unoptimised_in_test_build target)
-  if(TARVINE_SANITIZE)
+  if(TARVINE_SANITIZE AND TARVINE_FAST_TEST_BUILD)
     target_compile_options(${target} PRIVATE -O0)
   endif()
 endfunction()
@@ -90,7 +90,7 @@ function(tarvine_add_test)
   endif()
   # The shared headers are C++ only: a program with C units goes without.
   list(FILTER T_SOURCES INCLUDE REGEX "\\.c$")
-  if(NOT T_SOURCES)
+  if(NOT T_SOURCES AND TARVINE_FAST_TEST_BUILD)
     set_property(TARGET ${T_NAME} PROPERTY PRECOMPILE_HEADERS_REUSE_FROM ${pch})
   endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS})

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds (with AddressSanitizer and UndefinedBehaviorSanitizer) and
 # runs every test. Extra arguments go to ctest (for example -L unit).
-# TARVINE_JOBS caps the parallel build and test jobs (default: all cores).
+# TARVINE_JOBS caps the parallel build and test jobs (default: all cores);
+# TARVINE_CMAKE_ARGS adds configure options (e.g. -DTARVINE_FAST_TEST_BUILD=OFF).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${TARVINE_JOBS:-$(nproc)}
@@ -25,7 +26,7 @@ bash scripts/start_check.sh
 end_phase start
 build=build/test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVINE_SANITIZE=ON \
-  -DTARVINE_WERROR=ON >/dev/null
+  -DTARVINE_WERROR=ON ${TARVINE_CMAKE_ARGS:-} >/dev/null
 end_phase configure
 cmake --build "$build" -j "$jobs"
 end_phase build

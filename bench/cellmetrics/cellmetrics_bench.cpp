@@ -6,12 +6,12 @@
 // ours, target at least 1.0. "default_threads_vs_opencv" compares with
 // OpenCV at its default thread count (no target). 16-bit and float planes
 // are reported as plain timings.
+#include "bench_store.h"
 #include "plane_scan.h"
+#include "python_timings.h"
 
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,7 +20,6 @@
 #include <fstream>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -30,7 +29,8 @@ namespace {
 constexpr uint32_t kSize = 2048;
 constexpr int kGrid = 142;
 
-fs::path g_root;
+// The private store of this run (made in main).
+bench_support::PrivateStore* g_store = nullptr;
 
 // 142 x 142 discs of radius 2 to 5, one in each cell of a grid with its
 // centre moved by up to one pixel, so that no two touch: 20164 particles.
@@ -62,7 +62,7 @@ const std::vector<uint8_t>& DiscPlane() {
 // OpenCV's best time on the scan's particle mask (columns 1 .. 2047, as the
 // scan examines them), in seconds; negative when it cannot be run.
 double OpenCvSeconds(bool singleThread) {
-    const fs::path file = g_root / "mask.u8";
+    const fs::path file = g_store->root() / "mask.u8";
     if (!fs::exists(file)) {
         std::vector<uint8_t> mask(DiscPlane().size());
         for (std::size_t i = 0; i < mask.size(); ++i)
@@ -70,39 +70,22 @@ double OpenCvSeconds(bool singleThread) {
         std::ofstream(file, std::ios::binary)
             .write(reinterpret_cast<const char*>(mask.data()), std::streamsize(mask.size()));
     }
-    const std::string threads = singleThread ? "cv2.setNumThreads(1); " : "";
-    const std::string cmd = std::string(singleThread ? "OMP_NUM_THREADS=1 " : "") +
-                            "/usr/bin/python3 -c \"import sys, timeit, numpy as np, cv2; " +
-                            threads + "m = np.fromfile(sys.argv[1], dtype=np.uint8).reshape(" +
-                            std::to_string(kSize) + ", " + std::to_string(kSize) +
-                            "); t = timeit.Timer(lambda: cv2.connectedComponentsWithStats(m, "
-                            "connectivity=8)); print(min(t.repeat(9, 3)) / 3)\" " +
-                            file.string();
-    double s = -1;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        if (std::fscanf(p, "%lf", &s) != 1)
-            s = -1;
-        pclose(p);
-    }
-    return s;
-}
-
-void OpenStore() {
-    static bool open = [] {
-        const fs::path key = g_root / "registry/HKLM/Software/Tarvine/DU50/Default";
-        fs::create_directories(key);
-        return MM_Initialise() == 1;
-    }();
-    (void)open;
+    return bench_support::PythonTiming(
+        "import sys, timeit, numpy as np, cv2\n" +
+            std::string(singleThread ? "cv2.setNumThreads(1)\n" : "") +
+            "m = np.fromfile(sys.argv[1], dtype=np.uint8).reshape(" + std::to_string(kSize) + ", " +
+            std::to_string(kSize) +
+            ")\n"
+            "t = timeit.Timer(lambda: cv2.connectedComponentsWithStats(m, connectivity=8))\n"
+            "print('opencv', min(t.repeat(9, 3)) / 3)\n",
+        "opencv", {file.string()}, singleThread);
 }
 
 // A plane image holding the disc plane converted to the pixel type.
 MM_IMAGE_HANDLE DiscImage(int32_t type) {
-    OpenStore();
-    MM_IMAGE_HANDLE image = MM_CreateImage(kSize, kSize, type, 1);
-    MM_VECTOR at{};
-    for (int i = 0; i < 10000 && MM_GetData(image, at) == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const MM_VECTOR at{};
+    MM_IMAGE_HANDLE image =
+        g_store->waitForLeaves([type] { return MM_CreateImage(kSize, kSize, type, 1); });
     MM_SetXres(image, 1);
     MM_SetYres(image, 1);
     MM_SetGres(image, 1);
@@ -184,15 +167,12 @@ BENCHMARK(BM_MeasureOtherTypes)
 } // namespace
 
 int main(int argc, char** argv) {
-    char tmpl[] = "/tmp/cellmetrics-bench-XXXXXX";
-    g_root = mkdtemp(tmpl);
-    setenv("TARVINE_REGISTRY_ROOT", (g_root / "registry").c_str(), 1);
-    setenv("TARVINE_SHM_DIR", (g_root / "shm").c_str(), 1);
+    bench_support::PrivateStore store("cellmetrics-bench");
+    if (!store.ready())
+        return 1;
+    g_store = &store;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    MM_Uninitialise();
-    std::error_code ec;
-    fs::remove_all(g_root, ec);
     return 0;
 }

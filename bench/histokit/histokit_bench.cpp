@@ -8,16 +8,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include "python_timings.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -41,18 +39,10 @@ template <class T> const std::vector<T>& Plane() {
 // empty when python, numpy or OpenCV cannot be run.
 const std::map<std::string, double>& References() {
     static const std::map<std::string, double> times = [] {
-        std::map<std::string, double> out;
-        const char* tmp = std::getenv("TMPDIR");
-        const auto base = std::filesystem::path(tmp ? tmp : "/tmp") /
-                          ("histokit_bench_" + std::to_string(getpid()));
-        const auto file16 = base.string() + ".u16";
-        const auto file8 = base.string() + ".u8";
-        std::ofstream(file16, std::ios::binary)
-            .write(reinterpret_cast<const char*>(Plane<uint16_t>().data()),
-                   std::streamsize(Plane<uint16_t>().size() * 2));
-        std::ofstream(file8, std::ios::binary)
-            .write(reinterpret_cast<const char*>(Plane<uint8_t>().data()),
-                   std::streamsize(Plane<uint8_t>().size()));
+        const bench_support::ReferenceDataFile file16(Plane<uint16_t>().data(),
+                                                      Plane<uint16_t>().size() * 2);
+        const bench_support::ReferenceDataFile file8(Plane<uint8_t>().data(),
+                                                     Plane<uint8_t>().size());
         const std::string side = std::to_string(kSide);
         const std::string script =
             "import sys, timeit, numpy as np, cv2\n"
@@ -72,18 +62,7 @@ const std::map<std::string, double>& References() {
             "cv2.setNumThreads(1)\n"
             "print('opencv_single_16', best(c16))\n"
             "print('opencv_single_8', best(c8))\n";
-        const std::string cmd = "OMP_NUM_THREADS=1 /usr/bin/python3 -c \"" + script + "\" " +
-                                file16 + " " + file8 + " 2>/dev/null";
-        if (FILE* p = popen(cmd.c_str(), "r")) {
-            char name[64];
-            double seconds = 0;
-            while (std::fscanf(p, "%63s %lf", name, &seconds) == 2)
-                out[name] = seconds;
-            pclose(p);
-        }
-        std::filesystem::remove(file16);
-        std::filesystem::remove(file8);
-        return out;
+        return bench_support::PythonTimings(script, {file16.path(), file8.path()});
     }();
     return times;
 }

@@ -15,39 +15,30 @@
 #include "pixelfamily/factory.h"
 #include "pixelmath/pixelmath.h"
 
+#include "bench_store.h"
 #include "imagestore/imagestore.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 
-#include <stdlib.h>
-
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <random>
-#include <thread>
 #include <vector>
 
-namespace fs = std::filesystem;
 using namespace pixelfamily;
 
 namespace {
 
 constexpr int kSide = 2048;
 
-std::atomic<int> g_allocated{0};
-
 // A new single-plane image whose leaf exists, as a family object.
 std::unique_ptr<TImage> NewPlane(ImageType type) {
-    const int before = g_allocated;
-    MM_IMAGE_HANDLE image = MM_CreateStack(kSide, kSide, 1, type, 1);
-    for (int i = 0; i < 20000 && g_allocated == before; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    MM_IMAGE_HANDLE image = bench_support::PrivateStore::waitForLeaves(
+        [&] { return MM_CreateStack(kSide, kSide, 1, type, 1); });
     return image != 0 ? CreatePolymorphicImage(image) : nullptr;
 }
 
@@ -191,10 +182,8 @@ MM_IMAGE_HANDLE g_stackA = 0, g_stackB = 0;
 constexpr std::uint32_t kStackDepth = 16;
 
 MM_IMAGE_HANDLE RandomStack(std::uint32_t seed) {
-    const int before = g_allocated;
-    const MM_IMAGE_HANDLE image = MM_CreateStack(kSide, kSide, kStackDepth, MM_16_BIT_GREY, 1);
-    for (int i = 0; i < 60000 && g_allocated == before; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const MM_IMAGE_HANDLE image = bench_support::PrivateStore::waitForLeaves(
+        [&] { return MM_CreateStack(kSide, kSide, kStackDepth, MM_16_BIT_GREY, 1); });
     std::mt19937 random(seed);
     std::vector<std::uint16_t> plane(std::size_t(kSide) * kSide);
     for (std::uint32_t z = 0; z < kStackDepth; ++z) {
@@ -239,23 +228,13 @@ BENCHMARK(BM_AddImageImageStack)->UseManualTime()->Unit(benchmark::kMillisecond)
 } // namespace
 
 int main(int argc, char** argv) {
-    char tmpl[] = "/tmp/pixelmath-bench-XXXXXX";
-    const fs::path root = mkdtemp(tmpl);
-    setenv("TARVINE_REGISTRY_ROOT", (root / "registry").c_str(), 1);
-    setenv("TARVINE_SHM_DIR", (root / "shm").c_str(), 1);
-    MM_RegisterAllocationCompleteFunction([](MM_IMAGE_HANDLE) -> int32_t {
-        ++g_allocated;
-        return 0;
-    });
-    MM_Initialise();
+    bench_support::PrivateStore store("pixelmath-bench");
+    if (!store.ready())
+        return 1;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     g_grey = {};
     g_real = {};
-    MM_DeleteAllImages();
-    MM_Uninitialise();
-    std::error_code ec;
-    fs::remove_all(root, ec);
     return 0;
 }

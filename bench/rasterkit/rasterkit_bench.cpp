@@ -7,61 +7,34 @@
 //   CREATE24DIB:     x_numpy <= 1/4 (lut[map[plane]] with the rows flipped)
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "bench_store.h"
 #include "imagestore/imagestore.h"
 #include "platform/global_memory.h"
-#include "platform/registry.h"
-#include "platform/winreg.h"
+#include "python_timings.h"
 #include "rasterkit/rasterkit.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 constexpr std::uint32_t kSide = 2048;
 
-std::atomic<int> g_allocated{0};
-
-// A private store under a temporary folder with one 16-bit image, its
-// channel map and LUT.
+// A private disk store with one 16-bit image, its channel map and LUT.
 struct Store {
-    fs::path root;
+    bench_support::PrivateStore store{"rasterkit-bench", {.diskStore = true}};
     MM_IMAGE_HANDLE image = 0;
 
     Store() {
-        char pattern[] = "/tmp/rasterkit-bench-XXXXXX";
-        root = mkdtemp(pattern);
-        for (const char* sub : {"registry", "shm", "store", "home"}) {
-            fs::create_directories(root / sub);
-            fs::permissions(root / sub, fs::perms::owner_all, fs::perm_options::replace);
-        }
-        setenv("TARVINE_REGISTRY_ROOT", (root / "registry").c_str(), 1);
-        setenv("TARVINE_SHM_DIR", (root / "shm").c_str(), 1);
-        setenv("HOME", (root / "home").c_str(), 1);
-        namespace reg = platform::registry;
-        const std::string key = "Software\\Tarvine\\DU50\\Default";
-        reg::CreateKey(reg::Hive::LocalMachine, key);
-        reg::SetValue(reg::Hive::LocalMachine, key, "DiskImage",
-                      reg::Value::String((root / "store").string() + "/"));
-        MM_RegisterAllocationCompleteFunction([](MM_IMAGE_HANDLE) -> int32_t {
-            ++g_allocated;
-            return 0;
-        });
-        if (MM_Initialise() != 1)
+        if (!store.ready())
             return;
-        image = MM_CreateImage(kSide, kSide, MM_16_BIT_GREY, 1);
-        for (int i = 0; i < 60000 && g_allocated == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        image = store.waitForLeaves([] { return MM_CreateImage(kSide, kSide, MM_16_BIT_GREY, 1); });
         std::mt19937 random(3);
         std::vector<std::uint16_t> plane(std::size_t(kSide) * kSide);
         for (auto& v : plane)
@@ -78,12 +51,6 @@ struct Store {
             e = RGBQUAD{std::uint8_t(random()), std::uint8_t(random()), std::uint8_t(random()), 0};
         MM_SetLUT(image, lut.Entry);
     }
-    ~Store() {
-        MM_DeleteAllImages();
-        MM_Uninitialise();
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
 };
 
 Store& TheStore() {
@@ -93,7 +60,6 @@ Store& TheStore() {
 
 const std::map<std::string, double>& NumpySeconds() {
     static const std::map<std::string, double> times = [] {
-        std::map<std::string, double> t;
         const char* script = R"PY(
 import math, timeit
 import numpy as np
@@ -115,16 +81,7 @@ print("histogram", best(lambda: np.bincount((plane // 257).ravel(), minlength=25
 print("roi", best(roi))
 print("create24", best(lambda: np.ascontiguousarray(lut[m[plane]][::-1])))
 )PY";
-        const std::string command =
-            "OMP_NUM_THREADS=1 /usr/bin/python3 -c '" + std::string(script) + "' 2>/dev/null";
-        if (FILE* pipe = popen(command.c_str(), "r")) {
-            char name[64];
-            double seconds;
-            while (std::fscanf(pipe, "%63s %lf", name, &seconds) == 2)
-                t[name] = seconds;
-            pclose(pipe);
-        }
-        return t;
+        return bench_support::PythonTimings(script);
     }();
     return times;
 }

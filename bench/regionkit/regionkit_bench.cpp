@@ -10,11 +10,14 @@
 //   - the traces of 8 masks through 64 planes (ROI_ExtractTraceData)
 //     against numpy's masked sums per plane and mask: speed_vs_numpy
 //     (target at least 1).
+#include "bench_store.h"
 #include "regionkit/regionkit.h"
 
 #include "platform/global_memory.h"
 
 #include <benchmark/benchmark.h>
+
+#include "python_timings.h"
 
 #include <algorithm>
 #include <chrono>
@@ -26,14 +29,14 @@
 #include <map>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path g_root;
+// The private store of this run (made in main).
+bench_support::PrivateStore* g_store = nullptr;
 constexpr int kSide = 2048;
 constexpr int kTraceSide = 512;
 constexpr int kTracePlanes = 64;
@@ -71,28 +74,14 @@ std::uint32_t MaskOf(std::vector<POINT> outline) {
     return mask;
 }
 
-void OpenStore() {
-    static bool open = [] {
-        fs::create_directories(g_root / "registry/HKLM/Software/Tarvine/DU50/Default");
-        return MM_Initialise() == 1;
-    }();
-    (void)open;
-}
-
 MM_IMAGE_HANDLE Image(int w, int h, int planes, int type) {
-    OpenStore();
     MM_VECTOR sizes{};
     for (auto& s : sizes.Position)
         s = 1;
     sizes.Position[0] = std::uint32_t(w);
     sizes.Position[1] = std::uint32_t(h);
     sizes.Position[2] = std::uint32_t(planes);
-    const MM_IMAGE_HANDLE image = MM_CreateNDIM(sizes, type, 1);
-    MM_VECTOR last{};
-    last.Position[2] = std::uint32_t(planes - 1);
-    for (int i = 0; i < 20000 && MM_GetData(image, last) == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return image;
+    return g_store->createND(sizes, type);
 }
 
 // The runs of a mask as a file of "line start end" lines.
@@ -123,11 +112,11 @@ const Fixture& Data() {
         for (auto& v : plane)
             v = std::uint8_t(gen());
         MM_WriteBufferToLeaf(d.statsImage, MM_VECTOR{}, plane.data(), std::uint32_t(plane.size()));
-        std::ofstream(g_root / "stats.u8", std::ios::binary)
+        std::ofstream(g_store->root() / "stats.u8", std::ios::binary)
             .write(reinterpret_cast<const char*>(plane.data()), std::streamsize(plane.size()));
         // pi x 892^2: about 2.5 million pixels.
         d.statsMask = MaskOf(Disc(1024, 1024, 892));
-        WriteRuns(d.statsMask, g_root / "stats.runs");
+        WriteRuns(d.statsMask, g_store->root() / "stats.runs");
         d.traceImage = Image(kTraceSide, kTraceSide, kTracePlanes, MM_16_BIT_GREY);
         std::vector<std::uint16_t> planes(std::size_t(kTraceSide) * kTraceSide * kTracePlanes);
         for (auto& v : planes)
@@ -139,15 +128,16 @@ const Fixture& Data() {
             MM_WriteBufferToLeaf(d.traceImage, at, planes.data() + z * each,
                                  std::uint32_t(each * 2));
         }
-        std::ofstream(g_root / "trace.u16", std::ios::binary)
+        std::ofstream(g_store->root() / "trace.u16", std::ios::binary)
             .write(reinterpret_cast<const char*>(planes.data()),
                    std::streamsize(planes.size() * 2));
         for (int m = 0; m < kTraceMasks; ++m) {
             d.traceMasks.push_back(MaskOf(Disc(80 + 50 * m, 100 + 40 * m, 60 + 10 * m)));
-            WriteRuns(d.traceMasks.back(), g_root / ("trace" + std::to_string(m) + ".runs"));
+            WriteRuns(d.traceMasks.back(),
+                      g_store->root() / ("trace" + std::to_string(m) + ".runs"));
         }
         d.traceMasks.push_back(0);
-        std::ofstream rose_file(g_root / "rose.txt");
+        std::ofstream rose_file(g_store->root() / "rose.txt");
         for (const POINT& p : rose)
             rose_file << p.x << " " << p.y << "\n";
         return d;
@@ -160,7 +150,6 @@ const Fixture& Data() {
 const std::map<std::string, double>& References() {
     static const std::map<std::string, double> times = [] {
         Data();
-        std::map<std::string, double> out;
         const std::string script =
             "import sys, timeit, numpy as np, cv2\n"
             "root = sys.argv[1]\n"
@@ -189,16 +178,7 @@ const std::map<std::string, double>& References() {
             "            s = v[v >= 1000]\n"
             "            s.sum(dtype=np.float64); len(s)\n"
             "print('numpy_traces', best(traces, 1))\n";
-        const std::string cmd = "OMP_NUM_THREADS=1 /usr/bin/python3 -c \"" + script + "\" " +
-                                g_root.string() + " 2>/dev/null";
-        if (FILE* p = popen(cmd.c_str(), "r")) {
-            char name[64];
-            double seconds = 0;
-            while (std::fscanf(p, "%63s %lf", name, &seconds) == 2)
-                out[name] = seconds;
-            pclose(p);
-        }
-        return out;
+        return bench_support::PythonTimings(script, {g_store->root().string()});
     }();
     return times;
 }
@@ -280,16 +260,12 @@ BENCHMARK(BM_Traces)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 } // namespace
 
 int main(int argc, char** argv) {
-    char tmpl[] = "/tmp/regionkit-bench-XXXXXX";
-    g_root = mkdtemp(tmpl);
-    setenv("TARVINE_REGISTRY_ROOT", (g_root / "registry").c_str(), 1);
-    setenv("TARVINE_SHM_DIR", (g_root / "shm").c_str(), 1);
+    bench_support::PrivateStore store("regionkit-bench");
+    if (!store.ready())
+        return 1;
+    g_store = &store;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    MM_DeleteAllImages();
-    MM_Uninitialise();
-    std::error_code ec;
-    fs::remove_all(g_root, ec);
     return 0;
 }

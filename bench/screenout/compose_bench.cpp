@@ -6,67 +6,39 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "bench_store.h"
 #include "display_bitmaps.h"
 #include "imagestore/imagestore.h"
-#include "platform/registry.h"
-#include "platform/winreg.h"
+#include "python_timings.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 constexpr std::uint32_t kSide = 2048;
 constexpr std::uint32_t kChannels = 4;
 
-std::atomic<int> g_allocated{0};
-
-// A private store under a temporary folder, its registry and shared-memory
-// folders there too, with the 4-channel image.
+// A private shared disk store with the 4-channel image.
 struct Store {
-    fs::path root;
+    bench_support::PrivateStore store{"screenout-bench", {.diskStore = true, .shared = true}};
     MM_IMAGE_HANDLE image = 0;
 
     Store() {
-        char pattern[] = "/tmp/screenout-bench-XXXXXX";
-        root = mkdtemp(pattern);
-        for (const char* sub : {"registry", "shm", "store", "home"}) {
-            fs::create_directories(root / sub);
-            fs::permissions(root / sub, fs::perms::owner_all, fs::perm_options::replace);
-        }
-        setenv("TARVINE_REGISTRY_ROOT", (root / "registry").c_str(), 1);
-        setenv("TARVINE_SHM_DIR", (root / "shm").c_str(), 1);
-        setenv("HOME", (root / "home").c_str(), 1);
-        namespace reg = platform::registry;
-        const std::string key = "Software\\Tarvine\\DU50\\Default";
-        reg::CreateKey(reg::Hive::LocalMachine, key);
-        reg::SetValue(reg::Hive::LocalMachine, key, "DiskImage",
-                      reg::Value::String((root / "store").string() + "/"));
-        reg::SetValue(reg::Hive::LocalMachine, key, "Shared", reg::Value::Dword(1));
-        MM_RegisterAllocationCompleteFunction([](MM_IMAGE_HANDLE) -> int32_t {
-            ++g_allocated;
-            return 0;
-        });
-        if (MM_Initialise() != 1)
+        if (!store.ready())
             return;
         MM_VECTOR sizes{};
         for (auto& s : sizes.Position)
             s = 1;
         sizes.Position[0] = sizes.Position[1] = kSide;
         sizes.Position[2] = kChannels;
-        image = MM_CreateNDIM(sizes, MM_16_BIT_GREY, 1);
-        for (int i = 0; i < 60000 && g_allocated == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        image = store.createND(sizes, MM_16_BIT_GREY);
         MM_SetChannelDim(image, 2);
         std::mt19937 random(3);
         std::vector<std::uint16_t> plane(std::size_t(kSide) * kSide);
@@ -90,12 +62,6 @@ struct Store {
             MM_SetChannelLUT(image, at, lut.Entry);
         }
     }
-    ~Store() {
-        MM_DeleteAllImages();
-        MM_Uninitialise();
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
 };
 
 Store& TheStore() {
@@ -105,7 +71,6 @@ Store& TheStore() {
 
 const std::map<std::string, double>& NumpySeconds() {
     static const std::map<std::string, double> times = [] {
-        std::map<std::string, double> t;
         const char* script = R"PY(
 import timeit
 import numpy as np
@@ -132,16 +97,7 @@ best = lambda f: min(timeit.repeat(f, number=1, repeat=5))
 print("compose", best(compose))
 print("scaled", best(scaled))
 )PY";
-        const std::string command =
-            "OMP_NUM_THREADS=1 /usr/bin/python3 -c '" + std::string(script) + "' 2>/dev/null";
-        if (FILE* pipe = popen(command.c_str(), "r")) {
-            char name[64];
-            double seconds;
-            while (std::fscanf(pipe, "%63s %lf", name, &seconds) == 2)
-                t[name] = seconds;
-            pclose(pipe);
-        }
-        return t;
+        return bench_support::PythonTimings(script);
     }();
     return times;
 }

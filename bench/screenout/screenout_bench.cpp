@@ -10,6 +10,8 @@
 //           thread count is reported too, without a target)
 #include <benchmark/benchmark.h>
 
+#include "python_timings.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -56,7 +58,6 @@ double MemcpySeconds(std::size_t bytes) {
 // The references of numpy and OpenCV, timed by Python itself (best of 10).
 const std::map<std::string, double>& PythonSeconds() {
     static const std::map<std::string, double> times = [] {
-        std::map<std::string, double> t;
         const char* script = R"PY(
 import os, timeit
 import numpy as np
@@ -79,16 +80,7 @@ print("cv2_1thread", best(lambda: cv2.LUT(p24, lut)))
 cv2.setNumThreads(-1)
 print("cv2_default", best(lambda: cv2.LUT(p24, lut)))
 )PY";
-        const std::string command =
-            "OMP_NUM_THREADS=1 /usr/bin/python3 -c '" + std::string(script) + "' 2>/dev/null";
-        if (FILE* pipe = popen(command.c_str(), "r")) {
-            char name[64];
-            double seconds;
-            while (std::fscanf(pipe, "%63s %lf", name, &seconds) == 2)
-                t[name] = seconds;
-            pclose(pipe);
-        }
-        return t;
+        return bench_support::PythonTimings(script);
     }();
     return times;
 }

@@ -11,37 +11,27 @@
 #include "pixelfamily/factory.h"
 #include "pixelfamily/filter_kernel.h"
 
+#include "bench_store.h"
 #include "imagestore/imagestore.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include <stdlib.h>
-
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <random>
-#include <thread>
 #include <vector>
-
-namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int kFilterSide = 2048;
 
-std::atomic<int> g_filterAllocated{0};
-
 std::unique_ptr<pixelfamily::TImage> NewFilterPlane(ImageType type) {
-    const int before = g_filterAllocated;
-    MM_IMAGE_HANDLE image = MM_CreateStack(kFilterSide, kFilterSide, 1, type, 1);
-    for (int i = 0; i < 20000 && g_filterAllocated == before; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    MM_IMAGE_HANDLE image = bench_support::PrivateStore::waitForLeaves(
+        [&] { return MM_CreateStack(kFilterSide, kFilterSide, 1, type, 1); });
     return image != 0 ? pixelfamily::CreatePolymorphicImage(image) : nullptr;
 }
 
@@ -150,23 +140,13 @@ BENCHMARK(BM_Dialate16)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    char tmpl[] = "/tmp/smoothing-bench-XXXXXX";
-    const fs::path root = mkdtemp(tmpl);
-    setenv("TARVINE_REGISTRY_ROOT", (root / "registry").c_str(), 1);
-    setenv("TARVINE_SHM_DIR", (root / "shm").c_str(), 1);
-    MM_RegisterAllocationCompleteFunction([](MM_IMAGE_HANDLE) -> int32_t {
-        ++g_filterAllocated;
-        return 0;
-    });
-    MM_Initialise();
+    bench_support::PrivateStore store("smoothing-bench");
+    if (!store.ready())
+        return 1;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     g_bytes = {};
     g_words = {};
-    MM_DeleteAllImages();
-    MM_Uninitialise();
-    std::error_code ec;
-    fs::remove_all(root, ec);
     return 0;
 }

@@ -5,14 +5,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include "python_timings.h"
+
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -38,28 +36,17 @@ const std::vector<double>& Values() {
 // numpy cannot be run.
 double NumpySeconds() {
     static const double seconds = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        const auto file = std::filesystem::path(tmp ? tmp : "/tmp") /
-                          ("sb_stats_bench_" + std::to_string(getpid()) + ".f64");
-        {
-            std::ofstream out(file, std::ios::binary);
-            out.write(reinterpret_cast<const char*>(Values().data()),
-                      std::streamsize(Values().size() * sizeof(double)));
-        }
-        const std::string cmd = "/usr/bin/python3 -c \"import sys, timeit, numpy as np; "
-                                "v = np.fromfile(sys.argv[1], dtype=np.float64); "
-                                "t = timeit.Timer(lambda: np.histogram(v, bins=" +
-                                std::to_string(kBins) + ", range=(" + std::to_string(kMinimum) +
-                                ", " + std::to_string(kMaximum) +
-                                "))); print(min(t.repeat(7, 5)) / 5)\" " + file.string();
-        double s = -1;
-        if (FILE* p = popen(cmd.c_str(), "r")) {
-            if (std::fscanf(p, "%lf", &s) != 1)
-                s = -1;
-            pclose(p);
-        }
-        std::filesystem::remove(file);
-        return s;
+        const bench_support::ReferenceDataFile file(Values().data(),
+                                                    Values().size() * sizeof(double));
+        return bench_support::PythonTiming("import sys, timeit, numpy as np\n"
+                                           "v = np.fromfile(sys.argv[1], dtype=np.float64)\n"
+                                           "t = timeit.Timer(lambda: np.histogram(v, bins=" +
+                                               std::to_string(kBins) + ", range=(" +
+                                               std::to_string(kMinimum) + ", " +
+                                               std::to_string(kMaximum) +
+                                               ")))\n"
+                                               "print('numpy', min(t.repeat(7, 5)) / 5)\n",
+                                           "numpy", {file.path()}, false);
     }();
     return seconds;
 }

@@ -15,16 +15,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include "python_timings.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -54,15 +52,7 @@ tonescale::SamplingSetup Setup(int64_t density) {
 // cannot be run.
 const std::map<std::string, double>& References() {
     static const std::map<std::string, double> times = [] {
-        std::map<std::string, double> out;
-        const char* tmp = std::getenv("TMPDIR");
-        const auto file = std::filesystem::path(tmp ? tmp : "/tmp") /
-                          ("tonescale_bench_" + std::to_string(getpid()) + ".u16");
-        {
-            std::ofstream f(file, std::ios::binary);
-            f.write(reinterpret_cast<const char*>(Plane().data()),
-                    std::streamsize(Plane().size() * 2));
-        }
+        const bench_support::ReferenceDataFile file(Plane().data(), Plane().size() * 2);
         const tonescale::SampleGrid g = tonescale::MakeSampleGrid(kSide, kSide, 0, Setup(131072));
         const std::string script =
             "import sys, timeit, numpy as np\n"
@@ -83,17 +73,7 @@ const std::map<std::string, double>& References() {
             "print('opencv_default', best(calc))\n"
             "cv2.setNumThreads(1)\n"
             "print('opencv_single', best(calc))\n";
-        const std::string cmd = "OMP_NUM_THREADS=1 /usr/bin/python3 -c \"" + script + "\" " +
-                                file.string() + " 2>/dev/null";
-        if (FILE* p = popen(cmd.c_str(), "r")) {
-            char name[64];
-            double seconds = 0;
-            while (std::fscanf(p, "%63s %lf", name, &seconds) == 2)
-                out[name] = seconds;
-            pclose(p);
-        }
-        std::filesystem::remove(file);
-        return out;
+        return bench_support::PythonTimings(script, {file.path()});
     }();
     return times;
 }

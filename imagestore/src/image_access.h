@@ -81,6 +81,8 @@ bool isAllocationStopped(MM_HANDLE handle);
 bool allocationRunning(MM_IMAGE_HANDLE image, uint32_t* leafBytes, bool* singleFile = nullptr);
 // Allocation threads of this process that have not ended yet.
 int allocationThreadsAlive();
+// True on an allocation thread (which may hold the store while it calls).
+bool onAllocationThread();
 // Called by the allocation walk after each leaf.
 void leafAllocated(MM_IMAGE_HANDLE image);
 // The pause after each allocated leaf (1 ms); tests pace the thread here.

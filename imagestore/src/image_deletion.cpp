@@ -5,13 +5,19 @@
 #include "store_trace.h"
 #include "views.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace imagestore {
 
 namespace {
+
+// How long (in milliseconds) a deletion waits out the holds of the image's
+// own allocation thread.
+constexpr int kAllocationHoldWaits = 2000;
 
 constexpr const char* kDeletionNoExclusiveAccess =
     "Image Allocation Error!\n\nCould not gain exclusive access to Image Disk\nOther process has "
@@ -59,22 +65,9 @@ bool deleteDependants(MM_IMAGE_HANDLE image, const std::string& name, bool userA
     return all;
 }
 
-} // namespace
-
-int32_t deleteImage(MM_IMAGE_HANDLE image, bool userAsked) {
-    DeletionLocks locks(kDeletionNoExclusiveAccess);
-    if (!locks)
-        return 0;
-    MM_DISK_INFO* h = locks.header();
-    int32_t listed = MM_IsValidImageHandle(image);
-    if (listed == 0 || h->Images == 0)
-        return 0;
+// The deletion of an image nobody holds, listed at `listed`, under both locks.
+int32_t deleteUnlockedImage(MM_IMAGE_HANDLE image, int32_t listed, bool userAsked) {
     const uint64_t total = slotCapacity(image);
-    if (uint32_t count = slotLockCount(image)) {
-        STORE_TRACE(0, "MM_DeleteImage() Delete Handle (%x) failed, lock count non zero %d\n",
-                    image, int(count));
-        return 0;
-    }
     const std::string name = nameAt(static_cast<uint32_t>(listed - 1));
     relayProgressPercent(0, 0);
     char text[300];
@@ -104,6 +97,36 @@ int32_t deleteImage(MM_IMAGE_HANDLE image, bool userAsked) {
     flushTables();
     notifyChange();
     return freed ? 1 : 0;
+}
+
+} // namespace
+
+int32_t deleteImage(MM_IMAGE_HANDLE image, bool userAsked) {
+    // The allocation thread of a new image holds its header for moments while
+    // it adds leaves. A deletion that meets such a hold waits for it (out of
+    // the locks) rather than failing: only the holds of others refuse it. An
+    // allocation thread removing its own failed image may hold the store, so
+    // it never waits.
+    for (int wait = 0;; ++wait) {
+        if (wait > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        DeletionLocks locks(kDeletionNoExclusiveAccess);
+        if (!locks)
+            return 0;
+        MM_DISK_INFO* h = locks.header();
+        const int32_t listed = MM_IsValidImageHandle(image);
+        if (listed == 0 || h->Images == 0)
+            return 0;
+        if (uint32_t count = slotLockCount(image)) {
+            if (wait < kAllocationHoldWaits && !onAllocationThread() &&
+                allocationRunning(image, nullptr))
+                continue;
+            STORE_TRACE(0, "MM_DeleteImage() Delete Handle (%x) failed, lock count non zero %d\n",
+                        image, int(count));
+            return 0;
+        }
+        return deleteUnlockedImage(image, listed, userAsked);
+    }
 }
 
 } // namespace imagestore

@@ -201,6 +201,10 @@ void stopAllocationThreads() {
     t.changed.wait(g, [&] { return t.alive == 0; });
 }
 
+bool onAllocationThread() {
+    return ownSlotGeneration != nullptr;
+}
+
 int allocationThreadsAlive() {
     std::lock_guard<std::mutex> g(threads().lock);
     return threads().alive;

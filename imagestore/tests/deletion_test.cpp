@@ -453,6 +453,36 @@ TEST_F(DeletionTest, AnImageStillBeingAllocatedStopsItsThread) {
     EXPECT_TRUE(deletedFolders().empty());
 }
 
+// The allocation thread holds the new image's header for moments while it
+// adds leaves; a deletion that meets such a hold waits for it instead of
+// failing.
+TEST_F(DeletionTest, AHoldOfTheAllocationThreadDelaysTheDeletionOnly) {
+    static std::atomic<MM_IMAGE_HANDLE> holdOf{0};
+    static std::atomic<bool> held{false};
+    holdOf = 0;
+    held = false;
+    imagestore::leafAllocationPause = [] {
+        const MM_IMAGE_HANDLE image = holdOf.exchange(0);
+        if (image == 0)
+            return;
+        MM_Lock(image, 0);
+        held = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        MM_Unlock(image, 0);
+    };
+    MM_IMAGE_HANDLE image = MM_CreateStack(8, 4, 400, MM_16_BIT_GREY, 0);
+    ASSERT_NE(image, 0u);
+    holdOf = image;
+    for (int i = 0; i < 5000 && !held; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(held);
+    EXPECT_EQ(MM_DeleteImage(image), 1);
+    EXPECT_EQ(MM_IsValidImageHandle(image), 0);
+    for (int i = 0; i < 5000 && imagestore::allocationThreadsAlive() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(completions(), 0);
+}
+
 // The thread of a deleted image that wakes after a new image took the same
 // slot (and so the same handle) leaves the new image alone: no leaf of the
 // old size, no completion report, no deletion.

@@ -6,11 +6,9 @@
 #include "platform/global_memory.h"
 #include "progress/progress.h"
 
-#include <chrono>
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <thread>
 
 namespace pixelmath {
 
@@ -35,14 +33,6 @@ void CopyComment(MM_IMAGE_HANDLE from, MM_IMAGE_HANDLE to) {
         GlobalUnlock(block);
     }
     GlobalFree(block);
-}
-
-void DeleteResult(MM_IMAGE_HANDLE result) {
-    for (int attempt = 0; attempt < 2000; ++attempt) {
-        if (MM_DeleteImage(result) != 0 || MM_IsValidImageHandle(result) == 0)
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
 }
 
 std::int32_t PlanePercent(std::uint32_t current, std::uint32_t planes) {
@@ -78,7 +68,7 @@ DriverResult ProcessImage(MM_IMAGE_HANDLE hSourceImage, std::int32_t ResultantIm
     auto fail = [&](bool cancelled) {
         DestinationImage.reset();
         SourceImage.reset();
-        DeleteResult(result);
+        MM_DeleteImage(result);
         return DriverResult{0, cancelled};
     };
     MM_CopyHeader(result, hSourceImage);

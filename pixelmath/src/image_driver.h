@@ -41,11 +41,6 @@ DriverResult ProcessImage(MM_IMAGE_HANDLE hSourceImage, std::int32_t ResultantIm
 // block; skipped when the block cannot be had.
 void CopyComment(MM_IMAGE_HANDLE from, MM_IMAGE_HANDLE to);
 
-// Deletes a result the run gave up. The store's allocation thread of a new
-// image holds its header for moments while it makes the leaves; the
-// deletion is tried again until it lets go (for up to two seconds).
-void DeleteResult(MM_IMAGE_HANDLE result);
-
 // The percentage shown before plane `current` (from 0) of `planes`.
 std::int32_t PlanePercent(std::uint32_t current, std::uint32_t planes);
 

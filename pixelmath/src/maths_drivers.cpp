@@ -63,7 +63,7 @@ DriverResult AL_ProcessImageImage(MM_IMAGE_HANDLE hSourceImage1, const MM_NDROI*
         D.reset();
         S2.reset();
         S1.reset();
-        DeleteResult(result);
+        MM_DeleteImage(result);
         return DriverResult{0, cancelled};
     };
     MM_CopyHeader(result, hSourceImage1);

@@ -2,18 +2,24 @@
 // reset beside them, as the 2-D and the 3-D histogram share them.
 #pragma once
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QFont>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QObject>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QString>
 
 #include "core/stats/histogram_classes.h"
 #include "core/stats/histogram_range.h"
 
-// Form has edit_min, edit_max, lbl_min, lbl_max, Minimum(), Maximum() (the
+// Form has the controls BuildRangeControls makes, Minimum(), Maximum() (the
 // range of the last redraw), cbo_fieldsChange, ShowError and
 // DecimalSeparator, and befriends this class.
 template <class Form> class HistogramRangeFields {
@@ -42,6 +48,66 @@ public:
     }
 
 protected:
+    // Makes the view's controls on `panel` in their grid: the parameter
+    // list, the range ends with the data's, the default and reset buttons,
+    // the bin spinner with the bin width, and the percentage box.
+    void BuildRangeControls(QWidget* panel, const QString& percentText, bool bigParameterList) {
+        Form& f = form();
+        QFont big = panel->font();
+        big.setPixelSize(13);
+        f.Label1 = new QLabel("Select Field for Histogram:", panel);
+        f.Label1->setFont(big);
+        f.cbo_fields = new QComboBox(panel);
+        f.cbo_fields->setObjectName("cbo_fields");
+        if (bigParameterList)
+            f.cbo_fields->setFont(big);
+        f.cbo_fields->setMinimumWidth(289);
+        f.lbl_min = new QLabel(panel);
+        f.lbl_min->setObjectName("lbl_min");
+        f.lbl_max = new QLabel(panel);
+        f.lbl_max->setObjectName("lbl_max");
+        f.edit_min = new QLineEdit(panel);
+        f.edit_min->setObjectName("edit_min");
+        f.edit_min->setFixedWidth(81);
+        f.edit_max = new QLineEdit(panel);
+        f.edit_max->setObjectName("edit_max");
+        f.edit_max->setFixedWidth(81);
+        f.cmd_defaults = new QPushButton("Use Default", panel);
+        f.cmd_defaults->setObjectName("cmd_defaults");
+        f.cmd_add = new QPushButton("Set Default", panel);
+        f.cmd_add->setObjectName("cmd_add");
+        f.cmd_reset = new QPushButton("Use Min/Max", panel);
+        f.cmd_reset->setObjectName("cmd_reset");
+        f.spn_bins = new QSpinBox(panel);
+        f.spn_bins->setObjectName("spn_bins");
+        f.spn_bins->setRange(1, 100);
+        f.spn_bins->setValue(20);
+        f.spn_bins->setWrapping(false);
+        // Typing a count redraws on Enter or on leaving the field, never per key.
+        f.spn_bins->setKeyboardTracking(false);
+        f.lbl_width = new QLabel("Bin Width: ", panel);
+        f.lbl_width->setObjectName("lbl_width");
+        f.cbo_percent = new QCheckBox(percentText, panel);
+        f.cbo_percent->setObjectName("cbo_percent");
+        f.cbo_percent->setLayoutDirection(Qt::RightToLeft);
+
+        auto* grid = new QGridLayout(panel);
+        grid->addWidget(f.Label1, 0, 0, 1, 2);
+        grid->addWidget(f.cbo_fields, 0, 2, 1, 3);
+        grid->addWidget(new QLabel("Min: ", panel), 1, 0);
+        grid->addWidget(f.lbl_min, 1, 1);
+        grid->addWidget(f.edit_min, 1, 2);
+        grid->addWidget(f.cmd_defaults, 1, 3);
+        grid->addWidget(new QLabel("Max: ", panel), 2, 0);
+        grid->addWidget(f.lbl_max, 2, 1);
+        grid->addWidget(f.edit_max, 2, 2);
+        grid->addWidget(f.cmd_add, 2, 3);
+        grid->addWidget(f.cmd_reset, 2, 4);
+        grid->addWidget(new QLabel("Number of bins:", panel), 3, 0);
+        grid->addWidget(f.spn_bins, 3, 1);
+        grid->addWidget(f.lbl_width, 3, 2);
+        grid->addWidget(f.cbo_percent, 3, 3, 1, 2);
+    }
     // A new parameter: nothing typed is pending any more.
     void ForgetTypedEnds() { minimumEdited_ = maximumEdited_ = false; }
     // The range fields' part of the view's event filter: true when the event

@@ -42,60 +42,7 @@ Tfrm_Histogram::Tfrm_Histogram(QWidget* owner, const ChartDataTable& dataTable,
                   "Print Frequency Histogram"),
       Defaults(std::make_unique<IniDefaultsFile>()) {
     setObjectName("frm_Histogram");
-    QFont big = font();
-    big.setPixelSize(13);
-
-    Label1 = new QLabel("Select Field for Histogram:", Panel1);
-    Label1->setFont(big);
-    cbo_fields = new QComboBox(Panel1);
-    cbo_fields->setObjectName("cbo_fields");
-    cbo_fields->setFont(big);
-    cbo_fields->setMinimumWidth(289);
-    lbl_min = new QLabel(Panel1);
-    lbl_min->setObjectName("lbl_min");
-    lbl_max = new QLabel(Panel1);
-    lbl_max->setObjectName("lbl_max");
-    edit_min = new QLineEdit(Panel1);
-    edit_min->setObjectName("edit_min");
-    edit_min->setFixedWidth(81);
-    edit_max = new QLineEdit(Panel1);
-    edit_max->setObjectName("edit_max");
-    edit_max->setFixedWidth(81);
-    cmd_defaults = new QPushButton("Use Default", Panel1);
-    cmd_defaults->setObjectName("cmd_defaults");
-    cmd_add = new QPushButton("Set Default", Panel1);
-    cmd_add->setObjectName("cmd_add");
-    cmd_reset = new QPushButton("Use Min/Max", Panel1);
-    cmd_reset->setObjectName("cmd_reset");
-    spn_bins = new QSpinBox(Panel1);
-    spn_bins->setObjectName("spn_bins");
-    spn_bins->setRange(1, 100);
-    spn_bins->setValue(20);
-    spn_bins->setWrapping(false);
-    // Typing a count redraws on Enter or on leaving the field, never per key.
-    spn_bins->setKeyboardTracking(false);
-    lbl_width = new QLabel("Bin Width: ", Panel1);
-    lbl_width->setObjectName("lbl_width");
-    cbo_percent = new QCheckBox("Show as percentage", Panel1);
-    cbo_percent->setObjectName("cbo_percent");
-    cbo_percent->setLayoutDirection(Qt::RightToLeft);
-
-    auto* grid = new QGridLayout(Panel1);
-    grid->addWidget(Label1, 0, 0, 1, 2);
-    grid->addWidget(cbo_fields, 0, 2, 1, 3);
-    grid->addWidget(new QLabel("Min: ", Panel1), 1, 0);
-    grid->addWidget(lbl_min, 1, 1);
-    grid->addWidget(edit_min, 1, 2);
-    grid->addWidget(cmd_defaults, 1, 3);
-    grid->addWidget(new QLabel("Max: ", Panel1), 2, 0);
-    grid->addWidget(lbl_max, 2, 1);
-    grid->addWidget(edit_max, 2, 2);
-    grid->addWidget(cmd_add, 2, 3);
-    grid->addWidget(cmd_reset, 2, 4);
-    grid->addWidget(new QLabel("Number of bins:", Panel1), 3, 0);
-    grid->addWidget(spn_bins, 3, 1);
-    grid->addWidget(lbl_width, 3, 2);
-    grid->addWidget(cbo_percent, 3, 3, 1, 2);
+    BuildRangeControls(Panel1, "Show as percentage", true);
 
     edit_min->installEventFilter(this);
     edit_max->installEventFilter(this);

@@ -108,10 +108,12 @@ void UpdateThread::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         const char* text = reinterpret_cast<const char*>(lParam);
         const std::string c = caption ? caption : "", t = text ? text : "";
         release(message, wParam, lParam);
-        if (sinks_.showNotice)
-            sinks_.showNotice(c, t);
+        // The hide delay counts from the moment the notice was asked for;
+        // stamping it after the sink ran let a slow sink push it later.
         noticeUp_ = true;
         lastShown_ = clock_();
+        if (sinks_.showNotice)
+            sinks_.showNotice(c, t);
     }
 }
 
