@@ -6,17 +6,16 @@
 // The outside programs are timed from start to exit, as a user runs them.
 // Each reader's row also prints the floor the image store sets: creating
 // the image and filling its planes with memcpy, against the same reference.
+#include "bench_store.h"
 #include "ics_header.h"
 #include "ics_samples.h"
 #include "imgio/imgio.h"
 #include "jpeg_codec.h"
-#include "platform/registry.h"
-#include "platform/winreg.h"
+#include "python_timings.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +26,6 @@
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -37,19 +35,16 @@ namespace jpegicsbench {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-std::atomic<int> g_allocated{0};
-
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Runs a program to its end; its wall time, or -1 when it failed.
-double runTimed(std::vector<std::string> argv, std::string* out = nullptr) {
-    const fs::path capture = fs::temp_directory_path() / "jpeg_ics_bench_out.txt";
+// Runs a program to its end, its output going to /dev/null; its wall
+// time, or -1 when it failed.
+double runTimed(std::vector<std::string> argv) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out ? capture.c_str() : "/dev/null",
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     std::vector<char*> args;
     for (auto& a : argv)
         args.push_back(a.data());
@@ -62,46 +57,26 @@ double runTimed(std::vector<std::string> argv, std::string* out = nullptr) {
                     WEXITSTATUS(status) == 0;
     const double seconds = secondsSince(start);
     posix_spawn_file_actions_destroy(&actions);
-    if (out) {
-        std::ifstream in(capture);
-        out->assign(std::istreambuf_iterator<char>(in), {});
-    }
     return ok ? seconds : -1.0;
 }
 
-// A private store under a temporary folder, with the files of the runs.
+// The benchmark's private store (in memory, as the store runs by default;
+// TARVINE_BENCH_DISK_STORE=1 puts the leaves in files) and a folder for the
+// files of the runs.
 struct BenchStore {
-    fs::path root;
+    bench_support::PrivateStore store{
+        "jpeg-ics-bench",
+        bench_support::StoreOptions{std::getenv("TARVINE_BENCH_DISK_STORE") != nullptr}};
     bool ready = false;
 
     BenchStore() {
-        char pattern[] = "/tmp/jpeg-ics-bench-XXXXXX";
-        root = mkdtemp(pattern);
-        for (const char* sub : {"registry", "shm", "store", "home", "files"}) {
-            fs::create_directories(root / sub);
-            fs::permissions(root / sub, fs::perms::owner_all, fs::perm_options::replace);
-        }
-        setenv("TARVINE_REGISTRY_ROOT", (root / "registry").c_str(), 1);
-        setenv("TARVINE_SHM_DIR", (root / "shm").c_str(), 1);
-        setenv("HOME", (root / "home").c_str(), 1);
-        namespace reg = platform::registry;
-        const std::string key = "Software\\Tarvine\\DU50\\Default";
-        reg::CreateKey(reg::Hive::LocalMachine, key);
-        reg::SetValue(reg::Hive::LocalMachine, key, "DiskImage",
-                      reg::Value::String((root / "store").string() + "/"));
-        MM_RegisterAllocationCompleteFunction([](MM_IMAGE_HANDLE) -> int32_t {
-            ++g_allocated;
-            return 0;
-        });
-        ready = MM_Initialise() == 1;
-    }
-    ~BenchStore() {
-        MM_DeleteAllImages();
-        MM_Uninitialise();
+        if (!store.ready())
+            return;
         std::error_code ec;
-        fs::remove_all(root, ec);
+        fs::create_directories(store.root() / "files", ec);
+        ready = !ec;
     }
-    fs::path file(const char* name) const { return root / "files" / name; }
+    fs::path file(const char* name) const { return store.root() / "files" / name; }
 };
 
 BenchStore& store() {
@@ -311,15 +286,15 @@ void BM_ReadICS(benchmark::State& state) {
         state.SkipWithError("no store");
         return;
     }
-    const std::string code = "import sys, time, numpy as np\n"
-                             "best = None\n"
-                             "for _ in range(3):\n"
-                             "    t = time.perf_counter()\n"
-                             "    a = np.fromfile(sys.argv[1], dtype='<u2')\n"
-                             "    lo, hi = a.min(), a.max()\n"
-                             "    d = time.perf_counter() - t\n"
-                             "    best = d if best is None else min(best, d)\n"
-                             "print(best)\n";
+    const std::string script = "import sys, time, numpy as np\n"
+                               "best = None\n"
+                               "for _ in range(3):\n"
+                               "    t = time.perf_counter()\n"
+                               "    a = np.fromfile(sys.argv[1], dtype='<u2')\n"
+                               "    lo, hi = a.min(), a.max()\n"
+                               "    d = time.perf_counter() - t\n"
+                               "    best = d if best is None else min(best, d)\n"
+                               "print('fromfile_min_max', best)\n";
     const std::string data = (icsPair().parent_path() / "stack.ids").string();
     std::vector<uint8_t> pixels;
     icsDecodeSeconds(icsPair(), pixels);
@@ -335,12 +310,13 @@ void BM_ReadICS(benchmark::State& state) {
             return;
         }
         MM_DeleteImage(image);
-        std::string out;
-        if (runTimed({"/usr/bin/python3", "-c", code, data}, &out) < 0) {
+        const auto timings = bench_support::PythonTimings(script, {data});
+        const auto numpy = timings.find("fromfile_min_max");
+        if (numpy == timings.end()) {
             state.SkipWithError("no numpy");
             return;
         }
-        reference += std::atof(out.c_str());
+        reference += numpy->second;
     }
     state.counters["x_numpy"] = reference / ours;
     state.counters["numpy_x_store_floor"] = reference / floor;
