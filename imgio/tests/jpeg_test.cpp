@@ -258,6 +258,20 @@ TEST_F(JpegTest, CutFilesReadAsDjpegOrFailCleanly) {
     }
 }
 
+TEST_F(JpegTest, HugeClaimedSizesAreRefusedBeforeAnImageExists) {
+    std::string bytes = readFile(testData("jpeg/jpeg-decoder/mozilla/jpg-gray.jpg"));
+    const size_t sof = bytes.find("\xFF\xC0");
+    ASSERT_NE(sof, std::string::npos);
+    // Height and width of the frame header: 65000 each.
+    bytes.replace(sof + 5, 4, "\xFD\xE8\xFD\xE8");
+    const fs::path huge = dir_ / "huge.jpg";
+    writeFile(huge, bytes);
+    EXPECT_EQ(ReadJPEG(huge.string().c_str()), 0u);
+    EXPECT_EQ(imgio::lastErrorCode(), 0xC02);
+    EXPECT_EQ(imgio::lastErrorText(), "");
+    EXPECT_EQ(MM_NameToHandle(huge.string().c_str()), 0u);
+}
+
 TEST_F(JpegTest, ColourAndGreyFilesWriteAsCjpegWritesTheirPixels) {
     TARVINE_REQUIRE_TOOL("cjpeg");
     const Pnm colour = parsePnm(readFile(testData("jpeg/libjpeg-turbo/testorig.ppm")));
