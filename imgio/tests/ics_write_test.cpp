@@ -2,6 +2,7 @@
 // numpy reads as the header says, the dimensions chosen as z and channel,
 // and writes that leave no files behind.
 #include "ics_axis.h"
+#include "ics_header.h"
 #include "ics_test_support.h"
 
 #include <sstream>
@@ -48,6 +49,37 @@ protected:
         return v;
     }
 };
+
+TEST(IcsPaths, DataPathAndFilenameLine) {
+    struct Case {
+        const char* header;
+        const char* data; // null: no data path
+        bool sameAsHeader;
+    };
+    const Case cases[] = {
+        {"cell.ics", "cell.ids", false},
+        {"/d/cell.header", "/d/cell.ids", false},
+        {"/d/v1.2/cell.ics", "/d/v1.2/cell.ids", false},
+        // A "." in a folder name is no extension of the file.
+        {"/d/v1.2/cell", "/d/v1.2/cell", true},
+        {"/d/b.ic", "/d/b.ic", true},
+        {"abc", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        const auto path = imgio::MakeIcsDataPath(c.header);
+        ASSERT_EQ(path.has_value(), c.data != nullptr);
+        if (!path)
+            continue;
+        EXPECT_EQ(path->path, c.data);
+        EXPECT_EQ(path->sameAsHeader, c.sameAsHeader);
+    }
+    // "/" and "\" both end a folder in the "filename" line.
+    EXPECT_EQ(imgio::icsDataFileStem("/a/b/cell.ids"), "cell");
+    EXPECT_EQ(imgio::icsDataFileStem("C:\\x\\cell.v2.ids"), "cell");
+    EXPECT_EQ(imgio::icsDataFileStem("/a\\b/x\\cell.ids"), "cell");
+    EXPECT_EQ(imgio::icsDataFileStem("cell.ids"), "cell");
+}
 
 TEST_F(IcsWriteTest, HeaderLinesAreWrittenAsTheFormatSays) {
     const MM_IMAGE_HANDLE image = imageOf(sizesOf({4, 3, 2}), MM_16_BIT_GREY);
