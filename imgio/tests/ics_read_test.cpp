@@ -243,6 +243,7 @@ TEST_F(IcsTest, UnusableHeadersAreRefused) {
         {"layout\tsizes\t8\t4294967297\t1"},
         {"layout\tsizes\t8\t99999999999999999999999\t2"},
         {"layout\tsizes\t8\t2\t2\t2000000\t2000000"},
+        {"layout\tsizes\t32\t2147483647\t2147483647\t1\t1", "representation\tformat\treal"},
     };
     int n = 0;
     for (const auto& lines : refused) {

@@ -73,12 +73,15 @@ bool readIcsData(MM_IMAGE_HANDLE image, const IcsHeader& h, IcsSampleKind kind,
             MM_VECTOR at{};
             at.Position[2] = static_cast<uint32_t>(z);
             at.Position[3] = static_cast<uint32_t>(c);
-            // A plane that cannot be found or locked is left as created.
+            // A plane that cannot be found or locked is left as created; its
+            // data is passed over so the later planes stay in place.
             const LeafFillLock plane(image, at, samples * icsPlaneSampleBytes(kind));
             if (uint8_t* pixels = plane.data()) {
                 uint8_t* from = buffer.empty() ? pixels : buffer.data();
                 readIcsPlaneBytes(data.file, from, fileBytes);
                 icsConvertSamples(kind, from, samples, pixels, range);
+            } else {
+                gzseek(data.file, static_cast<z_off_t>(fileBytes), SEEK_CUR);
             }
         }
     }
@@ -92,8 +95,8 @@ bool icsSizesUsable(const IcsHeader& h, IcsSampleKind kind) {
     for (int64_t s : {h.sizeX, h.sizeY, h.sizeZ, h.sizeCh})
         if (s > kLimit)
             return false;
-    const int64_t planeBytes = h.sizeX * h.sizeY * int64_t(icsPlaneSampleBytes(kind));
-    return planeBytes <= kLimit && h.sizeZ * h.sizeCh <= int64_t{MM_MAX_LEAVES};
+    return h.sizeX * h.sizeY <= kLimit / int64_t(icsPlaneSampleBytes(kind)) &&
+           h.sizeZ * h.sizeCh <= int64_t{MM_MAX_LEAVES};
 }
 
 MM_IMAGE_HANDLE createIcsImage(const std::string& path, IcsHeader& h) {
