@@ -172,6 +172,8 @@ IMGIO_API int32_t FM_SetUseLastSaveOptions(int32_t value);
 #include "imgio/imgio_fixed_formats.h"
 #include "imgio/imgio_jpeg_ics.h"
 #include "imgio/imgio_lsm_stk.h"
+#include "imgio/imgio_series.h"
+#include "imgio/imgio_vqf.h"
 #include "imgio/imgio_open.h"
 #include "imgio/imgio_save.h"
 

@@ -1,6 +1,7 @@
 #include "format_table.h"
 
 #include "imgio/imgio.h"
+#include "lsm_stk_readers.h"
 #include "tiff_slices.h"
 
 #include <array>
@@ -51,7 +52,7 @@ const std::array<OpenTypeRow, 23> kOpenTypes = {{
 
     /* 17 FM_OPEN_ICS */ {.whole = ReadICS},
 
-    /* 18 FM_OPEN_LSM */ {},
+    /* 18 FM_OPEN_LSM */ {.whole = ReadLSM},
 
     /* 19 FM_OPEN_JPEG */ {.whole = ReadJPEG},
 
@@ -59,7 +60,7 @@ const std::array<OpenTypeRow, 23> kOpenTypes = {{
 
     /* 21 FM_OPEN_VQF */ {},
 
-    /* 22 FM_OPEN_STK */ {},
+    /* 22 FM_OPEN_STK */ {.whole = ReadSTK},
 }};
 
 // Indexed by FM_SAVE_TYPE.
