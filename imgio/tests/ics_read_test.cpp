@@ -3,6 +3,7 @@
 // pairs.
 #include "ics_image_defaults.h"
 #include "ics_test_support.h"
+#include "ics_text_list.h"
 
 #include <zlib.h>
 
@@ -15,6 +16,21 @@ using icstest::IcsTest;
 using testsupport::readFile;
 using testsupport::testData;
 using testsupport::writeFile;
+
+TEST(IcsTextList, AppendsBehindTheTextWithTwoTerminators) {
+    imgio::TextList list;
+    EXPECT_EQ(list.Text, nullptr);
+    EXPECT_EQ(list.Length, 0);
+    EXPECT_EQ(list.Append("[Objective Data]\r\n"), 0);
+    EXPECT_EQ(list.Append(""), 0);
+    EXPECT_EQ(list.Append("sensor\tx"), 0);
+    EXPECT_EQ(list.Length, 26);
+    EXPECT_EQ(std::string(list.Text, size_t(list.Length) + 2),
+              std::string("[Objective Data]\r\nsensor\tx\0\0", 28));
+    list.Clear();
+    EXPECT_EQ(list.Text, nullptr);
+    EXPECT_EQ(list.Length, 0);
+}
 
 TEST_F(IcsTest, DefaultsGiveAGreyRampAndGreyAxis) {
     const MM_IMAGE_HANDLE image = create(4, 3, MM_16_BIT_GREY);
