@@ -2,6 +2,7 @@
 
 #include "imgio/imgio.h"
 #include "lsm_stk_readers.h"
+#include "size_limit.h"
 #include "tiff_slices.h"
 
 #include <array>
@@ -12,6 +13,10 @@ namespace {
 template <int32_t (*Writer)(const char*, MM_IMAGE_HANDLE)>
 int32_t writeAtConstPath(char* path, MM_IMAGE_HANDLE image) {
     return Writer(path, image);
+}
+
+template <int32_t SaveType> int32_t writeTifUnderSizeLimitAs(char* path, MM_IMAGE_HANDLE image) {
+    return WriteTIFUnderSizeLimit(path, SaveType, image);
 }
 
 // Indexed by FM_OPEN_TYPE; one row per type, each format's row its own.
@@ -80,13 +85,15 @@ const std::array<SaveTypeRow, 17> kSaveTypes = {{
     /* 6 FM_SAVE_PMI */ {},
 
     /* 7 FM_SAVE_TIF */
-    {.slices = FM_WriteNDTIFSlices,
+    {.whole = writeTifUnderSizeLimitAs<FM_SAVE_TIF>,
+     .slices = FM_WriteNDTIFSlices,
      .slicesPretest = FM_PretestWriteNDTIFSlices,
      .stack = WriteNDTIF,
      .stackPretest = PretestWriteNDTIF},
 
     /* 8 FM_SAVE_TIF_LZW */
-    {.slices = FM_WriteNDTIFLZWSlices,
+    {.whole = writeAtConstPath<WriteTIFLZW>,
+     .slices = FM_WriteNDTIFLZWSlices,
      .slicesPretest = FM_PretestWriteNDTIFLZWSlices,
      .stack = WriteNDTIFLZW,
      .stackPretest = PretestWriteNDTIFLZW},
@@ -101,7 +108,7 @@ const std::array<SaveTypeRow, 17> kSaveTypes = {{
 
     /* 13 FM_SAVE_TIF824_SINGLES */ {.whole = WriteTIF_824bit_singles},
 
-    /* 14 FM_SAVE_TIF824 */ {},
+    /* 14 FM_SAVE_TIF824 */ {.whole = writeTifUnderSizeLimitAs<FM_SAVE_TIF824>},
 
     /* 15 not used */ {},
 

@@ -1,0 +1,86 @@
+// The size estimate of the save road.
+#include "save_estimate.h"
+
+namespace imgio {
+
+uint32_t savedBytesPerPixel(int32_t pixelType, int32_t saveType) {
+    const bool displayBytes = saveType == 13 || saveType == 14;
+    switch (pixelType) {
+    case MM_24_BIT_COLOUR:
+    case MM_24_BIT_REVCOLOUR:
+        return 3;
+    case MM_32_BIT_COLOUR:
+    case MM_32_BIT_REVCOLOUR:
+        return displayBytes ? 3 : 4;
+    default:
+        break;
+    }
+    if (displayBytes)
+        return 1;
+    switch (pixelType) {
+    case MM_12_BIT_GREY:
+    case MM_16_BIT_GREY:
+        return 2;
+    case MM_32_BIT_GREY:
+    case MM_32_BIT_FLOAT:
+        return 4;
+    case MM_64_BIT_GREY:
+    case MM_64_BIT_FLOAT:
+    case MM_64_BIT_COMPLEX:
+        return 8;
+    case MM_36_BIT_COLOUR:
+    case MM_36_BIT_REVCOLOUR:
+    case MM_48_BIT_COLOUR:
+    case MM_48_BIT_REVCOLOUR:
+        return 6;
+    default:
+        return 1;
+    }
+}
+
+SaveSize estimateSaveSize(int32_t pixelType, const uint32_t sizes[10], int32_t saveType) {
+    const uint64_t plane = uint64_t(sizes[0]) * sizes[1] * savedBytesPerPixel(pixelType, saveType);
+    uint64_t planes = 1;
+    for (int d = 2; d < 10; ++d)
+        planes *= sizes[d];
+    SaveSize s;
+    switch (saveType) {
+    case 12:
+    case 13:
+    case 16:
+        s.fileBytes = plane;
+        s.totalBytes = plane * planes;
+        break;
+    case 2:
+    case 3:
+    case 6:
+    case 11:
+        s.fileBytes = s.totalBytes = plane;
+        break;
+    case 1:
+    case 4:
+    case 5:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 14:
+        s.fileBytes = s.totalBytes = plane * planes;
+        break;
+    default:
+        break;
+    }
+    return s;
+}
+
+void EstimateSaveSize(MM_IMAGE_HANDLE image, int32_t saveType, uint64_t* fileBytes,
+                      uint64_t* totalBytes) {
+    uint32_t sizes[10];
+    for (int d = 0; d < 10; ++d)
+        sizes[d] = MM_GetSize(image, d);
+    const SaveSize s = estimateSaveSize(MM_GetImageType(image), sizes, saveType);
+    *fileBytes = s.fileBytes;
+    *totalBytes = s.totalBytes;
+}
+
+} // namespace imgio
