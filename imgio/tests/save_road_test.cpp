@@ -143,12 +143,16 @@ TEST_F(SaveRoad, SliceLossQuestionsAndTheirAnswers) {
             EXPECT_EQ(shown[0].caption, "Save Image");
             EXPECT_EQ(shown[0].flags, MB_OKCANCEL | MB_ICONWARNING | MB_TASKMODAL);
             EXPECT_EQ(shown[0].owner, 0u);
-            EXPECT_EQ(result, 0) << label;
             // Cancel ends the save with nothing reported; OK goes on to
-            // the format's writer (none is built into this road for these
-            // types, which is code 4).
-            EXPECT_EQ(FM_GetLastError(), answer == IDCANCEL ? 0 : 4) << label;
-            EXPECT_FALSE(fs::exists(path("q.txt")));
+            // the format's writer: the ICS writer (type 10) writes its pair
+            // and the description, the other types have no writer built
+            // into this road (code 4).
+            const bool written = answer == IDOK && c.save == FM_SAVE_ICS;
+            EXPECT_EQ(result, written ? 1 : 0) << label;
+            EXPECT_EQ(FM_GetLastError(), answer == IDCANCEL || written ? 0 : 4) << label;
+            EXPECT_EQ(fs::exists(path("q.txt")), written) << label;
+            for (const char* name : {"q.txt", "q.dat", "q.ids"})
+                fs::remove(path(name));
         }
         MM_DeleteImage(h);
     }
