@@ -1,5 +1,6 @@
 #include "format_table.h"
 
+#include "avi_state.h"
 #include "imgio/imgio.h"
 #include "lsm_stk_readers.h"
 #include "size_limit.h"
@@ -53,7 +54,7 @@ const std::array<OpenTypeRow, 23> kOpenTypes = {{
 
     /* 15 not used */ {},
 
-    /* 16 FM_OPEN_AVI */ {.sliceReadsWhole = true},
+    /* 16 FM_OPEN_AVI */ {.whole = ReadAVI, .sliceReadsWhole = true},
 
     /* 17 FM_OPEN_ICS */ {.whole = ReadICS},
 
@@ -98,7 +99,12 @@ const std::array<SaveTypeRow, 17> kSaveTypes = {{
      .stack = WriteNDTIFLZW,
      .stackPretest = PretestWriteNDTIFLZW},
 
-    /* 9 FM_SAVE_AVI */ {},
+    /* 9 FM_SAVE_AVI */
+    {.whole = writeAtConstPath<WriteAVI>,
+     .slices = FM_WriteNDAVISlices,
+     .slicesPretest = FM_PretestWriteNDAVISlices,
+     .stack = WriteNDAVI,
+     .stackPretest = PretestWriteNDAVI},
 
     /* 10 FM_SAVE_ICS */ {.whole = writeAtConstPath<WriteICS>},
 

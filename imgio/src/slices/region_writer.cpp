@@ -2,6 +2,7 @@
 #include "region_writer.h"
 
 #include "progress.h"
+#include "save_services.h"
 
 #include "imgio/imgio.h"
 #include "palettefile/palettefile.h"
@@ -72,6 +73,15 @@ EntryTable entryTableOf(MM_IMAGE_HANDLE image, int32_t channel, const SavedLook&
 
 int32_t writeRegionSlices(const SliceMember& member, const std::string& path, MM_IMAGE_HANDLE image,
                           const MM_NDROI& region, int32_t lutDim) {
+    const bool asksAbort = member.cancelled != Err::NoErrors;
+    if (asksAbort) {
+        ShowProgressPercent(0);
+        PumpMessages();
+        if (IsAbortRequested()) {
+            recordError(member.cancelled, path);
+            return 0;
+        }
+    }
     if (member.title) {
         ShowProgressPercent(0);
         ShowProgressText(member.title);
@@ -95,12 +105,25 @@ int32_t writeRegionSlices(const SliceMember& member, const std::string& path, MM
     }
     if (member.title && member.reportsTwenty)
         ShowProgressPercent(20);
+    if (asksAbort) {
+        PumpMessages();
+        if (IsAbortRequested())
+            return 0;
+    }
     MM_VECTOR position = region.v_StartIndex;
     for (uint32_t done = 0; done < numbering.count; ++done) {
         const uint32_t index = numbering.indexOf(position, region);
         const std::string name = numbering.nameAt(index);
         if (numbering.count > 1 && member.title)
             ShowProgressPercent(static_cast<int>(20 + uint64_t{index} * 80 / numbering.count));
+        if (numbering.count > 1 && asksAbort) {
+            char text[64];
+            std::snprintf(text, sizeof text, "saving image %u of %u", index + 1, numbering.count);
+            ShowProgressText(text);
+            PumpMessages();
+            if (IsAbortRequested())
+                return 0;
+        }
         if (lutDim) {
             const EntryTable& t =
                 tables[position.Position[lutDim] - region.v_StartIndex.Position[lutDim]];

@@ -24,6 +24,11 @@ struct SliceMember {
     PretestTexts texts = PretestTexts::B;
     // The open code of the format, for a name beyond the longest allowed.
     Err cantOpen = Err::CantOpenFile;
+    // For the members that ask the host's abort callback: the error of an
+    // abort before the first file (with the path). They also ask after 20 %
+    // and before each file (an abort there leaves no message), and show
+    // "saving image %d of %d" with the window events handled.
+    Err cancelled = Err::NoErrors;
 };
 
 // 1 when every file was written, 0 at the first failure. The image's LUT
