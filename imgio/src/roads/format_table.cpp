@@ -4,6 +4,7 @@
 #include "imgio/imgio.h"
 #include "lsm_stk_readers.h"
 #include "size_limit.h"
+#include "spe_file.h"
 #include "tiff_slices.h"
 
 #include <array>
@@ -34,23 +35,23 @@ const std::array<OpenTypeRow, 23> kOpenTypes = {{
 
     /* 5 FM_OPEN_MVX */ {},
 
-    /* 6 FM_OPEN_MIF */ {.sliceReadsWhole = true},
+    /* 6 FM_OPEN_MIF */ {.whole = ReadMIF, .sliceReadsWhole = true},
 
-    /* 7 FM_OPEN_PMI */ {.sliceReadsWhole = true},
+    /* 7 FM_OPEN_PMI */ {.whole = ReadPMI, .sliceReadsWhole = true},
 
     /* 8 FM_OPEN_TGA */ {.sliceReadsWhole = true},
 
     /* 9 FM_OPEN_TIF */ {.whole = ReadTIF, .slice = ReadTIFSlice},
 
-    /* 10 FM_OPEN_USR */ {.sliceReadsWhole = true},
+    /* 10 FM_OPEN_USR */ {.whole = ReadUSR, .sliceReadsWhole = true},
 
-    /* 11 FM_OPEN_VLG */ {.sliceReadsWhole = true},
+    /* 11 FM_OPEN_VLG */ {.whole = ReadVLG, .sliceReadsWhole = true},
 
     /* 12 FM_OPEN_ALL, a dialog filter only */ {},
 
     /* 13 FM_OPEN_GB200 */ {},
 
-    /* 14 FM_OPEN_PI */ {.sliceReadsWhole = true},
+    /* 14 FM_OPEN_PI */ {.whole = ReadPI, .sliceReadsWhole = true},
 
     /* 15 not used */ {},
 
@@ -83,7 +84,10 @@ const std::array<SaveTypeRow, 17> kSaveTypes = {{
 
     /* 5 FM_SAVE_MVX */ {},
 
-    /* 6 FM_SAVE_PMI */ {},
+    /* 6 FM_SAVE_PMI */
+    {.whole = writeAtConstPath<WritePMI>,
+     .slices = FM_WriteNDPMISlices,
+     .slicesPretest = FM_PretestWriteNDPMISlices},
 
     /* 7 FM_SAVE_TIF */
     {.whole = writeTifUnderSizeLimitAs<FM_SAVE_TIF>,

@@ -1,8 +1,12 @@
 #include "platform/dialog_items.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -81,6 +85,86 @@ BOOL SetDlgItemText(HWND dialog, int id, const char* text) {
         return 0;
     SendMessage(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
     return 1;
+}
+
+} // extern "C"
+
+extern "C" {
+
+UINT GetDlgItemText(HWND dialog, int id, char* buffer, int size) {
+    if (buffer == nullptr || size <= 0)
+        return 0;
+    buffer[0] = '\0';
+    QWidget* control = Control(dialog, id);
+    if (control == nullptr)
+        return 0;
+    QString text;
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        text = edit->text();
+    else if (auto* label = qobject_cast<QLabel*>(control))
+        text = label->text();
+    else if (auto* button = qobject_cast<QAbstractButton*>(control))
+        text = button->text();
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(control))
+        text = plain->toPlainText();
+    else
+        text = control->windowTitle();
+    const QByteArray bytes = text.toUtf8();
+    const auto n = static_cast<size_t>(std::min<qsizetype>(bytes.size(), size - 1));
+    std::memcpy(buffer, bytes.constData(), n);
+    buffer[n] = '\0';
+    return static_cast<UINT>(n);
+}
+
+UINT GetDlgItemInt(HWND dialog, int id, BOOL* ok, BOOL isSigned) {
+    if (ok != nullptr)
+        *ok = 0;
+    char text[64];
+    GetDlgItemText(dialog, id, text, sizeof text);
+    const QString trimmed = QString::fromUtf8(text).trimmed();
+    bool valid = false;
+    UINT value = 0;
+    if (isSigned) {
+        const int v = trimmed.toInt(&valid);
+        value = static_cast<UINT>(v);
+    } else {
+        value = trimmed.toUInt(&valid);
+    }
+    if (!valid)
+        return 0;
+    if (ok != nullptr)
+        *ok = 1;
+    return value;
+}
+
+BOOL CheckDlgButton(HWND dialog, int id, UINT check) {
+    auto* button = qobject_cast<QAbstractButton*>(Control(dialog, id));
+    if (button == nullptr)
+        return 0;
+    button->setChecked(check == BST_CHECKED);
+    return 1;
+}
+
+UINT IsDlgButtonChecked(HWND dialog, int id) {
+    auto* button = qobject_cast<QAbstractButton*>(Control(dialog, id));
+    return button != nullptr && button->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+}
+
+BOOL EndDialog(HWND dialog, std::intptr_t result) {
+    auto* box = qobject_cast<QDialog*>(platform::ObjectOf(dialog));
+    if (box == nullptr)
+        return 0;
+    box->done(static_cast<int>(result));
+    return 1;
+}
+
+HWND SetFocus(HWND window) {
+    auto* widget = qobject_cast<QWidget*>(platform::ObjectOf(window));
+    QWidget* before = QApplication::focusWidget();
+    const HWND previous = before ? platform::HandleOf(before) : 0;
+    if (widget != nullptr)
+        widget->setFocus(Qt::OtherFocusReason);
+    return previous;
 }
 
 } // extern "C"

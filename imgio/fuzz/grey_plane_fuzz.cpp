@@ -1,0 +1,17 @@
+// MIF and Visilog files from outside as ReadMIF and ReadVLG read them: each
+// input is tried as both; the store is left out.
+#include "mif_vlg_file.h"
+
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const auto io = imgio::memoryIo(data, size);
+    for (const auto& layout :
+         {imgio::mifvlg::parseMifHeader(data, size), imgio::mifvlg::parseVlgHeader(data, size)}) {
+        if (!layout || layout->planeBytes() > (16u << 20))
+            continue;
+        std::vector<uint8_t> plane(static_cast<size_t>(layout->planeBytes()));
+        imgio::mifvlg::readGreyPlane(*io, *layout, plane.data());
+    }
+    return 0;
+}

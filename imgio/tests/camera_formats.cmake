@@ -1,0 +1,13 @@
+# The fixed-header camera formats: Photometrics, Princeton SPE, MIF,
+# user-defined raw (with its dialog) and Visilog.
+tarvine_add_test(NAME imgio_camera_formats_test
+  SOURCES pmi_test.cpp spe_test.cpp mif_vlg_test.cpp raw_test.cpp
+  LIBS imgio_core LABELS unit oracle)
+tarvine_add_test(NAME imgio_camera_dialog_test QT
+  SOURCES userdef_dialog_test.cpp
+  LIBS imgio_core LABELS gui)
+tarvine_add_test(NAME imgio_camera_exports_test
+  SOURCES camera_exports_test.cpp LIBS ${CMAKE_DL_LIBS} LABELS unit)
+if(TARGET imgio_camera_exports_test)
+  add_dependencies(imgio_camera_exports_test imgio)
+endif()
