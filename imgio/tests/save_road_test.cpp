@@ -153,8 +153,8 @@ TEST_F(SaveRoad, SliceLossQuestionsAndTheirAnswers) {
             EXPECT_EQ(result, written ? 1 : 0) << label;
             EXPECT_EQ(FM_GetLastError(), answer == IDCANCEL || written ? 0 : 4) << label;
             EXPECT_EQ(fs::exists(path("q.txt")), written) << label;
-            fs::remove(path("q.dat"));
-            fs::remove(path("q.txt"));
+            for (const char* name : {"q.txt", "q.dat", "q.ids"})
+                fs::remove(path(name));
         }
         MM_DeleteImage(h);
     }

@@ -6,6 +6,8 @@
 
 #include "imgio/imgio.h"
 
+#include "platform/msgbox_script.h"
+
 #include "testsupport/disk_store.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +138,30 @@ TEST_F(TiffRead36, AShortStripLeavesNoImage) {
     testsupport::writeFile(file, bytes);
     imgio::resetLastError();
     EXPECT_EQ(ReadTIF(file.c_str()), 0u);
+    EXPECT_EQ(MM_GetImageHandle(0), 0u);
+}
+
+// Counts the questions and asks to abort from the second on: after the
+// second directory's planes are stored.
+int g_tiff36Questions = 0;
+int32_t tiff36AbortFromSecond() {
+    return ++g_tiff36Questions >= 2;
+}
+
+TEST_F(TiffRead36, AbortBeepsAndLeavesNoImage) {
+    TARVINE_REQUIRE_PYTHON_MODULE("numpy");
+    TARVINE_REQUIRE_TOOL("convert");
+    const fs::path file = dir_.path() / "rgb36.tif";
+    makeFile(file);
+    platform::MessageBoxScript script;
+    g_tiff36Questions = 0;
+    FM_RegisterProgressAbortFunction(tiff36AbortFromSecond);
+    const MM_IMAGE_HANDLE image = ReadTIF(file.c_str());
+    FM_RegisterProgressAbortFunction(nullptr);
+    EXPECT_EQ(image, 0u);
+    EXPECT_EQ(g_tiff36Questions, 2);
+    EXPECT_EQ(script.Beeps().size(), 1u);
+    EXPECT_TRUE(script.Shown().empty());
     EXPECT_EQ(MM_GetImageHandle(0), 0u);
 }
 

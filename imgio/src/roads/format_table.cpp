@@ -59,11 +59,11 @@ const std::array<OpenTypeRow, 23> kOpenTypes = {{
 
     /* 16 FM_OPEN_AVI */ {.whole = ReadAVI, .sliceReadsWhole = true},
 
-    /* 17 FM_OPEN_ICS */ {},
+    /* 17 FM_OPEN_ICS */ {.whole = ReadICS},
 
     /* 18 FM_OPEN_LSM */ {.whole = ReadLSM},
 
-    /* 19 FM_OPEN_JPEG */ {},
+    /* 19 FM_OPEN_JPEG */ {.whole = ReadJPEG},
 
     /* 20 FM_OPEN_MULTILOAD, taken before the dispatcher */ {},
 
@@ -126,9 +126,9 @@ const std::array<SaveTypeRow, 17> kSaveTypes = {{
      .stack = WriteNDAVI,
      .stackPretest = PretestWriteNDAVI},
 
-    /* 10 FM_SAVE_ICS */ {},
+    /* 10 FM_SAVE_ICS */ {.whole = writeAtConstPath<WriteICS>},
 
-    /* 11 FM_SAVE_JPEG */ {},
+    /* 11 FM_SAVE_JPEG */ {.whole = writeAtConstPath<WriteJPEG>},
 
     /* 12 FM_SAVE_TIF_SINGLES */ {.whole = writeAtConstPath<WriteTIFSNG>},
 

@@ -8,6 +8,8 @@
 #include "tiff_readers.h"
 #include "tiff_unpack36.h"
 
+#include "platform/msgbox.h"
+
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -141,8 +143,10 @@ public:
                 return 0;
             NextImageProgress();
             PumpMessages();
-            if (IsAbortRequested())
+            if (IsAbortRequested()) {
+                platform::Beep();
                 return 0;
+            }
         }
         done_ = true;
         if (ownsProgress_) {

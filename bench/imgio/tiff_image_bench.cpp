@@ -1,0 +1,240 @@
+// The whole-image TIFF readers and writers against libtiff in the same run:
+// a 2048 x 2048 x 64 16-bit image in a private store, ReadTIF of the
+// uncompressed and the LZW file, WriteTIF and WriteNDTIFLZW. The reference
+// is libtiff's decode or encode of the same file layout plus a memcpy of
+// each plane (libtiff_reference.cpp). Each benchmark prints the median over
+// its runs of our time over the reference's ("over_libtiff", target
+// <= 1.25); uncompressed ReadTIF also prints its median over tifffile.imread
+// timed inside /usr/bin/python3 ("over_tifffile", target < 1). The two sides
+// take turns at going first. TARVINE_BENCH_PLANES sets the number of planes.
+#include "bench_store.h"
+#include "libtiff_reference.h"
+#include "python_timings.h"
+
+#include "imgio/imgio.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace tiffimagebench {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kImageSide = 2048;
+
+uint32_t imagePlanes() {
+    const char* p = std::getenv("TARVINE_BENCH_PLANES");
+    return p ? static_cast<uint32_t>(std::max(1, std::atoi(p))) : 64;
+}
+
+size_t planePixels() {
+    return size_t{kImageSide} * kImageSide;
+}
+
+// The private store with one 16-bit stack of smooth, noisy planes, the same
+// pixels in memory for libtiff, and the two files our writers made of it
+// (the read benchmarks' input).
+struct ImageBenchStore {
+    bench_support::PrivateStore store{"imgio-tiff-image-bench"};
+    fs::path out;
+    MM_IMAGE_HANDLE image = 0;
+    MM_NDROI whole{};
+    std::vector<uint16_t> pixels;
+    fs::path plainFile, lzwFile;
+
+    ImageBenchStore() {
+        if (!store.ready())
+            return;
+        out = store.root() / "out";
+        fs::create_directories(out);
+        const uint32_t planes = imagePlanes();
+        MM_VECTOR sizes{};
+        for (auto& s : sizes.Position)
+            s = 1;
+        sizes.Position[0] = sizes.Position[1] = kImageSide;
+        sizes.Position[2] = planes;
+        image = bench_support::PrivateStore::createND(sizes, MM_16_BIT_GREY);
+        if (image == 0)
+            return;
+        MM_SetDimName(image, 2, "z");
+        MM_InitBoundaries(image, &sizes, &whole);
+        std::mt19937 random(7);
+        pixels.resize(planePixels() * planes);
+        for (uint32_t p = 0; p < planes; ++p) {
+            uint16_t* plane = pixels.data() + p * planePixels();
+            for (size_t i = 0; i < planePixels(); ++i)
+                plane[i] =
+                    uint16_t(1000 + (i % kImageSide) + (i / kImageSide) + p * 7 + random() % 64);
+            MM_VECTOR at{};
+            at.Position[2] = p;
+            MM_WriteBufferToLeaf(image, at, plane, uint32_t(planePixels() * 2));
+        }
+        plainFile = out / "plain.tif";
+        lzwFile = out / "lzw.tif";
+        if (WriteTIF(plainFile.c_str(), image) != 1 ||
+            WriteNDTIFLZW(lzwFile.c_str(), image, &whole, 0) != 1)
+            image = 0;
+    }
+};
+
+ImageBenchStore& imageBenchStore() {
+    static ImageBenchStore store;
+    return store;
+}
+
+template <class F> double imageBenchSeconds(F&& f) {
+    const auto a = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0.0 : (values[(n - 1) / 2] + values[n / 2]) / 2;
+}
+
+// Runs ours and the reference in turns, one pair per iteration; `after`
+// clears up outside the timing. Prints the median ratio and our rate.
+template <class Ours, class Reference, class After>
+std::vector<double> runInTurns(benchmark::State& state, Ours ours, Reference reference,
+                               After after) {
+    std::vector<double> ourTimes, ratios;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        double mine = 0, theirs = 0;
+        if (oursFirst) {
+            mine = imageBenchSeconds(ours);
+            theirs = imageBenchSeconds(reference);
+        } else {
+            theirs = imageBenchSeconds(reference);
+            mine = imageBenchSeconds(ours);
+        }
+        after();
+        oursFirst = !oursFirst;
+        ourTimes.push_back(mine);
+        ratios.push_back(mine / theirs);
+    }
+    state.counters["over_libtiff"] = median(ratios);
+    const double megabytes = double(planePixels()) * 2 * imagePlanes() / 1e6;
+    state.counters["MBps"] = megabytes / median(ourTimes);
+    return ourTimes;
+}
+
+void BM_ReadTIF(benchmark::State& state) {
+    ImageBenchStore& s = imageBenchStore();
+    if (s.image == 0) {
+        state.SkipWithError("no store image");
+        return;
+    }
+    const bool lzw = state.range(0) != 0;
+    const fs::path& file = lzw ? s.lzwFile : s.plainFile;
+    MM_IMAGE_HANDLE read = 0;
+    // ReadTIF fills the new pages of a new image: the reference copies into
+    // new pages too, given back outside the timing.
+    std::unique_ptr<uint16_t[]> planes;
+    const auto ourTimes = runInTurns(
+        state,
+        [&] {
+            read = ReadTIF(file.c_str());
+            if (read == 0)
+                state.SkipWithError("ReadTIF failed");
+        },
+        [&] {
+            planes = std::make_unique_for_overwrite<uint16_t[]>(planePixels() * imagePlanes());
+            if (libtiffreference::decodePlanes(file.c_str(), planes.get(), planePixels(),
+                                               imagePlanes()) != int64_t(imagePlanes()))
+                state.SkipWithError("libtiff could not read the file");
+        },
+        [&] {
+            if (read)
+                MM_DeleteImage(read);
+            read = 0;
+            planes.reset();
+        });
+    if (lzw || ourTimes.empty())
+        return;
+    const std::string script = R"(
+import sys, time
+import tifffile
+times = []
+for _ in range(int(sys.argv[2])):
+    start = time.perf_counter()
+    data = tifffile.imread(sys.argv[1])
+    times.append(time.perf_counter() - start)
+    if data.nbytes != int(sys.argv[3]):
+        sys.exit(1)
+    del data
+times.sort()
+print("imread", times[len(times) // 2])
+)";
+    const uint64_t bytes = uint64_t{planePixels()} * 2 * imagePlanes();
+    const double tifffile = bench_support::PythonTiming(
+        script, "imread", {file.string(), std::to_string(ourTimes.size()), std::to_string(bytes)});
+    if (tifffile > 0)
+        state.counters["over_tifffile"] = median(ourTimes) / tifffile;
+}
+
+void BM_WriteTIF(benchmark::State& state) {
+    ImageBenchStore& s = imageBenchStore();
+    if (s.image == 0) {
+        state.SkipWithError("no store image");
+        return;
+    }
+    const fs::path ours = s.out / "written.tif", theirs = s.out / "libtiff.tif";
+    runInTurns(
+        state,
+        [&] {
+            if (WriteTIF(ours.c_str(), s.image) != 1)
+                state.SkipWithError("WriteTIF failed");
+        },
+        [&] {
+            if (!libtiffreference::encodePlanes(theirs.c_str(), s.pixels.data(), kImageSide,
+                                                kImageSide, imagePlanes(), false))
+                state.SkipWithError("libtiff could not write");
+        },
+        [&] {
+            fs::remove(ours);
+            fs::remove(theirs);
+        });
+}
+
+void BM_WriteNDTIFLZW(benchmark::State& state) {
+    ImageBenchStore& s = imageBenchStore();
+    if (s.image == 0) {
+        state.SkipWithError("no store image");
+        return;
+    }
+    const fs::path ours = s.out / "written_lzw.tif", theirs = s.out / "libtiff_lzw.tif";
+    runInTurns(
+        state,
+        [&] {
+            if (WriteNDTIFLZW(ours.c_str(), s.image, &s.whole, 0) != 1)
+                state.SkipWithError("WriteNDTIFLZW failed");
+        },
+        [&] {
+            if (!libtiffreference::encodePlanes(theirs.c_str(), s.pixels.data(), kImageSide,
+                                                kImageSide, imagePlanes(), true))
+                state.SkipWithError("libtiff could not write");
+        },
+        [&] {
+            fs::remove(ours);
+            fs::remove(theirs);
+        });
+}
+
+BENCHMARK(BM_ReadTIF)->ArgName("lzw")->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteTIF)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteNDTIFLZW)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+} // namespace tiffimagebench
+
+BENCHMARK_MAIN();

@@ -1,0 +1,138 @@
+#include "jpeg_codec.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
+
+namespace imgio {
+namespace {
+
+// libjpeg's error manager with the jump target and the message buffer.
+struct JpegErrorTrap {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+    JpegMessage* message;
+};
+
+[[noreturn]] void jpegErrorExit(j_common_ptr cinfo) {
+    JpegErrorTrap* trap = reinterpret_cast<JpegErrorTrap*>(cinfo->err);
+    char buffer[JMSG_LENGTH_MAX] = {};
+    cinfo->err->format_message(cinfo, buffer);
+    std::snprintf(trap->message->text, sizeof trap->message->text, "%s", buffer);
+    std::longjmp(trap->jump, 1);
+}
+
+// Everything a decode touches after the jump is armed lives here, outside
+// the jumping frame, so no local changes between setjmp and longjmp.
+struct JpegDecodeJob {
+    jpeg_decompress_struct cinfo;
+    JpegErrorTrap trap;
+    std::FILE* file;
+    const JpegSink* sink;
+    uint8_t* base;
+    size_t stride;
+};
+
+// The jumping frame: plain C data only, nothing to unwind.
+bool jpegDecodeFrame(JpegDecodeJob* job) {
+    if (setjmp(job->trap.jump))
+        return false;
+    jpeg_create_decompress(&job->cinfo);
+    jpeg_stdio_src(&job->cinfo, job->file);
+    jpeg_read_header(&job->cinfo, TRUE);
+    // Colour comes out in the store's order (blue first) straight from the
+    // colour converter: the same samples as RGB with the bytes exchanged.
+    if (job->cinfo.out_color_space == JCS_RGB)
+        job->cinfo.out_color_space = JCS_EXT_BGR;
+    jpeg_start_decompress(&job->cinfo);
+    if (job->cinfo.output_width == 0 || job->cinfo.output_height == 0)
+        return false;
+    job->base = job->sink->begin(job->sink->self, job->cinfo.output_width, job->cinfo.output_height,
+                                 job->cinfo.output_components, &job->stride);
+    if (!job->base)
+        return false;
+    while (job->cinfo.output_scanline < job->cinfo.output_height) {
+        JSAMPROW row = job->base + job->stride * job->cinfo.output_scanline;
+        jpeg_read_scanlines(&job->cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&job->cinfo);
+    return true;
+}
+
+struct JpegEncodeJob {
+    jpeg_compress_struct cinfo;
+    JpegErrorTrap trap;
+    std::FILE* file;
+    const JpegSource* source;
+    uint8_t* scratch;
+};
+
+bool jpegEncodeFrame(JpegEncodeJob* job) {
+    if (setjmp(job->trap.jump))
+        return false;
+    jpeg_create_compress(&job->cinfo);
+    jpeg_stdio_dest(&job->cinfo, job->file);
+    const JpegSource& source = *job->source;
+    job->cinfo.image_width = source.width;
+    job->cinfo.image_height = source.height;
+    job->cinfo.input_components = source.components;
+    job->cinfo.in_color_space = source.components == 1 ? JCS_GRAYSCALE
+                                : source.blueFirst     ? JCS_EXT_BGR
+                                                       : JCS_RGB;
+    jpeg_set_defaults(&job->cinfo);
+    jpeg_set_quality(&job->cinfo, 75, TRUE);
+    jpeg_start_compress(&job->cinfo, TRUE);
+    while (job->cinfo.next_scanline < job->cinfo.image_height) {
+        JSAMPROW row =
+            const_cast<JSAMPROW>(source.row(source.self, job->cinfo.next_scanline, job->scratch));
+        jpeg_write_scanlines(&job->cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&job->cinfo);
+    return true;
+}
+
+} // namespace
+
+bool jpegDecodeStream(std::FILE* file, const JpegSink& sink, JpegMessage& message) {
+    message = {};
+    JpegDecodeJob* job = static_cast<JpegDecodeJob*>(std::calloc(1, sizeof(JpegDecodeJob)));
+    if (!job)
+        return false;
+    job->cinfo.err = jpeg_std_error(&job->trap.manager);
+    job->trap.manager.error_exit = jpegErrorExit;
+    job->trap.message = &message;
+    job->file = file;
+    job->sink = &sink;
+    const bool ok = jpegDecodeFrame(job);
+    jpeg_destroy_decompress(&job->cinfo);
+    std::free(job);
+    return ok;
+}
+
+bool jpegEncodeStream(std::FILE* file, const JpegSource& source, JpegMessage& message) {
+    message = {};
+    JpegEncodeJob* job = static_cast<JpegEncodeJob*>(std::calloc(1, sizeof(JpegEncodeJob)));
+    if (!job)
+        return false;
+    job->scratch =
+        static_cast<uint8_t*>(std::calloc(size_t{source.width} + 1, size_t(source.components)));
+    if (!job->scratch) {
+        std::free(job);
+        return false;
+    }
+    job->cinfo.err = jpeg_std_error(&job->trap.manager);
+    job->trap.manager.error_exit = jpegErrorExit;
+    job->trap.message = &message;
+    job->file = file;
+    job->source = &source;
+    const bool ok = jpegEncodeFrame(job);
+    jpeg_destroy_compress(&job->cinfo);
+    std::free(job->scratch);
+    std::free(job);
+    return ok;
+}
+
+} // namespace imgio

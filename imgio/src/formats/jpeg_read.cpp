@@ -1,0 +1,105 @@
+// ReadJPEG: a baseline JPEG file into a one-plane 8-bit grey or 24-bit
+// colour image.
+#include "file_progress.h"
+#include "ics_image_defaults.h"
+#include "jpeg_codec.h"
+#include "last_error.h"
+#include "leaf_fill_lock.h"
+#include "progress.h"
+
+#include "imgio/imgio.h"
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+namespace imgio {
+namespace {
+
+// The new image and its locked plane while libjpeg fills it.
+struct JpegReadTarget {
+    std::string path;
+    MM_IMAGE_HANDLE image = 0;
+    std::optional<LeafFillLock> plane;
+};
+
+uint8_t* jpegReadBegin(void* self, uint32_t width, uint32_t height, int components,
+                       size_t* rowStride) noexcept {
+    auto& target = *static_cast<JpegReadTarget*>(self);
+    int32_t type;
+    if (components == 1)
+        type = MM_8_BIT_GREY;
+    else if (components == 3)
+        type = MM_24_BIT_COLOUR;
+    else
+        return nullptr;
+    // A header may claim 65500 x 65500 pixels in a few hundred bytes: planes
+    // the store cannot address are refused before an image exists.
+    if (uint64_t{width} * height * unsigned(components) > 0x7FFFFFFF)
+        return nullptr;
+    try {
+        target.image = MM_CreateImage(width, height, type, components == 1 ? 256 : 0);
+        if (!target.image)
+            return nullptr;
+        SetIcsImageDefaults(target.image);
+        MM_SetName(target.image, target.path.c_str());
+        const size_t rowBytes = size_t{width} * unsigned(components);
+        target.plane.emplace(target.image, MM_VECTOR{}, rowBytes * height);
+        if (!target.plane->data())
+            return nullptr;
+        NextFileProgress();
+        *rowStride = rowBytes;
+        return target.plane->data();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+MM_IMAGE_HANDLE readJpegFile(const char* path) {
+    FileProgressCounters& counters = fileProgress();
+    const bool ownsCounters = counters.FileCount == 0;
+    if (ownsCounters)
+        BeginFileProgress();
+    if (counters.FileIndex == 0) {
+        ShowProgressText("Reading JPEG file");
+        ShowProgressPercent(2);
+    }
+    counters.ImagesPerFile = 1;
+    counters.ImageIndex = 0;
+
+    JpegReadTarget target;
+    target.path = path ? path : "";
+    JpegMessage message;
+    bool ok = false;
+    if (std::FILE* file = path ? std::fopen(path, "rb") : nullptr) {
+        const JpegSink sink{jpegReadBegin, &target};
+        ok = jpegDecodeStream(file, sink, message);
+        std::fclose(file);
+    }
+    target.plane.reset();
+    if (!ok && target.image) {
+        MM_DeleteImage(target.image);
+        target.image = 0;
+    }
+    if (!target.image)
+        recordError(Err::JpegRead, {}, 0, message.text);
+    if (ownsCounters)
+        ClearFileProgress();
+    return target.image;
+}
+
+} // namespace
+} // namespace imgio
+
+extern "C" IMGIO_API MM_IMAGE_HANDLE ReadJPEG(const char* path) {
+    imgio::BeginBusy();
+    MM_IMAGE_HANDLE image = 0;
+    try {
+        image = imgio::readJpegFile(path);
+    } catch (...) {
+        imgio::recordError(imgio::Err::JpegRead);
+        image = 0;
+    }
+    imgio::EndBusy();
+    return image;
+}
