@@ -29,7 +29,7 @@ const std::array<OpenTypeRow, 23> kOpenTypes = {{
 
     /* 1 FM_OPEN_PIC */ {.whole = ReadPICFile, .slice = ReadPICSlice},
 
-    /* 2 FM_OPEN_DIB */ {.sliceReadsWhole = true},
+    /* 2 FM_OPEN_DIB */ {.whole = ReadDIB, .sliceReadsWhole = true},
 
     /* 3 FM_OPEN_FEN */ {.whole = ReadFEN, .sliceReadsWhole = true},
 
@@ -41,7 +41,7 @@ const std::array<OpenTypeRow, 23> kOpenTypes = {{
 
     /* 7 FM_OPEN_PMI */ {.whole = ReadPMI, .sliceReadsWhole = true},
 
-    /* 8 FM_OPEN_TGA */ {.sliceReadsWhole = true},
+    /* 8 FM_OPEN_TGA */ {.whole = ReadTGA, .sliceReadsWhole = true},
 
     /* 9 FM_OPEN_TIF */ {.whole = ReadTIF, .slice = ReadTIFSlice},
 
@@ -51,7 +51,7 @@ const std::array<OpenTypeRow, 23> kOpenTypes = {{
 
     /* 12 FM_OPEN_ALL, a dialog filter only */ {},
 
-    /* 13 FM_OPEN_GB200 */ {},
+    /* 13 FM_OPEN_GB200 */ {.whole = ReadGB200, .slice = ReadGB200Slice},
 
     /* 14 FM_OPEN_PI */ {.whole = ReadPI, .sliceReadsWhole = true},
 
@@ -81,7 +81,10 @@ const std::array<SaveTypeRow, 17> kSaveTypes = {{
      .slices = FM_WriteNDPICSlices,
      .slicesPretest = FM_PretestWriteNDPICSlices},
 
-    /* 2 FM_SAVE_DIB */ {},
+    /* 2 FM_SAVE_DIB */
+    {.whole = writeAtConstPath<WriteDIB>,
+     .slices = FM_WriteNDDIBSlices,
+     .slicesPretest = FM_PretestWriteNDDIBSlices},
 
     /* 3 FM_SAVE_FEN */
     {.whole = writeAtConstPath<WriteFEN>,

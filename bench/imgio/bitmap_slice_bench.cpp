@@ -1,0 +1,73 @@
+// MakeSliceDIB of a 2048 x 2048 16-bit plane (the bitmap kept from call to
+// call, as a display does) against memcpy of the plane's bytes in the same
+// run; prints its share of memcpy's bandwidth.
+#include "bench_store.h"
+#include "dib_slice.h"
+
+#include "imagestore/imagestore.h"
+#include "tonecompat/tonecompat.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+namespace bitmapslicebench {
+
+constexpr uint32_t kSide = 2048;
+constexpr size_t kPlaneBytes = size_t{kSide} * kSide * 2;
+
+template <class F> double secondsOf(F&& f) {
+    const auto a = std::chrono::steady_clock::now();
+    f();
+    const auto b = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(b - a).count();
+}
+
+MM_IMAGE_HANDLE sixteenBitPlane() {
+    const MM_IMAGE_HANDLE image = bench_support::PrivateStore::waitForLeaves(
+        [] { return MM_CreateImage(kSide, kSide, MM_16_BIT_GREY, 256); });
+    if (!image)
+        return 0;
+    std::vector<uint16_t> plane(size_t{kSide} * kSide);
+    for (size_t i = 0; i < plane.size(); ++i)
+        plane[i] = static_cast<uint16_t>(i * 7);
+    MM_WriteBufferToLeaf(image, MM_VECTOR{}, plane.data(), static_cast<uint32_t>(kPlaneBytes));
+    MM_SetMapMin(image, 0);
+    MM_SetMapMax(image, 65535);
+    MAP_InitialiseMap(image);
+    return image;
+}
+
+void BM_MakeSliceDIB16(benchmark::State& state) {
+    const MM_IMAGE_HANDLE image = sixteenBitPlane();
+    if (!image) {
+        state.SkipWithError("no image");
+        return;
+    }
+    std::vector<uint8_t> in(kPlaneBytes, 3), copy(kPlaneBytes);
+    HGLOBAL block = imgio::MakeSliceDIB(image, MM_VECTOR{}, 0);
+    double kernel = 0, reference = 0;
+    for (auto _ : state) {
+        kernel += secondsOf([&] { block = imgio::MakeSliceDIB(image, MM_VECTOR{}, block); });
+        reference += secondsOf([&] { std::memcpy(copy.data(), in.data(), kPlaneBytes); });
+        benchmark::DoNotOptimize(copy.data());
+    }
+    GlobalFree(block);
+    MM_DeleteImage(image);
+    state.counters["share_of_memcpy"] = reference / kernel;
+}
+BENCHMARK(BM_MakeSliceDIB16)->Unit(benchmark::kMillisecond);
+
+} // namespace bitmapslicebench
+
+int main(int argc, char** argv) {
+    bench_support::PrivateStore store("bitmap-slice-bench");
+    if (!store.ready())
+        return 1;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,65 @@
+// Whole files and the image-making steps shared by the bitmap, Targa and
+// GB200 readers.
+#pragma once
+
+#include "imagestore/imagestore.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace imgio {
+
+// Whether the path names a regular file (not a folder or a device).
+bool bitmapFamilyIsFile(const std::string& path);
+
+// The bytes of a regular file; nothing when it cannot be opened or read.
+std::optional<std::vector<uint8_t>> bitmapFamilyReadFile(const std::string& path);
+
+// The multi-file count of one file a reader starts when none runs, and
+// clears on every way out when it started it.
+class BitmapFamilyFileCount {
+public:
+    BitmapFamilyFileCount();
+    ~BitmapFamilyFileCount();
+    BitmapFamilyFileCount(const BitmapFamilyFileCount&) = delete;
+    BitmapFamilyFileCount& operator=(const BitmapFamilyFileCount&) = delete;
+    // True while the operation is at its first file.
+    bool firstFile() const;
+
+private:
+    bool owns_;
+};
+
+// Deletes a half-built image unless released.
+class BitmapFamilyImage {
+public:
+    explicit BitmapFamilyImage(MM_IMAGE_HANDLE image) : image_(image) {}
+    ~BitmapFamilyImage() {
+        if (image_)
+            MM_DeleteImage(image_);
+    }
+    BitmapFamilyImage(const BitmapFamilyImage&) = delete;
+    BitmapFamilyImage& operator=(const BitmapFamilyImage&) = delete;
+    MM_IMAGE_HANDLE get() const { return image_; }
+    MM_IMAGE_HANDLE release() {
+        const MM_IMAGE_HANDLE i = image_;
+        image_ = 0;
+        return i;
+    }
+
+private:
+    MM_IMAGE_HANDLE image_;
+};
+
+// BeginBusy now, EndBusy on every way out.
+class BitmapFamilyBusy {
+public:
+    BitmapFamilyBusy();
+    ~BitmapFamilyBusy();
+    BitmapFamilyBusy(const BitmapFamilyBusy&) = delete;
+    BitmapFamilyBusy& operator=(const BitmapFamilyBusy&) = delete;
+};
+
+} // namespace imgio

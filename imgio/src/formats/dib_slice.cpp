@@ -1,0 +1,261 @@
+// MakeSliceDIB: one plane of an image as a packed bitmap.
+#include "dib_slice.h"
+
+#include "progress.h"
+#include "tiff_convert_slice.h"
+#include "tiff_image_layout.h"
+
+#include "platform/dib.h"
+#include "tonecompat/tonecompat.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <utility>
+
+namespace imgio {
+namespace {
+
+// A block locked while the object lives.
+class DibLockedBlock {
+public:
+    explicit DibLockedBlock(HGLOBAL block) : block_(block) {
+        data_ = static_cast<uint8_t*>(GlobalLock(block));
+    }
+    ~DibLockedBlock() {
+        if (data_)
+            GlobalUnlock(block_);
+    }
+    DibLockedBlock(const DibLockedBlock&) = delete;
+    DibLockedBlock& operator=(const DibLockedBlock&) = delete;
+    uint8_t* data() const { return data_; }
+
+private:
+    HGLOBAL block_;
+    uint8_t* data_;
+};
+
+// A store block locked for reading while the object lives.
+class DibStoreLock {
+public:
+    explicit DibStoreLock(MM_HANDLE block) : block_(block) {
+        data_ = block ? static_cast<const uint8_t*>(MM_Lock(block, 0)) : nullptr;
+    }
+    ~DibStoreLock() {
+        if (data_)
+            MM_Unlock(block_, MM_UNLOCK_READ);
+    }
+    DibStoreLock(const DibStoreLock&) = delete;
+    DibStoreLock& operator=(const DibStoreLock&) = delete;
+    const uint8_t* data() const { return data_; }
+
+private:
+    MM_HANDLE block_;
+    const uint8_t* data_;
+};
+
+// Whether an earlier bitmap has the header a new one would get.
+bool dibReusable(HGLOBAL earlier, uint32_t width, uint32_t height, const DibPackedSize& size) {
+    if (!earlier || GlobalSize(earlier) < size.total())
+        return false;
+    const DibLockedBlock block(earlier);
+    if (!block.data())
+        return false;
+    BITMAPINFOHEADER h;
+    std::memcpy(&h, block.data(), sizeof h);
+    return h.biWidth == static_cast<LONG>(width) && h.biHeight == static_cast<LONG>(height) &&
+           h.biClrUsed == size.colours && h.biBitCount == size.bits;
+}
+
+HGLOBAL dibNewBlock(uint32_t width, uint32_t height, const DibPackedSize& size) {
+    if (size.total() > 0x7FFFFFFF)
+        return 0;
+    const HGLOBAL block = GlobalAlloc(GHND, static_cast<size_t>(size.total()));
+    if (!block)
+        return 0;
+    const DibLockedBlock locked(block);
+    if (!locked.data()) {
+        GlobalFree(block);
+        return 0;
+    }
+    BITMAPINFOHEADER h{};
+    h.biSize = 40;
+    h.biWidth = static_cast<LONG>(width);
+    h.biHeight = static_cast<LONG>(height);
+    h.biPlanes = 1;
+    h.biBitCount = static_cast<WORD>(size.bits);
+    h.biSizeImage = static_cast<DWORD>(size.pixelBytes);
+    h.biClrUsed = size.colours;
+    h.biClrImportant = size.colours;
+    std::memcpy(locked.data(), &h, sizeof h);
+    return block;
+}
+
+bool dibColourType(int32_t type) {
+    return type == MM_24_BIT_COLOUR || type == MM_24_BIT_REVCOLOUR || type == MM_32_BIT_COLOUR ||
+           type == MM_32_BIT_REVCOLOUR;
+}
+
+bool dibMappedType(int32_t type) {
+    return type == MM_8_BIT_BINARY || type == MM_8_BIT_GREY || type == MM_12_BIT_GREY ||
+           type == MM_16_BIT_GREY || type == MM_32_BIT_FLOAT;
+}
+
+void dibColourRows(int32_t type, const uint8_t* plane, uint32_t width, uint32_t height,
+                   const DibPackedSize& size, uint8_t* rows) {
+    const size_t step = size.bits / 8;
+    const size_t inRow = size_t{width} * step;
+    const bool reversed = type == MM_24_BIT_REVCOLOUR || type == MM_32_BIT_REVCOLOUR;
+    for (uint32_t r = 0; r < height; ++r) {
+        const uint8_t* in = plane + inRow * r;
+        uint8_t* out = rows + size.rowBytes * (height - 1 - r);
+        std::memcpy(out, in, inRow);
+        if (reversed)
+            for (size_t i = 0; i < inRow; i += step)
+                std::swap(out[i], out[i + 2]);
+    }
+}
+
+// Four masked 16-bit indices packed in a word through the table, as four
+// bytes of a word.
+static_assert(std::endian::native == std::endian::little, "bytes are packed low first");
+
+inline uint64_t dibLookFour(const uint8_t* table, uint64_t indices) {
+    return uint64_t{table[indices & 0xFFFF]} | uint64_t{table[(indices >> 16) & 0xFFFF]} << 8 |
+           uint64_t{table[(indices >> 32) & 0xFFFF]} << 16 | uint64_t{table[indices >> 48]} << 24;
+}
+
+// 12- and 16-bit values (masked) through the map table. A table that
+// covers every masked value needs no bound per pixel: eight pixels go in
+// two word loads and out in one word store; a shorter table bounds each
+// index by its last entry.
+void dibMapU16Row(const uint16_t* in, size_t n, uint16_t mask, const uint8_t* table,
+                  size_t tableSize, uint8_t* out) {
+    if (tableSize <= mask) {
+        convertU16Row(in, n, mask, table, tableSize, out);
+        return;
+    }
+    const uint64_t masks = 0x0001000100010001ull * mask;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t four[2];
+        std::memcpy(four, in + i, sizeof four);
+        const uint64_t eight =
+            dibLookFour(table, four[0] & masks) | dibLookFour(table, four[1] & masks) << 32;
+        std::memcpy(out + i, &eight, sizeof eight);
+    }
+    for (; i < n; ++i)
+        out[i] = table[in[i] & mask];
+}
+
+// Grey rows through the display map; left as they are when the image has
+// no map and none can be made.
+void dibMappedRows(MM_IMAGE_HANDLE image, int32_t type, const uint8_t* plane, uint32_t width,
+                   uint32_t height, const DibPackedSize& size, uint8_t* rows) {
+    MM_HANDLE map = MM_GetMap(image);
+    if (!map)
+        map = MAP_InitialiseMap(image);
+    const size_t tableSize = map ? MM_GetHandleSize(map) : 0;
+    const DibStoreLock table(tableSize ? map : 0);
+    if (!table.data())
+        return;
+    const double min = MM_GetMapMin(image);
+    const double max = MM_GetMapMax(image);
+    const size_t inRow = size_t{width} * leafBytesPerPixel(type);
+    for (uint32_t r = 0; r < height; ++r) {
+        const uint8_t* in = plane + inRow * r;
+        uint8_t* out = rows + size.rowBytes * (height - 1 - r);
+        switch (type) {
+        case MM_12_BIT_GREY:
+        case MM_16_BIT_GREY:
+            dibMapU16Row(reinterpret_cast<const uint16_t*>(in), width,
+                         type == MM_12_BIT_GREY ? 0x0FFF : 0xFFFF, table.data(), tableSize, out);
+            break;
+        case MM_32_BIT_FLOAT:
+            convertFloatRow(reinterpret_cast<const float*>(in), width, min, max, table.data(),
+                            tableSize, out);
+            break;
+        default:
+            for (uint32_t x = 0; x < width; ++x)
+                out[x] = table.data()[std::min<size_t>(in[x], tableSize - 1)];
+            break;
+        }
+    }
+}
+
+// Writes the palette and rows of a plane into a bitmap block; false when
+// the plane's leaf cannot be locked.
+bool dibFillBlock(MM_IMAGE_HANDLE image, const MM_VECTOR& position, HGLOBAL block, int32_t type,
+                  uint32_t width, uint32_t height, const DibPackedSize& size) {
+    const DibLockedBlock out(block);
+    if (!out.data())
+        return false;
+    const MM_HANDLE leaf = MM_GetData(image, position);
+    const uint64_t planeBytes = uint64_t{width} * height * leafBytesPerPixel(type);
+    const DibStoreLock plane(leaf && MM_GetHandleSize(leaf) >= planeBytes ? leaf : 0);
+    if (!plane.data())
+        return false;
+    if (size.bits == 8) {
+        RGBQUAD lut[256] = {};
+        MM_GetLUT(image, lut);
+        std::memcpy(out.data() + 40, lut, sizeof lut);
+    }
+    uint8_t* rows = out.data() + 40 + 4 * size_t{size.colours};
+    if (dibColourType(type))
+        dibColourRows(type, plane.data(), width, height, size, rows);
+    else if (dibMappedType(type))
+        dibMappedRows(image, type, plane.data(), width, height, size, rows);
+    return true;
+}
+
+HGLOBAL dibMakeSlice(MM_IMAGE_HANDLE image, const MM_VECTOR& position, HGLOBAL earlier) {
+    const int32_t type = MM_GetImageType(image);
+    const uint32_t width = MM_GetWidth(image);
+    const uint32_t height = MM_GetHeight(image);
+    const DibPackedSize size = dibPackedSize(type, width, height);
+    HGLOBAL block = earlier;
+    if (!dibReusable(earlier, width, height, size)) {
+        if (earlier)
+            GlobalFree(earlier);
+        block = dibNewBlock(width, height, size);
+        if (!block)
+            return 0;
+    }
+    if (!dibFillBlock(image, position, block, type, width, height, size)) {
+        GlobalFree(block);
+        return 0;
+    }
+    return block;
+}
+
+} // namespace
+
+DibPackedSize dibPackedSize(int32_t type, uint32_t width, uint32_t height) {
+    DibPackedSize s;
+    s.bits = type == MM_24_BIT_COLOUR || type == MM_24_BIT_REVCOLOUR   ? 24
+             : type == MM_32_BIT_COLOUR || type == MM_32_BIT_REVCOLOUR ? 32
+                                                                       : 8;
+    s.colours = s.bits == 8 ? 256 : 0;
+    s.rowBytes = (uint64_t{width} * s.bits / 8 + 3) / 4 * 4;
+    s.pixelBytes = s.rowBytes * height;
+    return s;
+}
+
+HGLOBAL MakeSliceDIB(MM_IMAGE_HANDLE image, MM_VECTOR position, HGLOBAL earlier) {
+    if (!image || (!MM_IsValidImageHandle(image) && !MM_IsValidGrabHandle(image))) {
+        if (earlier)
+            GlobalFree(earlier);
+        return 0;
+    }
+    BeginBusy();
+    HGLOBAL block = 0;
+    try {
+        block = dibMakeSlice(image, position, earlier);
+    } catch (...) {
+        block = 0;
+    }
+    EndBusy();
+    return block;
+}
+
+} // namespace imgio

@@ -1,0 +1,27 @@
+// The packed bitmap of one plane of an image: a 40-byte info header, a
+// 256-entry palette for 8 bits, then the rows bottom-up, each padded to a
+// multiple of 4 bytes, in a movable memory block the caller owns.
+#pragma once
+
+#include "imagestore/imagestore.h"
+#include "platform/global_memory.h"
+
+namespace imgio {
+
+// Grey planes through the channel-0 display map (made when the image has
+// none) with the LUT as palette; colour planes as they are, reversed colour
+// with red and blue exchanged. `earlier` is reused when its width, height,
+// colours and bit count match, else freed. 0 on failure.
+HGLOBAL MakeSliceDIB(MM_IMAGE_HANDLE image, MM_VECTOR position, HGLOBAL earlier);
+
+// The bytes of the packed bitmap's parts for a plane of an image type.
+struct DibPackedSize {
+    uint32_t bits = 8;
+    uint32_t colours = 256;
+    uint64_t rowBytes = 0; // padded
+    uint64_t pixelBytes = 0;
+    uint64_t total() const { return 40 + 4 * uint64_t{colours} + pixelBytes; }
+};
+DibPackedSize dibPackedSize(int32_t type, uint32_t width, uint32_t height);
+
+} // namespace imgio
