@@ -3,6 +3,7 @@
 #pragma once
 
 #include "imagestore/imagestore.h"
+#include "owned_image.h"
 
 #include <cstdint>
 #include <optional>
@@ -30,27 +31,6 @@ public:
 
 private:
     bool owns_;
-};
-
-// Deletes a half-built image unless released.
-class BitmapFamilyImage {
-public:
-    explicit BitmapFamilyImage(MM_IMAGE_HANDLE image) : image_(image) {}
-    ~BitmapFamilyImage() {
-        if (image_)
-            MM_DeleteImage(image_);
-    }
-    BitmapFamilyImage(const BitmapFamilyImage&) = delete;
-    BitmapFamilyImage& operator=(const BitmapFamilyImage&) = delete;
-    MM_IMAGE_HANDLE get() const { return image_; }
-    MM_IMAGE_HANDLE release() {
-        const MM_IMAGE_HANDLE i = image_;
-        image_ = 0;
-        return i;
-    }
-
-private:
-    MM_IMAGE_HANDLE image_;
 };
 
 // BeginBusy now, EndBusy on every way out.

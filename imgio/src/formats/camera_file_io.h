@@ -6,6 +6,7 @@
 #include "tiff_io.h"
 
 #include "imagestore/imagestore.h"
+#include "owned_image.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -41,26 +42,5 @@ size_t readOrZero(TifIo& io, uint64_t offset, void* dst, size_t n);
 // Sets the image's LUT entries `from`..255 to the grey ramp (entry i = i, i,
 // i); the entries below keep what the image had.
 void setGreyRamp(MM_IMAGE_HANDLE image, int from);
-
-// An image deleted when the holder goes, unless released.
-class PendingImage {
-public:
-    explicit PendingImage(MM_IMAGE_HANDLE image) : image_(image) {}
-    ~PendingImage() {
-        if (image_)
-            MM_DeleteImage(image_);
-    }
-    PendingImage(const PendingImage&) = delete;
-    PendingImage& operator=(const PendingImage&) = delete;
-    MM_IMAGE_HANDLE get() const { return image_; }
-    MM_IMAGE_HANDLE release() {
-        const MM_IMAGE_HANDLE image = image_;
-        image_ = 0;
-        return image;
-    }
-
-private:
-    MM_IMAGE_HANDLE image_;
-};
 
 } // namespace imgio::camera

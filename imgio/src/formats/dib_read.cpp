@@ -45,9 +45,9 @@ MM_IMAGE_HANDLE dibReadFile(const std::string& path) {
         recordError(dibRefusalError(layout.refusal), path);
         return 0;
     }
-    BitmapFamilyImage image(layout.grey()
-                                ? MM_CreateImage(layout.width, layout.height, MM_8_BIT_GREY, 256)
-                                : MM_CreateImage(layout.width, layout.height, MM_24_BIT_COLOUR, 0));
+    OwnedImage image(layout.grey()
+                         ? MM_CreateImage(layout.width, layout.height, MM_8_BIT_GREY, 256)
+                         : MM_CreateImage(layout.width, layout.height, MM_24_BIT_COLOUR, 0));
     if (!image.get()) {
         recordError(Err::DibReadCreate, path);
         return 0;

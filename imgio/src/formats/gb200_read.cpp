@@ -112,7 +112,7 @@ MM_IMAGE_HANDLE gb200ReadWhole(const std::string& path) {
     const Gb200Layout& l = file->layout;
     ShowProgressPercent(0);
     ShowProgressText("Reading GB200 file");
-    BitmapFamilyImage image(MM_CreateNDIM(l.sizes(), MM_8_BIT_GREY, 256));
+    OwnedImage image(MM_CreateNDIM(l.sizes(), MM_8_BIT_GREY, 256));
     if (!image.get()) {
         recordError(Err::Gb200Create, path);
         return 0;
@@ -149,7 +149,7 @@ MM_IMAGE_HANDLE gb200ReadOne(const std::string& path, const MM_VECTOR& position)
     const Gb200Layout& l = file->layout;
     ShowProgressPercent(0);
     ShowProgressText("Reading GB200 file");
-    BitmapFamilyImage image(MM_CreateImage(l.width, l.height, MM_8_BIT_GREY, 256));
+    OwnedImage image(MM_CreateImage(l.width, l.height, MM_8_BIT_GREY, 256));
     if (!image.get()) {
         recordError(Err::Gb200Create, path);
         return 0;

@@ -56,7 +56,7 @@ MM_IMAGE_HANDLE readGreyPlaneFile(const char* path, GreyFormat format) {
     // file's size spares the store an image it would delete at once.
     if (mif && io->size() < layout->offset + layout->planeBytes())
         return 0;
-    camera::PendingImage image(MM_CreateImage(layout->width, layout->height, MM_8_BIT_GREY, 256));
+    OwnedImage image(MM_CreateImage(layout->width, layout->height, MM_8_BIT_GREY, 256));
     if (!image.get())
         return 0;
     MM_CopyDefHeader(image.get());

@@ -75,7 +75,7 @@ MM_IMAGE_HANDLE pmiReadFile(const char* path) {
     const std::optional<PmiLayout> layout = parsePmiHeader(header, sizeof header);
     if (!layout)
         return 0;
-    camera::PendingImage image(MM_CreateImage(layout->width, layout->height, MM_16_BIT_GREY, 256));
+    OwnedImage image(MM_CreateImage(layout->width, layout->height, MM_16_BIT_GREY, 256));
     if (!image.get())
         return 0;
     MM_CopyDefHeader(image.get());

@@ -48,8 +48,7 @@ MM_IMAGE_HANDLE readRawWithLayout(const char* path, const RawLayout& layout) {
     const std::unique_ptr<TifIo> io = openFileForReading(path);
     if (!io)
         return 0;
-    camera::PendingImage image(
-        MM_CreateImage(layout.width, layout.height, type->type, type->colours));
+    OwnedImage image(MM_CreateImage(layout.width, layout.height, type->type, type->colours));
     if (!image.get())
         return 0;
     MM_CopyDefHeader(image.get());

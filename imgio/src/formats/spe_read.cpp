@@ -85,7 +85,7 @@ MM_IMAGE_HANDLE speReadFile(const std::string& path) {
         return 0;
     }
     MM_VECTOR sizes{{layout.width, layout.height, layout.frames, 1, 1, 1, 1, 1, 1, 1}};
-    camera::PendingImage image(MM_CreateNDIM(sizes, layout.type, 256));
+    OwnedImage image(MM_CreateNDIM(sizes, layout.type, 256));
     if (!image.get()) {
         recordError(Err::SpeCreate, path);
         return 0;

@@ -20,8 +20,7 @@ MM_IMAGE_HANDLE tgaReadFile(const std::string& path) {
     const TgaLayout layout = tgaParse(bytes->data(), bytes->size());
     if (!layout.valid)
         return 0;
-    BitmapFamilyImage image(
-        MM_CreateImage(layout.imageWidth(), layout.height, MM_24_BIT_COLOUR, 0));
+    OwnedImage image(MM_CreateImage(layout.imageWidth(), layout.height, MM_24_BIT_COLOUR, 0));
     if (!image.get())
         return 0;
     MM_CopyDefHeader(image.get());

@@ -3,6 +3,7 @@
 #include "vqf_reader.h"
 
 #include "file_progress.h"
+#include "owned_image.h"
 #include "progress.h"
 #include "save_services.h"
 
@@ -16,28 +17,6 @@ namespace imgio {
 namespace {
 
 enum class VqfSourceResult { Absent, Made, Stop, Failed };
-
-// The image of the source being read, deleted unless the read completes.
-class VqfSourceImage {
-public:
-    explicit VqfSourceImage(MM_IMAGE_HANDLE image) : image_(image) {}
-    ~VqfSourceImage() {
-        if (image_)
-            MM_DeleteImage(image_);
-    }
-    VqfSourceImage(const VqfSourceImage&) = delete;
-    VqfSourceImage& operator=(const VqfSourceImage&) = delete;
-
-    MM_IMAGE_HANDLE get() const { return image_; }
-    MM_IMAGE_HANDLE release() {
-        const MM_IMAGE_HANDLE image = image_;
-        image_ = 0;
-        return image;
-    }
-
-private:
-    MM_IMAGE_HANDLE image_;
-};
 
 void vqfDescribeImage(MM_IMAGE_HANDLE image, const char* path, uint32_t source,
                       uint32_t binHorizontal, uint32_t binVertical) {
@@ -153,7 +132,7 @@ VqfSourceResult vqfReadSource(const char* path, uint32_t source, VqfErrorText& e
     sizes.Position[0] = width;
     sizes.Position[1] = height;
     sizes.Position[2] = frames;
-    VqfSourceImage image(MM_CreateNDIM(sizes, MM_32_BIT_FLOAT, 256));
+    OwnedImage image(MM_CreateNDIM(sizes, MM_32_BIT_FLOAT, 256));
     if (!image.get()) {
         errors.append("MM create has failed!\n");
         return VqfSourceResult::Failed;

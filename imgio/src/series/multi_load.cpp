@@ -81,7 +81,7 @@ MM_IMAGE_HANDLE StackSeries(const SeriesList& list, const std::string& folder,
     MlProgressScope progress(list.size());
     if (list.empty())
         return 0;
-    SeriesImage first(ReadFileByName(seriesJoinPath(folder, list[0].onDisk)));
+    OwnedImage first(ReadFileByName(seriesJoinPath(folder, list[0].onDisk)));
     if (!first)
         return 0;
     MM_VECTOR sizes{};
@@ -105,7 +105,7 @@ MM_IMAGE_HANDLE StackSeries(const SeriesList& list, const std::string& folder,
     if (stackName.empty())
         stackName = "Time";
     sizes.Position[stackDim] = static_cast<uint32_t>(list.size());
-    SeriesImage image(MM_CreateNDIM(sizes, MM_GetImageType(first.get()), 256));
+    OwnedImage image(MM_CreateNDIM(sizes, MM_GetImageType(first.get()), 256));
     if (!image)
         return 0;
     copySeriesSettings(image.get(), first.get(), false);
@@ -122,8 +122,8 @@ MM_IMAGE_HANDLE StackSeries(const SeriesList& list, const std::string& folder,
 
     uint32_t copied = 0;
     for (size_t i = 0; i < list.size(); ++i) {
-        SeriesImage file(i == 0 ? first.release()
-                                : ReadFileByName(seriesJoinPath(folder, list[i].onDisk)));
+        OwnedImage file(i == 0 ? first.release()
+                               : ReadFileByName(seriesJoinPath(folder, list[i].onDisk)));
         if (file) {
             if (stackIsChannel)
                 copySeriesChannel(image.get(), copied, file.get(), 0);
@@ -166,7 +166,7 @@ MM_IMAGE_HANDLE BuildIndexedSeries(const SeriesList& list, const std::string& fo
     MlProgressScope progress(list.size());
     if (list.empty())
         return 0;
-    SeriesImage first(ReadFileByName(seriesJoinPath(folder, list[0].onDisk)));
+    OwnedImage first(ReadFileByName(seriesJoinPath(folder, list[0].onDisk)));
     if (!first)
         return 0;
     MM_VECTOR sizes{};
@@ -215,13 +215,13 @@ MM_IMAGE_HANDLE BuildIndexedSeries(const SeriesList& list, const std::string& fo
             continue;
         }
         fileProgress().ProgressSuppressed = 1;
-        SeriesImage last(ReadFileByName(seriesJoinPath(folder, list[list.size() - 1].onDisk)));
+        OwnedImage last(ReadFileByName(seriesJoinPath(folder, list[list.size() - 1].onDisk)));
         fileProgress().ProgressSuppressed = 0;
         const uint32_t lastSize = last ? MM_GetSize(last.get(), d) : own;
         perFile[static_cast<size_t>(k)] = static_cast<int32_t>(own);
         sizes.Position[d] = (count - 1) * own + lastSize;
     }
-    SeriesImage image(MM_CreateNDIM(sizes, MM_GetImageType(first.get()), 256));
+    OwnedImage image(MM_CreateNDIM(sizes, MM_GetImageType(first.get()), 256));
     if (!image)
         return 0;
     copySeriesSettings(image.get(), first.get(), true);
@@ -234,8 +234,8 @@ MM_IMAGE_HANDLE BuildIndexedSeries(const SeriesList& list, const std::string& fo
 
     int32_t lastWavelength = -1;
     for (size_t i = 0; i < list.size(); ++i) {
-        SeriesImage file(i == 0 ? first.release()
-                                : ReadFileByName(seriesJoinPath(folder, list[i].onDisk)));
+        OwnedImage file(i == 0 ? first.release()
+                               : ReadFileByName(seriesJoinPath(folder, list[i].onDisk)));
         if (file) {
             const SERIES_FIELDS f = ParseIndexFields(list[i].folded);
             MM_VECTOR position{};

@@ -70,18 +70,6 @@ MM_VECTOR seriesChannelAt(MM_IMAGE_HANDLE image, uint32_t channel) {
 
 } // namespace
 
-void SeriesImage::reset(MM_IMAGE_HANDLE image) {
-    if (image_ != 0)
-        MM_DeleteImage(image_);
-    image_ = image;
-}
-
-MM_IMAGE_HANDLE SeriesImage::release() {
-    const MM_IMAGE_HANDLE image = image_;
-    image_ = 0;
-    return image;
-}
-
 MM_IMAGE_HANDLE ReadFileByName(const std::string& path) {
     if (path.empty() || path.size() > kSeriesMaxPath)
         return 0;

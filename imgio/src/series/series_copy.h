@@ -3,6 +3,7 @@
 #pragma once
 
 #include "imagestore/imagestore.h"
+#include "owned_image.h"
 
 #include <array>
 #include <cstdint>
@@ -49,21 +50,5 @@ void copySeriesAllChannels(MM_IMAGE_HANDLE destination, MM_IMAGE_HANDLE source, 
 
 std::string seriesDimName(MM_IMAGE_HANDLE image, int32_t dim);
 MM_VECTOR seriesSizesOf(MM_IMAGE_HANDLE image);
-
-// Deletes an image of the store when it goes out of scope, unless released.
-class SeriesImage {
-public:
-    explicit SeriesImage(MM_IMAGE_HANDLE image = 0) : image_(image) {}
-    ~SeriesImage() { reset(); }
-    SeriesImage(const SeriesImage&) = delete;
-    SeriesImage& operator=(const SeriesImage&) = delete;
-    MM_IMAGE_HANDLE get() const { return image_; }
-    explicit operator bool() const { return image_ != 0; }
-    void reset(MM_IMAGE_HANDLE image = 0);
-    MM_IMAGE_HANDLE release();
-
-private:
-    MM_IMAGE_HANDLE image_;
-};
 
 } // namespace imgio

@@ -133,7 +133,7 @@ MM_IMAGE_HANDLE impBuild(const FM_IMPORT_REQUEST& r, ImpAxes axes) {
     fileProgress().FileCount = static_cast<int32_t>(files);
     if (files == 0)
         return 0;
-    SeriesImage first(ReadFileByName(seriesJoinPath(folder, (*list)[0].onDisk)));
+    OwnedImage first(ReadFileByName(seriesJoinPath(folder, (*list)[0].onDisk)));
     if (!first)
         return 0;
 
@@ -165,7 +165,7 @@ MM_IMAGE_HANDLE impBuild(const FM_IMPORT_REQUEST& r, ImpAxes axes) {
         int64_t points = groups;
         if (perFile > 1) {
             fileProgress().ProgressSuppressed = 1;
-            SeriesImage last(
+            OwnedImage last(
                 ReadFileByName(seriesJoinPath(folder, (*list)[list->size() - 1].onDisk)));
             fileProgress().ProgressSuppressed = 0;
             const uint32_t lastSize = last ? MM_GetSize(last.get(), tDim) : perFile;
@@ -182,7 +182,7 @@ MM_IMAGE_HANDLE impBuild(const FM_IMPORT_REQUEST& r, ImpAxes axes) {
     if (plan.z)
         roles[static_cast<size_t>(zDim)] = 1;
 
-    SeriesImage image(MM_CreateNDIM(sizes, MM_GetImageType(first.get()), 256));
+    OwnedImage image(MM_CreateNDIM(sizes, MM_GetImageType(first.get()), 256));
     if (!image)
         return 0;
     MM_SetName(image.get(), impText(r.ImageName).c_str());
@@ -207,7 +207,7 @@ MM_IMAGE_HANDLE impBuild(const FM_IMPORT_REQUEST& r, ImpAxes axes) {
     int32_t lastWavelength = -1;
     for (size_t i = 0; i < list->size(); ++i) {
         const std::string& name = (*list)[i].onDisk;
-        SeriesImage file(i == 0 ? first.release() : ReadFileByName(seriesJoinPath(folder, name)));
+        OwnedImage file(i == 0 ? first.release() : ReadFileByName(seriesJoinPath(folder, name)));
         if (file) {
             const int32_t w = plan.w ? FindWavelengthIndex(name, r.WavelengthNames) : -1;
             const int32_t tNumber = plan.t ? NumberAfterTag(timeTag, name) : -1;
@@ -280,7 +280,7 @@ MM_IMAGE_HANDLE ImportWavelengths(const FM_IMPORT_REQUEST& r) {
     std::unique_ptr<SeriesList> filtered = FilterFileList(impText(r.WavelengthNames[0]), *list);
     if (filtered->empty())
         return 0;
-    SeriesImage first(ReadFileByName(seriesJoinPath(folder, (*filtered)[0].onDisk)));
+    OwnedImage first(ReadFileByName(seriesJoinPath(folder, (*filtered)[0].onDisk)));
     if (!first)
         return 0;
     const int32_t wDim = impFreeDim(first.get(), {"", "event", "wavelength"});
@@ -288,7 +288,7 @@ MM_IMAGE_HANDLE ImportWavelengths(const FM_IMPORT_REQUEST& r) {
         return 0;
     MM_VECTOR sizes = seriesSizesOf(first.get());
     sizes.Position[wDim] = static_cast<uint32_t>(files);
-    SeriesImage image(MM_CreateNDIM(sizes, MM_GetImageType(first.get()), 256));
+    OwnedImage image(MM_CreateNDIM(sizes, MM_GetImageType(first.get()), 256));
     if (!image)
         return 0;
     MM_SetName(image.get(), impText(r.ImageName).c_str());
@@ -298,7 +298,7 @@ MM_IMAGE_HANDLE ImportWavelengths(const FM_IMPORT_REQUEST& r) {
     MM_SetDimName(image.get(), wDim, "Wavelength");
     MM_SetChannelDim(image.get(), wDim);
     for (size_t i = 0; i < files; ++i) {
-        SeriesImage file;
+        OwnedImage file;
         if (i == 0) {
             file.reset(first.release());
         } else {
