@@ -111,8 +111,8 @@ def cmd_bmp_check(path, model_path):
 KIND_PLANES_WORD = {1: 54, 3: 54, 5: 26}
 
 
-def cmd_gb200_make(path, spec_json):
-    s = json.loads(spec_json)
+def cmd_gb200_make(path, recipe_json):
+    s = json.loads(recipe_json)
     head = bytearray(256)
     struct.pack_into("<h", head, 0, s["kind"])
     struct.pack_into("<hhhh", head, 2, s["row0"], s["row0"] + s["h"] - 1, s["col0"], s["col0"] + s["w"] - 1)

@@ -15,7 +15,7 @@ import struct
 import sys
 
 
-LIMIT = None  # bytes the file keeps, when a spec cuts it
+LIMIT = None  # bytes the file keeps, when a recipe cuts it
 
 
 def pixel_values(count, modulo, seed, capped=True):
@@ -25,54 +25,54 @@ def pixel_values(count, modulo, seed, capped=True):
     return [(i * 7919 + seed * 104729 + (i >> 3) * 13) % modulo for i in range(count)]
 
 
-def pmi(spec):
-    w, h = spec["width"], spec["height"]
+def pmi(recipe):
+    w, h = recipe["width"], recipe["height"]
     header = bytearray(172)
-    header[0:4] = spec.get("magic", "PMIS").encode("latin-1")[:4].ljust(4, b"\0")
-    struct.pack_into("<hhhhhh", header, 4, spec.get("header_length", 172), 20,
-                     spec.get("x_origin", 0), spec.get("y_origin", 0), w, h)
-    name = spec.get("name", "fixture.pmi").encode("latin-1")[:149]
+    header[0:4] = recipe.get("magic", "PMIS").encode("latin-1")[:4].ljust(4, b"\0")
+    struct.pack_into("<hhhhhh", header, 4, recipe.get("header_length", 172), 20,
+                     recipe.get("x_origin", 0), recipe.get("y_origin", 0), w, h)
+    name = recipe.get("name", "fixture.pmi").encode("latin-1")[:149]
     header[20:20 + len(name)] = name
     struct.pack_into("<h", header, 170, 1)
-    if "fifth_byte" in spec:
-        header[4] = spec["fifth_byte"]
-    values = pixel_values(max(w, 0) * max(h, 0), 65536, spec.get("seed", 1))
+    if "fifth_byte" in recipe:
+        header[4] = recipe["fifth_byte"]
+    values = pixel_values(max(w, 0) * max(h, 0), 65536, recipe.get("seed", 1))
     pixels = struct.pack("<%dH" % len(values), *values)
     return bytes(header), pixels, pixels, 172, max(w, 0) * max(h, 0) * 2
 
 
-def mif(spec):
-    w, h = spec["width"], spec["height"]
+def mif(recipe):
+    w, h = recipe["width"], recipe["height"]
     header = bytearray(b"\xab\xcd" + struct.pack("<HH", w, h) + b"\x11\x22\x33\x44")
-    values = pixel_values(w * h, 256, spec.get("seed", 2))
+    values = pixel_values(w * h, 256, recipe.get("seed", 2))
     pixels = bytes(values)
     return bytes(header), pixels, pixels, 10, w * h
 
 
-def vlg(spec):
-    w, h = spec["width"], spec["height"]
+def vlg(recipe):
+    w, h = recipe["width"], recipe["height"]
     header = bytearray(76)
-    struct.pack_into("<iii", header, 0, spec.get("magic", 26929), w, h)
+    struct.pack_into("<iii", header, 0, recipe.get("magic", 26929), w, h)
     for i in range(12, 76):
         header[i] = (i * 5) & 0xFF
-    values = pixel_values(max(w, 0) * max(h, 0), 256, spec.get("seed", 3))
+    values = pixel_values(max(w, 0) * max(h, 0), 256, recipe.get("seed", 3))
     pixels = bytes(values)
     return bytes(header), pixels, pixels, 76, max(w, 0) * max(h, 0)
 
 
-def raw(spec):
-    w, h, bits = spec["width"], spec["height"], spec["bits"]
-    big = spec.get("big_endian", False)
+def raw(recipe):
+    w, h, bits = recipe["width"], recipe["height"], recipe["bits"]
+    big = recipe.get("big_endian", False)
     stored = (bits + 7) // 8
-    values = pixel_values(w * h, 1 << bits, spec.get("seed", 4))
-    header = bytes((i * 3 + 1) & 0xFF for i in range(spec.get("header", 0)))
-    tail = bytes((i * 11 + 5) & 0xFF for i in range(spec.get("tail", 0)))
+    values = pixel_values(w * h, 1 << bits, recipe.get("seed", 4))
+    header = bytes((i * 3 + 1) & 0xFF for i in range(recipe.get("header", 0)))
+    tail = bytes((i * 11 + 5) & 0xFF for i in range(recipe.get("tail", 0)))
     order = "big" if big else "little"
     in_file = b"".join(v.to_bytes(stored, order) for v in values)
     # The planes hold little-endian words (colour as the file's three bytes
     # when they are not swapped).
     in_image = b"".join(v.to_bytes(stored, "little") for v in values)
-    if spec.get("expect_unswapped_big"):
+    if recipe.get("expect_unswapped_big"):
         in_image = in_file
     return header, in_file + tail, in_image, len(header), w * h * stored
 
@@ -80,21 +80,21 @@ def raw(spec):
 SPE_TYPES = {0: ("<f", 4), 1: ("<i", 4), 2: ("<H", 2), 3: ("<H", 2)}
 
 
-def spe(spec):
-    w, h, frames, kind = spec["width"], spec["height"], spec["frames"], spec["type"]
+def spe(recipe):
+    w, h, frames, kind = recipe["width"], recipe["height"], recipe["frames"], recipe["type"]
     header = bytearray(4100)
     struct.pack_into("<H", header, 42, w)
     struct.pack_into("<h", header, 108, kind)
     struct.pack_into("<H", header, 656, h)
     struct.pack_into("<i", header, 1446, frames)
     for offset, key in ((602, "dim0"), (726, "grey"), (1458, "dim1")):
-        text = spec.get(key, "").encode("latin-1")
+        text = recipe.get(key, "").encode("latin-1")
         header[offset:offset + len(text)] = text
     fmt, size = SPE_TYPES.get(kind, ("<H", 2))
-    stored_frames = spec.get("stored_frames", max(frames, 0))
+    stored_frames = recipe.get("stored_frames", max(frames, 0))
     data = bytearray()
     planes = bytearray()
-    seed = spec.get("seed", 5)
+    seed = recipe.get("seed", 5)
     # The planes a reader gives: every declared frame of a small file (those
     # the file does not hold are zeros), only the stored ones of a huge one.
     planned = frames if 0 < frames <= 64 and w * h <= (1 << 22) else stored_frames
@@ -112,18 +112,18 @@ def spe(spec):
 
 def main():
     global LIMIT
-    spec = json.loads(sys.argv[1])
+    recipe = json.loads(sys.argv[1])
     out = sys.argv[2]
-    LIMIT = spec.get("cut")
-    made = globals()[spec["format"]](spec)
+    LIMIT = recipe.get("cut")
+    made = globals()[recipe["format"]](recipe)
     header, body, image = made[0], made[1], made[2]
     whole = header + body
-    cut = spec.get("cut")
+    cut = recipe.get("cut")
     if cut is not None:
         whole = whole[:cut]
-    if spec["format"] == "spe":
+    if recipe["format"] == "spe":
         start, planes, frame_bytes = made[3], made[4], made[5]
-        h = spec["height"]
+        h = recipe["height"]
         row = frame_bytes // h if h else 0
         kept = max(len(whole) - start, 0)
         expect = bytearray()

@@ -15,12 +15,12 @@
 
 namespace cameratest {
 
-// Writes the fixture of the JSON spec to path (and path.expect).
-inline void makeFixture(const std::filesystem::path& path, const std::string& spec) {
+// Writes the fixture of the JSON recipe to path (and path.expect).
+inline void makeFixture(const std::filesystem::path& path, const std::string& recipe) {
     const auto r = testsupport::run({testsupport::python(),
-                                     TARVINE_SOURCE_DIR "/imgio/tests/camera_fixtures.py", spec,
+                                     TARVINE_SOURCE_DIR "/imgio/tests/camera_fixtures.py", recipe,
                                      path.string()});
-    ASSERT_EQ(r.exitCode, 0) << spec << "\n" << r.err;
+    ASSERT_EQ(r.exitCode, 0) << recipe << "\n" << r.err;
 }
 
 inline std::string expectedPlanes(const std::filesystem::path& path) {

@@ -18,7 +18,7 @@ using bitmapformats::oracle;
 
 struct Gb200Kind {
     int kind;
-    const char* spec; // the generator's JSON without the file-specific keys
+    const char* recipe; // the generator's JSON without the file-specific keys
 };
 
 const Gb200Kind kGb200Kinds[] = {
@@ -37,9 +37,9 @@ const Gb200Kind kGb200Kinds[] = {
 
 class Gb200Read : public bitmapformats::BitmapFormatsTest {
 protected:
-    fs::path make(const std::string& spec, const std::string& name = "cell.gb") {
+    fs::path make(const std::string& recipe, const std::string& name = "cell.gb") {
         const fs::path file = dir_.path() / name;
-        oracle({"gb200-make", file.string(), "{" + spec + "}"});
+        oracle({"gb200-make", file.string(), "{" + recipe + "}"});
         return file;
     }
 
@@ -76,7 +76,7 @@ class Gb200ReadKind : public Gb200Read, public ::testing::WithParamInterface<Gb2
 
 TEST_P(Gb200ReadKind, EqualsTheIndependentReader) {
     TARVINE_REQUIRE_PYTHON_MODULE("numpy");
-    const fs::path file = make(GetParam().spec);
+    const fs::path file = make(GetParam().recipe);
     const QJsonObject want = expected(file);
     const MM_IMAGE_HANDLE image = ReadGB200(file.c_str());
     ASSERT_NE(image, 0u) << imgio::lastErrorText();
@@ -162,7 +162,7 @@ TEST_F(Gb200Read, RefusalsCarryTheirCodes) {
     TARVINE_REQUIRE_PYTHON_MODULE("numpy");
     struct Case {
         const char* what;
-        std::string spec;
+        std::string recipe;
         int32_t code;
     };
     const std::string common = R"("w":3,"h":2,"row0":0,"col0":0,"planes":2,"res":[1,1,1])";
@@ -178,7 +178,7 @@ TEST_F(Gb200Read, RefusalsCarryTheirCodes) {
 
     };
     for (const Case& c : cases) {
-        const fs::path file = make(c.spec);
+        const fs::path file = make(c.recipe);
         imgio::resetLastError();
         EXPECT_EQ(ReadGB200(file.c_str()), 0u) << c.what;
         EXPECT_EQ(imgio::lastErrorCode(), c.code) << c.what << ": " << imgio::lastErrorText();

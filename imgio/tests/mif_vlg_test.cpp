@@ -31,7 +31,7 @@ protected:
 
 struct GreyCase {
     const char* what;
-    std::string spec;
+    std::string recipe;
     bool read;
 };
 
@@ -52,7 +52,7 @@ TEST_F(GreyPlaneFiles, MifFilesReadWholeOrNotAtAll) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path file = dir_ / (std::string(c.what) + ".mif");
-        makeFixture(file, c.spec);
+        makeFixture(file, c.recipe);
         const MM_IMAGE_HANDLE image = ReadMIF(file.c_str());
         EXPECT_EQ(imgio::lastErrorCode(), 0);
         if (!c.read) {
@@ -89,7 +89,7 @@ TEST_F(GreyPlaneFiles, VisilogFilesByMagicWithTheDefaultEntryZero) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path file = dir_ / (std::string(c.what) + ".vlg");
-        makeFixture(file, c.spec);
+        makeFixture(file, c.recipe);
         const MM_IMAGE_HANDLE image = ReadVLG(file.c_str());
         EXPECT_EQ(imgio::lastErrorCode(), 0);
         if (!c.read) {

@@ -70,7 +70,7 @@ protected:
 TEST_F(PmiFiles, ReadsTheTableAndRefusesHostileHeaders) {
     const struct {
         const char* what;
-        std::string spec;
+        std::string recipe;
         bool read;
     } cases[] = {
         {"plain", R"({"format":"pmi","width":7,"height":5,"x_origin":-3,"y_origin":9})", true},
@@ -93,7 +93,7 @@ TEST_F(PmiFiles, ReadsTheTableAndRefusesHostileHeaders) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path file = dir_ / (std::string(c.what) + ".pmi");
-        makeFixture(file, c.spec);
+        makeFixture(file, c.recipe);
         const MM_IMAGE_HANDLE image = ReadPMI(file.c_str());
         EXPECT_EQ(imgio::lastErrorCode(), 0) << "the format records no error";
         if (!c.read) {

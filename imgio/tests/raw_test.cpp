@@ -90,7 +90,7 @@ class RawFiles : public testsupport::DiskStoreTest {};
 TEST_F(RawFiles, LayoutsGiveTheirImages) {
     const struct {
         const char* what;
-        std::string spec;
+        std::string recipe;
         imgio::raw::RawLayout layout;
         int32_t type;
     } cases[] = {
@@ -122,7 +122,7 @@ TEST_F(RawFiles, LayoutsGiveTheirImages) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path file = dir_ / (std::string(c.what) + ".raw");
-        makeFixture(file, c.spec);
+        makeFixture(file, c.recipe);
         const MM_IMAGE_HANDLE image = imgio::raw::readRawWithLayout(file.c_str(), c.layout);
         ASSERT_NE(image, 0u);
         EXPECT_EQ(MM_GetImageType(image), c.type);
@@ -135,7 +135,7 @@ TEST_F(RawFiles, LayoutsGiveTheirImages) {
         }
         MM_DeleteImage(image);
     }
-    // The spec's bytes: 0x12 0x34 swapped is the value 0x1234.
+    // The bytes 0x12 0x34, swapped, are the value 0x1234.
     testsupport::writeFile(dir_ / "word.raw", std::string("\x12\x34", 2));
     const MM_IMAGE_HANDLE word =
         imgio::raw::readRawWithLayout((dir_ / "word.raw").c_str(), {1, 1, 16, 1, 0, 0});

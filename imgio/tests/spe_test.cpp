@@ -144,7 +144,7 @@ TEST_F(SpeFiles, HostileFilesGiveTheirCodeAndNoImage) {
     const std::string plain = R"("format":"spe","width":6,"height":5,"type":3)";
     const struct {
         const char* what;
-        std::string spec;
+        std::string recipe;
         int32_t code; // 0: the image is read, zeros where the file ends
     } cases[] = {
         {"pixels cut", "{" + plain + R"(,"frames":3,"cut":4200})", 0},
@@ -167,7 +167,7 @@ TEST_F(SpeFiles, HostileFilesGiveTheirCodeAndNoImage) {
         SCOPED_TRACE(c.what);
         imgio::resetLastError();
         const fs::path file = dir_ / (std::string(c.what) + ".spe");
-        makeFixture(file, c.spec);
+        makeFixture(file, c.recipe);
         const MM_IMAGE_HANDLE image = imgio::ReadPI(file.c_str());
         EXPECT_EQ(imgio::lastErrorCode(), c.code) << imgio::lastErrorText();
         if (c.code != 0) {

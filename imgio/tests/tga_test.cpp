@@ -189,7 +189,7 @@ TEST_F(TgaRead, FileRowsLandOnTheirPictureRows) {
 TEST_F(TgaRead, PixelKindsGiveTheirColours) {
     struct Case {
         const char* what;
-        TgaSpec spec;
+        TgaSpec recipe;
         std::vector<uint8_t> bgr; // the first pixel
     };
     const Case cases[] = {
@@ -224,7 +224,7 @@ TEST_F(TgaRead, PixelKindsGiveTheirColours) {
          {42, 42, 42}},
     };
     for (const Case& c : cases) {
-        const auto file = write("kind.tga", tgaBytes(c.spec));
+        const auto file = write("kind.tga", tgaBytes(c.recipe));
         const MM_IMAGE_HANDLE image = ReadTGA(file.c_str());
         ASSERT_NE(image, 0u) << c.what;
         const std::vector<uint8_t> got = leaf(image);

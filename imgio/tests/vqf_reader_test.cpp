@@ -54,9 +54,9 @@ protected:
         DiskStoreTest::TearDown();
     }
 
-    std::string write(const VqfFileSpec& spec, const std::string& name = "run1.vqf") {
+    std::string write(const VqfFileSpec& recipe, const std::string& name = "run1.vqf") {
         const fs::path path = dir_.path() / name;
-        EXPECT_TRUE(vqffileio::writeVqfFile(path.string(), spec));
+        EXPECT_TRUE(vqffileio::writeVqfFile(path.string(), recipe));
         return path.string();
     }
 
@@ -66,14 +66,14 @@ protected:
     }
 
     static VqfFileSpec signalAndReference() {
-        VqfFileSpec spec;
-        spec.sources.push_back(vqfCountingSource(VQFIO_SOURCE_SIGNAL, 6, 4, 3));
-        spec.sources.push_back(vqfCountingSource(VQFIO_SOURCE_REFERENCE, 5, 2, 2));
-        spec.properties.push_back(
+        VqfFileSpec recipe;
+        recipe.sources.push_back(vqfCountingSource(VQFIO_SOURCE_SIGNAL, 6, 4, 3));
+        recipe.sources.push_back(vqfCountingSource(VQFIO_SOURCE_REFERENCE, 5, 2, 2));
+        recipe.properties.push_back(
             {VQFIO_SOURCE_SIGNAL, VQFIO_PROPERTY_DOUBLE, "TarvineCycleTime", "0.1"});
-        spec.properties.push_back(
+        recipe.properties.push_back(
             {VQFIO_SOURCE_REFERENCE, VQFIO_PROPERTY_DOUBLE, "TarvineCycleTime", "0.5"});
-        return spec;
+        return recipe;
     }
 
     // Reads with every box recorded; the progress counters are clear after.
@@ -128,8 +128,8 @@ TEST_F(VqfReader, EachPresentSourceBecomesAnImageAndTheLastIsReturned) {
     const std::pair defaultMap(MM_GetMapMin(plain), MM_GetMapMax(plain));
     MM_DeleteImage(plain);
 
-    const VqfFileSpec spec = signalAndReference();
-    const MM_IMAGE_HANDLE reference = read(write(spec));
+    const VqfFileSpec recipe = signalAndReference();
+    const MM_IMAGE_HANDLE reference = read(write(recipe));
     ASSERT_NE(reference, 0u);
     EXPECT_TRUE(script_.Shown().empty());
     EXPECT_EQ(nameOf(reference), named("_reference.VQF"));
@@ -137,7 +137,7 @@ TEST_F(VqfReader, EachPresentSourceBecomesAnImageAndTheLastIsReturned) {
     ASSERT_NE(signal, 0u);
 
     for (const auto& [image, src] :
-         {std::pair{signal, spec.sources[0]}, {reference, spec.sources[1]}}) {
+         {std::pair{signal, recipe.sources[0]}, {reference, recipe.sources[1]}}) {
         EXPECT_EQ(MM_GetImageType(image), MM_32_BIT_FLOAT);
         EXPECT_EQ(MM_GetSize(image, 0), src.lastColumn + 1);
         EXPECT_EQ(MM_GetSize(image, 1), src.lastRow + 1);
@@ -168,16 +168,16 @@ TEST_F(VqfReader, EachPresentSourceBecomesAnImageAndTheLastIsReturned) {
         EXPECT_LT(MM_GetMapMax(image), 1000.0);
     }
     // Reading the file again makes images of unique names.
-    const MM_IMAGE_HANDLE again = read(write(spec));
+    const MM_IMAGE_HANDLE again = read(write(recipe));
     ASSERT_NE(again, 0u);
     EXPECT_NE(nameOf(again), named("_reference.VQF"));
 }
 
 TEST_F(VqfReader, BinningDividesTheSensorAreaAndSetsTheResolution) {
-    VqfFileSpec spec;
-    spec.sources.push_back(vqfCountingSource(VQFIO_SOURCE_BACKGROUND, 256, 256, 2, 2));
-    ASSERT_EQ(spec.sources[0].lastColumn, 511u);
-    const MM_IMAGE_HANDLE image = read(write(spec));
+    VqfFileSpec recipe;
+    recipe.sources.push_back(vqfCountingSource(VQFIO_SOURCE_BACKGROUND, 256, 256, 2, 2));
+    ASSERT_EQ(recipe.sources[0].lastColumn, 511u);
+    const MM_IMAGE_HANDLE image = read(write(recipe));
     ASSERT_NE(image, 0u);
     EXPECT_EQ(nameOf(image), named("_background.VQF"));
     EXPECT_EQ(MM_GetSize(image, 0), 256u);
@@ -185,7 +185,7 @@ TEST_F(VqfReader, BinningDividesTheSensorAreaAndSetsTheResolution) {
     EXPECT_DOUBLE_EQ(MM_GetResolution(image, 0), 2.0);
     EXPECT_DOUBLE_EQ(MM_GetResolution(image, 1), 2.0);
     EXPECT_DOUBLE_EQ(MM_GetResolution(image, 2), 1.0);
-    EXPECT_EQ(frame(image, 1), written(spec.sources[0], 1));
+    EXPECT_EQ(frame(image, 1), written(recipe.sources[0], 1));
 }
 
 TEST_F(VqfReader, FramesAreStampedFromTheSignalSourcesCycleTime) {
@@ -207,10 +207,10 @@ TEST_F(VqfReader, FramesAreStampedFromTheSignalSourcesCycleTime) {
         {"reference only", VQFIO_PROPERTY_DOUBLE, "0.1", VQFIO_SOURCE_REFERENCE, 0.0},
     };
     for (const Case& c : cases) {
-        VqfFileSpec spec;
-        spec.sources.push_back(vqfCountingSource(VQFIO_SOURCE_SIGNAL, 3, 2, 3));
-        spec.properties.push_back({c.propertySource, c.type, "TarvineCycleTime", c.value});
-        const MM_IMAGE_HANDLE image = read(write(spec, std::string("c_") + c.what + ".vqf"));
+        VqfFileSpec recipe;
+        recipe.sources.push_back(vqfCountingSource(VQFIO_SOURCE_SIGNAL, 3, 2, 3));
+        recipe.properties.push_back({c.propertySource, c.type, "TarvineCycleTime", c.value});
+        const MM_IMAGE_HANDLE image = read(write(recipe, std::string("c_") + c.what + ".vqf"));
         ASSERT_NE(image, 0u) << c.what;
         for (uint32_t j = 0; j < 3; ++j)
             EXPECT_EQ(stamp(image, j), c.step * j) << c.what << " " << j;
@@ -218,23 +218,24 @@ TEST_F(VqfReader, FramesAreStampedFromTheSignalSourcesCycleTime) {
     EXPECT_TRUE(script_.Shown().empty());
 
     // Every source takes the signal source's value, under its own type.
-    VqfFileSpec spec;
-    spec.sources.push_back(vqfCountingSource(VQFIO_SOURCE_SIGNAL, 3, 2, 1));
-    spec.sources.push_back(vqfCountingSource(VQFIO_SOURCE_LIVE, 3, 2, 3));
-    spec.properties.push_back(
+    VqfFileSpec recipe;
+    recipe.sources.push_back(vqfCountingSource(VQFIO_SOURCE_SIGNAL, 3, 2, 1));
+    recipe.sources.push_back(vqfCountingSource(VQFIO_SOURCE_LIVE, 3, 2, 3));
+    recipe.properties.push_back(
         {VQFIO_SOURCE_SIGNAL, VQFIO_PROPERTY_DOUBLE, "TarvineCycleTime", "0.2"});
-    spec.properties.push_back({VQFIO_SOURCE_LIVE, VQFIO_PROPERTY_DOUBLE, "TarvineCycleTime", "9"});
-    const MM_IMAGE_HANDLE live = read(write(spec, "live.vqf"));
+    recipe.properties.push_back(
+        {VQFIO_SOURCE_LIVE, VQFIO_PROPERTY_DOUBLE, "TarvineCycleTime", "9"});
+    const MM_IMAGE_HANDLE live = read(write(recipe, "live.vqf"));
     ASSERT_NE(live, 0u);
     EXPECT_EQ(stamp(live, 2), 0.2 * 1000.0 * 2);
 }
 
 TEST_F(VqfReader, NoSourcePresentShowsAnEmptyErrorBox) {
-    VqfFileSpec spec;
+    VqfFileSpec recipe;
     auto absent = vqfCountingSource(VQFIO_SOURCE_SIGNAL, 2, 2, 1);
     absent.present = false;
-    spec.sources.push_back(absent);
-    EXPECT_EQ(read(write(spec)), 0u);
+    recipe.sources.push_back(absent);
+    EXPECT_EQ(read(write(recipe)), 0u);
     const auto shown = script_.Shown();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, "");
@@ -306,17 +307,17 @@ TEST_F(VqfReader, EveryCodeOfTheLibraryAddsItsText) {
 }
 
 TEST_F(VqfReader, AFrameThatCannotBeReadKeepsItsInitialPixels) {
-    const VqfFileSpec spec = signalAndReference();
-    const std::string path = write(spec);
+    const VqfFileSpec recipe = signalAndReference();
+    const std::string path = write(recipe);
     VQFIO_TestFailCall(VQFIO_CALL_GET_FRAME, VQFIO_FILE_ACCESS_ERROR, 1);
     const imgio::VqfReadOutcome r = imgio::readVqfFile(path.c_str());
     ASSERT_NE(r.image, 0u);
     EXPECT_EQ(r.errors, "Error: VQF File Access Error\n");
     const MM_IMAGE_HANDLE signal = MM_NameToHandle(named("_signal.VQF").c_str());
     ASSERT_NE(signal, 0u);
-    EXPECT_EQ(frame(signal, 0), written(spec.sources[0], 0));
+    EXPECT_EQ(frame(signal, 0), written(recipe.sources[0], 0));
     EXPECT_EQ(frame(signal, 1), std::vector<float>(24, 0.0f));
-    EXPECT_EQ(frame(signal, 2), written(spec.sources[0], 2));
+    EXPECT_EQ(frame(signal, 2), written(recipe.sources[0], 2));
     EXPECT_EQ(stamp(signal, 2), 200.0);
 }
 
@@ -339,15 +340,15 @@ TEST_F(VqfReader, FrameSizeOtherThanTheSubImageStopsTheRead) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MM_DeleteAllImages();
-        VqfFileSpec spec = signalAndReference();
-        spec.sources.push_back(vqfCountingSource(VQFIO_SOURCE_LIVE, 2, 2, 1));
-        auto& bad = spec.sources[c.source == VQFIO_SOURCE_SIGNAL ? 0 : 1];
+        VqfFileSpec recipe = signalAndReference();
+        recipe.sources.push_back(vqfCountingSource(VQFIO_SOURCE_LIVE, 2, 2, 1));
+        auto& bad = recipe.sources[c.source == VQFIO_SOURCE_SIGNAL ? 0 : 1];
         bad.lastColumn = c.lastColumn;
         bad.lastRow = c.lastRow;
         bad.binHorizontal = bad.binVertical = c.bin;
         bad.framePixels = c.framePixels;
         bad.frames = c.framePixels ? uint32_t(bad.pixels.size() / c.framePixels) : 0;
-        const imgio::VqfReadOutcome r = imgio::readVqfFile(write(spec).c_str());
+        const imgio::VqfReadOutcome r = imgio::readVqfFile(write(recipe).c_str());
         EXPECT_EQ(r.errors, "Error Calculating Image Size\n");
         const MM_IMAGE_HANDLE signal = MM_NameToHandle(named("_signal.VQF").c_str());
         EXPECT_EQ(r.image, c.signalStays ? signal : 0u);
@@ -359,10 +360,10 @@ TEST_F(VqfReader, FrameSizeOtherThanTheSubImageStopsTheRead) {
 }
 
 TEST_F(VqfReader, NoSubImageEndsTheReadWithThePreviousSource) {
-    VqfFileSpec spec = signalAndReference();
-    spec.sources[1].subImages = 0;
-    spec.sources.push_back(vqfCountingSource(VQFIO_SOURCE_LIVE, 2, 2, 1));
-    const imgio::VqfReadOutcome r = imgio::readVqfFile(write(spec).c_str());
+    VqfFileSpec recipe = signalAndReference();
+    recipe.sources[1].subImages = 0;
+    recipe.sources.push_back(vqfCountingSource(VQFIO_SOURCE_LIVE, 2, 2, 1));
+    const imgio::VqfReadOutcome r = imgio::readVqfFile(write(recipe).c_str());
     EXPECT_EQ(r.errors, "");
     EXPECT_EQ(r.image, MM_NameToHandle(named("_signal.VQF").c_str()));
     EXPECT_NE(r.image, 0u);

@@ -24,19 +24,19 @@ void vqfPutU64(std::string& out, uint64_t v) {
 
 } // namespace
 
-std::string encodeVqf(const VqfFileSpec& spec) {
+std::string encodeVqf(const VqfFileSpec& recipe) {
     std::string out(reinterpret_cast<const char*>(kVqfMagic), sizeof kVqfMagic);
     vqfPutU32(out, kVqfVersion);
-    vqfPutU32(out, static_cast<uint32_t>(spec.sources.size()));
-    vqfPutU32(out, static_cast<uint32_t>(spec.properties.size()));
+    vqfPutU32(out, static_cast<uint32_t>(recipe.sources.size()));
+    vqfPutU32(out, static_cast<uint32_t>(recipe.properties.size()));
     vqfPutU32(out, 0);
 
     uint64_t propertyBytes = 0;
-    for (const VqfPropertySpec& p : spec.properties)
+    for (const VqfPropertySpec& p : recipe.properties)
         propertyBytes += kVqfPropertyHeadBytes + p.name.size() + p.value.size();
     uint64_t dataOffset =
-        kVqfHeaderBytes + spec.sources.size() * kVqfSourceRecordBytes + propertyBytes;
-    for (const VqfSourceSpec& s : spec.sources) {
+        kVqfHeaderBytes + recipe.sources.size() * kVqfSourceRecordBytes + propertyBytes;
+    for (const VqfSourceSpec& s : recipe.sources) {
         for (uint32_t v :
              {s.code, uint32_t{s.present}, s.frames, s.subImages, s.firstColumn, s.firstRow,
               s.lastColumn, s.lastRow, s.binHorizontal, s.binVertical, s.framePixels, 0u})
@@ -44,7 +44,7 @@ std::string encodeVqf(const VqfFileSpec& spec) {
         vqfPutU64(out, s.pixels.empty() ? 0 : dataOffset);
         dataOffset += s.pixels.size() * sizeof(float);
     }
-    for (const VqfPropertySpec& p : spec.properties) {
+    for (const VqfPropertySpec& p : recipe.properties) {
         vqfPutU32(out, p.source);
         vqfPutU32(out, static_cast<uint32_t>(p.type));
         vqfPutU32(out, static_cast<uint32_t>(p.name.size()));
@@ -52,13 +52,13 @@ std::string encodeVqf(const VqfFileSpec& spec) {
         out += p.name;
         out += p.value;
     }
-    for (const VqfSourceSpec& s : spec.sources)
+    for (const VqfSourceSpec& s : recipe.sources)
         out.append(reinterpret_cast<const char*>(s.pixels.data()), s.pixels.size() * sizeof(float));
     return out;
 }
 
-bool writeVqfFile(const std::string& path, const VqfFileSpec& spec) {
-    const std::string bytes = encodeVqf(spec);
+bool writeVqfFile(const std::string& path, const VqfFileSpec& recipe) {
+    const std::string bytes = encodeVqf(recipe);
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     file.close();

@@ -30,36 +30,36 @@ protected:
         VQFIO_CloseFile();
     }
 
-    std::string write(const VqfFileSpec& spec, const std::string& name = "f.vqf") {
+    std::string write(const VqfFileSpec& recipe, const std::string& name = "f.vqf") {
         const std::string path = (dir_.path() / name).string();
-        EXPECT_TRUE(vqffileio::writeVqfFile(path, spec));
+        EXPECT_TRUE(vqffileio::writeVqfFile(path, recipe));
         return path;
     }
 
     // Two present sources (one binned, with two sub-images), one absent,
     // and properties of two types.
     static VqfFileSpec sample() {
-        VqfFileSpec spec;
-        spec.sources.push_back(vqffileio::vqfCountingSource(VQFIO_SOURCE_SIGNAL, 5, 3, 4));
+        VqfFileSpec recipe;
+        recipe.sources.push_back(vqffileio::vqfCountingSource(VQFIO_SOURCE_SIGNAL, 5, 3, 4));
         vqffileio::VqfSourceSpec reference;
         reference.code = VQFIO_SOURCE_REFERENCE;
         reference.present = false;
-        spec.sources.push_back(reference);
+        recipe.sources.push_back(reference);
         auto live = vqffileio::vqfCountingSource(VQFIO_SOURCE_LIVE, 2, 2, 2, 3);
         live.subImages = 2;
-        spec.sources.push_back(live);
-        spec.properties.push_back(
+        recipe.sources.push_back(live);
+        recipe.properties.push_back(
             {VQFIO_SOURCE_SIGNAL, VQFIO_PROPERTY_DOUBLE, "TarvineCycleTime", "0.125"});
-        spec.properties.push_back({VQFIO_SOURCE_LIVE, VQFIO_PROPERTY_TEXT, "Camera", "cam 7"});
-        return spec;
+        recipe.properties.push_back({VQFIO_SOURCE_LIVE, VQFIO_PROPERTY_TEXT, "Camera", "cam 7"});
+        return recipe;
     }
 
     testsupport::TempDir dir_;
 };
 
 TEST_F(VqfFileIo, CallsGiveWhatTheWriterWrote) {
-    const VqfFileSpec spec = sample();
-    ASSERT_EQ(VQFIO_ReadFromFile(write(spec).c_str()), VQFIO_SUCCESS);
+    const VqfFileSpec recipe = sample();
+    ASSERT_EQ(VQFIO_ReadFromFile(write(recipe).c_str()), VQFIO_SUCCESS);
     int32_t flag = -1;
     EXPECT_EQ(VQFIO_IsLoaded(&flag), VQFIO_SUCCESS);
     EXPECT_EQ(flag, 1);
@@ -73,7 +73,7 @@ TEST_F(VqfFileIo, CallsGiveWhatTheWriterWrote) {
     EXPECT_EQ(VQFIO_GetNumberFrames(VQFIO_SOURCE_REFERENCE, &n), VQFIO_DATA_NOT_PRESENT);
     EXPECT_EQ(VQFIO_GetNumberFrames(VQFIO_SOURCE_BACKGROUND, &n), VQFIO_DATA_NOT_PRESENT);
 
-    for (const auto& src : {spec.sources[0], spec.sources[2]}) {
+    for (const auto& src : {recipe.sources[0], recipe.sources[2]}) {
         ASSERT_EQ(VQFIO_GetNumberFrames(src.code, &n), VQFIO_SUCCESS);
         EXPECT_EQ(n, src.frames);
         ASSERT_EQ(VQFIO_GetNumberSubImages(src.code, &n), VQFIO_SUCCESS);
@@ -294,17 +294,17 @@ testsupport::CommandResult vqfPython(const std::string& mode, const std::string&
 
 TEST_F(VqfFileIo, IndependentReaderReadsOurFiles) {
     TARVINE_REQUIRE_TOOL(testsupport::python());
-    const VqfFileSpec spec = sample();
-    const auto r = vqfPython("read", write(spec));
+    const VqfFileSpec recipe = sample();
+    const auto r = vqfPython("read", write(recipe));
     ASSERT_EQ(r.exitCode, 0) << r.err;
 
     std::ostringstream expected;
-    for (const auto& s : spec.sources)
+    for (const auto& s : recipe.sources)
         expected << "source " << s.code << ' ' << int(s.present) << ' ' << s.frames << ' '
                  << s.subImages << ' ' << s.firstColumn << ' ' << s.firstRow << ' ' << s.lastColumn
                  << ' ' << s.lastRow << ' ' << s.binHorizontal << ' ' << s.binVertical << ' '
                  << s.framePixels << '\n';
-    for (const auto& p : spec.properties)
+    for (const auto& p : recipe.properties)
         expected << "property\t" << p.source << '\t' << p.type << '\t' << p.name << '\t' << p.value
                  << '\n';
     std::istringstream out(r.out);
@@ -319,7 +319,7 @@ TEST_F(VqfFileIo, IndependentReaderReadsOurFiles) {
         std::istringstream f(line);
         uint32_t code = 0, j = 0;
         f >> head >> code >> j;
-        const auto& src = code == VQFIO_SOURCE_SIGNAL ? spec.sources[0] : spec.sources[2];
+        const auto& src = code == VQFIO_SOURCE_SIGNAL ? recipe.sources[0] : recipe.sources[2];
         for (uint32_t i = 0; i < src.framePixels; ++i) {
             std::string v;
             ASSERT_TRUE(f >> v);
@@ -331,7 +331,7 @@ TEST_F(VqfFileIo, IndependentReaderReadsOurFiles) {
     EXPECT_EQ(frameLines, 6u);
 
     // It refuses what the library refuses.
-    testsupport::writeFile(dir_.path() / "cut.vqf", vqffileio::encodeVqf(spec).substr(0, 200));
+    testsupport::writeFile(dir_.path() / "cut.vqf", vqffileio::encodeVqf(recipe).substr(0, 200));
     EXPECT_EQ(vqfPython("read", (dir_.path() / "cut.vqf").string()).exitCode, 1);
 }
 

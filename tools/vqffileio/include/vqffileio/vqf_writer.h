@@ -39,9 +39,9 @@ struct VqfFileSpec {
 };
 
 // The file's bytes.
-std::string encodeVqf(const VqfFileSpec& spec);
+std::string encodeVqf(const VqfFileSpec& recipe);
 // Writes the file; false when it cannot be written.
-bool writeVqfFile(const std::string& path, const VqfFileSpec& spec);
+bool writeVqfFile(const std::string& path, const VqfFileSpec& recipe);
 
 // A source of frames x (width x height) pixels over the rectangle from
 // (0, 0) with the given binning, frame f's pixel i holding f * 1000 + i.
