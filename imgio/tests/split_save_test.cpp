@@ -41,7 +41,7 @@ TEST(SplitDims, NamesAreRecognisedWholeAndInOrder) {
         {{{"depth", 600}}, imgio::edZ, 0},
     };
     for (const auto& c : cases) {
-        imgio::SplitDimNames names;
+        imgio::SaveDimensions names;
         for (size_t i = 0; i < c.dims.size(); ++i) {
             names.names[2 + i] = c.dims[i].first;
             names.sizes[2 + i] = c.dims[i].second;
@@ -59,7 +59,7 @@ TEST(SplitDims, NamesAreRecognisedWholeAndInOrder) {
 }
 
 TEST(SplitDims, SelectionChangesPresentDimensionsOnly) {
-    imgio::SplitDimNames names;
+    imgio::SaveDimensions names;
     names.names[2] = "time";
     names.sizes[2] = 4;
     const imgio::TExtractImageDimensions dims(names);

@@ -7,21 +7,10 @@
 
 namespace imgio {
 
-SplitDimNames splitDimNamesOf(MM_IMAGE_HANDLE image) {
-    SplitDimNames dims;
-    for (int d = 0; d < 10; ++d) {
-        char name[64] = {};
-        MM_GetDimName(image, d, name);
-        dims.names[d] = name;
-        dims.sizes[d] = MM_GetSize(image, d);
-    }
-    return dims;
-}
-
 TExtractImageDimensions::TExtractImageDimensions(MM_IMAGE_HANDLE image)
-    : TExtractImageDimensions(splitDimNamesOf(image), image) {}
+    : TExtractImageDimensions(saveDimensionsOf(image), image) {}
 
-TExtractImageDimensions::TExtractImageDimensions(const SplitDimNames& dims, MM_IMAGE_HANDLE image)
+TExtractImageDimensions::TExtractImageDimensions(const SaveDimensions& dims, MM_IMAGE_HANDLE image)
     : image_(image) {
     AddDimByName(edField, "xy", dims);
     AddDimByName(edWell, "well", dims);
@@ -38,7 +27,7 @@ TExtractImageDimensions::TExtractImageDimensions(const SplitDimNames& dims, MM_I
 }
 
 bool TExtractImageDimensions::AddDimByName(EExtractDim d, const char* name,
-                                           const SplitDimNames& dims) {
+                                           const SaveDimensions& dims) {
     for (int k = 2; k < 10; ++k) {
         if (strcasecmp(dims.names[k].c_str(), name) != 0)
             continue;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "imagestore/imagestore.h"
+#include "save_warnings.h"
 
 #include <cstdint>
 #include <map>
@@ -35,16 +36,11 @@ struct TExtractDimInfo {
 static_assert(sizeof(TExtractDimInfo) == 6);
 
 // The names and sizes of an image's ten dimensions.
-struct SplitDimNames {
-    std::string names[10];
-    uint32_t sizes[10] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-};
-SplitDimNames splitDimNamesOf(MM_IMAGE_HANDLE image);
 
 class TExtractImageDimensions {
 public:
     explicit TExtractImageDimensions(MM_IMAGE_HANDLE image);
-    explicit TExtractImageDimensions(const SplitDimNames& dims, MM_IMAGE_HANDLE image = 0);
+    explicit TExtractImageDimensions(const SaveDimensions& dims, MM_IMAGE_HANDLE image = 0);
 
     MM_IMAGE_HANDLE image() const { return image_; }
     bool Contains(EExtractDim d) const { return dims_.count(d) != 0; }
@@ -63,7 +59,7 @@ private:
     // Enters the first of dimensions 2..9 named exactly `name` (ASCII
     // case-insensitive) when its size is above 1; true when the name was
     // found at all, so that alternative names are not tried.
-    bool AddDimByName(EExtractDim d, const char* name, const SplitDimNames& dims);
+    bool AddDimByName(EExtractDim d, const char* name, const SaveDimensions& dims);
 
     MM_IMAGE_HANDLE image_ = 0;
     std::map<EExtractDim, TExtractDimInfo> dims_;
