@@ -16,4 +16,13 @@ bool progressCallbacksComplete();
 int BeginBusy();
 int EndBusy();
 
+// BeginBusy now, EndBusy on every way out.
+class BusyScope {
+public:
+    BusyScope() { BeginBusy(); }
+    ~BusyScope() { EndBusy(); }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+};
+
 } // namespace imgio

@@ -31,26 +31,4 @@ std::optional<std::vector<uint8_t>> bitmapFamilyReadFile(const std::string& path
     return bytes;
 }
 
-BitmapFamilyFileCount::BitmapFamilyFileCount() : owns_(fileProgress().FileCount == 0) {
-    if (owns_)
-        BeginFileProgress();
-}
-
-BitmapFamilyFileCount::~BitmapFamilyFileCount() {
-    if (owns_)
-        ClearFileProgress();
-}
-
-bool BitmapFamilyFileCount::firstFile() const {
-    return fileProgress().FileIndex <= 1;
-}
-
-BitmapFamilyBusy::BitmapFamilyBusy() {
-    BeginBusy();
-}
-
-BitmapFamilyBusy::~BitmapFamilyBusy() {
-    EndBusy();
-}
-
 } // namespace imgio

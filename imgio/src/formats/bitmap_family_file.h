@@ -2,8 +2,10 @@
 // GB200 readers.
 #pragma once
 
+#include "file_progress.h"
 #include "imagestore/imagestore.h"
 #include "owned_image.h"
+#include "progress.h"
 
 #include <cstdint>
 #include <optional>
@@ -17,29 +19,5 @@ bool bitmapFamilyIsFile(const std::string& path);
 
 // The bytes of a regular file; nothing when it cannot be opened or read.
 std::optional<std::vector<uint8_t>> bitmapFamilyReadFile(const std::string& path);
-
-// The multi-file count of one file a reader starts when none runs, and
-// clears on every way out when it started it.
-class BitmapFamilyFileCount {
-public:
-    BitmapFamilyFileCount();
-    ~BitmapFamilyFileCount();
-    BitmapFamilyFileCount(const BitmapFamilyFileCount&) = delete;
-    BitmapFamilyFileCount& operator=(const BitmapFamilyFileCount&) = delete;
-    // True while the operation is at its first file.
-    bool firstFile() const;
-
-private:
-    bool owns_;
-};
-
-// BeginBusy now, EndBusy on every way out.
-class BitmapFamilyBusy {
-public:
-    BitmapFamilyBusy();
-    ~BitmapFamilyBusy();
-    BitmapFamilyBusy(const BitmapFamilyBusy&) = delete;
-    BitmapFamilyBusy& operator=(const BitmapFamilyBusy&) = delete;
-};
 
 } // namespace imgio

@@ -30,7 +30,7 @@ Err dibRefusalError(DibRefusal r) {
 }
 
 MM_IMAGE_HANDLE dibReadFile(const std::string& path) {
-    const BitmapFamilyFileCount count;
+    const OwnedFileCount count;
     if (count.firstFile()) {
         ShowProgressText("Reading Bitmap file");
         ShowProgressPercent(2);
@@ -84,7 +84,7 @@ MM_IMAGE_HANDLE dibReadFile(const std::string& path) {
 } // namespace imgio
 
 extern "C" IMGIO_API MM_IMAGE_HANDLE ReadDIB(const char* path) {
-    const imgio::BitmapFamilyBusy busy;
+    const imgio::BusyScope busy;
     const std::string p = path ? path : "";
     try {
         return imgio::dibReadFile(p);

@@ -29,7 +29,7 @@ void fenApplyHeader(MM_IMAGE_HANDLE image, const FenHeader& h, const FenPixelCod
 }
 
 MM_IMAGE_HANDLE fenRead(const std::string& path) {
-    const fixedio::OwnedFileCount count;
+    const OwnedFileCount count;
     FileProgressCounters& c = fileProgress();
     if (!c.ProgressSuppressed) {
         c.ImagesPerFile = 1;

@@ -135,19 +135,6 @@ LeafLock::~LeafLock() {
         MM_Unlock(leaf_, mode_);
 }
 
-OwnedFileCount::OwnedFileCount() {
-    FileProgressCounters& c = fileProgress();
-    if (c.FileCount == 0) {
-        BeginFileProgress();
-        owns_ = true;
-    }
-}
-
-OwnedFileCount::~OwnedFileCount() {
-    if (owns_)
-        ClearFileProgress();
-}
-
 int32_t lastZDimension(MM_IMAGE_HANDLE image) {
     int32_t found = -1;
     for (int32_t d = 2; d < 10; ++d) {

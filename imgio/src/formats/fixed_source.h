@@ -8,6 +8,7 @@
 
 #include "progress.h"
 
+#include "file_progress.h"
 #include "imagestore/imagestore.h"
 
 #include <cstdint>
@@ -122,19 +123,6 @@ private:
     MM_HANDLE leaf_ = 0;
     uint8_t* data_ = nullptr;
     int32_t mode_;
-};
-
-// A multi-file count of one file started by a call when none runs, and
-// cleared again when the call ends.
-class OwnedFileCount {
-public:
-    OwnedFileCount();
-    ~OwnedFileCount();
-    OwnedFileCount(const OwnedFileCount&) = delete;
-    OwnedFileCount& operator=(const OwnedFileCount&) = delete;
-
-private:
-    bool owns_ = false;
 };
 
 // The last of dimensions 2..9 whose name is "z" in any case; -1 when none.

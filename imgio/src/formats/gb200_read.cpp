@@ -105,7 +105,7 @@ std::optional<Gb200Open> gb200Open(const std::string& path) {
 }
 
 MM_IMAGE_HANDLE gb200ReadWhole(const std::string& path) {
-    const BitmapFamilyFileCount count;
+    const OwnedFileCount count;
     auto file = gb200Open(path);
     if (!file)
         return 0;
@@ -142,7 +142,7 @@ MM_IMAGE_HANDLE gb200ReadWhole(const std::string& path) {
 }
 
 MM_IMAGE_HANDLE gb200ReadOne(const std::string& path, const MM_VECTOR& position) {
-    const BitmapFamilyFileCount count;
+    const OwnedFileCount count;
     auto file = gb200Open(path);
     if (!file)
         return 0;
@@ -182,7 +182,7 @@ MM_IMAGE_HANDLE gb200ReadOne(const std::string& path, const MM_VECTOR& position)
 } // namespace imgio
 
 extern "C" IMGIO_API MM_IMAGE_HANDLE ReadGB200(const char* path) {
-    const imgio::BitmapFamilyBusy busy;
+    const imgio::BusyScope busy;
     const std::string p = path ? path : "";
     try {
         return imgio::gb200ReadWhole(p);
@@ -193,7 +193,7 @@ extern "C" IMGIO_API MM_IMAGE_HANDLE ReadGB200(const char* path) {
 }
 
 extern "C" IMGIO_API MM_IMAGE_HANDLE ReadGB200Slice(const char* path, MM_VECTOR* position) {
-    const imgio::BitmapFamilyBusy busy;
+    const imgio::BusyScope busy;
     const std::string p = path ? path : "";
     try {
         return imgio::gb200ReadOne(p, position ? *position : MM_VECTOR{});

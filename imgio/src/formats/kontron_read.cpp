@@ -11,7 +11,7 @@ namespace imgio {
 namespace {
 
 MM_IMAGE_HANDLE ktnRead(const std::string& path) {
-    const fixedio::OwnedFileCount count;
+    const OwnedFileCount count;
     FileProgressCounters& c = fileProgress();
     if (c.FileIndex == 0) {
         ShowProgressText("Reading Kontron file");

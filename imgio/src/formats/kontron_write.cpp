@@ -19,7 +19,7 @@ constexpr uint32_t kKtnLargest = 65535;
 // with progress) or the one plane at a position.
 int32_t ktnWrite(const std::string& path, MM_IMAGE_HANDLE image, const MM_VECTOR* position) {
     const bool whole = position == nullptr;
-    std::optional<fixedio::OwnedFileCount> count;
+    std::optional<OwnedFileCount> count;
     if (whole) {
         count.emplace();
         if (fileProgress().FileIndex == 0) {

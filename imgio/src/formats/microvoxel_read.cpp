@@ -89,7 +89,7 @@ void mvxApplyHeader(MM_IMAGE_HANDLE image, const std::string& path, MvxOpenFile&
 }
 
 MM_IMAGE_HANDLE mvxRead(const std::string& path) {
-    const fixedio::OwnedFileCount count;
+    const OwnedFileCount count;
     FileProgressCounters& c = fileProgress();
     if (c.FileIndex == 0) {
         ShowProgressText("Reading Micro Voxel file");

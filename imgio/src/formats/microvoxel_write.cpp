@@ -139,7 +139,7 @@ int32_t mvxWriteRegion(const std::string& path, MM_IMAGE_HANDLE image, const MM_
 namespace {
 
 int32_t mvxWriteWhole(const std::string& path, MM_IMAGE_HANDLE image) {
-    const fixedio::OwnedFileCount count;
+    const OwnedFileCount count;
     if (fileProgress().FileIndex == 0) {
         ShowProgressText("Saving Micro Voxel file");
         ShowProgressPercent(2);

@@ -13,7 +13,7 @@ namespace imgio {
 namespace {
 
 MM_IMAGE_HANDLE tgaReadFile(const std::string& path) {
-    const BitmapFamilyFileCount count;
+    const OwnedFileCount count;
     const auto bytes = bitmapFamilyReadFile(path);
     if (!bytes)
         return 0;
@@ -40,7 +40,7 @@ MM_IMAGE_HANDLE tgaReadFile(const std::string& path) {
 } // namespace imgio
 
 extern "C" IMGIO_API MM_IMAGE_HANDLE ReadTGA(const char* path) {
-    const imgio::BitmapFamilyBusy busy;
+    const imgio::BusyScope busy;
     try {
         return imgio::tgaReadFile(path ? path : "");
     } catch (...) {

@@ -89,14 +89,6 @@ ProbeStoredHeader probeReadStoredHeader(const std::vector<uint8_t>& mm) {
     return stored;
 }
 
-class ProbeBusy {
-public:
-    ProbeBusy() { BeginBusy(); }
-    ~ProbeBusy() { EndBusy(); }
-    ProbeBusy(const ProbeBusy&) = delete;
-    ProbeBusy& operator=(const ProbeBusy&) = delete;
-};
-
 } // namespace
 
 std::string fileTimeText(std::time_t when) {
@@ -209,7 +201,7 @@ int32_t ProbeMVXHeader(const char* path, FM_IMAGE_HEADER* header) {
 }
 
 int32_t ProbeTIFHeader(const char* path, FM_IMAGE_HEADER* header) {
-    const ProbeBusy busy;
+    const BusyScope busy;
     TifHandle* tif = TIFOpen(path);
     if (tif == nullptr)
         return 0;
