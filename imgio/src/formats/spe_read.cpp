@@ -1,12 +1,13 @@
 // ReadPI: a Princeton SPE file into a new image of its frames.
 #include "camera_file_io.h"
+#include "leaf_fill_lock.h"
+#include "owned_image.h"
 #include "progress.h"
 #include "spe_file.h"
 
 #include "imgio/imgio.h"
-#include "pixel/plane_view.h"
 
-#include <algorithm>
+#include <cstring>
 #include <exception>
 
 namespace imgio {
@@ -46,20 +47,19 @@ Err parseSpeHeader(const uint8_t* header, size_t size, SpeLayout& out) {
 
 void readSpeFrame(TifIo& io, const SpeLayout& layout, uint32_t frame, uint8_t* dst,
                   std::vector<uint8_t>& scratch) {
-    // Rows go in blocks of about 4 MiB: one read per block, then each row
-    // to its place counted from the bottom of the plane.
+    // The frame goes into the plane in one read; its rows, stored from the
+    // bottom up, are then turned over in place while they are still in the
+    // cache (scratch holds one row on the way).
     const size_t rowBytes = static_cast<size_t>(layout.rowBytes());
-    const size_t rowsPerBlock = std::max<size_t>(1, (size_t{4} << 20) / rowBytes);
     const uint64_t frameStart = kSpeHeaderSize + uint64_t{frame} * layout.frameBytes();
-    for (uint32_t first = 0; first < layout.height;) {
-        const size_t rows = std::min<size_t>(rowsPerBlock, layout.height - first);
-        scratch.resize(rows * rowBytes);
-        camera::readOrZero(io, frameStart + uint64_t{first} * rowBytes, scratch.data(),
-                           scratch.size());
-        for (size_t r = 0; r < rows; ++r)
-            std::memcpy(dst + size_t{layout.height - 1 - first - r} * rowBytes,
-                        scratch.data() + r * rowBytes, rowBytes);
-        first += static_cast<uint32_t>(rows);
+    camera::readOrZero(io, frameStart, dst, static_cast<size_t>(layout.frameBytes()));
+    scratch.resize(rowBytes);
+    for (size_t top = 0, bottom = layout.height - 1; top < bottom; ++top, --bottom) {
+        uint8_t* upper = dst + top * rowBytes;
+        uint8_t* lower = dst + bottom * rowBytes;
+        std::memcpy(scratch.data(), upper, rowBytes);
+        std::memcpy(upper, lower, rowBytes);
+        std::memcpy(lower, scratch.data(), rowBytes);
     }
 }
 
@@ -102,13 +102,12 @@ MM_IMAGE_HANDLE speReadFile(const std::string& path) {
     for (uint32_t i = 0; i < layout.frames; ++i) {
         MM_VECTOR at{};
         at.Position[2] = i;
-        try {
-            pixel::LockedPlane plane(image.get(), at, pixel::PlaneAccess::ReadWrite);
-            readSpeFrame(*io, layout, i, reinterpret_cast<uint8_t*>(plane.bytes()), scratch);
-        } catch (const pixel::PlaneError&) {
+        const LeafFillLock plane(image.get(), at, static_cast<size_t>(layout.frameBytes()));
+        if (!plane.data()) {
             recordError(Err::SpeLock, path);
             return 0;
         }
+        readSpeFrame(*io, layout, i, plane.data(), scratch);
         ShowProgressPercent(static_cast<int>(20 + int64_t{i} * 80 / layout.frames));
     }
     return image.release();
