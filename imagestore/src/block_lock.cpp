@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <map>
 
 namespace imagestore {
 
@@ -436,6 +437,44 @@ extern "C" IMAGESTORE_API int32_t MM_IsValidImageHandle(MM_HANDLE handle) {
 
 namespace {
 
+// Files of dirty views unmapped by a purge, each synchronised once: their
+// write-backs all start before the first is waited for.
+class GatheredWriteBacks {
+public:
+    static constexpr size_t kMaxFiles = 64; // open at once
+    GatheredWriteBacks() = default;
+    GatheredWriteBacks(const GatheredWriteBacks&) = delete;
+    GatheredWriteBacks& operator=(const GatheredWriteBacks&) = delete;
+    ~GatheredWriteBacks() { sync(); }
+
+    // Unmaps the unlocked view and keeps its file for the sync; false when
+    // the file cannot be opened (the view is then left as it is).
+    bool add(CacheNode& n) {
+        auto it = files_.find(n.fileHandle);
+        if (it == files_.end()) {
+            if (files_.size() >= kMaxFiles)
+                sync();
+            const int fd = ::open(blockFilePath(n.fileHandle).c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                return false;
+            files_.emplace(n.fileHandle, fd);
+        }
+        n.view.reset();
+        n.dirty = 0;
+        return true;
+    }
+    void sync() {
+        WriteBackQueue queue;
+        for (const auto& [file, fd] : files_)
+            queue.add(fd, 0, 0);
+        files_.clear();
+        queue.drain();
+    }
+
+private:
+    std::map<MM_HANDLE, int> files_;
+};
+
 void purge(bool dirtyToo) {
     VolumeGuard v;
     if (!v)
@@ -443,12 +482,17 @@ void purge(bool dirtyToo) {
     Store& s = store();
     std::vector<MM_HANDLE> handles;
     s.cache.forEach([&](CacheNode& n) { handles.push_back(n.blockHandle); });
+    GatheredWriteBacks gathered;
     for (MM_HANDLE h : handles) {
         CacheNode* n = s.cache.get(h, false);
         if (!n)
             continue;
         if (dirtyToo) {
-            if (n->dirty && n->view) {
+            // In the disk store an unlocked view goes anyway: it is unmapped
+            // first and its file synchronised with the others.
+            const bool unmapped = n->dirty && n->view && n->locks == 0 && s.diskStore &&
+                                  n->fileHandle != 0 && gathered.add(*n);
+            if (!unmapped && n->dirty && n->view) {
                 writeBack(*n);
                 n->dirty = 0;
             }

@@ -241,8 +241,14 @@ TEST_F(BlockTest, PurgesKeepLockedBlocksAndTraceThem) {
     auto* pb = static_cast<char*>(MM_Lock(b, 0));
     std::memcpy(pb, "late", 4);
     MM_Unlock(b, MM_UNLOCK_WRITTEN_LATER);
+    MM_HANDLE c = MM_Alloc(64, ext_);
+    std::memcpy(MM_Lock(c, 0), "also", 4);
+    MM_Unlock(c, MM_UNLOCK_WRITTEN_LATER);
     MM_PurgeDirtyBlocks();
     EXPECT_TRUE(tracedText("MM_PurgeDirtyBlocks() block 3145729 is locked\n"));
+    // Every modified unlocked block is in its file when the purge returns.
+    EXPECT_EQ(testsupport::readFile(imagestore::blockFilePath(b)).substr(0, 4), "late");
+    EXPECT_EQ(testsupport::readFile(imagestore::blockFilePath(c)).substr(0, 4), "also");
     MM_PurgeCleanBlocks();
     // The locked view is still usable; the purged block reads back its bytes.
     EXPECT_EQ(std::memcmp(pa, "kept", 4), 0);
