@@ -46,20 +46,19 @@ Err parseSpeHeader(const uint8_t* header, size_t size, SpeLayout& out) {
 }
 
 void readSpeFrame(TifIo& io, const SpeLayout& layout, uint32_t frame, uint8_t* dst,
-                  std::vector<uint8_t>& scratch) {
-    // The frame goes into the plane in one read; its rows, stored from the
-    // bottom up, are then turned over in place while they are still in the
-    // cache (scratch holds one row on the way).
+                  std::vector<uint8_t*>& rows) {
+    // The rows, stored from the bottom up, are read straight to their places
+    // in the plane; what the file does not hold is zero.
     const size_t rowBytes = static_cast<size_t>(layout.rowBytes());
     const uint64_t frameStart = kSpeHeaderSize + uint64_t{frame} * layout.frameBytes();
-    camera::readOrZero(io, frameStart, dst, static_cast<size_t>(layout.frameBytes()));
-    scratch.resize(rowBytes);
-    for (size_t top = 0, bottom = layout.height - 1; top < bottom; ++top, --bottom) {
-        uint8_t* upper = dst + top * rowBytes;
-        uint8_t* lower = dst + bottom * rowBytes;
-        std::memcpy(scratch.data(), upper, rowBytes);
-        std::memcpy(upper, lower, rowBytes);
-        std::memcpy(lower, scratch.data(), rowBytes);
+    rows.resize(layout.height);
+    for (size_t r = 0; r < layout.height; ++r)
+        rows[r] = dst + (layout.height - 1 - r) * rowBytes;
+    const int64_t got = io.readRowsAt(frameStart, rows.data(), rows.size(), rowBytes);
+    const size_t kept = got > 0 ? static_cast<size_t>(got) : 0;
+    for (size_t r = kept / rowBytes; r < layout.height; ++r) {
+        const size_t from = r == kept / rowBytes ? kept % rowBytes : 0;
+        std::memset(rows[r] + from, 0, rowBytes - from);
     }
 }
 
@@ -98,7 +97,7 @@ MM_IMAGE_HANDLE speReadFile(const std::string& path) {
     MM_SetGname(image.get(), layout.greyName.c_str());
     camera::setGreyRamp(image.get(), 0);
     ShowProgressPercent(20);
-    std::vector<uint8_t> scratch;
+    std::vector<uint8_t*> rows;
     for (uint32_t i = 0; i < layout.frames; ++i) {
         MM_VECTOR at{};
         at.Position[2] = i;
@@ -107,7 +106,7 @@ MM_IMAGE_HANDLE speReadFile(const std::string& path) {
             recordError(Err::SpeLock, path);
             return 0;
         }
-        readSpeFrame(*io, layout, i, plane.data(), scratch);
+        readSpeFrame(*io, layout, i, plane.data(), rows);
         ShowProgressPercent(static_cast<int>(20 + int64_t{i} * 80 / layout.frames));
     }
     return image.release();
