@@ -2,12 +2,14 @@
 // as a view that redraws does. Each benchmark prints its time as a ratio to
 // a reference measured in the same run: memcpy of the source plane, and
 // numpy's and OpenCV's look-ups (run through /usr/bin/python3). Targets:
-//   16-bit: x_memcpy <= 6 on one thread, <= 3 with the row pool;
-//           x_numpy <= 1/3 on one thread
-//   8-bit:  x_memcpy <= 1.5
-//   float:  x_numpy <= 1/8
-//   24-bit: x_cv2_1thread <= 1 (both on one thread; cv2 at its default
-//           thread count is reported too, without a target)
+//   16-bit: x_memcpy_1thread <= 6, x_memcpy_4threads <= 3 (the row pool);
+//           x_numpy_1thread <= 1/3
+//   8-bit:  x_memcpy_1thread <= 1.5
+//   float:  x_numpy_1thread <= 1/8
+//   24-bit: x_cv2_1thread <= 1 (cv2 on one thread too); x_cv2threaded_*
+//           (cv2 at its default thread count) is reported without a target
+// A counter's name ends with the conversion's threads ("_default": chosen
+// by size); the reference is named before it.
 #include <benchmark/benchmark.h>
 
 #include "python_timings.h"
@@ -125,6 +127,9 @@ void Run(benchmark::State& state, int type, std::size_t pixelBytes, int dibBytes
          std::size_t mapSize, unsigned threads,
          const std::vector<std::pair<std::string, double>>& references) {
     Fixture f(type, pixelBytes, dibBytes, mapSize);
+    // The DIB is reused, as a view's is: its pages are touched before the
+    // timing starts.
+    screenout::ConvertPlane(f.job, threads);
     double best = 1e30;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -134,9 +139,16 @@ void Run(benchmark::State& state, int type, std::size_t pixelBytes, int dibBytes
         best = std::min(best, s);
         state.SetIterationTime(s);
     }
+    // The counter's name states the threads of the conversion.
+    char threadsTaken[32];
+    if (threads == 0)
+        std::snprintf(threadsTaken, sizeof threadsTaken, "_default");
+    else
+        std::snprintf(threadsTaken, sizeof threadsTaken, threads == 1 ? "_%uthread" : "_%uthreads",
+                      threads);
     for (const auto& [name, seconds] : references)
         if (seconds > 0)
-            state.counters[name] = best / seconds;
+            state.counters[name + threadsTaken] = best / seconds;
 }
 
 double Py(const char* name) {
@@ -162,11 +174,11 @@ void BM_Float_1thread(benchmark::State& state) {
 }
 void BM_Colour24_1thread(benchmark::State& state) {
     Run(state, MM_24_BIT_COLOUR, 3, 3, 768, 1,
-        {{"x_cv2_1thread", Py("cv2_1thread")}, {"x_cv2_default", Py("cv2_default")}});
+        {{"x_cv2", Py("cv2_1thread")}, {"x_cv2threaded", Py("cv2_default")}});
 }
 void BM_Colour24_default(benchmark::State& state) {
     Run(state, MM_24_BIT_COLOUR, 3, 3, 768, 0,
-        {{"x_cv2_1thread", Py("cv2_1thread")}, {"x_cv2_default", Py("cv2_default")}});
+        {{"x_cv2", Py("cv2_1thread")}, {"x_cv2threaded", Py("cv2_default")}});
 }
 
 BENCHMARK(BM_Grey16_1thread)->UseManualTime()->Unit(benchmark::kMillisecond);

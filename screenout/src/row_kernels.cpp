@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <system_error>
 #include <thread>
-#include <vector>
 
 #include "imagestore/images.h"
+#include "row_bands.h"
 
 namespace screenout {
 
@@ -18,15 +17,28 @@ void CopyRow(const PlaneJob& job, const std::byte* __restrict in, std::uint8_t* 
     std::memcpy(out, in, job.width);
 }
 
+// Four look-ups gathered into one 32-bit store: scalar loads of the
+// 64 K-entry table (it stays in the level-2 cache) outrun the vector
+// gathers, and fewer, wider stores leave the load ports to the look-ups.
 template <unsigned Mask>
 void Grey16Row(const PlaneJob& job, const std::byte* __restrict in, std::uint8_t* __restrict out) {
     const std::uint8_t* __restrict map = job.map;
     const std::uint32_t n = job.width;
-    for (std::uint32_t x = 0; x < n; ++x) {
+    const auto at = [in](std::uint32_t x) {
         std::uint16_t v;
         std::memcpy(&v, in + 2 * std::size_t(x), 2);
-        out[x] = map[v & Mask];
+        return v & Mask;
+    };
+    std::uint32_t x = 0;
+#pragma GCC unroll 4
+    for (; x + 4 <= n; x += 4) {
+        const std::uint32_t four = std::uint32_t(map[at(x)]) | std::uint32_t(map[at(x + 1)]) << 8 |
+                                   std::uint32_t(map[at(x + 2)]) << 16 |
+                                   std::uint32_t(map[at(x + 3)]) << 24;
+        std::memcpy(out + x, &four, 4);
     }
+    for (; x < n; ++x)
+        out[x] = map[at(x)];
 }
 
 void FloatRow(const PlaneJob& job, const std::byte* __restrict in, std::uint8_t* __restrict out) {
@@ -129,8 +141,17 @@ void RunRows(const PlaneJob& job, Row row, std::uint32_t first, std::uint32_t en
                 std::size_t(job.height - 1 - r) * job.stride);
 }
 
+struct RowBand {
+    const PlaneJob* job;
+    Row row;
+};
+
+void RunRowBand(const void* context, std::uint32_t first, std::uint32_t end) {
+    const auto* band = static_cast<const RowBand*>(context);
+    RunRows(*band->job, band->row, first, end);
+}
+
 constexpr std::uint64_t kThreadedPixels = std::uint64_t{1} << 20;
-constexpr unsigned kMostThreads = 4;
 
 } // namespace
 
@@ -143,26 +164,12 @@ void ConvertPlane(const PlaneJob& job, unsigned threads) {
     if (!row)
         return;
     if (threads == 0)
-        threads = std::uint64_t(job.width) * job.height >= kThreadedPixels
-                      ? std::min(kMostThreads, std::max(1u, std::thread::hardware_concurrency()))
-                      : 1;
-    threads = std::min<unsigned>(threads, job.height);
-    if (threads <= 1) {
-        RunRows(job, row, 0, job.height);
-        return;
-    }
-    std::vector<std::jthread> pool;
-    const std::uint32_t band = (job.height + threads - 1) / threads;
-    for (unsigned t = 1; t < threads; ++t) {
-        const std::uint32_t first = std::min(job.height, t * band);
-        const std::uint32_t end = std::min(job.height, first + band);
-        try {
-            pool.emplace_back([&job, row, first, end] { RunRows(job, row, first, end); });
-        } catch (const std::system_error&) {
-            RunRows(job, row, first, end); // no thread to be had: this one does the band
-        }
-    }
-    RunRows(job, row, 0, std::min(job.height, band));
+        threads =
+            std::uint64_t(job.width) * job.height >= kThreadedPixels
+                ? std::min(BandWorkers() + 1, std::max(1u, std::thread::hardware_concurrency()))
+                : 1;
+    const RowBand band{&job, row};
+    RunInBands(job.height, threads, RunRowBand, &band);
 }
 
 } // namespace screenout
