@@ -41,7 +41,10 @@ void Grey16Row(const PlaneJob& job, const std::byte* __restrict in, std::uint8_t
         out[x] = map[at(x)];
 }
 
-void FloatRow(const PlaneJob& job, const std::byte* __restrict in, std::uint8_t* __restrict out) {
+// Inlined into a plain and an AVX-512 copy: the same operations in the same
+// order, so the bytes agree; the wide copy divides eight pixels at a time.
+[[gnu::always_inline]] inline void FloatRowBody(const PlaneJob& job, const std::byte* __restrict in,
+                                                std::uint8_t* __restrict out) {
     const std::uint8_t* __restrict map = job.map;
     const double low = job.mapMin, high = job.mapMax;
     const double range = high == low ? 1.0 : high - low;
@@ -70,6 +73,22 @@ void FloatRow(const PlaneJob& job, const std::byte* __restrict in, std::uint8_t*
         for (std::uint32_t x = 0; x < count; ++x)
             out[first + x] = map[k[x]];
     }
+}
+
+void FloatRow(const PlaneJob& job, const std::byte* __restrict in, std::uint8_t* __restrict out) {
+    FloatRowBody(job, in, out);
+}
+
+[[gnu::target("avx512f,avx512vl,avx512dq")]] void
+FloatRowAvx512(const PlaneJob& job, const std::byte* __restrict in, std::uint8_t* __restrict out) {
+    FloatRowBody(job, in, out);
+}
+
+bool HasAvx512() {
+    static const bool has = __builtin_cpu_supports("avx512f") &&
+                            __builtin_cpu_supports("avx512vl") &&
+                            __builtin_cpu_supports("avx512dq");
+    return has;
 }
 
 // Colour: source offsets of red, green and blue in a pixel of Step bytes;
@@ -102,7 +121,7 @@ Row KernelFor(int type) {
     case MM_16_BIT_GREY:
         return Grey16Row<0xFFFF>;
     case MM_32_BIT_FLOAT:
-        return FloatRow;
+        return HasAvx512() ? FloatRowAvx512 : FloatRow;
     case MM_24_BIT_COLOUR:
         return ColourRow<3, 2, 1, 0, 3, false>;
     case MM_24_BIT_REVCOLOUR:
