@@ -34,29 +34,6 @@ double Seconds(const std::chrono::steady_clock::time_point& start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-template <class F> double BestOf(int runs, F&& f) {
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        f();
-        best = std::min(best, Seconds(start));
-    }
-    return best;
-}
-
-double MemcpySeconds(std::size_t bytes) {
-    static std::map<std::size_t, double> cache;
-    if (auto it = cache.find(bytes); it != cache.end())
-        return it->second;
-    std::vector<std::uint8_t> from(bytes, 1), to(bytes);
-    const double s = BestOf(30, [&] {
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    });
-    return cache[bytes] = s;
-}
-
 // The references of numpy and OpenCV, timed by Python itself (best of 10).
 const std::map<std::string, double>& PythonSeconds() {
     static const std::map<std::string, double> times = [] {
@@ -123,14 +100,19 @@ struct Fixture {
 // Times ConvertPlane by hand so that the ratios use the same clock and the
 // same statistic as the references: the best run, which on a shared machine
 // is the one least disturbed by other work.
+// With `memcpyReference`, a memcpy of the source plane is timed after each
+// conversion (outside the reported time), so that both bests come from the
+// same stretch of the machine's load.
 void Run(benchmark::State& state, int type, std::size_t pixelBytes, int dibBytes,
          std::size_t mapSize, unsigned threads,
-         const std::vector<std::pair<std::string, double>>& references) {
+         std::vector<std::pair<std::string, double>> references, bool memcpyReference = false) {
     Fixture f(type, pixelBytes, dibBytes, mapSize);
-    // The DIB is reused, as a view's is: its pages are touched before the
-    // timing starts.
+    std::vector<std::byte> copy(memcpyReference ? f.plane.size() : 0);
+    // The DIB and the copy's target are reused, as a view's DIB is: their
+    // pages are touched before the timing starts.
     screenout::ConvertPlane(f.job, threads);
-    double best = 1e30;
+    std::memset(copy.data(), 0, copy.size());
+    double best = 1e30, bestCopy = 1e30;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         screenout::ConvertPlane(f.job, threads);
@@ -138,7 +120,16 @@ void Run(benchmark::State& state, int type, std::size_t pixelBytes, int dibBytes
         const double s = Seconds(start);
         best = std::min(best, s);
         state.SetIterationTime(s);
+        if (memcpyReference) {
+            const auto copyStart = std::chrono::steady_clock::now();
+            std::memcpy(copy.data(), f.plane.data(), copy.size());
+            benchmark::DoNotOptimize(copy.data());
+            benchmark::ClobberMemory();
+            bestCopy = std::min(bestCopy, Seconds(copyStart));
+        }
     }
+    if (memcpyReference)
+        references.emplace_back("x_memcpy", bestCopy);
     // The counter's name states the threads of the conversion.
     char threadsTaken[32];
     if (threads == 0)
@@ -158,16 +149,13 @@ double Py(const char* name) {
 }
 
 void BM_Grey16_1thread(benchmark::State& state) {
-    Run(state, MM_16_BIT_GREY, 2, 1, 65536, 1,
-        {{"x_memcpy", MemcpySeconds(std::size_t(kSide) * kSide * 2)}, {"x_numpy", Py("numpy16")}});
+    Run(state, MM_16_BIT_GREY, 2, 1, 65536, 1, {{"x_numpy", Py("numpy16")}}, true);
 }
 void BM_Grey16_4threads(benchmark::State& state) {
-    Run(state, MM_16_BIT_GREY, 2, 1, 65536, 4,
-        {{"x_memcpy", MemcpySeconds(std::size_t(kSide) * kSide * 2)}, {"x_numpy", Py("numpy16")}});
+    Run(state, MM_16_BIT_GREY, 2, 1, 65536, 4, {{"x_numpy", Py("numpy16")}}, true);
 }
 void BM_Grey8_1thread(benchmark::State& state) {
-    Run(state, MM_8_BIT_GREY, 1, 1, 256, 1,
-        {{"x_memcpy", MemcpySeconds(std::size_t(kSide) * kSide)}});
+    Run(state, MM_8_BIT_GREY, 1, 1, 256, 1, {}, true);
 }
 void BM_Float_1thread(benchmark::State& state) {
     Run(state, MM_32_BIT_FLOAT, 4, 1, 65536, 1, {{"x_numpy", Py("numpyfloat")}});

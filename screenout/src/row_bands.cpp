@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -14,10 +15,26 @@ namespace {
 constexpr unsigned kBandWorkerCount = 3;
 // Bands per taking thread: small enough that the others absorb a late
 // worker's share, large enough that each band is many rows.
-constexpr std::uint32_t kBandsPerThread = 4;
-// Polls of the counter before a thread sleeps on it: a view redrawing a
-// live frame converts the next plane within this time.
-constexpr int kBandSpins = 4096;
+constexpr std::uint32_t kBandsPerThread = 8;
+// How long a thread polls before it sleeps: a worker that has just finished
+// a plane stays awake for the next (a view redrawing live frames, the rows
+// others still convert), and the caller for its last bands.
+constexpr auto kBandSpinTime = std::chrono::microseconds(250);
+
+// Polls `word` until it differs from `seen` or the spin time is over; true
+// when it changed.
+template <class T> bool SpinWhileEqual(const std::atomic<T>& word, T seen) {
+    const auto until = std::chrono::steady_clock::now() + kBandSpinTime;
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (word.load(std::memory_order_acquire) != seen)
+                return true;
+            __builtin_ia32_pause();
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+    }
+}
 
 // The state of the current plane in one word, so that a band is claimed
 // only for the plane it belongs to: generation (24 bits), threads taking
@@ -73,15 +90,9 @@ public:
         word_.store(BandWord::make(generation, takers, bands), std::memory_order_release);
         word_.notify_all();
         take(0);
-        for (int spin = 0; done_.load(std::memory_order_acquire) != bands; ++spin) {
-            if (spin < kBandSpins) {
-                __builtin_ia32_pause();
-                continue;
-            }
-            const std::uint32_t seen = done_.load(std::memory_order_acquire);
-            if (seen != bands)
+        for (std::uint32_t seen; (seen = done_.load(std::memory_order_acquire)) != bands;)
+            if (!SpinWhileEqual(done_, seen))
                 done_.wait(seen, std::memory_order_acquire);
-        }
         return true;
     }
 
@@ -110,10 +121,8 @@ private:
     void serve(unsigned rank) {
         while (!stop_.load()) {
             const std::uint64_t seen = take(rank);
-            for (int spin = 0; spin < kBandSpins && word_.load(std::memory_order_relaxed) == seen;
-                 ++spin)
-                __builtin_ia32_pause();
-            word_.wait(seen, std::memory_order_acquire);
+            if (!SpinWhileEqual(word_, seen))
+                word_.wait(seen, std::memory_order_acquire);
         }
     }
 
