@@ -1,8 +1,10 @@
 // The row kernels of the display conversion and the 36-bit unpacking
 // against their plain per-pixel definitions, over row lengths that leave
 // every tail of the wide loops, tables shorter and longer than the index
-// range, and the float edge values.
+// range, and the float edge values; every instruction-set variant the
+// processor runs, each through a table padded once.
 #include "tiff_convert_slice.h"
+#include "tiff_convert_slice_rows.h"
 #include "tiff_unpack36.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +33,16 @@ uint8_t modelFloat(float f, double min, double max, const std::vector<uint8_t>& 
     return table[std::min(index, table.size() - 1)];
 }
 
+// Every tail of the wide loops, and a row longer than the float kernels'
+// blocks of indices.
+std::vector<size_t> rowLengths() {
+    std::vector<size_t> lengths;
+    for (size_t n = 1; n <= 37; ++n)
+        lengths.push_back(n);
+    lengths.push_back(1100);
+    return lengths;
+}
+
 std::vector<uint8_t> kernelTable(size_t n) {
     std::vector<uint8_t> t(n);
     for (size_t i = 0; i < n; ++i)
@@ -46,7 +58,7 @@ TEST(DisplayKernels, SixteenBitRowsEqualTheClampedLookUp) {
     };
     for (const Case c : {Case{0xFFFF, 16384}, Case{0xFFFF, 65536}, Case{0x0FFF, 4096},
                          Case{0x0FFF, 256}, Case{0xFFFF, 1}})
-        for (size_t n = 1; n <= 37; ++n) {
+        for (const size_t n : rowLengths()) {
             const auto table = kernelTable(c.tableSize);
             std::vector<uint16_t> in(n);
             for (auto& v : in)
@@ -58,6 +70,12 @@ TEST(DisplayKernels, SixteenBitRowsEqualTheClampedLookUp) {
                 ASSERT_EQ(out[i], modelU16(in[i], c.mask, table))
                     << "mask " << c.mask << " table " << c.tableSize << " n " << n << " i " << i;
             EXPECT_EQ(out[n], 0xEE) << "written past the row";
+            const imgio::PaddedMapTable padded(table.data(), table.size(), size_t{c.mask} + 1);
+            for (const auto& variant : imgio::display_rows::u16Variants()) {
+                std::vector<uint8_t> mine(n + 1, 0xEE);
+                variant.row(in.data(), n, c.mask, padded.data(), mine.data());
+                ASSERT_EQ(mine, out) << variant.name << " mask " << c.mask << " n " << n;
+            }
         }
 }
 
@@ -73,7 +91,7 @@ TEST(DisplayKernels, FloatRowsEqualTheDefinition) {
     };
     for (const Range r : {Range{0.0, 1.0, 65536}, Range{0.0, 1.0, 300}, Range{2.0, 2.0, 65536},
                           Range{-1.0, 3.0, 4096}, Range{1.0, 0.0, 65536}})
-        for (size_t n = 1; n <= 37; ++n) {
+        for (const size_t n : rowLengths()) {
             const auto table = kernelTable(r.tableSize);
             std::vector<float> in(n);
             for (size_t i = 0; i < n; ++i)
@@ -85,6 +103,12 @@ TEST(DisplayKernels, FloatRowsEqualTheDefinition) {
                 ASSERT_EQ(out[i], modelFloat(in[i], r.min, r.max, table))
                     << "min " << r.min << " max " << r.max << " n " << n << " value " << in[i];
             EXPECT_EQ(out[n], 0xEE) << "written past the row";
+            const imgio::PaddedMapTable padded(table.data(), table.size(), 65536);
+            for (const auto& variant : imgio::display_rows::floatVariants()) {
+                std::vector<uint8_t> mine(n + 1, 0xEE);
+                variant.row(in.data(), n, r.min, r.max, padded.data(), mine.data());
+                ASSERT_EQ(mine, out) << variant.name << " min " << r.min << " n " << n;
+            }
         }
 }
 
