@@ -69,8 +69,10 @@ __attribute__((target("avx2"))) void floatRowAvx2(const float* in, size_t n, dou
     const double scale = floatMapScale(min, max);
     const __m256d minV = _mm256_set1_pd(min), maxV = _mm256_set1_pd(max);
     const __m256d scaleV = _mm256_set1_pd(scale);
-    // Blocks of indices eight at a time, then the gather through the table.
-    constexpr size_t kBlock = 512;
+    // Blocks of indices eight at a time, then the gather through the table;
+    // short blocks, so that the arithmetic of one overlaps the table loads
+    // of the one before.
+    constexpr size_t kBlock = 64;
     alignas(16) uint16_t index[kBlock];
     for (size_t start = 0; start < n; start += kBlock) {
         const size_t count = std::min(kBlock, n - start);
