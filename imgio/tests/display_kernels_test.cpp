@@ -115,7 +115,7 @@ TEST(DisplayKernels, FloatRowsEqualTheDefinition) {
 
 TEST(DisplayKernels, UnpackedRowsEqualTheSampleTable) {
     std::mt19937 random(9);
-    // Below, at and past the sixteen pixels of the wide loop, and its tails.
+    // Below, at and past the eight pixels of the wide loop, and its tails.
     for (uint32_t width = 1; width <= 50; ++width) {
         std::vector<uint8_t> row(imgio::packed36RowBytes(width));
         for (auto& b : row)

@@ -36,9 +36,8 @@ void rowPortable(const uint8_t* row, uint32_t width, uint16_t* red, uint16_t* gr
 
 std::vector<Variant> variants() {
     std::vector<Variant> v{{"portable", rowPortable}};
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-        __builtin_cpu_supports("avx512vbmi"))
-        v.push_back({"avx512vbmi", rowVbmi});
+    if (__builtin_cpu_supports("avx2"))
+        v.push_back({"avx2", rowAvx2});
     return v;
 }
 

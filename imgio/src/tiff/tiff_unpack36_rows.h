@@ -15,9 +15,8 @@ using Row = void (*)(const uint8_t* row, uint32_t width, uint16_t* red, uint16_t
 // Any x86-64: one 64-bit load per two pixels.
 void rowPortable(const uint8_t* row, uint32_t width, uint16_t* red, uint16_t* green,
                  uint16_t* blue);
-// AVX-512 VBMI: sixteen pixels of each colour from 72 bytes by a byte
-// permutation and a shift per lane.
-void rowVbmi(const uint8_t* row, uint32_t width, uint16_t* red, uint16_t* green, uint16_t* blue);
+// AVX2: eight pixels of each colour from 36 bytes by byte shuffles.
+void rowAvx2(const uint8_t* row, uint32_t width, uint16_t* red, uint16_t* green, uint16_t* blue);
 
 struct Variant {
     const char* name;
