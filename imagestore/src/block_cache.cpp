@@ -161,6 +161,13 @@ bool BlockCache::evict(CacheNode* n) {
     return evictLocked(n);
 }
 
+void BlockCache::unmap(CacheNode* n) {
+    std::lock_guard<std::mutex> g(freeLock_);
+    n->view.reset();
+    n->size = n->viewOffset = n->blockSize = 0;
+    n->fresh = n->populated = false;
+}
+
 bool BlockCache::evictLocked(CacheNode* n) {
     if (n->locks > 0) {
         if (n->dirty && n->view) {

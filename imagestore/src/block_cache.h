@@ -60,6 +60,9 @@ public:
     // Writes back a dirty view and unmaps it; the node keeps its handle.
     // A locked node is only written back (false).
     bool evict(CacheNode* node);
+    // Unmaps an unlocked node's view without a write-back: its modified
+    // pages stay in the file's pages, for the caller to synchronise.
+    void unmap(CacheNode* node);
     // Visits every node that holds a block (under the data mutex).
     void forEach(const std::function<void(CacheNode&)>& visit);
     // One write-back step of the sweeper: the least recently used modified

@@ -369,12 +369,14 @@ extern "C" IMAGESTORE_API int32_t MM_Unlock(MM_HANDLE handle, int32_t mode) {
         if (n->locks == 0 && n->dirty && n->size > 65536 && freePhysicalMemory() < kLowMemory)
             writeNow = true;
         if (writeNow) {
-            // A view whose last lock ends is written back as it is unmapped;
-            // the next lock maps it again.
-            if (n->locks == 0)
-                writeBackUnmapping(*n);
-            else
+            // In the disk store a view whose last lock ends is written back
+            // as it is evicted; the next lock maps it again.
+            if (n->locks == 0 && s.diskStore) {
+                n->dirty = 1;
+                s.cache.evict(n);
+            } else {
                 writeBack(*n);
+            }
             n->dirty = 0;
         }
         s.cache.release(n);
@@ -449,7 +451,7 @@ public:
 
     // Unmaps the unlocked view and keeps its file for the sync; false when
     // the file cannot be opened (the view is then left as it is).
-    bool add(CacheNode& n) {
+    bool add(BlockCache& cache, CacheNode& n) {
         auto it = files_.find(n.fileHandle);
         if (it == files_.end()) {
             if (files_.size() >= kMaxFiles)
@@ -459,8 +461,8 @@ public:
                 return false;
             files_.emplace(n.fileHandle, fd);
         }
-        n.view.reset();
         n.dirty = 0;
+        cache.unmap(&n);
         return true;
     }
     void sync() {
@@ -491,7 +493,7 @@ void purge(bool dirtyToo) {
             // In the disk store an unlocked view goes anyway: it is unmapped
             // first and its file synchronised with the others.
             const bool unmapped = n->dirty && n->view && n->locks == 0 && s.diskStore &&
-                                  n->fileHandle != 0 && gathered.add(*n);
+                                  n->fileHandle != 0 && gathered.add(s.cache, *n);
             if (!unmapped && n->dirty && n->view) {
                 writeBack(*n);
                 n->dirty = 0;

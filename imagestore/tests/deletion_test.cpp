@@ -461,10 +461,15 @@ TEST_F(DeletionTest, AHoldOfTheAllocationThreadDelaysTheDeletionOnly) {
     static std::atomic<bool> held{false};
     holdOf = 0;
     held = false;
+    // After the hold the thread goes on slowly, so that its image is still
+    // being made when the deletion comes.
     imagestore::leafAllocationPause = [] {
         const MM_IMAGE_HANDLE image = holdOf.exchange(0);
-        if (image == 0)
+        if (image == 0) {
+            if (held)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             return;
+        }
         MM_Lock(image, 0);
         held = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
