@@ -23,6 +23,22 @@ struct RunsShared {
     std::size_t finished = 0;
     bool walked = true;
     std::atomic<bool> differs{false};
+    std::atomic<bool> abandoned{false}; // the caller left with an exception
+};
+
+// The runs' threads, stopped and joined however the caller leaves.
+struct RunThreads {
+    explicit RunThreads(RunsShared& s) : shared(s) {}
+    RunThreads(const RunThreads&) = delete;
+    RunThreads& operator=(const RunThreads&) = delete;
+    ~RunThreads() {
+        shared.abandoned.store(true, std::memory_order_release);
+        for (auto& t : threads)
+            if (t.joinable())
+                t.join();
+    }
+    RunsShared& shared;
+    std::vector<std::thread> threads;
 };
 
 void VerifyOneRun(ChecksumTable::Run& run, std::size_t fields, bool withProvider,
@@ -48,7 +64,8 @@ void VerifyOneRun(ChecksumTable::Run& run, std::size_t fields, bool withProvider
                 shared.changed.notify_one();
                 counted = 0;
             }
-            return !shared.differs.load(std::memory_order_acquire);
+            return !shared.differs.load(std::memory_order_acquire) &&
+                   !shared.abandoned.load(std::memory_order_acquire);
         });
     } catch (const std::exception&) {
         walked = false; // a record that cannot be checked fails the walk
@@ -67,10 +84,10 @@ void VerifyOneRun(ChecksumTable::Run& run, std::size_t fields, bool withProvider
 RunsVerdict VerifyRuns(std::vector<std::unique_ptr<ChecksumTable::Run>>& runs, std::size_t fields,
                        bool withProvider, const std::function<void(std::int64_t)>& progress) {
     RunsShared shared;
-    std::vector<std::thread> threads;
+    RunThreads running(shared);
     for (auto& run : runs) {
         try {
-            threads.emplace_back([&shared, &run, fields, withProvider] {
+            running.threads.emplace_back([&shared, &run, fields, withProvider] {
                 VerifyOneRun(*run, fields, withProvider, shared);
             });
         } catch (const std::system_error&) {
@@ -96,7 +113,7 @@ RunsVerdict VerifyRuns(std::vector<std::unique_ptr<ChecksumTable::Run>>& runs, s
                 break;
         }
     }
-    for (auto& t : threads)
+    for (auto& t : running.threads)
         t.join();
     RunsVerdict verdict;
     verdict.walked = shared.walked;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -508,6 +509,19 @@ TEST(RecordChecksum, RunsThatFailOrFallShortFailTheTable) {
     EXPECT_EQ(progress.positions.front(), 0);
     EXPECT_EQ(progress.positions.back(), 1499 / 15);
     EXPECT_TRUE(std::is_sorted(progress.positions.begin(), progress.positions.end()));
+
+    // A wait window that fails while the runs go on: its exception reaches
+    // the caller once the runs have stopped.
+    struct FailingProgress : ChecksumProgress {
+        void Display(const std::string&, const std::string&) override {}
+        void SetPosition(int p) override {
+            if (p > 0)
+                throw std::runtime_error("wait window gone");
+        }
+    } failing;
+    EXPECT_THROW(VerifyTableChecksums(&whole, "DATA_AUDIT", kDataAuditChecksumFields, &failing,
+                                      hash, kChecksumFieldName),
+                 std::runtime_error);
 }
 
 } // namespace record_checksum_test
