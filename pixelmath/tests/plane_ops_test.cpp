@@ -372,9 +372,6 @@ template <class L> void CheckStreamedIntegerKernels(L max) {
     CheckStreamedRun<L>("divided", [&](L* out, const L* a, const L* b, long n) {
         kernels::DivideTruncated(out, a, b, n, max, false);
     });
-    CheckStreamedRun<L>("offset", [&](L* out, const L* a, const L*, long n) {
-        kernels::AddOffset(out, a, n, -7, -6, max, true);
-    });
 }
 
 TEST(StreamedRunsTest, LongRunsStoreWhatShortRunsStore) {

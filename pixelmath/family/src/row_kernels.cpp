@@ -106,14 +106,14 @@ template <class T>
 inline void AddOffsetRow(T* out, const T* in, long n, std::int32_t floorC, std::int32_t ceilC,
                          std::int32_t max, bool absolute) {
     if (absolute) {
-        StreamRun(out, n, [=](long i) {
+        StoreRun(out, n, [=](long i) {
             const std::int32_t p = in[i];
             const std::int32_t s = p + floorC;
             const std::int32_t v = s >= 0 ? s : -(p + ceilC);
             return T(v > max ? max : v);
         });
     } else {
-        StreamRun(out, n, [=](long i) {
+        StoreRun(out, n, [=](long i) {
             std::int32_t s = std::int32_t(in[i]) + floorC;
             s = s < 0 ? 0 : s;
             return T(s > max ? max : s);
