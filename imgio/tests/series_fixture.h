@@ -27,10 +27,10 @@ protected:
         DiskStoreTest::TearDown();
     }
 
-    // An 8-bit file of the given planes along dimension 2 (named when a name
-    // is given), every pixel of plane k holding value + k.
-    fs::path writeSeriesFile(const std::string& name, uint8_t value, uint32_t width = 8,
-                             uint32_t planes = 1, const std::string& dimName = {}) {
+    // An 8-bit image of the given planes along dimension 2 (named when a
+    // name is given), every pixel of plane k holding value + k.
+    MM_IMAGE_HANDLE makeSeriesImage(uint8_t value, uint32_t width = 8, uint32_t planes = 1,
+                                    const std::string& dimName = {}) {
         MM_VECTOR sizes{};
         for (auto& s : sizes.Position)
             s = 1;
@@ -46,6 +46,13 @@ protected:
             at.Position[2] = k;
             fill(image, std::vector<uint8_t>(width * 6, static_cast<uint8_t>(value + k)), at);
         }
+        return image;
+    }
+
+    // That image written by our TIFF writer.
+    fs::path writeSeriesFile(const std::string& name, uint8_t value, uint32_t width = 8,
+                             uint32_t planes = 1, const std::string& dimName = {}) {
+        const MM_IMAGE_HANDLE image = makeSeriesImage(value, width, planes, dimName);
         const fs::path path = folder_ / name;
         EXPECT_EQ(WriteTIF(path.c_str(), image), 1) << name;
         MM_DeleteImage(image);
