@@ -6,6 +6,7 @@
 
 #include "testsupport/disk_store.h"
 
+#include <array>
 #include <cctype>
 #include <filesystem>
 #include <string>
@@ -57,6 +58,28 @@ protected:
         EXPECT_EQ(WriteTIF(path.c_str(), image), 1) << name;
         MM_DeleteImage(image);
         return path;
+    }
+
+    // A LUT that tells the wavelength and the time point of its file.
+    static std::array<RGBQUAD, 256> channelLut(int w, int t) {
+        std::array<RGBQUAD, 256> lut{};
+        for (int i = 0; i < 256; ++i)
+            lut[i] = {static_cast<uint8_t>(t), static_cast<uint8_t>(40 * w),
+                      static_cast<uint8_t>(i), 0};
+        return lut;
+    }
+    // Blue, green and red of every entry (the fourth byte is the store's).
+    static std::string colours(const RGBQUAD* lut) {
+        std::string out;
+        for (int i = 0; i < 256; ++i)
+            out += {static_cast<char>(lut[i].rgbBlue), static_cast<char>(lut[i].rgbGreen),
+                    static_cast<char>(lut[i].rgbRed)};
+        return out;
+    }
+    static std::string channelColours(MM_IMAGE_HANDLE image, MM_VECTOR at) {
+        RGBQUAD lut[256] = {};
+        EXPECT_NE(MM_GetChannelLUT(image, at, lut), nullptr);
+        return colours(lut);
     }
 
     // The first pixel of the leaf at the position.
