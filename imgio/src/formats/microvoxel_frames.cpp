@@ -52,8 +52,7 @@ void MvxFrameMaker::make(const MM_VECTOR& at, uint8_t* frame) const {
             for (size_t i = 0; i < width_; ++i)
                 out[i] = t[in[i]];
         } else {
-            convertU16Row(reinterpret_cast<const uint16_t*>(in), width_, mask_, t, table_.size(),
-                          out);
+            mapU16Row(reinterpret_cast<const uint16_t*>(in), width_, mask_, t, out);
         }
     }
 }
