@@ -109,14 +109,14 @@ void BM_SpeFramesIntoMemory(benchmark::State& state) {
         return;
     }
     std::vector<uint8_t> planes(static_cast<size_t>(layout.frameBytes()) * layout.frames, 1);
-    std::vector<uint8_t> scratch;
+    std::vector<uint8_t*> rows;
     double ours = 1e30;
     for (auto _ : state) {
         for (int run = 0; run < 3; ++run) {
             const auto start = Clock::now();
             for (uint32_t f = 0; f < layout.frames; ++f)
                 imgio::spe::readSpeFrame(*io, layout, f,
-                                         planes.data() + size_t{f} * layout.frameBytes(), scratch);
+                                         planes.data() + size_t{f} * layout.frameBytes(), rows);
             ours = std::min(ours, std::chrono::duration<double>(Clock::now() - start).count());
             benchmark::DoNotOptimize(planes.data());
         }

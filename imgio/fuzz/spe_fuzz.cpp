@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     const auto io = imgio::memoryIo(data, size);
     std::vector<uint8_t> plane(static_cast<size_t>(layout.frameBytes()));
-    std::vector<uint8_t> scratch;
+    std::vector<uint8_t*> rows;
     for (uint32_t f = 0; f < layout.frames && f < 4; ++f)
-        imgio::spe::readSpeFrame(*io, layout, f, plane.data(), scratch);
+        imgio::spe::readSpeFrame(*io, layout, f, plane.data(), rows);
     return 0;
 }

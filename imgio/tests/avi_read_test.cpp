@@ -159,21 +159,33 @@ TEST_F(AviStore, CompressedAbortedAndBrokenFilesAreRefused) {
 
 TEST_F(AviStore, ReaderTakesOddFramesByTheirOwnHeaders) {
     // 1- and 4-bit frames with a short colour table, and 32-bit frames,
-    // written by hand: a 5 x 2 image in one frame each.
+    // written by hand: a 5 x 2 image in one frame each; and 24-bit frames
+    // of 4 x 2 whose rows need no padding, bottom-up and top-down.
     struct Case {
         int bits;
-        std::vector<uint8_t> rows; // bottom-up, padded
+        std::vector<uint8_t> rows; // as stored, padded
         uint32_t tableEntries;
         std::vector<uint8_t> expectTop; // first image row, as stored in the plane
+        int32_t width = 5;
+        int32_t height = 2; // negative: top-down
     };
+    std::vector<uint8_t> rows24(24);
+    for (size_t i = 0; i < rows24.size(); ++i)
+        rows24[i] = static_cast<uint8_t>(i + 1);
+    const std::vector<uint8_t> firstRow24(rows24.begin(), rows24.begin() + 12);
+    const std::vector<uint8_t> secondRow24(rows24.begin() + 12, rows24.end());
     const Case cases[] = {
         {1, {0xA8, 0, 0, 0, 0x50, 0, 0, 0}, 2, {0, 1, 0, 1, 0}},
         {4, {0x12, 0x34, 0x50, 0, 0xF0, 0x0F, 0xA0, 0}, 3, {15, 0, 0, 15, 10}},
         {32, std::vector<uint8_t>(40, 7), 0, std::vector<uint8_t>(15, 7)},
+        {24, rows24, 0, secondRow24, 4, 2},
+        {24, rows24, 0, firstRow24, 4, -2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bits);
-        const std::string file = path("odd" + std::to_string(c.bits) + ".avi");
+        SCOPED_TRACE(c.height);
+        const std::string file =
+            path("odd" + std::to_string(c.bits) + "_" + std::to_string(c.height) + ".avi");
         PAVIFILE f = nullptr;
         ASSERT_EQ(AVIFileOpenA(&f, file.c_str(), OF_CREATE | OF_WRITE, nullptr), AVIERR_OK);
         AVISTREAMINFOA info{};
@@ -185,8 +197,8 @@ TEST_F(AviStore, ReaderTakesOddFramesByTheirOwnHeaders) {
         std::vector<uint8_t> format(40 + c.tableEntries * 4);
         BITMAPINFOHEADER h{};
         h.biSize = 40;
-        h.biWidth = 5;
-        h.biHeight = 2;
+        h.biWidth = c.width;
+        h.biHeight = c.height;
         h.biPlanes = 1;
         h.biBitCount = static_cast<WORD>(c.bits);
         std::memcpy(format.data(), &h, 40);

@@ -65,6 +65,31 @@ void aviPrefault(uint8_t* plane, size_t bytes) {
     madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 }
 
+// Colour frames whose rows need no padding hold the plane's bytes: such a
+// frame, stored whole in its chunk, is read straight into the plane and
+// its rows, when stored bottom-up, turned over there. False leaves the
+// frame to the getter.
+bool aviReadFrameDirect(int32_t index, const AviGeometry& g, uint8_t* plane, size_t planeBytes) {
+    if (g.bits != 24 || g.rowBytes % 4 != 0 || planeBytes > 0x7FFFFFFF)
+        return false;
+    LONG got = 0;
+    if (AVIStreamRead(aviState().stream, index, 1, plane, static_cast<LONG>(planeBytes), &got,
+                      nullptr) != AVIERR_OK ||
+        static_cast<size_t>(got) != planeBytes)
+        return false;
+    if (!g.topDown) {
+        std::vector<uint8_t> row(g.rowBytes);
+        for (size_t top = 0, bottom = g.height - 1; top < bottom; ++top, --bottom) {
+            uint8_t* upper = plane + top * g.rowBytes;
+            uint8_t* lower = plane + bottom * g.rowBytes;
+            std::memcpy(row.data(), upper, g.rowBytes);
+            std::memcpy(upper, lower, g.rowBytes);
+            std::memcpy(lower, row.data(), g.rowBytes);
+        }
+    }
+    return true;
+}
+
 // The pixels of a frame the getter gave, checked against the image: the
 // same width, height and bit count, uncompressed, and as many bytes as its
 // rows need. Null when it is not such a frame.
@@ -198,6 +223,7 @@ AviGeometry aviOpenGeometry() {
     g.width = static_cast<uint32_t>(h.biWidth);
     g.height =
         h.biHeight < 0 ? 0u - static_cast<uint32_t>(h.biHeight) : static_cast<uint32_t>(h.biHeight);
+    g.topDown = h.biHeight < 0;
     g.bits = h.biBitCount;
     g.grey = g.bits <= 8;
     g.rowBytes = size_t{g.width} * (g.grey ? 1 : 3);
@@ -212,11 +238,14 @@ AviGeometry aviOpenGeometry() {
 }
 
 bool aviReadFrame(int32_t index, const AviGeometry& g, uint8_t* plane) {
+    const size_t planeBytes = g.rowBytes * g.height;
+    aviPrefault(plane, planeBytes);
+    if (aviReadFrameDirect(index, g, plane, planeBytes))
+        return true;
     const AviFramePixels f =
         aviFramePixels(AVIStreamGetFrame(aviState().frameGetter, index), g.width, g.height, g.bits);
     if (!f.first)
         return false;
-    aviPrefault(plane, g.rowBytes * g.height);
     for (uint32_t y = 0; y < g.height; ++y)
         aviUnpackRow(f.first + f.step * static_cast<ptrdiff_t>(y), g.width, g.bits,
                      plane + g.rowBytes * y);

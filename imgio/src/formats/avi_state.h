@@ -80,7 +80,8 @@ struct AviGeometry {
     uint32_t width = 0, height = 0;
     int bits = 0;
     bool grey = false;
-    size_t rowBytes = 0; // of a plane row
+    bool topDown = false; // the file's rows run from the top (a negative biHeight)
+    size_t rowBytes = 0;  // of a plane row
     std::vector<RGBQUAD> table;
 };
 AviGeometry aviOpenGeometry();

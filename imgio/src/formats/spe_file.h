@@ -38,9 +38,9 @@ struct SpeLayout {
 Err parseSpeHeader(const uint8_t* header, size_t size, SpeLayout& out);
 
 // Frame `frame` into dst (frameBytes() bytes, rows top to bottom); what the
-// file does not hold stays 0. scratch is reused between frames.
+// file does not hold is 0. rows (the row addresses) is reused between frames.
 void readSpeFrame(TifIo& io, const SpeLayout& layout, uint32_t frame, uint8_t* dst,
-                  std::vector<uint8_t>& scratch);
+                  std::vector<uint8_t*>& rows);
 
 } // namespace spe
 

@@ -1,12 +1,13 @@
 // ReadPI: a Princeton SPE file into a new image of its frames.
 #include "camera_file_io.h"
+#include "leaf_fill_lock.h"
+#include "owned_image.h"
 #include "progress.h"
 #include "spe_file.h"
 
 #include "imgio/imgio.h"
-#include "pixel/plane_view.h"
 
-#include <algorithm>
+#include <cstring>
 #include <exception>
 
 namespace imgio {
@@ -45,21 +46,19 @@ Err parseSpeHeader(const uint8_t* header, size_t size, SpeLayout& out) {
 }
 
 void readSpeFrame(TifIo& io, const SpeLayout& layout, uint32_t frame, uint8_t* dst,
-                  std::vector<uint8_t>& scratch) {
-    // Rows go in blocks of about 4 MiB: one read per block, then each row
-    // to its place counted from the bottom of the plane.
+                  std::vector<uint8_t*>& rows) {
+    // The rows, stored from the bottom up, are read straight to their places
+    // in the plane; what the file does not hold is zero.
     const size_t rowBytes = static_cast<size_t>(layout.rowBytes());
-    const size_t rowsPerBlock = std::max<size_t>(1, (size_t{4} << 20) / rowBytes);
     const uint64_t frameStart = kSpeHeaderSize + uint64_t{frame} * layout.frameBytes();
-    for (uint32_t first = 0; first < layout.height;) {
-        const size_t rows = std::min<size_t>(rowsPerBlock, layout.height - first);
-        scratch.resize(rows * rowBytes);
-        camera::readOrZero(io, frameStart + uint64_t{first} * rowBytes, scratch.data(),
-                           scratch.size());
-        for (size_t r = 0; r < rows; ++r)
-            std::memcpy(dst + size_t{layout.height - 1 - first - r} * rowBytes,
-                        scratch.data() + r * rowBytes, rowBytes);
-        first += static_cast<uint32_t>(rows);
+    rows.resize(layout.height);
+    for (size_t r = 0; r < layout.height; ++r)
+        rows[r] = dst + (layout.height - 1 - r) * rowBytes;
+    const int64_t got = io.readRowsAt(frameStart, rows.data(), rows.size(), rowBytes);
+    const size_t kept = got > 0 ? static_cast<size_t>(got) : 0;
+    for (size_t r = kept / rowBytes; r < layout.height; ++r) {
+        const size_t from = r == kept / rowBytes ? kept % rowBytes : 0;
+        std::memset(rows[r] + from, 0, rowBytes - from);
     }
 }
 
@@ -98,17 +97,16 @@ MM_IMAGE_HANDLE speReadFile(const std::string& path) {
     MM_SetGname(image.get(), layout.greyName.c_str());
     camera::setGreyRamp(image.get(), 0);
     ShowProgressPercent(20);
-    std::vector<uint8_t> scratch;
+    std::vector<uint8_t*> rows;
     for (uint32_t i = 0; i < layout.frames; ++i) {
         MM_VECTOR at{};
         at.Position[2] = i;
-        try {
-            pixel::LockedPlane plane(image.get(), at, pixel::PlaneAccess::ReadWrite);
-            readSpeFrame(*io, layout, i, reinterpret_cast<uint8_t*>(plane.bytes()), scratch);
-        } catch (const pixel::PlaneError&) {
+        const LeafFillLock plane(image.get(), at, static_cast<size_t>(layout.frameBytes()));
+        if (!plane.data()) {
             recordError(Err::SpeLock, path);
             return 0;
         }
+        readSpeFrame(*io, layout, i, plane.data(), rows);
         ShowProgressPercent(static_cast<int>(20 + int64_t{i} * 80 / layout.frames));
     }
     return image.release();

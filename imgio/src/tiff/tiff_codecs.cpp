@@ -77,6 +77,10 @@ int setupNone(TifHandle& h) {
     return 1;
 }
 
+bool TIFRowsStoredPlain(const TifHandle& h) {
+    return h.hooks.decodeRow == noneDecodeRow;
+}
+
 bool swapRowSamples(const TifHandle& h, uint8_t* row, uint32_t n) {
     if (!(h.flags & kTifSwapBytes))
         return true;

@@ -279,6 +279,14 @@ void TIFDefaultDirectory(TifHandle& h);
 int64_t TIFRowSize(const TifHandle& h);
 int TIFReadRow(TifHandle& h, uint8_t* buffer, uint32_t row, uint32_t sample);
 int TIFLoadStrip(TifHandle& h, uint32_t strip);
+// True when rows are their strips' bytes as stored (no compression), so
+// TIFReadPlainRows can read them.
+bool TIFRowsStoredPlain(const TifHandle& h);
+// Rows first.. of sample 0 straight from the file into `out` (count rows of
+// rowSize bytes each, in host byte order), as TIFReadRow gives them one by
+// one; the number of whole rows delivered, which stops short where a strip
+// or the file holds no more.
+uint32_t TIFReadPlainRows(TifHandle& h, uint8_t* out, uint32_t first, uint32_t count);
 int TIFStartStrip(TifHandle& h, uint32_t strip);
 
 // --- writing (tiff_create.cpp, tiff_write_row.cpp, tiff_write_directory.cpp)

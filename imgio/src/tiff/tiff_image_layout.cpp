@@ -220,8 +220,15 @@ bool readTiffPlane(TifHandle& h, const TiffImageLayout& layout, uint8_t* plane,
                    std::vector<uint8_t>& rowBuffer) {
     if (h.rowSize <= 0)
         return false;
-    rowBuffer.resize(static_cast<size_t>(h.rowSize));
     const uint32_t height = layout.sizes.Position[1];
+    // Uncompressed rows that are the leaf's rows go from the file straight
+    // into the plane, a strip at a time.
+    if (TIFRowsStoredPlain(h) && layout.form == RowForm::Copy &&
+        layout.leafRowBytes == static_cast<uint32_t>(h.rowSize)) {
+        const uint32_t rows = std::min(height, h.dir.imageLength);
+        return TIFReadPlainRows(h, plane, 0, rows) == rows;
+    }
+    rowBuffer.resize(static_cast<size_t>(h.rowSize));
     for (uint32_t r = 0; r < height && r < h.dir.imageLength; ++r) {
         if (!TIFReadRow(h, rowBuffer.data(), r, 0))
             return false;

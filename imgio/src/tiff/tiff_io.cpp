@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -41,6 +43,36 @@ public:
             if (r == 0)
                 break;
             done += static_cast<size_t>(r);
+        }
+        return static_cast<int64_t>(done);
+    }
+
+    // The rows in one system call for up to IOV_MAX of them.
+    int64_t readRowsAt(uint64_t offset, uint8_t* const* rows, size_t count,
+                       size_t rowBytes) override {
+        if (!flushPending())
+            return -1;
+        const size_t total = count * rowBytes;
+        std::vector<iovec> parts;
+        size_t done = 0;
+        while (done < total) {
+            parts.clear();
+            const size_t row = done / rowBytes;
+            const size_t into = done % rowBytes;
+            for (size_t r = row; r < count && parts.size() < IOV_MAX; ++r) {
+                const size_t skip = r == row ? into : 0;
+                parts.push_back({rows[r] + skip, rowBytes - skip});
+            }
+            const ssize_t got = ::preadv(fd_, parts.data(), static_cast<int>(parts.size()),
+                                         static_cast<off_t>(offset + done));
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                return -1;
+            }
+            if (got == 0)
+                break;
+            done += static_cast<size_t>(got);
         }
         return static_cast<int64_t>(done);
     }
@@ -131,6 +163,19 @@ private:
 };
 
 } // namespace
+
+int64_t TifIo::readRowsAt(uint64_t offset, uint8_t* const* rows, size_t count, size_t rowBytes) {
+    int64_t done = 0;
+    for (size_t r = 0; r < count; ++r) {
+        const int64_t got = readAt(offset + static_cast<uint64_t>(done), rows[r], rowBytes);
+        if (got < 0)
+            return -1;
+        done += got;
+        if (static_cast<size_t>(got) < rowBytes)
+            break;
+    }
+    return done;
+}
 
 std::unique_ptr<TifIo> openFileForReading(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

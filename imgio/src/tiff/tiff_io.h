@@ -22,6 +22,11 @@ public:
     // false when one of them failed.
     virtual bool sendPending() = 0;
 
+    // Bytes read at the offset into `count` rows of rowBytes each, the first
+    // bytes into rows[0]; fewer at the end of the data, -1 on error.
+    virtual int64_t readRowsAt(uint64_t offset, uint8_t* const* rows, size_t count,
+                               size_t rowBytes);
+
     // True when exactly n bytes could be read at the offset.
     bool readExact(uint64_t offset, void* buffer, size_t n) {
         return readAt(offset, buffer, n) == static_cast<int64_t>(n);

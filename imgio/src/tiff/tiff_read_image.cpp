@@ -3,6 +3,7 @@
 // comment and user field).
 #include "file_progress.h"
 #include "last_error.h"
+#include "leaf_fill_lock.h"
 #include "progress.h"
 #include "tiff_readers.h"
 
@@ -35,27 +36,6 @@ std::string headerText(const uint8_t* header, size_t offset, size_t size) {
     const char* p = reinterpret_cast<const char*>(header + offset);
     return std::string(p, strnlen(p, size));
 }
-
-// The leaf of a plane, locked for writing while the object lives.
-class LockedLeaf {
-public:
-    LockedLeaf(MM_IMAGE_HANDLE image, const MM_VECTOR& at, size_t bytes) {
-        leaf_ = MM_GetData(image, at);
-        if (leaf_ && MM_GetHandleSize(leaf_) >= bytes)
-            data_ = static_cast<uint8_t*>(MM_Lock(leaf_, 0));
-    }
-    ~LockedLeaf() {
-        if (data_)
-            MM_Unlock(leaf_, MM_UNLOCK_WRITTEN_NOW);
-    }
-    LockedLeaf(const LockedLeaf&) = delete;
-    LockedLeaf& operator=(const LockedLeaf&) = delete;
-    uint8_t* data() const { return data_; }
-
-private:
-    MM_HANDLE leaf_ = 0;
-    uint8_t* data_ = nullptr;
-};
 
 void setDefaultMap(MM_IMAGE_HANDLE image, int32_t type) {
     double max = 0;
@@ -177,7 +157,7 @@ MM_IMAGE_HANDLE readWholeFile(const char* path) {
         at.Position[0] = at.Position[1] = 0;
         const bool thisPage = index == 0 || (pagesLeft && (pagesLeft = TIFReadNextPage(*h) != 0));
         {
-            LockedLeaf leaf(image, at, planeBytes);
+            const LeafFillLock leaf(image, at, planeBytes);
             if (!leaf.data()) {
                 MM_DeleteImage(image);
                 recordError(Err::TifReadLock, p);

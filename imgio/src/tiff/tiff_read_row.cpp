@@ -59,6 +59,56 @@ int TIFLoadStrip(TifHandle& h, uint32_t strip) {
     return TIFStartStrip(h, strip);
 }
 
+uint32_t TIFReadPlainRows(TifHandle& h, uint8_t* out, uint32_t first, uint32_t count) {
+    const TifDirectory& d = h.dir;
+    if (d.rowsPerStrip == 0 || h.rowSize <= 0)
+        return 0;
+    // The raw buffer is passed by: a later row read loads its strip afresh.
+    h.currentStrip = kTifUnset;
+    const size_t rowSize = static_cast<size_t>(h.rowSize);
+    // Rows whose length does not fit the swapped sample size: TIFReadRow
+    // refuses each of them.
+    if ((h.flags & kTifSwapBytes) && (d.bitsPerSample == 16 || d.bitsPerSample == 32) &&
+        rowSize % (d.bitsPerSample / 8) != 0)
+        return 0;
+    const uint32_t perImage = std::max<uint32_t>(d.stripsPerImage, 1);
+    const uint64_t fileSize = TIFFileSize(h);
+    uint32_t done = 0;
+    while (done < count) {
+        const uint32_t row = first + done;
+        const uint32_t strip = row / d.rowsPerStrip;
+        if (row >= d.imageLength || strip >= d.numberOfStrips || strip >= d.stripOffsets.size() ||
+            strip >= d.stripByteCounts.size())
+            break;
+        const uint32_t stripRow = (strip % perImage) * d.rowsPerStrip;
+        const uint64_t offset = d.stripOffsets[strip];
+        const uint64_t held =
+            std::min<uint64_t>(d.stripByteCounts[strip], offset < fileSize ? fileSize - offset : 0);
+        const uint64_t skip = uint64_t{row - stripRow} * rowSize;
+        if (row < stripRow || held > 0x7FFFFFFF || held < skip)
+            break;
+        // The rows this strip gives towards the count, and those its bytes hold.
+        const uint32_t wanted =
+            std::min({count - done, stripRow + d.rowsPerStrip - row, d.imageLength - row});
+        const auto whole =
+            static_cast<uint32_t>(std::min<uint64_t>(wanted, (held - skip) / rowSize));
+        uint8_t* to = out + size_t{done} * rowSize;
+        const int64_t got = h.io->readAt(offset + skip, to, size_t{whole} * rowSize);
+        if (got < 0)
+            break;
+        const auto rows = static_cast<uint32_t>(static_cast<uint64_t>(got) / rowSize);
+        if (d.fillOrder != h.naturalFillOrder)
+            for (size_t i = 0; i < size_t{rows} * rowSize; ++i)
+                to[i] = tifReversedBits(to[i]);
+        for (uint32_t r = 0; r < rows; ++r)
+            swapRowSamples(h, to + size_t{r} * rowSize, static_cast<uint32_t>(rowSize));
+        done += rows;
+        if (rows < wanted)
+            break;
+    }
+    return done;
+}
+
 int TIFReadRow(TifHandle& h, uint8_t* buffer, uint32_t row, uint32_t sample) {
     const TifDirectory& d = h.dir;
     if (row >= d.imageLength || d.rowsPerStrip == 0 || h.rowSize <= 0)

@@ -277,6 +277,33 @@ HRESULT AVIStreamReadFormat(PAVISTREAM stream, LONG, void* format, LONG* bytes) 
     return AVIERR_OK;
 }
 
+HRESULT AVIStreamRead(PAVISTREAM stream, LONG start, LONG samples, void* buffer, LONG bytes,
+                      LONG* bytesRead, LONG* samplesRead) {
+    if (bytesRead)
+        *bytesRead = 0;
+    if (samplesRead)
+        *samplesRead = 0;
+    if (!stream || !stream->read)
+        return AVIERR_BADHANDLE;
+    if (start < 0 || samples != 1 || bytes < 0 ||
+        static_cast<std::size_t>(start) >= stream->frames.size())
+        return AVIERR_BADPARAM;
+    const platform::avi::ChunkSpan& c = stream->frames[static_cast<std::size_t>(start)];
+    if (c.size > 0x7FFFFFFF)
+        return AVIERR_BADSIZE;
+    if (buffer) {
+        if (c.size > static_cast<std::uint64_t>(bytes))
+            return AVIERR_BUFFERTOOSMALL;
+        if (!stream->file->reader.read(c.offset, buffer, c.size))
+            return AVIERR_FILEREAD;
+        if (samplesRead)
+            *samplesRead = 1;
+    }
+    if (bytesRead)
+        *bytesRead = static_cast<LONG>(c.size);
+    return AVIERR_OK;
+}
+
 LONG AVIStreamLength(PAVISTREAM stream) {
     AviStream* target = aviTarget(stream);
     if (!target)

@@ -2,6 +2,7 @@
 
 #include "testsupport/testsupport.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -297,6 +298,47 @@ TEST_F(AviFileTest, FramesAreFoundWithoutAnIndexAndShortChunksAreNoFrames) {
     back = readFile(file);
     EXPECT_EQ(back.open, AVIERR_OK);
     EXPECT_EQ(back.dibs.size(), 3u);
+}
+
+TEST_F(AviFileTest, StreamReadGivesEachFrameAsStoredAndChecksItsBuffer) {
+    Written w{8, 3, 24, {}, {}};
+    for (int i = 0; i < 3; ++i)
+        w.frames.push_back(patternFrame(8, 3, 24, i));
+    const std::string file = path("read.avi");
+    ASSERT_EQ(writeFile(file, w, 10, 1), AVIERR_OK);
+    PAVIFILE f = nullptr;
+    ASSERT_EQ(AVIFileOpenA(&f, file.c_str(), OF_READ | OF_SHARE_DENY_WRITE, nullptr), AVIERR_OK);
+    PAVISTREAM stream = nullptr;
+    ASSERT_EQ(AVIFileGetStream(f, &stream, streamtypeVIDEO, 0), AVIERR_OK);
+    const LONG frameBytes = static_cast<LONG>(w.frames[0].size());
+    LONG bytes = -1, samples = -1;
+    EXPECT_EQ(AVIStreamRead(stream, 1, 1, nullptr, 0, &bytes, &samples), AVIERR_OK);
+    EXPECT_EQ(bytes, frameBytes);
+    EXPECT_EQ(samples, 0);
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(frameBytes) + 4, 0xEE);
+    for (LONG i = 0; i < 3; ++i) {
+        EXPECT_EQ(AVIStreamRead(stream, i, 1, buffer.data(), static_cast<LONG>(buffer.size()),
+                                &bytes, &samples),
+                  AVIERR_OK);
+        EXPECT_EQ(bytes, frameBytes);
+        EXPECT_EQ(samples, 1);
+        EXPECT_TRUE(
+            std::equal(w.frames[size_t(i)].begin(), w.frames[size_t(i)].end(), buffer.begin()));
+        EXPECT_EQ(buffer.back(), 0xEE);
+    }
+    EXPECT_EQ(AVIStreamRead(stream, 0, 1, buffer.data(), frameBytes - 1, &bytes, &samples),
+              AVIERR_BUFFERTOOSMALL);
+    EXPECT_EQ(bytes, 0);
+    EXPECT_EQ(AVIStreamRead(stream, 3, 1, buffer.data(), frameBytes, nullptr, nullptr),
+              AVIERR_BADPARAM);
+    EXPECT_EQ(AVIStreamRead(stream, -1, 1, buffer.data(), frameBytes, nullptr, nullptr),
+              AVIERR_BADPARAM);
+    EXPECT_EQ(AVIStreamRead(stream, 0, 2, buffer.data(), frameBytes, nullptr, nullptr),
+              AVIERR_BADPARAM);
+    EXPECT_EQ(AVIStreamRead(nullptr, 0, 1, buffer.data(), frameBytes, nullptr, nullptr),
+              AVIERR_BADHANDLE);
+    AVIStreamRelease(stream);
+    AVIFileRelease(f);
 }
 
 TEST_F(AviFileTest, CompressedAndBrokenFilesAreRefusedWithTheirResults) {

@@ -150,6 +150,13 @@ TARVINE_PLATFORM_EXPORT HRESULT AVIStreamWrite(PAVISTREAM stream, LONG start, LO
 // at most *bytes bytes of it, and *bytes set to what was copied.
 TARVINE_PLATFORM_EXPORT HRESULT AVIStreamReadFormat(PAVISTREAM stream, LONG position, void* format,
                                                     LONG* bytes);
+// Frame `start` of a read stream as the file stores it (`samples` 1): with
+// a null buffer only its size into *bytesRead; else the frame's bytes into
+// the buffer, or AVIERR_BUFFERTOOSMALL when `bytes` cannot hold them all.
+// *samplesRead is the number of frames delivered. Either count may be null.
+TARVINE_PLATFORM_EXPORT HRESULT AVIStreamRead(PAVISTREAM stream, LONG start, LONG samples,
+                                              void* buffer, LONG bytes, LONG* bytesRead,
+                                              LONG* samplesRead);
 // The number of frames of a stream; -1 for a null stream.
 TARVINE_PLATFORM_EXPORT LONG AVIStreamLength(PAVISTREAM stream);
 TARVINE_PLATFORM_EXPORT HRESULT AVIStreamInfoA(PAVISTREAM stream, AVISTREAMINFOA* info, LONG bytes);
