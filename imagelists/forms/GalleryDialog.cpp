@@ -5,10 +5,10 @@
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 
+#include "command_buttons.h"
 #include "data_list.h"
 #include "disk_figures.h"
 #include "image_walk.h"
@@ -92,12 +92,8 @@ GalleryDialog::GalleryDialog(HWND owner, QWidget* parent) : QDialog(parent), own
         sizes_[std::size_t(i)]->setProperty("controlId", 201 + i);
         sizes_[std::size_t(i)]->setGeometry(8 + (i % 5) * 96, 146 + (i / 5) * 20, 90, 18);
     }
-    auto* show = new QPushButton("Show", this);
-    show->setProperty("controlId", 1);
-    show->setGeometry(8, 200, 90, 26);
-    auto* comments = new QPushButton("Comments", this);
-    comments->setProperty("controlId", 110);
-    comments->setGeometry(108, 200, 90, 26);
+    AddCommandButton(this, *this, {1, "Show", {8, 200, 90, 26}});
+    AddCommandButton(this, *this, {110, "Comments", {108, 200, 90, 26}});
     // Beyond the right edge, as in the template.
     vim_ = new QRadioButton("VIM", this);
     vim_->setProperty("controlId", 117);
@@ -105,16 +101,9 @@ GalleryDialog::GalleryDialog(HWND owner, QWidget* parent) : QDialog(parent), own
     auto* vam = new QRadioButton("VAM", this);
     vam->setProperty("controlId", 118);
     vam->setGeometry(width() + 10, 30, 60, 20);
-    auto* hidden = new QPushButton(this);
-    hidden->setProperty("controlId", 109);
-    hidden->setGeometry(width() + 10, 52, 60, 26);
+    AddCommandButton(this, *this, {109, "", {width() + 10, 52, 60, 26}});
     handle_ = platform::RegisterWindow(this);
 
-    for (QPushButton* button : {show, comments, hidden}) {
-        const WORD id = WORD(button->property("controlId").toInt());
-        connect(button, &QPushButton::clicked, this,
-                [this, id] { WindowMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0); });
-    }
     connect(vim_, &QRadioButton::clicked, this, [this] { MoveTo(Position()); });
     connect(vam, &QRadioButton::clicked, this, [this] { MoveTo(Position()); });
     connect(bar_, &QScrollBar::actionTriggered, this, [this](int action) {

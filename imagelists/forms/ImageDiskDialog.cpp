@@ -11,6 +11,7 @@
 
 #include "DiskOptionsDialog.h"
 #include "acquisition_memory.h"
+#include "command_buttons.h"
 #include "disk_figures.h"
 #include "image_walk.h"
 #include "imagelists/imagelists.h"
@@ -83,19 +84,12 @@ ImageDiskDialog::ImageDiskDialog(HWND owner, QWidget* parent) : QDialog(parent),
     newName_ = AddDiskControl<QLineEdit>(this, 106, {180, 150, 120, 24});
     thumbnail_ = new DrawnItem(this, 301, [this](HDC dc, int, int) { DrawThumbnail(dc); });
     thumbnail_->setGeometry(310, 150, 64, 64);
-    const struct {
-        int id;
-        const char* text;
-        QRect area;
-    } buttons[] = {{1, "Show", {10, 220, 75, 26}},       {107, "Delete", {95, 220, 75, 26}},
-                   {102, "Comment", {180, 220, 60, 26}}, {105, "Rename", {245, 220, 60, 26}},
-                   {2, "End", {10, 260, 370, 28}},       {111, "disk", {470, 250, 60, 24}}};
-    for (const auto& b : buttons) {
-        auto* button = AddDiskControl<QPushButton>(this, b.id, b.area);
-        button->setText(b.text);
-        const WORD id = WORD(b.id);
-        connect(button, &QPushButton::clicked, this,
-                [this, id] { WindowMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0); });
+    const CommandButton buttons[] = {
+        {1, "Show", {10, 220, 75, 26}},       {107, "Delete", {95, 220, 75, 26}},
+        {102, "Comment", {180, 220, 60, 26}}, {105, "Rename", {245, 220, 60, 26}},
+        {2, "End", {10, 260, 370, 28}},       {111, "disk", {470, 250, 60, 24}}};
+    for (const CommandButton& b : buttons) {
+        QPushButton* button = AddCommandButton(this, *this, b);
         if (b.id == 111)
             disk_ = button;
     }

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include <QPushButton>
 
+#include "command_buttons.h"
 #include "image_walk.h"
 #include "imagestore/imagestore.h"
 #include "screenout/screenout.h"
@@ -59,22 +59,12 @@ ReviewIconDialog::ReviewIconDialog(QWidget* parent) : QDialog(parent) {
     planeItem_->setGeometry(10, 10, 180, 160);
     thumbItem_ = new PictureItem(this, 302);
     thumbItem_->setGeometry(200, 10, 120, 120);
-    const struct {
-        int id;
-        const char* text;
-        QRect area;
-    } buttons[] = {{101, "Prev", {10, 185, 70, 26}},
-                   {102, "Next", {90, 185, 70, 26}},
-                   {103, "Set", {170, 185, 70, 26}},
-                   {1, "OK", {250, 185, 70, 26}}};
-    for (const auto& b : buttons) {
-        auto* button = new QPushButton(b.text, this);
-        button->setProperty("controlId", b.id);
-        button->setGeometry(b.area);
-        const WORD id = WORD(b.id);
-        connect(button, &QPushButton::clicked, this,
-                [this, id] { WindowMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0); });
-    }
+    const CommandButton buttons[] = {{101, "Prev", {10, 185, 70, 26}},
+                                     {102, "Next", {90, 185, 70, 26}},
+                                     {103, "Set", {170, 185, 70, 26}},
+                                     {1, "OK", {250, 185, 70, 26}}};
+    for (const CommandButton& b : buttons)
+        AddCommandButton(this, *this, b);
     handle_ = platform::RegisterWindow(this);
 
     image_ = CurrentImage();

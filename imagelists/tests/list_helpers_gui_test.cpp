@@ -7,11 +7,15 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
 
 #include <gtest/gtest.h>
 
+#include "command_buttons.h"
 #include "image_walk.h"
 #include "imagelists/imagelists.h"
+#include "platform/dialog_items.h"
 #include "platform/window_handles.h"
 #include "store_fixture.h"
 #include "thumbnail.h"
@@ -172,6 +176,28 @@ TEST_F(ThumbnailDrawing, AColourImageUsesTheColourBlock) {
     const QRgb p = shot.pixel(30, 30);
     EXPECT_NE(p, qRgb(0, 0, 0));
     EXPECT_EQ(p, shot.pixel(1, 62));
+}
+
+// Every button of a dialog, made from a table entry or connected after it
+// was made, reports its click to the dialog as WM_COMMAND with its own id.
+TEST(CommandButtons, AClickSendsTheDialogItsIdAsACommand) {
+    RecordingDialog dialog;
+    QPushButton* show =
+        imagelists::AddCommandButton(&dialog, dialog, {105, "Show", {10, 20, 90, 26}});
+    auto* option = dialog.add<QRadioButton>(117);
+    auto* end = dialog.add<QPushButton>(2);
+    imagelists::ConnectCommandButtons(&dialog, dialog, {option, end});
+    EXPECT_EQ(show->text(), "Show");
+    EXPECT_EQ(show->geometry(), QRect(10, 20, 90, 26));
+    EXPECT_EQ(GetDlgCtrlID(platform::RegisterWindow(show)), 105);
+
+    show->click();
+    option->click();
+    end->click();
+    const std::vector<Received> expected = {{WM_COMMAND, MAKEWPARAM(105, BN_CLICKED), 0},
+                                            {WM_COMMAND, MAKEWPARAM(117, BN_CLICKED), 0},
+                                            {WM_COMMAND, MAKEWPARAM(2, BN_CLICKED), 0}};
+    EXPECT_EQ(dialog.received, expected);
 }
 
 } // namespace list_helpers_gui_test
