@@ -5,8 +5,6 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QLocale>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QSet>
 #include <QVBoxLayout>
 
@@ -14,6 +12,7 @@
 #include "core/stats/chart_texts.h"
 #include "forms/ChartMenu.h"
 #include "forms/ChartPrinter.h"
+#include "forms/DatabaseWindowFront.h"
 #include "platform/msgbox.h"
 #include "platform/window_handles.h"
 #include "platform/winmsg.h"
@@ -116,18 +115,8 @@ void ChartWindow::Print1Click() {
 }
 
 void ChartWindow::ShowDatabase1Click() {
-    if (!owner_)
-        return;
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(owner_->parentWidget())) {
-        if (QMdiArea* area = frame->mdiArea())
-            area->setActiveSubWindow(frame);
-        frame->showNormal();
-        frame->raise();
-    } else {
-        owner_->showNormal();
-        owner_->raise();
-        owner_->activateWindow();
-    }
+    if (owner_)
+        ShowDatabaseWindow(owner_);
 }
 
 void ChartWindow::ShowError(const std::string& text, const std::string& caption) {

@@ -3,8 +3,6 @@
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QLocale>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -15,6 +13,7 @@
 #include "core/stats/chart_texts.h"
 #include "forms/ChartMenu.h"
 #include "forms/ChartPrinter.h"
+#include "forms/DatabaseWindowFront.h"
 #include "forms/Tfrm_DatabaseComp.h"
 #include "forms/Tfrm_MessageBox.h"
 #include "forms/ViewerMessages.h"
@@ -162,17 +161,7 @@ void MultiChartWindow::ShowDatabase1Click() {
     for (const ChartSource& source : sources_) {
         if (!source.window || DataOf(source.window) == nullptr)
             continue;
-        QWidget* window = source.window;
-        if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
-            if (QMdiArea* area = frame->mdiArea())
-                area->setActiveSubWindow(frame);
-            frame->showNormal();
-            frame->raise();
-        } else {
-            window->showNormal();
-            window->raise();
-            window->activateWindow();
-        }
+        ShowDatabaseWindow(source.window);
         return;
     }
     ShowError(kAllClosedMessage, kShowDatabaseCaption);
