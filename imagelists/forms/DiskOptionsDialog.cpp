@@ -14,6 +14,7 @@
 #include "imagestore/imagestore.h"
 #include "platform/gdi.h"
 #include "platform/msgbox.h"
+#include "scroll_bars.h"
 
 namespace imagelists {
 
@@ -22,7 +23,6 @@ namespace {
 constexpr int kLowest = 0;
 constexpr int kHighest = 50;
 constexpr int kDiskOptionsPage = 5;
-constexpr UINT kDiskOptionsHScroll = 0x0114;
 
 void FillRect(HDC dc, int left, int right, int height, COLORREF colour) {
     if (right <= left)
@@ -73,16 +73,7 @@ DiskOptionsDialog::DiskOptionsDialog(QWidget* parent, HWND owner) : QDialog(pare
     AddCommandButton(this, *this, {116, "Set", {20, 96, 80, 26}});
     AddCommandButton(this, *this, {2, "Cancel", {170, 136, 80, 26}});
     handle_ = platform::RegisterWindow(this);
-    connect(bar_, &QScrollBar::actionTriggered, this, [this](int action) {
-        const int code = action == QAbstractSlider::SliderSingleStepSub   ? kLineLeft
-                         : action == QAbstractSlider::SliderSingleStepAdd ? kLineRight
-                         : action == QAbstractSlider::SliderPageStepSub   ? kPageLeft
-                         : action == QAbstractSlider::SliderPageStepAdd   ? kPageRight
-                         : action == QAbstractSlider::SliderToMinimum     ? kLeft
-                         : action == QAbstractSlider::SliderToMaximum     ? kRight
-                                                                          : kThumbTrack;
-        WindowMessage(kDiskOptionsHScroll, MAKEWPARAM(WORD(code), WORD(bar_->sliderPosition())), 0);
-    });
+    ConnectHorizontalScroll(this, *this, bar_);
 
     const StoreDisk& disk = CurrentStoreDisk();
     compact_->setEnabled(disk.DiskSize() != 0);
@@ -118,7 +109,7 @@ void DiskOptionsDialog::Set() {
 }
 
 LRESULT DiskOptionsDialog::WindowMessage(UINT message, WPARAM wParam, LPARAM) {
-    if (message == kDiskOptionsHScroll) {
+    if (message == kWmHScroll) {
         SetPercentage(ScrollTo(Percentage(), LOWORD(wParam), HIWORD(wParam), kLowest, kHighest,
                                kDiskOptionsPage));
         return 1;

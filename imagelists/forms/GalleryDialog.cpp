@@ -49,25 +49,6 @@ private:
     int id_;
 };
 
-int ScrollCode(int action) {
-    switch (action) {
-    case QAbstractSlider::SliderSingleStepSub:
-        return kLineLeft;
-    case QAbstractSlider::SliderSingleStepAdd:
-        return kLineRight;
-    case QAbstractSlider::SliderPageStepSub:
-        return kPageLeft;
-    case QAbstractSlider::SliderPageStepAdd:
-        return kPageRight;
-    case QAbstractSlider::SliderToMinimum:
-        return kLeft;
-    case QAbstractSlider::SliderToMaximum:
-        return kRight;
-    default:
-        return kThumbTrack;
-    }
-}
-
 } // namespace
 
 GalleryDialog::GalleryDialog(HWND owner, QWidget* parent) : QDialog(parent), owner_(owner) {
@@ -106,11 +87,7 @@ GalleryDialog::GalleryDialog(HWND owner, QWidget* parent) : QDialog(parent), own
 
     connect(vim_, &QRadioButton::clicked, this, [this] { MoveTo(Position()); });
     connect(vam, &QRadioButton::clicked, this, [this] { MoveTo(Position()); });
-    connect(bar_, &QScrollBar::actionTriggered, this, [this](int action) {
-        // The slider has already moved; the message carries the request.
-        WindowMessage(kWmHScroll,
-                      MAKEWPARAM(WORD(ScrollCode(action)), WORD(bar_->sliderPosition())), 0);
-    });
+    ConnectHorizontalScroll(this, *this, bar_);
 
     vim_->setChecked(true);
     dib8_ = NewDrawingBlock(false);

@@ -9,14 +9,17 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
 #include "command_buttons.h"
+#include "disk_figures.h"
 #include "image_walk.h"
 #include "imagelists/imagelists.h"
 #include "platform/dialog_items.h"
 #include "platform/window_handles.h"
+#include "scroll_bars.h"
 #include "store_fixture.h"
 #include "thumbnail.h"
 
@@ -197,6 +200,25 @@ TEST(CommandButtons, AClickSendsTheDialogItsIdAsACommand) {
     const std::vector<Received> expected = {{WM_COMMAND, MAKEWPARAM(105, BN_CLICKED), 0},
                                             {WM_COMMAND, MAKEWPARAM(117, BN_CLICKED), 0},
                                             {WM_COMMAND, MAKEWPARAM(2, BN_CLICKED), 0}};
+    EXPECT_EQ(dialog.received, expected);
+}
+
+// A scroll bar's action reaches the dialog after the slider moved: the
+// request's code with the slider's new position.
+TEST(ScrollBars, AnActionSendsItsCodeAndTheNewPosition) {
+    RecordingDialog dialog;
+    auto* bar = new QScrollBar(Qt::Horizontal, &dialog);
+    bar->setRange(0, 50);
+    bar->setPageStep(5);
+    bar->setValue(10);
+    imagelists::ConnectHorizontalScroll(&dialog, dialog, bar);
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    const std::vector<Received> expected = {
+        {imagelists::kWmHScroll, MAKEWPARAM(imagelists::kPageRight, 15), 0},
+        {imagelists::kWmHScroll, MAKEWPARAM(imagelists::kLineLeft, 14), 0},
+        {imagelists::kWmHScroll, MAKEWPARAM(imagelists::kLeft, 0), 0}};
     EXPECT_EQ(dialog.received, expected);
 }
 
