@@ -2,12 +2,14 @@
 // as a view that redraws does. Each benchmark prints its time as a ratio to
 // a reference measured in the same run: memcpy of the source plane, and
 // numpy's and OpenCV's look-ups (run through /usr/bin/python3). Targets:
-//   16-bit: x_memcpy <= 6 on one thread, <= 3 with the row pool;
-//           x_numpy <= 1/3 on one thread
-//   8-bit:  x_memcpy <= 1.5
-//   float:  x_numpy <= 1/8
-//   24-bit: x_cv2_1thread <= 1 (both on one thread; cv2 at its default
-//           thread count is reported too, without a target)
+//   16-bit: x_memcpy_1thread <= 6, x_memcpy_4threads <= 3 (the row pool);
+//           x_numpy_1thread <= 1/3
+//   8-bit:  x_memcpy_1thread <= 1.5
+//   float:  x_numpy_1thread <= 1/8
+//   24-bit: x_cv2_1thread <= 1 (cv2 on one thread too); x_cv2threaded_*
+//           (cv2 at its default thread count) is reported without a target
+// A counter's name ends with the conversion's threads ("_default": chosen
+// by size); the reference is named before it.
 #include <benchmark/benchmark.h>
 
 #include "python_timings.h"
@@ -30,29 +32,6 @@ constexpr std::uint32_t kSide = 2048;
 
 double Seconds(const std::chrono::steady_clock::time_point& start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-template <class F> double BestOf(int runs, F&& f) {
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        f();
-        best = std::min(best, Seconds(start));
-    }
-    return best;
-}
-
-double MemcpySeconds(std::size_t bytes) {
-    static std::map<std::size_t, double> cache;
-    if (auto it = cache.find(bytes); it != cache.end())
-        return it->second;
-    std::vector<std::uint8_t> from(bytes, 1), to(bytes);
-    const double s = BestOf(30, [&] {
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    });
-    return cache[bytes] = s;
 }
 
 // The references of numpy and OpenCV, timed by Python itself (best of 10).
@@ -121,11 +100,19 @@ struct Fixture {
 // Times ConvertPlane by hand so that the ratios use the same clock and the
 // same statistic as the references: the best run, which on a shared machine
 // is the one least disturbed by other work.
+// With `memcpyReference`, a memcpy of the source plane is timed after each
+// conversion (outside the reported time), so that both bests come from the
+// same stretch of the machine's load.
 void Run(benchmark::State& state, int type, std::size_t pixelBytes, int dibBytes,
          std::size_t mapSize, unsigned threads,
-         const std::vector<std::pair<std::string, double>>& references) {
+         std::vector<std::pair<std::string, double>> references, bool memcpyReference = false) {
     Fixture f(type, pixelBytes, dibBytes, mapSize);
-    double best = 1e30;
+    std::vector<std::byte> copy(memcpyReference ? f.plane.size() : 0);
+    // The DIB and the copy's target are reused, as a view's DIB is: their
+    // pages are touched before the timing starts.
+    screenout::ConvertPlane(f.job, threads);
+    std::memset(copy.data(), 0, copy.size());
+    double best = 1e30, bestCopy = 1e30;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         screenout::ConvertPlane(f.job, threads);
@@ -133,10 +120,26 @@ void Run(benchmark::State& state, int type, std::size_t pixelBytes, int dibBytes
         const double s = Seconds(start);
         best = std::min(best, s);
         state.SetIterationTime(s);
+        if (memcpyReference) {
+            const auto copyStart = std::chrono::steady_clock::now();
+            std::memcpy(copy.data(), f.plane.data(), copy.size());
+            benchmark::DoNotOptimize(copy.data());
+            benchmark::ClobberMemory();
+            bestCopy = std::min(bestCopy, Seconds(copyStart));
+        }
     }
+    if (memcpyReference)
+        references.emplace_back("x_memcpy", bestCopy);
+    // The counter's name states the threads of the conversion.
+    char threadsTaken[32];
+    if (threads == 0)
+        std::snprintf(threadsTaken, sizeof threadsTaken, "_default");
+    else
+        std::snprintf(threadsTaken, sizeof threadsTaken, threads == 1 ? "_%uthread" : "_%uthreads",
+                      threads);
     for (const auto& [name, seconds] : references)
         if (seconds > 0)
-            state.counters[name] = best / seconds;
+            state.counters[name + threadsTaken] = best / seconds;
 }
 
 double Py(const char* name) {
@@ -146,27 +149,24 @@ double Py(const char* name) {
 }
 
 void BM_Grey16_1thread(benchmark::State& state) {
-    Run(state, MM_16_BIT_GREY, 2, 1, 65536, 1,
-        {{"x_memcpy", MemcpySeconds(std::size_t(kSide) * kSide * 2)}, {"x_numpy", Py("numpy16")}});
+    Run(state, MM_16_BIT_GREY, 2, 1, 65536, 1, {{"x_numpy", Py("numpy16")}}, true);
 }
 void BM_Grey16_4threads(benchmark::State& state) {
-    Run(state, MM_16_BIT_GREY, 2, 1, 65536, 4,
-        {{"x_memcpy", MemcpySeconds(std::size_t(kSide) * kSide * 2)}, {"x_numpy", Py("numpy16")}});
+    Run(state, MM_16_BIT_GREY, 2, 1, 65536, 4, {{"x_numpy", Py("numpy16")}}, true);
 }
 void BM_Grey8_1thread(benchmark::State& state) {
-    Run(state, MM_8_BIT_GREY, 1, 1, 256, 1,
-        {{"x_memcpy", MemcpySeconds(std::size_t(kSide) * kSide)}});
+    Run(state, MM_8_BIT_GREY, 1, 1, 256, 1, {}, true);
 }
 void BM_Float_1thread(benchmark::State& state) {
     Run(state, MM_32_BIT_FLOAT, 4, 1, 65536, 1, {{"x_numpy", Py("numpyfloat")}});
 }
 void BM_Colour24_1thread(benchmark::State& state) {
     Run(state, MM_24_BIT_COLOUR, 3, 3, 768, 1,
-        {{"x_cv2_1thread", Py("cv2_1thread")}, {"x_cv2_default", Py("cv2_default")}});
+        {{"x_cv2", Py("cv2_1thread")}, {"x_cv2threaded", Py("cv2_default")}});
 }
 void BM_Colour24_default(benchmark::State& state) {
     Run(state, MM_24_BIT_COLOUR, 3, 3, 768, 0,
-        {{"x_cv2_1thread", Py("cv2_1thread")}, {"x_cv2_default", Py("cv2_default")}});
+        {{"x_cv2", Py("cv2_1thread")}, {"x_cv2threaded", Py("cv2_default")}});
 }
 
 BENCHMARK(BM_Grey16_1thread)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 
 #include "map_table.h"
 
@@ -95,6 +96,33 @@ void ColourPixel(const ChannelRecord& r, int type, std::size_t i, std::uint8_t* 
     out[2] = r.map[red];
 }
 
+// Blue, green, red of n unzoomed 16-bit pixels through the channel's map and
+// LUT, 3 bytes apart; `out` holds one byte more than 3 x n.
+void ComposeBgrOf16(const ChannelRecord& r, const std::byte* from, std::uint32_t n,
+                    std::uint8_t* __restrict out) {
+    const std::uint8_t* __restrict map = r.map.data();
+    const std::uint32_t* __restrict packed = r.packed;
+    for (std::uint32_t j = 0; j < n; ++j) {
+        std::uint16_t v;
+        std::memcpy(&v, from + 2 * std::size_t(j), 2);
+        std::memcpy(out + 3 * std::size_t(j), &packed[map[v]], 4);
+    }
+}
+
+// sum = min(sum + add, 255) byte by byte; added in turn, the channels cut
+// at 255 as their total would.
+void AddSaturated(std::uint8_t* __restrict sum, const std::uint8_t* __restrict add,
+                  std::size_t bytes) {
+    std::size_t i = 0;
+    for (; i + 16 <= bytes; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sum + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(add + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sum + i), _mm_adds_epu8(a, b));
+    }
+    for (; i < bytes; ++i)
+        sum[i] = std::uint8_t(std::min(255, sum[i] + add[i]));
+}
+
 } // namespace
 
 bool Composer::prepare(const CompositionSource& source) {
@@ -122,6 +150,8 @@ bool Composer::prepare(const CompositionSource& source) {
                 const RGBQUAD& q = r.lut.Entry[k];
                 r.wide[k] = std::uint64_t(q.rgbBlue) | std::uint64_t(q.rgbGreen) << 16 |
                             std::uint64_t(q.rgbRed) << 32;
+                r.packed[k] = std::uint32_t(q.rgbBlue) | std::uint32_t(q.rgbGreen) << 8 |
+                              std::uint32_t(q.rgbRed) << 16;
             }
             prepared_ = i + 1;
         }
@@ -140,16 +170,48 @@ void Composer::release() {
         r.floatScale = 1.0;
         r.lut = MM_LUT{};
         std::fill(std::begin(r.wide), std::end(r.wide), 0);
+        std::fill(std::begin(r.packed), std::end(r.packed), 0);
     }
     prepared_ = 0;
 }
 
 void Composer::composeRow(std::int64_t y, const std::int64_t* xs, std::uint32_t n,
                           std::uint8_t* out) const {
-    std::memset(out, 0, std::size_t(n) * 3);
-    if (prepared_ == 0 || y < 0 || y >= std::int64_t(source_.height) || IsBlackType(source_.type))
+    if (prepared_ == 0 || y < 0 || y >= std::int64_t(source_.height) || IsBlackType(source_.type)) {
+        std::memset(out, 0, std::size_t(n) * 3);
         return;
+    }
     const std::size_t rowStart = std::size_t(y) * source_.width;
+    // Unzoomed 16-bit rows, the views' common case, read straight from the
+    // planes: no column table, no inside test and no stored partial sums.
+    bool run = source_.type == MM_16_BIT_GREY && n > 0 && xs[0] >= 0 &&
+               xs[n - 1] < std::int64_t(source_.width);
+    for (std::uint32_t j = 0; run && j < n; ++j)
+        run = xs[j] == xs[0] + std::int64_t(j);
+    if (run) {
+        // Each shown channel's row in turn, added to the first with
+        // saturation. The working rows take the 4-byte stores' last byte.
+        const std::size_t bytes = std::size_t(n) * 3;
+        channelRow_.resize(bytes + 1);
+        composedRow_.resize(bytes + 1);
+        bool first = true;
+        for (int c = 0; c < prepared_; ++c) {
+            if (source_.multi && (!source_.shown || !source_.shown[c]))
+                continue;
+            const ChannelRecord& r = records_[c];
+            const std::byte* from = r.plane->bytes() + 2 * (rowStart + std::size_t(xs[0]));
+            ComposeBgrOf16(r, from, n, first ? composedRow_.data() : channelRow_.data());
+            if (!first)
+                AddSaturated(composedRow_.data(), channelRow_.data(), bytes);
+            first = false;
+        }
+        if (first)
+            std::memset(out, 0, bytes);
+        else
+            std::memcpy(out, composedRow_.data(), bytes);
+        return;
+    }
+    std::memset(out, 0, std::size_t(n) * 3);
     inside_.resize(n);
     for (std::uint32_t j = 0; j < n; ++j)
         inside_[j] = xs[j] >= 0 && xs[j] < std::int64_t(source_.width);
@@ -161,28 +223,7 @@ void Composer::composeRow(std::int64_t y, const std::int64_t* xs, std::uint32_t 
                 ColourPixel(records_[0], source_.type, rowStart + std::size_t(xs[j]), out + 3 * j);
         return;
     }
-    // Unzoomed 16-bit rows, the views' common case, read straight from the
-    // planes (several channels of a pixel at once): no column table, no
-    // inside test and no stored partial sums.
-    bool run = source_.type == MM_16_BIT_GREY && n > 0 && xs[0] >= 0 &&
-               xs[n - 1] < std::int64_t(source_.width);
-    for (std::uint32_t j = 0; run && j < n; ++j)
-        run = xs[j] == xs[0] + std::int64_t(j);
     levels_.resize(n);
-    if (!source_.multi && run) {
-        const ChannelRecord& r = records_[0];
-        const std::uint8_t* __restrict map = r.map.data();
-        const std::byte* from = r.plane->bytes() + 2 * (rowStart + std::size_t(xs[0]));
-        for (std::uint32_t j = 0; j < n; ++j) {
-            std::uint16_t v;
-            std::memcpy(&v, from + 2 * std::size_t(j), 2);
-            const RGBQUAD& q = r.lut.Entry[map[v]];
-            out[3 * j] = q.rgbBlue;
-            out[3 * j + 1] = q.rgbGreen;
-            out[3 * j + 2] = q.rgbRed;
-        }
-        return;
-    }
     if (!source_.multi) {
         const ChannelRecord& r = records_[0];
         Levels(r, source_.type, rowStart, xs, inside_.data(), n, levels_.data());
@@ -197,30 +238,7 @@ void Composer::composeRow(std::int64_t y, const std::int64_t* xs, std::uint32_t 
     }
     sums_.assign(n, 0);
     std::uint64_t* __restrict sum = sums_.data();
-    if (run) {
-        const std::byte* from[kMaxChannels];
-        const std::uint8_t* maps[kMaxChannels];
-        const std::uint64_t* wides[kMaxChannels];
-        int shown = 0;
-        for (int c = 0; c < prepared_; ++c)
-            if (source_.shown && source_.shown[c]) {
-                const ChannelRecord& r = records_[c];
-                from[shown] = r.plane->bytes() + 2 * (rowStart + std::size_t(xs[0]));
-                maps[shown] = r.map.data();
-                wides[shown] = r.wide;
-                ++shown;
-            }
-        for (std::uint32_t j = 0; j < n; ++j) {
-            std::uint64_t total = 0;
-            for (int c = 0; c < shown; ++c) {
-                std::uint16_t v;
-                std::memcpy(&v, from[c] + 2 * std::size_t(j), 2);
-                total += wides[c][maps[c][v]];
-            }
-            sum[j] = total;
-        }
-    }
-    for (int c = 0; c < prepared_ && !run; ++c) {
+    for (int c = 0; c < prepared_; ++c) {
         if (!source_.shown || !source_.shown[c])
             continue;
         const ChannelRecord& r = records_[c];

@@ -25,6 +25,9 @@ struct ChannelRecord {
     // The LUT as blue, green, red in 16-bit lanes of one word, so that up
     // to 16 channels add without carrying into each other.
     std::uint64_t wide[256] = {};
+    // The LUT as blue, green, red, 0 in one word, stored 4 bytes at a time
+    // 3 bytes apart.
+    std::uint32_t packed[256] = {};
 };
 
 // What a composition needs of a display object.
@@ -63,6 +66,8 @@ private:
     mutable std::vector<std::uint8_t> inside_;
     mutable std::vector<std::uint8_t> levels_;
     mutable std::vector<std::uint64_t> sums_;
+    mutable std::vector<std::uint8_t> channelRow_;
+    mutable std::vector<std::uint8_t> composedRow_;
 };
 
 // The packed colour of one pixel (red x 65536 + green x 256 + blue), for

@@ -93,9 +93,17 @@ HGLOBAL ScaledBitmap(const CompositionSource& source, const RECT* from, int zoom
         xs[j] = area.left + scale(std::int64_t(j) - ((std::int64_t(W) - g) >> 1));
     auto* rows = static_cast<std::uint8_t*>(GlobalLock(dib)) + sizeof(BITMAPINFOHEADER);
     const std::uint64_t stride = Stride24(W);
+    // Zoomed in, consecutive DIB rows show the same source row: it is
+    // composed once and copied.
+    std::int64_t previous = 0;
     for (std::uint32_t i = 0; i < H; ++i) {
         const std::int64_t o = std::int64_t(H) - 1 - i - ((std::int64_t(H) - h) >> 1);
-        composer.composeRow(area.top + scale(o), xs.data(), W, rows + i * stride);
+        const std::int64_t y = area.top + scale(o);
+        if (i > 0 && y == previous)
+            std::memcpy(rows + i * stride, rows + (i - 1) * stride, std::size_t(W) * 3);
+        else
+            composer.composeRow(y, xs.data(), W, rows + i * stride);
+        previous = y;
     }
     GlobalUnlock(dib);
     return dib;

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <system_error>
 #include <thread>
-#include <vector>
 
 #include "imagestore/images.h"
+#include "row_bands.h"
 
 namespace screenout {
 
@@ -18,18 +17,34 @@ void CopyRow(const PlaneJob& job, const std::byte* __restrict in, std::uint8_t* 
     std::memcpy(out, in, job.width);
 }
 
+// Four look-ups gathered into one 32-bit store: scalar loads of the
+// 64 K-entry table (it stays in the level-2 cache) outrun the vector
+// gathers, and fewer, wider stores leave the load ports to the look-ups.
 template <unsigned Mask>
 void Grey16Row(const PlaneJob& job, const std::byte* __restrict in, std::uint8_t* __restrict out) {
     const std::uint8_t* __restrict map = job.map;
     const std::uint32_t n = job.width;
-    for (std::uint32_t x = 0; x < n; ++x) {
+    const auto at = [in](std::uint32_t x) {
         std::uint16_t v;
         std::memcpy(&v, in + 2 * std::size_t(x), 2);
-        out[x] = map[v & Mask];
+        return v & Mask;
+    };
+    std::uint32_t x = 0;
+#pragma GCC unroll 4
+    for (; x + 4 <= n; x += 4) {
+        const std::uint32_t four = std::uint32_t(map[at(x)]) | std::uint32_t(map[at(x + 1)]) << 8 |
+                                   std::uint32_t(map[at(x + 2)]) << 16 |
+                                   std::uint32_t(map[at(x + 3)]) << 24;
+        std::memcpy(out + x, &four, 4);
     }
+    for (; x < n; ++x)
+        out[x] = map[at(x)];
 }
 
-void FloatRow(const PlaneJob& job, const std::byte* __restrict in, std::uint8_t* __restrict out) {
+// Inlined into a plain and an AVX-512 copy: the same operations in the same
+// order, so the bytes agree; the wide copy divides eight pixels at a time.
+[[gnu::always_inline]] inline void FloatRowBody(const PlaneJob& job, const std::byte* __restrict in,
+                                                std::uint8_t* __restrict out) {
     const std::uint8_t* __restrict map = job.map;
     const double low = job.mapMin, high = job.mapMax;
     const double range = high == low ? 1.0 : high - low;
@@ -58,6 +73,22 @@ void FloatRow(const PlaneJob& job, const std::byte* __restrict in, std::uint8_t*
         for (std::uint32_t x = 0; x < count; ++x)
             out[first + x] = map[k[x]];
     }
+}
+
+void FloatRow(const PlaneJob& job, const std::byte* __restrict in, std::uint8_t* __restrict out) {
+    FloatRowBody(job, in, out);
+}
+
+[[gnu::target("avx512f,avx512vl,avx512dq")]] void
+FloatRowAvx512(const PlaneJob& job, const std::byte* __restrict in, std::uint8_t* __restrict out) {
+    FloatRowBody(job, in, out);
+}
+
+bool HasAvx512() {
+    static const bool has = __builtin_cpu_supports("avx512f") &&
+                            __builtin_cpu_supports("avx512vl") &&
+                            __builtin_cpu_supports("avx512dq");
+    return has;
 }
 
 // Colour: source offsets of red, green and blue in a pixel of Step bytes;
@@ -90,7 +121,7 @@ Row KernelFor(int type) {
     case MM_16_BIT_GREY:
         return Grey16Row<0xFFFF>;
     case MM_32_BIT_FLOAT:
-        return FloatRow;
+        return HasAvx512() ? FloatRowAvx512 : FloatRow;
     case MM_24_BIT_COLOUR:
         return ColourRow<3, 2, 1, 0, 3, false>;
     case MM_24_BIT_REVCOLOUR:
@@ -129,8 +160,17 @@ void RunRows(const PlaneJob& job, Row row, std::uint32_t first, std::uint32_t en
                 std::size_t(job.height - 1 - r) * job.stride);
 }
 
+struct RowBand {
+    const PlaneJob* job;
+    Row row;
+};
+
+void RunRowBand(const void* context, std::uint32_t first, std::uint32_t end) {
+    const auto* band = static_cast<const RowBand*>(context);
+    RunRows(*band->job, band->row, first, end);
+}
+
 constexpr std::uint64_t kThreadedPixels = std::uint64_t{1} << 20;
-constexpr unsigned kMostThreads = 4;
 
 } // namespace
 
@@ -143,26 +183,12 @@ void ConvertPlane(const PlaneJob& job, unsigned threads) {
     if (!row)
         return;
     if (threads == 0)
-        threads = std::uint64_t(job.width) * job.height >= kThreadedPixels
-                      ? std::min(kMostThreads, std::max(1u, std::thread::hardware_concurrency()))
-                      : 1;
-    threads = std::min<unsigned>(threads, job.height);
-    if (threads <= 1) {
-        RunRows(job, row, 0, job.height);
-        return;
-    }
-    std::vector<std::jthread> pool;
-    const std::uint32_t band = (job.height + threads - 1) / threads;
-    for (unsigned t = 1; t < threads; ++t) {
-        const std::uint32_t first = std::min(job.height, t * band);
-        const std::uint32_t end = std::min(job.height, first + band);
-        try {
-            pool.emplace_back([&job, row, first, end] { RunRows(job, row, first, end); });
-        } catch (const std::system_error&) {
-            RunRows(job, row, first, end); // no thread to be had: this one does the band
-        }
-    }
-    RunRows(job, row, 0, std::min(job.height, band));
+        threads =
+            std::uint64_t(job.width) * job.height >= kThreadedPixels
+                ? std::min(BandWorkers() + 1, std::max(1u, std::thread::hardware_concurrency()))
+                : 1;
+    const RowBand band{&job, row};
+    RunInBands(job.height, threads, RunRowBand, &band);
 }
 
 } // namespace screenout

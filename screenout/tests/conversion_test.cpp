@@ -1,6 +1,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include "dib_shape.h"
 #include "plane_to_dib.h"
@@ -311,23 +313,48 @@ TEST_F(Conversion, SizesAreComputedWithoutOverflow) {
 }
 
 TEST_F(Conversion, RowBandsOnThreadsGiveTheSameBytes) {
-    const MM_IMAGE_HANDLE image = create(1030, 1021, MM_16_BIT_GREY);
-    ASSERT_NE(image, 0u);
-    std::vector<uint16_t> plane(1030 * 1021);
-    for (std::size_t i = 0; i < plane.size(); ++i)
-        plane[i] = uint16_t(i * 2654435761u >> 16);
-    fill(image, plane);
-    setMap(image, scrambledMap(65536));
-    const HGLOBAL one = screenout::UpdateCurrentDib(image, MM_VECTOR{}, 0, 1);
-    const HGLOBAL four = screenout::UpdateCurrentDib(image, MM_VECTOR{}, 0, 4);
-    ASSERT_TRUE(one && four);
-    const auto a = bytes(one);
-    EXPECT_EQ(a, bytes(four));
-    // Spot check: source row 0 is the DIB's last row.
-    const std::size_t stride = 1032;
-    EXPECT_EQ(a[40 + 1024 + 1020 * stride + 3], scrambledMap(65536)[plane[3]]);
-    GlobalFree(one);
-    GlobalFree(four);
+    // Widths that leave 0 to 3 pixels after the last group of four; planes
+    // of a million pixels and more, which the conversion splits by rows.
+    struct Case {
+        std::uint32_t width, height;
+        int type;
+    };
+    for (const Case c : {Case{1030, 1021, MM_16_BIT_GREY}, Case{1027, 1031, MM_16_BIT_GREY},
+                         Case{1025, 1029, MM_12_BIT_GREY}, Case{1031, 1024, MM_12_BIT_GREY}}) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " type " << c.type);
+        const MM_IMAGE_HANDLE image = create(c.width, c.height, c.type);
+        ASSERT_NE(image, 0u);
+        std::vector<uint16_t> plane(std::size_t(c.width) * c.height);
+        for (std::size_t i = 0; i < plane.size(); ++i)
+            plane[i] = uint16_t(i * 2654435761u >> 16);
+        fill(image, plane);
+        const std::size_t mapSize = c.type == MM_12_BIT_GREY ? 4096 : 65536;
+        setMap(image, scrambledMap(mapSize));
+        const HGLOBAL one = screenout::UpdateCurrentDib(image, MM_VECTOR{}, 0, 1);
+        ASSERT_NE(one, 0u);
+        const auto a = bytes(one);
+        // Source row 0 is the DIB's last row.
+        const std::size_t stride = (c.width + 3) & ~std::size_t{3};
+        const std::size_t last = 40 + 1024 + (c.height - 1) * stride;
+        const unsigned mask = c.type == MM_12_BIT_GREY ? 0x0FFF : 0xFFFF;
+        for (std::size_t x : {std::size_t{0}, std::size_t{3}, std::size_t{c.width - 1}})
+            EXPECT_EQ(a[last + x], scrambledMap(mapSize)[plane[x] & mask]) << x;
+        // Host threads converting at once, each with the row pool asked for:
+        // one has the pool, the others convert alone; all bytes agree.
+        std::vector<HGLOBAL> dibs(4, 0);
+        {
+            std::vector<std::jthread> hosts;
+            for (HGLOBAL& dib : dibs)
+                hosts.emplace_back(
+                    [&dib, image] { dib = screenout::UpdateCurrentDib(image, MM_VECTOR{}, 0, 4); });
+        }
+        for (const HGLOBAL dib : dibs) {
+            ASSERT_NE(dib, 0u);
+            EXPECT_EQ(a, bytes(dib));
+            GlobalFree(dib);
+        }
+        GlobalFree(one);
+    }
 }
 
 } // namespace conversion_test

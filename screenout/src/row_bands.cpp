@@ -1,0 +1,156 @@
+#include "row_bands.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace screenout {
+
+namespace {
+
+constexpr unsigned kBandWorkerCount = 3;
+// Bands per taking thread: small enough that the others absorb a late
+// worker's share, large enough that each band is many rows.
+constexpr std::uint32_t kBandsPerThread = 8;
+// How long a thread polls before it sleeps: a worker that has just finished
+// a plane stays awake for the next (a view redrawing live frames, the rows
+// others still convert), and the caller for its last bands.
+constexpr auto kBandSpinTime = std::chrono::microseconds(250);
+
+// Polls `word` until it differs from `seen` or the spin time is over; true
+// when it changed.
+template <class T> bool SpinWhileEqual(const std::atomic<T>& word, T seen) {
+    const auto until = std::chrono::steady_clock::now() + kBandSpinTime;
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (word.load(std::memory_order_acquire) != seen)
+                return true;
+            __builtin_ia32_pause();
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+    }
+}
+
+// The state of the current plane in one word, so that a band is claimed
+// only for the plane it belongs to: generation (24 bits), threads taking
+// part (8), bands (16), next band to take (16).
+struct BandWord {
+    std::uint64_t value;
+    std::uint32_t generation() const { return std::uint32_t(value >> 40); }
+    unsigned takers() const { return unsigned(value >> 32) & 0xFF; }
+    std::uint32_t bands() const { return std::uint32_t(value >> 16) & 0xFFFF; }
+    std::uint32_t next() const { return std::uint32_t(value) & 0xFFFF; }
+    static std::uint64_t make(std::uint32_t generation, unsigned takers, std::uint32_t bands) {
+        return std::uint64_t(generation & 0xFFFFFF) << 40 | std::uint64_t(takers & 0xFF) << 32 |
+               std::uint64_t(bands) << 16;
+    }
+};
+
+class BandPool {
+public:
+    BandPool() {
+        for (unsigned i = 0; i < kBandWorkerCount; ++i) {
+            try {
+                workers_.emplace_back([this, i] { serve(i + 1); });
+            } catch (const std::system_error&) {
+                break; // fewer threads: the others take the bands
+            }
+        }
+    }
+    ~BandPool() {
+        stop_.store(true);
+        word_.fetch_add(std::uint64_t{1} << 40);
+        word_.notify_all();
+        for (std::thread& t : workers_)
+            t.join();
+    }
+    BandPool(const BandPool&) = delete;
+    BandPool& operator=(const BandPool&) = delete;
+
+    unsigned workers() const { return unsigned(workers_.size()); }
+
+    // False when another caller has the threads.
+    bool run(std::uint32_t rows, unsigned threads, BandWork work, const void* context) {
+        const std::unique_lock lock(busy_, std::try_to_lock);
+        if (!lock.owns_lock())
+            return false;
+        const unsigned takers = std::min(threads, workers() + 1);
+        const std::uint32_t bands = std::min<std::uint32_t>(rows, takers * kBandsPerThread);
+        rows_ = rows;
+        bandRows_ = (rows + bands - 1) / bands;
+        work_ = work;
+        context_ = context;
+        done_.store(0, std::memory_order_relaxed);
+        const std::uint32_t generation = BandWord{word_.load()}.generation() + 1;
+        word_.store(BandWord::make(generation, takers, bands), std::memory_order_release);
+        word_.notify_all();
+        take(0);
+        for (std::uint32_t seen; (seen = done_.load(std::memory_order_acquire)) != bands;)
+            if (!SpinWhileEqual(done_, seen))
+                done_.wait(seen, std::memory_order_acquire);
+        return true;
+    }
+
+private:
+    // Takes bands of the current plane until none is left; `rank` 0 is the
+    // caller, workers are 1 and up and take part only when the plane wants
+    // that many threads. Returns the word last seen.
+    std::uint64_t take(unsigned rank) {
+        std::uint64_t value = word_.load(std::memory_order_acquire);
+        for (;;) {
+            const BandWord w{value};
+            if (rank >= w.takers() || w.next() >= w.bands())
+                return value;
+            if (!word_.compare_exchange_weak(value, value + 1, std::memory_order_acq_rel))
+                continue;
+            // The band is ours and its plane is not finished, so the
+            // caller's description of it is still in place.
+            const std::uint32_t first = w.next() * bandRows_;
+            work_(context_, std::min(first, rows_), std::min(first + bandRows_, rows_));
+            if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 == w.bands())
+                done_.notify_one();
+            value = word_.load(std::memory_order_acquire);
+        }
+    }
+
+    void serve(unsigned rank) {
+        while (!stop_.load()) {
+            const std::uint64_t seen = take(rank);
+            if (!SpinWhileEqual(word_, seen))
+                word_.wait(seen, std::memory_order_acquire);
+        }
+    }
+
+    std::mutex busy_;
+    std::atomic<std::uint64_t> word_{0};
+    std::atomic<std::uint32_t> done_{0};
+    std::atomic<bool> stop_{false};
+    std::uint32_t rows_ = 0;
+    std::uint32_t bandRows_ = 1;
+    BandWork work_ = nullptr;
+    const void* context_ = nullptr;
+    std::vector<std::thread> workers_;
+};
+
+BandPool& ThePool() {
+    static BandPool pool;
+    return pool;
+}
+
+} // namespace
+
+void RunInBands(std::uint32_t rows, unsigned threads, BandWork work, const void* context) {
+    if (threads <= 1 || rows <= 1 || !ThePool().run(rows, threads, work, context))
+        work(context, 0, rows);
+}
+
+unsigned BandWorkers() {
+    return ThePool().workers();
+}
+
+} // namespace screenout
