@@ -4,7 +4,6 @@
 
 #include <QEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QRadioButton>
 #include <QScrollBar>
 
@@ -14,6 +13,7 @@
 #include "image_walk.h"
 #include "imagelists/imagelists.h"
 #include "imagestore/imagestore.h"
+#include "owner_drawn_item.h"
 #include "owner_notice.h"
 #include "thumbnail.h"
 
@@ -24,39 +24,20 @@ namespace {
 constexpr int kMiddle = 304;
 constexpr int kGalleryPage = 5;
 
-// An owner-drawn thumbnail static that reports clicks.
-class ThumbnailItem : public QWidget {
-public:
-    ThumbnailItem(GalleryDialog* gallery, int id) : QWidget(gallery), gallery_(gallery), id_(id) {
-        setProperty("controlId", id);
-        setAttribute(Qt::WA_OpaquePaintEvent);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const HDC dc = platform::CreatePaintDC(this);
-        if (dc == 0)
-            return;
-        gallery_->DrawThumbnail(id_, dc);
-        DeleteDC(dc);
-    }
-    void mousePressEvent(QMouseEvent*) override {
-        gallery_->WindowMessage(WM_COMMAND, MAKEWPARAM(WORD(id_), 0), 0);
-    }
-
-private:
-    GalleryDialog* gallery_;
-    int id_;
-};
-
 } // namespace
 
 GalleryDialog::GalleryDialog(HWND owner, QWidget* parent) : QDialog(parent), owner_(owner) {
     setWindowTitle("Image Gallery");
     setModal(false);
     resize(7 * 70 + 10, 260);
-    for (int k = 0; k < 7; ++k)
-        (new ThumbnailItem(this, 301 + k))->setGeometry(8 + k * 70, 8, 64, 64);
+    for (int k = 0; k < 7; ++k) {
+        const int id = 301 + k;
+        auto* item =
+            new OwnerDrawnItem(this, id, [this, id](HDC dc, int, int) { DrawThumbnail(id, dc); });
+        item->setAttribute(Qt::WA_OpaquePaintEvent);
+        item->ReportPresses(*this);
+        item->setGeometry(8 + k * 70, 8, 64, 64);
+    }
     bar_ = new QScrollBar(Qt::Horizontal, this);
     bar_->setProperty("controlId", 400);
     bar_->setGeometry(8, 80, 7 * 70 - 6, 18);

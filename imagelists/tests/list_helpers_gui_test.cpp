@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -17,6 +18,7 @@
 #include "disk_figures.h"
 #include "image_walk.h"
 #include "imagelists/imagelists.h"
+#include "owner_drawn_item.h"
 #include "platform/dialog_items.h"
 #include "platform/window_handles.h"
 #include "scroll_bars.h"
@@ -219,6 +221,33 @@ TEST(ScrollBars, AnActionSendsItsCodeAndTheNewPosition) {
         {imagelists::kWmHScroll, MAKEWPARAM(imagelists::kPageRight, 15), 0},
         {imagelists::kWmHScroll, MAKEWPARAM(imagelists::kLineLeft, 14), 0},
         {imagelists::kWmHScroll, MAKEWPARAM(imagelists::kLeft, 0), 0}};
+    EXPECT_EQ(dialog.received, expected);
+}
+
+// An owner-drawn item is drawn by its dialog at its own size; a press
+// reaches the dialog only once the item reports presses.
+TEST(OwnerDrawnItems, TheDialogDrawsThemAndHearsTheirPresses) {
+    RecordingDialog dialog;
+    std::vector<QSize> drawn;
+    auto* item = new imagelists::OwnerDrawnItem(&dialog, 301, [&drawn](HDC dc, int w, int h) {
+        EXPECT_NE(dc, HDC(0));
+        drawn.emplace_back(w, h);
+    });
+    item->setGeometry(8, 8, 64, 40);
+    item->grab();
+    EXPECT_EQ(drawn, std::vector<QSize>{QSize(64, 40)});
+    EXPECT_EQ(item->property("controlId").toInt(), 301);
+
+    const auto press = [item] {
+        QMouseEvent event(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(item, &event);
+    };
+    press();
+    EXPECT_TRUE(dialog.received.empty());
+    item->ReportPresses(dialog);
+    press();
+    const std::vector<Received> expected = {{WM_COMMAND, MAKEWPARAM(301, BN_CLICKED), 0}};
     EXPECT_EQ(dialog.received, expected);
 }
 
