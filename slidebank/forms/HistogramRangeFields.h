@@ -23,6 +23,7 @@
 #include "core/stats/histogram_range.h"
 #include "core/stats/number_text.h"
 #include "core/stats/parameter_defaults.h"
+#include "textfile/number_text.h"
 
 // Form has the controls BuildRangeControls makes, Minimum(), Maximum() (the
 // range of the last redraw), cbo_fieldsChange, ShowError, DecimalSeparator,
@@ -98,6 +99,22 @@ public:
     }
 
 protected:
+    // Shows the data's range beside the typed ends and settles the range of
+    // this redraw from both, each refusal shown; the typed ends then show
+    // the range settled.
+    slidebank::RedrawRange SettleRedrawRange(const slidebank::DataRange& data) {
+        Form& f = form();
+        const char separator = Form::DecimalSeparator();
+        f.lbl_min->setText(QString::fromStdString(textfile::FloatToText(data.minimum, separator)));
+        f.lbl_max->setText(QString::fromStdString(textfile::FloatToText(data.maximum, separator)));
+        const slidebank::RedrawRange range = slidebank::ResolveRedrawRange(
+            f.edit_min->text().toStdString(), f.edit_max->text().toStdString(), data, separator);
+        for (const auto& message : range.messages)
+            f.ShowError(message, slidebank::kHistogramCaption);
+        f.edit_min->setText(QString::fromStdString(range.minimumText));
+        f.edit_max->setText(QString::fromStdString(range.maximumText));
+        return range;
+    }
     // Makes the view's controls on `panel` in their grid and connects them:
     // the parameter list, the range ends with the data's (watched by the
     // view's event filter), the default and reset buttons, the bin spinner

@@ -122,15 +122,7 @@ void Tfrm_3DHistogram::cbo_fieldsChange(QObject* sender) {
             datasets.push_back(std::move(values));
         }
     }
-    const DataRange data = SharedValueRange(datasets);
-    lbl_min->setText(QString::fromStdString(FloatToText(data.minimum, separator)));
-    lbl_max->setText(QString::fromStdString(FloatToText(data.maximum, separator)));
-    const RedrawRange range = ResolveRedrawRange(edit_min->text().toStdString(),
-                                                 edit_max->text().toStdString(), data, separator);
-    for (const auto& message : range.messages)
-        ShowError(message, kHistogramCaption);
-    edit_min->setText(QString::fromStdString(range.minimumText));
-    edit_max->setText(QString::fromStdString(range.maximumText));
+    const RedrawRange range = SettleRedrawRange(SharedValueRange(datasets));
     minimum_ = range.minimum;
     maximum_ = range.maximum;
 
