@@ -6,6 +6,8 @@
 //                    rawvideo AVI from the same raw frames
 //   share_of_memcpy  BuildAviFrame's input bandwidth over memcpy's of the
 //                    same 2048 x 2048 16-bit plane (target: 0.4 or more)
+//   rows_share_of_memcpy  the same for the frame's rows written into one
+//                    frame kept from call to call (no allocation)
 // Ours and ffmpeg's runs alternate; each figure sums over the iterations.
 #include "avi_state.h"
 #include "bench_store.h"
@@ -134,14 +136,20 @@ void BM_BuildAviFrame16(benchmark::State& state) {
     MM_SetMapMax(image, 65535);
     std::vector<uint16_t> copy(plane.size());
     const MM_VECTOR at{};
-    double ours = 0, reference = 0;
+    // The export allocates each frame (first touch of its pages included);
+    // the rows alone are timed into one frame kept across calls.
+    std::vector<uint8_t> kept(imgio::aviFrameStride(side, 8) * side);
+    double ours = 0, rows = 0, reference = 0;
     for (auto _ : state) {
         ours += aviSecondsOf([&] { GlobalFree(imgio::BuildAviFrame(image, &at)); });
+        rows += aviSecondsOf([&] { imgio::fillAviFrame(image, at, kept.data()); });
         reference +=
             aviSecondsOf([&] { std::memcpy(copy.data(), plane.data(), plane.size() * 2); });
         benchmark::DoNotOptimize(copy.data());
+        benchmark::DoNotOptimize(kept.data());
     }
     state.counters["share_of_memcpy"] = reference / ours;
+    state.counters["rows_share_of_memcpy"] = reference / rows;
     MM_DeleteImage(image);
 }
 

@@ -4,6 +4,7 @@
 // and 12-bit RGB unpacking. Each prints its share of memcpy's bandwidth.
 #include "tiff_convert_slice.h"
 #include "tiff_unpack36.h"
+#include "tiff_unpack36_rows.h"
 
 #include <benchmark/benchmark.h>
 
@@ -70,7 +71,9 @@ void BM_U16ToDisplay(benchmark::State& state) {
     report(state, kernel, reference);
 }
 
-void BM_Unpack36(benchmark::State& state) {
+// The exported kernel, and each variant the processor runs by its index
+// (0 portable, 1 AVX2).
+void unpack36Share(benchmark::State& state, imgio::unpack36_rows::Row unpack) {
     const size_t rowBytes = imgio::packed36RowBytes(kSide);
     std::vector<uint8_t> in(rowBytes * kSide);
     for (size_t i = 0; i < in.size(); ++i)
@@ -81,8 +84,8 @@ void BM_Unpack36(benchmark::State& state) {
     for (auto _ : state) {
         kernel += secondsOf([&] {
             for (size_t y = 0; y < kSide; ++y)
-                imgio::unpack36BitRow(in.data() + y * rowBytes, kSide, r.data() + y * kSide,
-                                      g.data() + y * kSide, b.data() + y * kSide);
+                unpack(in.data() + y * rowBytes, kSide, r.data() + y * kSide, g.data() + y * kSide,
+                       b.data() + y * kSide);
         });
         reference += secondsOf([&] { std::memcpy(copy.data(), in.data(), in.size()); });
         benchmark::DoNotOptimize(r.data());
@@ -91,9 +94,25 @@ void BM_Unpack36(benchmark::State& state) {
     report(state, kernel, reference);
 }
 
+void BM_Unpack36(benchmark::State& state) {
+    unpack36Share(state, imgio::unpack36BitRow);
+}
+
+void BM_Unpack36Variant(benchmark::State& state) {
+    const auto variants = imgio::unpack36_rows::variants();
+    const auto index = static_cast<size_t>(state.range(0));
+    if (index >= variants.size()) {
+        state.SkipWithError("not run by this processor");
+        return;
+    }
+    state.SetLabel(variants[index].name);
+    unpack36Share(state, variants[index].row);
+}
+
 BENCHMARK(BM_FloatToDisplay)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_U16ToDisplay)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Unpack36)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Unpack36Variant)->DenseRange(0, 1)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace displaykernelsbench
 

@@ -56,6 +56,10 @@ int aviFrameBits(int32_t type);
 // Bytes of a frame row: width x bits / 8 padded to 4 bytes.
 uint64_t aviFrameStride(uint32_t width, int bits);
 
+// The frame of the plane at the position written into `frame`
+// (aviFrameStride x height bytes); false when the plane cannot be read or a
+// grey image has no map table.
+bool fillAviFrame(MM_IMAGE_HANDLE image, const MM_VECTOR& position, uint8_t* frame);
 // The frame of the plane at the position in a movable block the caller
 // frees: rows bottom-up, padded to 4 bytes; 0 on failure.
 HGLOBAL BuildAviFrame(MM_IMAGE_HANDLE image, const MM_VECTOR* position);

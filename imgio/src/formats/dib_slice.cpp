@@ -8,8 +8,6 @@
 #include "platform/dib.h"
 #include "tonecompat/tonecompat.h"
 
-#include <algorithm>
-#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -116,38 +114,6 @@ void dibColourRows(int32_t type, const uint8_t* plane, uint32_t width, uint32_t 
     }
 }
 
-// Four masked 16-bit indices packed in a word through the table, as four
-// bytes of a word.
-static_assert(std::endian::native == std::endian::little, "bytes are packed low first");
-
-inline uint64_t dibLookFour(const uint8_t* table, uint64_t indices) {
-    return uint64_t{table[indices & 0xFFFF]} | uint64_t{table[(indices >> 16) & 0xFFFF]} << 8 |
-           uint64_t{table[(indices >> 32) & 0xFFFF]} << 16 | uint64_t{table[indices >> 48]} << 24;
-}
-
-// 12- and 16-bit values (masked) through the map table. A table that
-// covers every masked value needs no bound per pixel: eight pixels go in
-// two word loads and out in one word store; a shorter table bounds each
-// index by its last entry.
-void dibMapU16Row(const uint16_t* in, size_t n, uint16_t mask, const uint8_t* table,
-                  size_t tableSize, uint8_t* out) {
-    if (tableSize <= mask) {
-        convertU16Row(in, n, mask, table, tableSize, out);
-        return;
-    }
-    const uint64_t masks = 0x0001000100010001ull * mask;
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t four[2];
-        std::memcpy(four, in + i, sizeof four);
-        const uint64_t eight =
-            dibLookFour(table, four[0] & masks) | dibLookFour(table, four[1] & masks) << 32;
-        std::memcpy(out + i, &eight, sizeof eight);
-    }
-    for (; i < n; ++i)
-        out[i] = table[in[i] & mask];
-}
-
 // Grey rows through the display map; left as they are when the image has
 // no map and none can be made.
 void dibMappedRows(MM_IMAGE_HANDLE image, int32_t type, const uint8_t* plane, uint32_t width,
@@ -161,6 +127,9 @@ void dibMappedRows(MM_IMAGE_HANDLE image, int32_t type, const uint8_t* plane, ui
         return;
     const double min = MM_GetMapMin(image);
     const double max = MM_GetMapMax(image);
+    const uint16_t mask = type == MM_12_BIT_GREY ? 0x0FFF : 0xFFFF;
+    const size_t range = type == MM_8_BIT_BINARY || type == MM_8_BIT_GREY ? 256 : size_t{mask} + 1;
+    const PaddedMapTable padded(table.data(), tableSize, range);
     const size_t inRow = size_t{width} * leafBytesPerPixel(type);
     for (uint32_t r = 0; r < height; ++r) {
         const uint8_t* in = plane + inRow * r;
@@ -168,16 +137,14 @@ void dibMappedRows(MM_IMAGE_HANDLE image, int32_t type, const uint8_t* plane, ui
         switch (type) {
         case MM_12_BIT_GREY:
         case MM_16_BIT_GREY:
-            dibMapU16Row(reinterpret_cast<const uint16_t*>(in), width,
-                         type == MM_12_BIT_GREY ? 0x0FFF : 0xFFFF, table.data(), tableSize, out);
+            mapU16Row(reinterpret_cast<const uint16_t*>(in), width, mask, padded.data(), out);
             break;
         case MM_32_BIT_FLOAT:
-            convertFloatRow(reinterpret_cast<const float*>(in), width, min, max, table.data(),
-                            tableSize, out);
+            mapFloatRow(reinterpret_cast<const float*>(in), width, min, max, padded.data(), out);
             break;
         default:
             for (uint32_t x = 0; x < width; ++x)
-                out[x] = table.data()[std::min<size_t>(in[x], tableSize - 1)];
+                out[x] = padded.data()[in[x]];
             break;
         }
     }

@@ -1,6 +1,7 @@
 // ConvertSliceTo8Bit: a plane in display bytes for the writers that store
 // what the display shows.
 #include "tiff_convert_slice.h"
+#include "tiff_convert_slice_rows.h"
 
 #include "tiff_image_layout.h"
 
@@ -9,114 +10,47 @@
 #include "tonecompat/tonecompat.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <emmintrin.h>
-#include <vector>
 
 namespace imgio {
 
-namespace {
-
-// The table with every index up to `range` - 1 present: entries past its
-// end repeat its last one, so the row loops need no clamp. The table itself
-// when it is long enough.
-const uint8_t* paddedConvertTable(const uint8_t* table, size_t tableSize, size_t range,
-                                  std::vector<uint8_t>& storage) {
-    if (tableSize >= range)
-        return table;
-    storage.assign(range, table[tableSize - 1]);
-    std::memcpy(storage.data(), table, tableSize);
-    return storage.data();
-}
-
-} // namespace
-
-namespace {
-
-// The map index of one float sample: (v - min) x scale truncated, 65535
-// above max, 0 below min and for NaN; the bounds keep the conversion
-// defined whatever min and max are.
-uint32_t floatMapIndex(double v, double min, double max, double scale) {
-    if (!(v >= min))
-        return 0;
-    if (v > max)
-        return 65535;
-    const double x = (v - min) * scale;
-    return x > 0.0 ? static_cast<uint32_t>(std::min(x, 65535.0)) : 0;
-}
-
-// Four samples' indices at once, as floatMapIndex gives them.
-void floatMapIndices4(const float* in, __m128d min, __m128d max, __m128d scale, uint32_t* index) {
-    const __m128 f = _mm_loadu_ps(in);
-    __m128i halves[2];
-    const __m128d doubles[2] = {_mm_cvtps_pd(f), _mm_cvtps_pd(_mm_movehl_ps(f, f))};
-    for (int h = 0; h < 2; ++h) {
-        const __m128d v = doubles[h];
-        __m128d x = _mm_mul_pd(_mm_sub_pd(v, min), scale);
-        const __m128d above = _mm_cmpgt_pd(v, max);
-        x = _mm_or_pd(_mm_and_pd(above, _mm_set1_pd(65535.0)), _mm_andnot_pd(above, x));
-        // Below the minimum and NaN compare false: 0.
-        x = _mm_and_pd(_mm_cmpge_pd(v, min), x);
-        // maxpd gives its second operand for a NaN product.
-        x = _mm_min_pd(_mm_max_pd(x, _mm_setzero_pd()), _mm_set1_pd(65535.0));
-        halves[h] = _mm_cvttpd_epi32(x);
+PaddedMapTable::PaddedMapTable(const uint8_t* table, size_t tableSize, size_t range) {
+    if (!table || tableSize == 0)
+        return;
+    if (tableSize >= range) {
+        data_ = table;
+        return;
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(index), _mm_unpacklo_epi64(halves[0], halves[1]));
+    storage_.assign(range, table[tableSize - 1]);
+    std::memcpy(storage_.data(), table, tableSize);
+    data_ = storage_.data();
 }
 
-} // namespace
+void mapU16Row(const uint16_t* in, size_t n, uint16_t mask, const uint8_t* padded, uint8_t* out) {
+    static const display_rows::U16Row best = display_rows::u16Variants().back().row;
+    best(in, n, mask, padded, out);
+}
+
+void mapFloatRow(const float* in, size_t n, double min, double max, const uint8_t* padded,
+                 uint8_t* out) {
+    static const display_rows::FloatRow best = display_rows::floatVariants().back().row;
+    best(in, n, min, max, padded, out);
+}
 
 void convertFloatRow(const float* in, size_t n, double min, double max, const uint8_t* table,
                      size_t tableSize, uint8_t* out) {
     if (n == 0 || tableSize == 0)
         return;
-    std::vector<uint8_t> storage;
-    const uint8_t* t = paddedConvertTable(table, tableSize, 65536, storage);
-    const double span = max == min ? 1.0 : max - min;
-    const double scale = 65280.0 / span;
-    const __m128d minV = _mm_set1_pd(min), maxV = _mm_set1_pd(max), scaleV = _mm_set1_pd(scale);
-    // Blocks of indices four at a time, then the gather through the table.
-    constexpr size_t kBlock = 512;
-    uint32_t index[kBlock];
-    for (size_t start = 0; start < n; start += kBlock) {
-        const size_t count = std::min(kBlock, n - start);
-        const float* block = in + start;
-        size_t i = 0;
-        for (; i + 4 <= count; i += 4)
-            floatMapIndices4(block + i, minV, maxV, scaleV, index + i);
-        for (; i < count; ++i)
-            index[i] = floatMapIndex(block[i], min, max, scale);
-        uint8_t* o = out + start;
-        for (i = 0; i < count; ++i)
-            o[i] = t[index[i]];
-    }
+    const PaddedMapTable padded(table, tableSize, 65536);
+    mapFloatRow(in, n, min, max, padded.data(), out);
 }
 
 void convertU16Row(const uint16_t* in, size_t n, uint16_t mask, const uint8_t* table,
                    size_t tableSize, uint8_t* out) {
     if (n == 0 || tableSize == 0)
         return;
-    std::vector<uint8_t> storage;
-    const uint8_t* t = paddedConvertTable(table, tableSize, size_t{mask} + 1, storage);
-    const uint64_t masks = uint64_t{mask} * 0x0001000100010001ull;
-    size_t i = 0;
-    // Four samples per load and eight display bytes per store.
-    for (; i + 8 <= n; i += 8) {
-        uint64_t a, b;
-        std::memcpy(&a, in + i, 8);
-        std::memcpy(&b, in + i + 4, 8);
-        a &= masks;
-        b &= masks;
-        const uint64_t bytes = uint64_t{t[a & 0xFFFF]} | uint64_t{t[(a >> 16) & 0xFFFF]} << 8 |
-                               uint64_t{t[(a >> 32) & 0xFFFF]} << 16 | uint64_t{t[a >> 48]} << 24 |
-                               uint64_t{t[b & 0xFFFF]} << 32 |
-                               uint64_t{t[(b >> 16) & 0xFFFF]} << 40 |
-                               uint64_t{t[(b >> 32) & 0xFFFF]} << 48 | uint64_t{t[b >> 48]} << 56;
-        std::memcpy(out + i, &bytes, 8);
-    }
-    for (; i < n; ++i)
-        out[i] = t[in[i] & mask];
+    const PaddedMapTable padded(table, tableSize, size_t{mask} + 1);
+    mapU16Row(in, n, mask, padded.data(), out);
 }
 
 namespace {

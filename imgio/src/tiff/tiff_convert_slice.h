@@ -1,18 +1,42 @@
 // One plane in display bytes: grey through the image's map table, colour
-// with red and blue exchanged.
+// with red and blue exchanged. The row kernels here serve every writer that
+// stores what the display shows (8-bit TIFF slices, bitmaps, AVI frames).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace imgio {
 
-// Float samples to map indices: (v - min) x 65280 / (max - min) truncated
-// (span 1 when min = max), 0 below min, 65535 above max, NaN 0; every index
-// then clamped to the table's last entry.
+// A map table with every index of a sample range present: entries past the
+// table's end repeat its last one, so the row kernels below index it with
+// no bound per pixel. Made once per plane; the table itself when it is long
+// enough. An empty table gives no data.
+class PaddedMapTable {
+public:
+    PaddedMapTable(const uint8_t* table, size_t tableSize, size_t range);
+    PaddedMapTable(const PaddedMapTable&) = delete;
+    PaddedMapTable& operator=(const PaddedMapTable&) = delete;
+    const uint8_t* data() const { return data_; }
+
+private:
+    std::vector<uint8_t> storage_;
+    const uint8_t* data_ = nullptr;
+};
+
+// Integer samples (masked) through a table of at least mask + 1 entries.
+void mapU16Row(const uint16_t* in, size_t n, uint16_t mask, const uint8_t* padded, uint8_t* out);
+// Float samples through a table of 65536 entries: (v - min) x 65280 /
+// (max - min) truncated (span 1 when min = max), 0 below min, 65535 above
+// max, NaN 0.
+void mapFloatRow(const float* in, size_t n, double min, double max, const uint8_t* padded,
+                 uint8_t* out);
+
+// The same for a table of any length, every index clamped to its last
+// entry (the table is padded on each call: for single rows).
 void convertFloatRow(const float* in, size_t n, double min, double max, const uint8_t* table,
                      size_t tableSize, uint8_t* out);
-// Integer samples (masked) through the table, clamped to its last entry.
 void convertU16Row(const uint16_t* in, size_t n, uint16_t mask, const uint8_t* table,
                    size_t tableSize, uint8_t* out);
 

@@ -1,12 +1,15 @@
 // The 12-bit RGB unpacking kernel: six samples from each nine-byte group.
 #include "tiff_unpack36.h"
+#include "tiff_unpack36_rows.h"
 
 #include <cstring>
 
 namespace imgio {
 
-void unpack36BitRow(const uint8_t* row, uint32_t width, uint16_t* red, uint16_t* green,
-                    uint16_t* blue) {
+namespace unpack36_rows {
+
+void rowPortable(const uint8_t* row, uint32_t width, uint16_t* red, uint16_t* green,
+                 uint16_t* blue) {
     const uint32_t pairs = width / 2;
     for (uint32_t p = 0; p < pairs; ++p) {
         // The group's first eight bytes as one big-endian word: five samples
@@ -29,6 +32,21 @@ void unpack36BitRow(const uint8_t* row, uint32_t width, uint16_t* red, uint16_t*
         green[x] = static_cast<uint16_t>((b[1] & 0x0F) << 8 | b[2]);
         blue[x] = static_cast<uint16_t>(b[3] << 4 | b[4] >> 4);
     }
+}
+
+std::vector<Variant> variants() {
+    std::vector<Variant> v{{"portable", rowPortable}};
+    if (__builtin_cpu_supports("avx2"))
+        v.push_back({"avx2", rowAvx2});
+    return v;
+}
+
+} // namespace unpack36_rows
+
+void unpack36BitRow(const uint8_t* row, uint32_t width, uint16_t* red, uint16_t* green,
+                    uint16_t* blue) {
+    static const unpack36_rows::Row best = unpack36_rows::variants().back().row;
+    best(row, width, red, green, blue);
 }
 
 } // namespace imgio
