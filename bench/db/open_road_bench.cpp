@@ -65,9 +65,10 @@ double ReferenceSeconds(const fs::path& file) {
 // The road up to an open window; false when it would have asked the user.
 double OpenRoadSeconds(const fs::path& file, bool& quiet) {
     const auto start = Clock::now();
-    const bool signatureFailed = !Crypt().VerifyFile(file);
+    PendingSignatureCheck signature = Crypt().BeginCheckFile(file);
     db::DatabaseComp database;
     quiet = database.OpenDatabase(file.string(), "morsand", true) == 1;
+    const bool signatureFailed = !signature.Verified();
     if (quiet && signatureFailed) {
         db::DatabaseChecksumSource source(database);
         DataHashAlgorithm hash;

@@ -4,10 +4,12 @@
 //                    or less): ReadAVI against "ffmpeg -i f.avi -f rawvideo
 //                    -y /dev/null", WriteAVI against ffmpeg writing a
 //                    rawvideo AVI from the same raw frames
-//   share_of_memcpy  BuildAviFrame's input bandwidth over memcpy's of the
-//                    same 2048 x 2048 16-bit plane (target: 0.4 or more)
-//   rows_share_of_memcpy  the same for the frame's rows written into one
-//                    frame kept from call to call (no allocation)
+//   share_of_memcpy_<threads>  BuildAviFrame's input bandwidth over
+//                    memcpy's of the same 2048 x 2048 16-bit plane (target:
+//                    0.4 or more), its rows on one thread or on the row-band
+//                    pool's four
+//   rows_share_of_memcpy_<threads>  the same for the frame's rows written
+//                    into one frame kept from call to call (no allocation)
 // Ours and ffmpeg's runs alternate; each figure sums over the iterations.
 #include "avi_state.h"
 #include "bench_store.h"
@@ -139,23 +141,25 @@ void BM_BuildAviFrame16(benchmark::State& state) {
     // The export allocates each frame (first touch of its pages included);
     // the rows alone are timed into one frame kept across calls.
     std::vector<uint8_t> kept(imgio::aviFrameStride(side, 8) * side);
+    const auto threads = static_cast<unsigned>(state.range(0));
     double ours = 0, rows = 0, reference = 0;
     for (auto _ : state) {
-        ours += aviSecondsOf([&] { GlobalFree(imgio::BuildAviFrame(image, &at)); });
-        rows += aviSecondsOf([&] { imgio::fillAviFrame(image, at, kept.data()); });
+        ours += aviSecondsOf([&] { GlobalFree(imgio::BuildAviFrame(image, &at, threads)); });
+        rows += aviSecondsOf([&] { imgio::fillAviFrame(image, at, kept.data(), threads); });
         reference +=
             aviSecondsOf([&] { std::memcpy(copy.data(), plane.data(), plane.size() * 2); });
         benchmark::DoNotOptimize(copy.data());
         benchmark::DoNotOptimize(kept.data());
     }
-    state.counters["share_of_memcpy"] = reference / ours;
-    state.counters["rows_share_of_memcpy"] = reference / rows;
+    const std::string taken = std::to_string(threads) + (threads == 1 ? "thread" : "threads");
+    state.counters["share_of_memcpy_" + taken] = reference / ours;
+    state.counters["rows_share_of_memcpy_" + taken] = reference / rows;
     MM_DeleteImage(image);
 }
 
 BENCHMARK(BM_ReadAVI)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WriteAVI)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_BuildAviFrame16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildAviFrame16)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,6 +1,8 @@
 // MakeSliceDIB of a 2048 x 2048 16-bit plane (the bitmap kept from call to
 // call, as a display does) against memcpy of the plane's bytes in the same
-// run; prints its share of memcpy's bandwidth.
+// run, its rows on one thread and on the row-band pool's four; prints its
+// share of memcpy's bandwidth as share_of_memcpy_<threads> (target: 0.4 or
+// more).
 #include "bench_store.h"
 #include "dib_slice.h"
 
@@ -11,6 +13,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace bitmapslicebench {
@@ -47,18 +50,22 @@ void BM_MakeSliceDIB16(benchmark::State& state) {
         return;
     }
     std::vector<uint8_t> in(kPlaneBytes, 3), copy(kPlaneBytes);
-    HGLOBAL block = imgio::MakeSliceDIB(image, MM_VECTOR{}, 0);
+    const auto threads = static_cast<unsigned>(state.range(0));
+    HGLOBAL block = imgio::MakeSliceDIB(image, MM_VECTOR{}, 0, threads);
     double kernel = 0, reference = 0;
     for (auto _ : state) {
-        kernel += secondsOf([&] { block = imgio::MakeSliceDIB(image, MM_VECTOR{}, block); });
+        kernel +=
+            secondsOf([&] { block = imgio::MakeSliceDIB(image, MM_VECTOR{}, block, threads); });
         reference += secondsOf([&] { std::memcpy(copy.data(), in.data(), kPlaneBytes); });
         benchmark::DoNotOptimize(copy.data());
     }
     GlobalFree(block);
     MM_DeleteImage(image);
-    state.counters["share_of_memcpy"] = reference / kernel;
+    const std::string name =
+        "share_of_memcpy_" + std::to_string(threads) + (threads == 1 ? "thread" : "threads");
+    state.counters[name] = reference / kernel;
 }
-BENCHMARK(BM_MakeSliceDIB16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MakeSliceDIB16)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
 } // namespace bitmapslicebench
 

@@ -1,7 +1,9 @@
 // The display-byte and 36-bit kernels of the TIFF image writers and
 // readers against memcpy of the same input in the same run: the float
-// conversion through a map table, 16-bit values through a 14-bit table,
-// and 12-bit RGB unpacking. Each prints its share of memcpy's bandwidth.
+// conversion through a map table, 16-bit values through a 14-bit table
+// (a 2048 x 2048 plane, on one thread and on the row-band pool's four),
+// and 12-bit RGB unpacking. Each prints its share of memcpy's bandwidth,
+// the display planes as share_of_memcpy_<threads> (target: 0.4 or more).
 #include "tiff_convert_slice.h"
 #include "tiff_unpack36.h"
 #include "tiff_unpack36_rows.h"
@@ -10,6 +12,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace displaykernelsbench {
@@ -29,6 +32,13 @@ void report(benchmark::State& state, double kernel, double copy) {
     state.counters["share_of_memcpy"] = copy / kernel;
 }
 
+// The same, the counter named for the threads of the conversion.
+void reportOnThreads(benchmark::State& state, unsigned threads, double kernel, double copy) {
+    const std::string name =
+        "share_of_memcpy_" + std::to_string(threads) + (threads == 1 ? "thread" : "threads");
+    state.counters[name] = copy / kernel;
+}
+
 void BM_FloatToDisplay(benchmark::State& state) {
     std::vector<float> in(kPixels);
     for (size_t i = 0; i < kPixels; ++i)
@@ -37,17 +47,19 @@ void BM_FloatToDisplay(benchmark::State& state) {
     for (size_t i = 0; i < table.size(); ++i)
         table[i] = static_cast<uint8_t>(i >> 8);
     std::vector<float> copy(kPixels);
+    const auto threads = static_cast<unsigned>(state.range(0));
     double kernel = 0, reference = 0;
     for (auto _ : state) {
         kernel += secondsOf([&] {
-            imgio::convertFloatRow(in.data(), kPixels, 0.0, 1.0, table.data(), table.size(),
-                                   out.data());
+            const imgio::PaddedMapTable padded(table.data(), table.size(), 65536);
+            imgio::mapFloatPlane(in.data(), kSide, kSide, 0.0, 1.0, padded.data(), out.data(),
+                                 threads);
         });
         reference += secondsOf([&] { std::memcpy(copy.data(), in.data(), kPixels * 4); });
         benchmark::DoNotOptimize(out.data());
         benchmark::DoNotOptimize(copy.data());
     }
-    report(state, kernel, reference);
+    reportOnThreads(state, threads, kernel, reference);
 }
 
 void BM_U16ToDisplay(benchmark::State& state) {
@@ -58,17 +70,18 @@ void BM_U16ToDisplay(benchmark::State& state) {
     for (size_t i = 0; i < table.size(); ++i)
         table[i] = static_cast<uint8_t>(i >> 6);
     std::vector<uint16_t> copy(kPixels);
+    const auto threads = static_cast<unsigned>(state.range(0));
     double kernel = 0, reference = 0;
     for (auto _ : state) {
         kernel += secondsOf([&] {
-            imgio::convertU16Row(in.data(), kPixels, 0xFFFF, table.data(), table.size(),
-                                 out.data());
+            const imgio::PaddedMapTable padded(table.data(), table.size(), 65536);
+            imgio::mapU16Plane(in.data(), kSide, kSide, 0xFFFF, padded.data(), out.data(), threads);
         });
         reference += secondsOf([&] { std::memcpy(copy.data(), in.data(), kPixels * 2); });
         benchmark::DoNotOptimize(out.data());
         benchmark::DoNotOptimize(copy.data());
     }
-    report(state, kernel, reference);
+    reportOnThreads(state, threads, kernel, reference);
 }
 
 // The exported kernel, and each variant the processor runs by its index
@@ -109,8 +122,8 @@ void BM_Unpack36Variant(benchmark::State& state) {
     unpack36Share(state, variants[index].row);
 }
 
-BENCHMARK(BM_FloatToDisplay)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_U16ToDisplay)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloatToDisplay)->Arg(1)->Arg(4)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_U16ToDisplay)->Arg(1)->Arg(4)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Unpack36)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Unpack36Variant)->DenseRange(0, 1)->Iterations(5)->Unit(benchmark::kMillisecond);
 

@@ -1,13 +1,15 @@
 // WriteMVX of a 512 x 512 x 100 16-bit stack against memcpy of the bytes
-// the file holds, in the same run: the writer converts every plane to
-// display bytes, turns its rows bottom-up and writes it. Prints the
-// writer's share of memcpy's bandwidth (memcpy time / writer time, best of
-// the runs on both sides; the target is 0.35), and the share of a plain
-// write of the same bytes into a new file, the most any writer can reach,
-// with the time of the display conversion of all planes alone.
+// the file holds, in the same run: the writer turns every plane into
+// display bytes with its rows bottom-up and writes it. Prints the writer's
+// share of memcpy's bandwidth (memcpy time / writer time, best of the runs
+// on both sides; the target is 0.35) once for a file on disk (the store's
+// folder under /tmp) and once on tmpfs (/dev/shm), each beside the share of
+// a plain write of the same bytes into a new file in the same folder, the
+// most any writer can reach there. A second benchmark times the making of
+// the frames alone, without the file.
 #include "bench_store.h"
 #include "imgio/imgio.h"
-#include "platform/global_memory.h"
+#include "microvoxel_frames.h"
 #include "tonecompat/tonecompat.h"
 
 #include <benchmark/benchmark.h>
@@ -17,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -25,8 +28,10 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kWidth = 512, kHeight = 512, kFrames = 100;
+constexpr size_t kFileBytes = 256 + 768 + size_t{kWidth} * kHeight * kFrames;
 
-fs::path g_root;
+// The folders the files go to: 0 the store's folder on disk, 1 tmpfs.
+fs::path g_folders[2];
 
 // The stack, made once: a dimension 2 named "z" and smooth 16-bit planes
 // mapped over their whole range.
@@ -57,17 +62,32 @@ double secondsOf(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double>(b - a).count();
 }
 
+// memcpy of the file's bytes between two buffers already touched, the
+// reference both benchmarks share.
+struct MemcpyReference {
+    std::vector<uint8_t> from = std::vector<uint8_t>(kFileBytes, 1);
+    std::vector<uint8_t> to = std::vector<uint8_t>(kFileBytes, 2);
+    double best = 1e30;
+    void run() {
+        const auto a = Clock::now();
+        std::memcpy(to.data(), from.data(), kFileBytes);
+        benchmark::DoNotOptimize(to.data());
+        best = std::min(best, secondsOf(a, Clock::now()));
+    }
+};
+
 void BM_WriteMVX(benchmark::State& state) {
     const MM_IMAGE_HANDLE image = Stack();
-    if (!image) {
-        state.SkipWithError("no image store");
+    const fs::path& folder = g_folders[state.range(0)];
+    if (!image || folder.empty()) {
+        state.SkipWithError("no image store or no folder");
         return;
     }
-    const std::string path = (g_root / "stack.mvx").string();
-    const size_t bytes = 256 + 768 + size_t{kWidth} * kHeight * kFrames;
-    std::vector<uint8_t> from(bytes, 1), to(bytes, 2);
-    const std::string plain = (g_root / "plain.bin").string();
-    double conversion = 1e30, writer = 1e30, copy = 1e30, fileWrite = 1e30;
+    state.SetLabel(state.range(0) == 0 ? "disk" : "tmpfs");
+    const std::string path = (folder / "stack.mvx").string();
+    const std::string plain = (folder / "plain.bin").string();
+    MemcpyReference copy;
+    double writer = 1e30, fileWrite = 1e30;
     for (auto _ : state) {
         const auto a = Clock::now();
         if (WriteMVX(path.c_str(), image) != 1) {
@@ -75,35 +95,51 @@ void BM_WriteMVX(benchmark::State& state) {
             return;
         }
         const auto b = Clock::now();
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::DoNotOptimize(to.data());
+        copy.run();
         const auto c = Clock::now();
         if (FILE* f = std::fopen(plain.c_str(), "w+b")) {
-            benchmark::DoNotOptimize(std::fwrite(from.data(), 1, bytes, f));
+            benchmark::DoNotOptimize(std::fwrite(copy.from.data(), 1, kFileBytes, f));
             std::fclose(f);
         }
         const auto d = Clock::now();
+        writer = std::min(writer, secondsOf(a, b));
+        fileWrite = std::min(fileWrite, secondsOf(c, d));
+    }
+    state.counters["share_of_memcpy"] = copy.best / writer;
+    state.counters["plain_write_share_of_memcpy"] = copy.best / fileWrite;
+    state.counters["writer_ms"] = writer * 1e3;
+    state.counters["plain_write_ms"] = fileWrite * 1e3;
+    state.counters["memcpy_MBps"] = double(kFileBytes) / copy.best / 1e6;
+}
+BENCHMARK(BM_WriteMVX)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The frames of the whole stack made into one buffer, no file: the part of
+// the writer's time that is its own.
+void BM_MvxFrames(benchmark::State& state) {
+    const MM_IMAGE_HANDLE image = Stack();
+    if (!image) {
+        state.SkipWithError("no image store");
+        return;
+    }
+    MemcpyReference copy;
+    std::vector<uint8_t> frame(size_t{kWidth} * kHeight);
+    double frames = 1e30;
+    for (auto _ : state) {
+        const auto a = Clock::now();
+        const imgio::MvxFrameMaker maker(image);
         for (uint32_t z = 0; z < kFrames; ++z) {
             MM_VECTOR at{};
             at.Position[2] = z;
-            GlobalFree(ConvertSliceTo8Bit(image, &at));
+            maker.make(at, frame.data());
+            benchmark::DoNotOptimize(frame.data());
         }
-        const auto e = Clock::now();
-        conversion = std::min(conversion, secondsOf(d, e));
-        writer = std::min(writer, secondsOf(a, b));
-        copy = std::min(copy, secondsOf(b, c));
-        fileWrite = std::min(fileWrite, secondsOf(c, d));
+        frames = std::min(frames, secondsOf(a, Clock::now()));
+        copy.run();
     }
-    state.counters["share_of_memcpy"] = copy / writer;
-    state.counters["writer_MBps"] = double(bytes) / writer / 1e6;
-    // Where the writer's time goes: the display conversion of every plane.
-    state.counters["writer_ms"] = writer * 1e3;
-    state.counters["conversion_ms"] = conversion * 1e3;
-    state.counters["memcpy_MBps"] = double(bytes) / copy / 1e6;
-    // The file system's own ceiling: the same bytes written as they are.
-    state.counters["plain_write_share_of_memcpy"] = copy / fileWrite;
+    state.counters["frames_ms"] = frames * 1e3;
+    state.counters["share_of_memcpy"] = copy.best / frames;
 }
-BENCHMARK(BM_WriteMVX)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_MvxFrames)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 
@@ -111,9 +147,15 @@ int main(int argc, char** argv) {
     bench_support::PrivateStore store("imgio-mvx-bench");
     if (!store.ready())
         return 1;
-    g_root = store.root();
+    g_folders[0] = store.root();
+    char pattern[] = "/dev/shm/imgio-mvx-bench-XXXXXX";
+    if (fs::is_directory("/dev/shm") && mkdtemp(pattern))
+        g_folders[1] = pattern;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::error_code ignored;
+    if (!g_folders[1].empty())
+        fs::remove_all(g_folders[1], ignored);
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <sys/resource.h>
 
 namespace fs = std::filesystem;
 using namespace slidebank;
@@ -51,17 +52,28 @@ double OpensslSeconds() {
     return best;
 }
 
-double Verify(const fs::path& file) {
+// CPU seconds of every thread of this process so far.
+double ProcessCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+// Wall seconds of one verify; `cpu` gets the CPU seconds of all threads.
+double Verify(const fs::path& file, double& cpu) {
     db::Connection c(file, db::Connection::Mode::ReadOnly);
     db::Table data(c, "DATA");
     data.Open();
     db::TableChecksumSource source(data);
     DataHashAlgorithm hash;
+    const double cpuStart = ProcessCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     const bool ok = VerifyTableChecksums(&source, "DATA", kDataChecksumFields, nullptr, hash,
                                          kChecksumFieldName);
     const double s =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cpu = ProcessCpuSeconds() - cpuStart;
     if (!ok)
         std::abort();
     return s;
@@ -70,13 +82,19 @@ double Verify(const fs::path& file) {
 void BM_VerifyDataChecksums(benchmark::State& state) {
     const double reference = OpensslSeconds();
     double best = 1e30;
+    double cpuOfBest = 0;
     for (auto _ : state) {
-        const double s = Verify(LargeDatabase());
+        double cpu = 0;
+        const double s = Verify(LargeDatabase(), cpu);
+        if (s < best)
+            cpuOfBest = cpu;
         best = std::min(best, s);
         state.SetIterationTime(s);
     }
     state.counters["vs_openssl_dgst"] = best / reference;
     state.counters["openssl_ms"] = reference * 1e3;
+    // Threads' CPU time of the best verify, against its wall time.
+    state.counters["cpu_ms"] = cpuOfBest * 1e3;
     state.counters["target"] = 2.0;
 }
 BENCHMARK(BM_VerifyDataChecksums)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

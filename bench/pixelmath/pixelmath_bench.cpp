@@ -7,6 +7,13 @@
 //                              (reported, no target)
 //   bandwidth_vs_memcpy        16-bit image plus image: bytes moved per
 //                              second over memcpy's (target: 0.7 or more)
+// In these, both sides write into an existing destination whose pages are
+// already touched: ours the result image's locked plane, OpenCV the same
+// memory as a cv::Mat of the right size and type, which it writes into
+// without reallocating.
+// BM_Grey16PlusImageNewResult is the other case: ours into a new image's
+// plane, its leaf not yet written, and OpenCV into an empty cv::Mat it
+// allocates; both pay for first touching the result (no target).
 // BM_AddImageImageStack times the export AL_AddImageImage end to end on two
 // 2048 x 2048 x 16 16-bit stacks (result made, planes locked, progress
 // reported, result deleted after timing); it has no reference.
@@ -132,6 +139,32 @@ void BM_Grey16PlusImage(benchmark::State& state) {
     state.counters["bandwidth_vs_memcpy"] = (3.0 / Median(add)) / (2.0 / Median(copy));
 }
 
+void BM_Grey16PlusImageNewResult(benchmark::State& state) {
+    Planes& p = PlanesOf(MM_16_BIT_GREY);
+    cv::Mat a = AsMat(*p.a), b = AsMat(*p.b);
+    std::vector<double> mine, single;
+    const int defaultThreads = cv::getNumThreads();
+    cv::setNumThreads(1);
+    for (auto _ : state) {
+        std::unique_ptr<TImage> result = NewPlane(MM_16_BIT_GREY);
+        if (!result) {
+            state.SkipWithError("no result image");
+            break;
+        }
+        const double t = Seconds([&] { result->Add(p.a.get(), p.b.get()); });
+        state.SetIterationTime(t);
+        mine.push_back(t);
+        const MM_IMAGE_HANDLE handle = result->ImageHandle;
+        result.reset();
+        MM_DeleteImage(handle);
+        cv::Mat fresh;
+        single.push_back(Seconds([&] { cv::add(a, b, fresh); }));
+    }
+    cv::setNumThreads(defaultThreads);
+    if (!mine.empty())
+        state.counters["speed_vs_opencv"] = Median(single) / Median(mine);
+}
+
 void BM_Grey16MinusImage(benchmark::State& state) {
     Planes& p = PlanesOf(MM_16_BIT_GREY);
     cv::Mat a = AsMat(*p.a), b = AsMat(*p.b), r = AsMat(*p.result);
@@ -217,6 +250,10 @@ void BM_AddImageImageStack(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Grey16PlusImage)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Grey16PlusImageNewResult)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
 BENCHMARK(BM_Grey16MinusImage)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Grey16PlusConstant)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Grey16TimesConstant)->UseManualTime()->Unit(benchmark::kMillisecond);

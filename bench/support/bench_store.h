@@ -19,7 +19,8 @@
 namespace bench_support {
 
 // The folders and the environment that point the store at them; removed
-// again when the object goes.
+// again when the object goes. The store's shared files lie on tmpfs, as in
+// the product, when /dev/shm is there.
 class PrivateStoreFolders {
 public:
     explicit PrivateStoreFolders(const std::string& name) {
@@ -32,14 +33,19 @@ public:
             fs::create_directories(root_ / sub);
             fs::permissions(root_ / sub, fs::perms::owner_all, fs::perm_options::replace);
         }
+        std::string shmPattern = "/dev/shm/" + name + "-XXXXXX";
+        if (fs::is_directory("/dev/shm") && mkdtemp(shmPattern.data()) != nullptr)
+            shm_ = shmPattern;
         setenv("TARVINE_REGISTRY_ROOT", (root_ / "registry").c_str(), 1);
-        setenv("TARVINE_SHM_DIR", (root_ / "shm").c_str(), 1);
+        setenv("TARVINE_SHM_DIR", (shm_.empty() ? root_ / "shm" : shm_).c_str(), 1);
         setenv("HOME", (root_ / "home").c_str(), 1);
     }
     ~PrivateStoreFolders() {
         std::error_code ignored;
         if (!root_.empty())
             std::filesystem::remove_all(root_, ignored);
+        if (!shm_.empty())
+            std::filesystem::remove_all(shm_, ignored);
     }
     PrivateStoreFolders(const PrivateStoreFolders&) = delete;
     PrivateStoreFolders& operator=(const PrivateStoreFolders&) = delete;
@@ -48,6 +54,7 @@ public:
 
 private:
     std::filesystem::path root_;
+    std::filesystem::path shm_;
 };
 
 // Leaf allocations the store has reported complete in this process.

@@ -182,7 +182,7 @@ extern "C" IMAGESTORE_API MM_HANDLE MM_Alloc(uint32_t size, uint32_t owner) {
         MM_HANDLE h = MM_AllocNewLeaf(size, owner);
         if (!h)
             return 0;
-        if (!MM_Lock(h, 0)) {
+        if (!lockBlock(h, false)) {
             MM_Free(h);
             return 0;
         }

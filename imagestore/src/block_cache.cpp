@@ -101,6 +101,8 @@ void BlockCache::empty(CacheNode* n) {
     n->size = n->viewOffset = n->blockSize = 0;
     n->locks = n->dirty = 0;
     n->slotGeneration = n->blockGeneration = 0;
+    n->fileHandle = 0;
+    n->fresh = n->populated = false;
 }
 
 CacheNode* BlockCache::get(MM_HANDLE handle, bool create) {
@@ -159,15 +161,27 @@ bool BlockCache::evict(CacheNode* n) {
     return evictLocked(n);
 }
 
-bool BlockCache::evictLocked(CacheNode* n) {
-    if (n->dirty && n->view) {
-        writeBack(*n);
-        n->dirty = 0;
-    }
-    if (n->locks > 0)
-        return false;
+void BlockCache::unmap(CacheNode* n) {
+    std::lock_guard<std::mutex> g(freeLock_);
     n->view.reset();
     n->size = n->viewOffset = n->blockSize = 0;
+    n->fresh = n->populated = false;
+}
+
+bool BlockCache::evictLocked(CacheNode* n) {
+    if (n->locks > 0) {
+        if (n->dirty && n->view) {
+            writeBack(*n);
+            n->dirty = 0;
+        }
+        return false;
+    }
+    if (n->dirty && n->view)
+        writeBackUnmapping(*n);
+    n->dirty = 0;
+    n->view.reset();
+    n->size = n->viewOffset = n->blockSize = 0;
+    n->fresh = n->populated = false;
     return true;
 }
 

@@ -34,6 +34,9 @@ struct CacheNode {
     std::atomic<uint32_t> dirty{0};   // modified since written back
     uint32_t slotGeneration = 0;      // of the slot when mapped
     uint32_t blockGeneration = 0;     // of the block entry when mapped
+    MM_HANDLE fileHandle = 0;         // the block whose file the view maps
+    bool fresh = false;               // its file was made when the view was mapped
+    bool populated = false;           // the view's pages were mapped in one step
 
     void* address() const { return static_cast<char*>(view.data()) + viewOffset; }
 };
@@ -57,6 +60,9 @@ public:
     // Writes back a dirty view and unmaps it; the node keeps its handle.
     // A locked node is only written back (false).
     bool evict(CacheNode* node);
+    // Unmaps an unlocked node's view without a write-back: its modified
+    // pages stay in the file's pages, for the caller to synchronise.
+    void unmap(CacheNode* node);
     // Visits every node that holds a block (under the data mutex).
     void forEach(const std::function<void(CacheNode&)>& visit);
     // One write-back step of the sweeper: the least recently used modified

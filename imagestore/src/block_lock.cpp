@@ -3,9 +3,11 @@
 #include "store_trace.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <map>
 
 namespace imagestore {
 
@@ -43,6 +45,8 @@ bool mapBacking(MM_HANDLE handle, MM_DESCRIPTOR_BLOCK& d, CacheNode& n) {
             setDescriptor(handle, d);
         }
         n.size = isHeaderTag(d.Owner) ? kHeaderBlockSize : 0;
+        n.fileHandle = handle;
+        n.fresh = fresh;
     } else {
         r = mapFile(
             {blockFilePath(d.FileReference), FileOpen::ExistingOnly, 0, d.FileOffset, d.BlockSize});
@@ -51,7 +55,10 @@ bool mapBacking(MM_HANDLE handle, MM_DESCRIPTOR_BLOCK& d, CacheNode& n) {
             return false;
         }
         n.size = static_cast<uint32_t>(r.viewOffset + d.BlockSize);
+        n.fileHandle = d.FileReference;
+        n.fresh = false;
     }
+    n.populated = false;
     n.view = std::move(r.region);
     n.viewOffset = static_cast<uint32_t>(r.viewOffset);
     n.blockSize = d.BlockSize;
@@ -66,6 +73,43 @@ bool writeBack(CacheNode& n) {
     size_t length = n.size == 0 ? 0 : n.size;
     return n.view.flush(0, length, true) == 0;
 }
+
+bool writeBackUnmapping(CacheNode& n) {
+    if (!store().diskStore || !n.view || n.fileHandle == 0) {
+        n.view.reset();
+        return true;
+    }
+    const int fd = ::open(blockFilePath(n.fileHandle).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const bool written = writeBack(n);
+        n.view.reset();
+        return written;
+    }
+    // The view's modified pages pass to the file as it is unmapped.
+    n.view.reset();
+    const bool written = ::fdatasync(fd) == 0;
+    ::close(fd);
+    return written;
+}
+
+namespace {
+
+// Maps the pages of a leaf's view in one step at its first lock. In the
+// store without folder the pages exist (their space was reserved when the
+// file was made); in the disk store only a file made for this view is
+// mapped for writing ahead, as its caller fills it: the pages of a file
+// that holds data are left to be read in as they are touched. A failure
+// only leaves the pages to their faults.
+void populateView(CacheNode& n, uint32_t owner) {
+    if (n.populated || isHeaderTag(owner) || !n.view)
+        return;
+    n.populated = true;
+    if (store().diskStore && !n.fresh)
+        return;
+    ::madvise(n.view.data(), n.view.size(), MADV_POPULATE_WRITE);
+}
+
+} // namespace
 
 namespace {
 
@@ -206,66 +250,68 @@ FileCopyResult copyBlockFile(MM_HANDLE handle, void* buffer, uint32_t size,
     return written ? FileCopyResult::Copied : FileCopyResult::Failed;
 }
 
+void* lockBlock(MM_HANDLE handle, bool populate) {
+    if (handle == 0)
+        return nullptr;
+    VolumeGuard v;
+    if (!v)
+        return nullptr;
+    Store& s = store();
+    MM_HANDLE image = handle & ~MM_BLOCK_MASK;
+    uint32_t slot = slotOf(handle);
+    if (!isValidHandleLocked(image))
+        return nullptr;
+    MM_DESCRIPTOR_BLOCK* d = descriptorEntry(handle);
+    MM_DESCRIPTOR_BLOCK* p = descriptorEntry(slot);
+    if (!d || d->BlockSize == 0 || !p)
+        return nullptr;
+    CacheNode* n = s.cache.get(handle, true);
+    if (!n)
+        return nullptr;
+    if (n->view && (n->slotGeneration != p->Generation || n->blockGeneration != d->Generation)) {
+        // The slot or the entry was freed and taken again since this
+        // process mapped it: the view shows the old block.
+        if (n->locks > 0) {
+            STORE_TRACE(1, "*** MM_Lock() Handle (%x) names a block freed while locked\n", handle);
+            s.cache.release(n);
+            return nullptr;
+        }
+        n->dirty = 0;
+        s.cache.evict(n);
+    }
+    if (!n->view) {
+        MM_DESCRIPTOR_BLOCK copy = *d;
+        if (!mapBacking(handle, copy, *n)) {
+            s.cache.release(n);
+            return nullptr;
+        }
+        // Mapping may have remapped tables: take the entries again.
+        d = descriptorEntry(handle);
+        p = descriptorEntry(slot);
+        if (!d || !p) {
+            s.cache.release(n);
+            return nullptr;
+        }
+        n->slotGeneration = p->Generation;
+        n->blockGeneration = d->Generation;
+    }
+    n->locks += 1;
+    p->Owner += 1; // LockCount
+    ledgerLocked(slot, p->Generation);
+    STORE_TRACE(2, "MM_Lock()  Handle (%x) Lock Count (%d)\n", handle, int(p->Owner));
+    if (populate)
+        populateView(*n, d->Owner);
+    void* result = n->address();
+    s.cache.release(n);
+    return result;
+}
+
 } // namespace imagestore
 
 using namespace imagestore;
 
 extern "C" IMAGESTORE_API void* MM_Lock(MM_HANDLE handle, int32_t) {
-    return guarded<void*>(nullptr, [&]() -> void* {
-        if (handle == 0)
-            return nullptr;
-        VolumeGuard v;
-        if (!v)
-            return nullptr;
-        Store& s = store();
-        MM_HANDLE image = handle & ~MM_BLOCK_MASK;
-        uint32_t slot = slotOf(handle);
-        if (!isValidHandleLocked(image))
-            return nullptr;
-        MM_DESCRIPTOR_BLOCK* d = descriptorEntry(handle);
-        MM_DESCRIPTOR_BLOCK* p = descriptorEntry(slot);
-        if (!d || d->BlockSize == 0 || !p)
-            return nullptr;
-        CacheNode* n = s.cache.get(handle, true);
-        if (!n)
-            return nullptr;
-        if (n->view &&
-            (n->slotGeneration != p->Generation || n->blockGeneration != d->Generation)) {
-            // The slot or the entry was freed and taken again since this
-            // process mapped it: the view shows the old block.
-            if (n->locks > 0) {
-                STORE_TRACE(1, "*** MM_Lock() Handle (%x) names a block freed while locked\n",
-                            handle);
-                s.cache.release(n);
-                return nullptr;
-            }
-            n->dirty = 0;
-            s.cache.evict(n);
-        }
-        if (!n->view) {
-            MM_DESCRIPTOR_BLOCK copy = *d;
-            if (!mapBacking(handle, copy, *n)) {
-                s.cache.release(n);
-                return nullptr;
-            }
-            // Mapping may have remapped tables: take the entries again.
-            d = descriptorEntry(handle);
-            p = descriptorEntry(slot);
-            if (!d || !p) {
-                s.cache.release(n);
-                return nullptr;
-            }
-            n->slotGeneration = p->Generation;
-            n->blockGeneration = d->Generation;
-        }
-        n->locks += 1;
-        p->Owner += 1; // LockCount
-        ledgerLocked(slot, p->Generation);
-        STORE_TRACE(2, "MM_Lock()  Handle (%x) Lock Count (%d)\n", handle, int(p->Owner));
-        void* result = n->address();
-        s.cache.release(n);
-        return result;
-    });
+    return guarded<void*>(nullptr, [&]() -> void* { return lockBlock(handle, true); });
 }
 
 extern "C" IMAGESTORE_API int32_t MM_Unlock(MM_HANDLE handle, int32_t mode) {
@@ -323,7 +369,14 @@ extern "C" IMAGESTORE_API int32_t MM_Unlock(MM_HANDLE handle, int32_t mode) {
         if (n->locks == 0 && n->dirty && n->size > 65536 && freePhysicalMemory() < kLowMemory)
             writeNow = true;
         if (writeNow) {
-            writeBack(*n);
+            // In the disk store a view whose last lock ends is written back
+            // as it is evicted; the next lock maps it again.
+            if (n->locks == 0 && s.diskStore) {
+                n->dirty = 1;
+                s.cache.evict(n);
+            } else {
+                writeBack(*n);
+            }
             n->dirty = 0;
         }
         s.cache.release(n);
@@ -386,6 +439,44 @@ extern "C" IMAGESTORE_API int32_t MM_IsValidImageHandle(MM_HANDLE handle) {
 
 namespace {
 
+// Files of dirty views unmapped by a purge, each synchronised once: their
+// write-backs all start before the first is waited for.
+class GatheredWriteBacks {
+public:
+    static constexpr size_t kMaxFiles = 64; // open at once
+    GatheredWriteBacks() = default;
+    GatheredWriteBacks(const GatheredWriteBacks&) = delete;
+    GatheredWriteBacks& operator=(const GatheredWriteBacks&) = delete;
+    ~GatheredWriteBacks() { sync(); }
+
+    // Unmaps the unlocked view and keeps its file for the sync; false when
+    // the file cannot be opened (the view is then left as it is).
+    bool add(BlockCache& cache, CacheNode& n) {
+        auto it = files_.find(n.fileHandle);
+        if (it == files_.end()) {
+            if (files_.size() >= kMaxFiles)
+                sync();
+            const int fd = ::open(blockFilePath(n.fileHandle).c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                return false;
+            files_.emplace(n.fileHandle, fd);
+        }
+        n.dirty = 0;
+        cache.unmap(&n);
+        return true;
+    }
+    void sync() {
+        WriteBackQueue queue;
+        for (const auto& [file, fd] : files_)
+            queue.add(fd, 0, 0);
+        files_.clear();
+        queue.drain();
+    }
+
+private:
+    std::map<MM_HANDLE, int> files_;
+};
+
 void purge(bool dirtyToo) {
     VolumeGuard v;
     if (!v)
@@ -393,12 +484,17 @@ void purge(bool dirtyToo) {
     Store& s = store();
     std::vector<MM_HANDLE> handles;
     s.cache.forEach([&](CacheNode& n) { handles.push_back(n.blockHandle); });
+    GatheredWriteBacks gathered;
     for (MM_HANDLE h : handles) {
         CacheNode* n = s.cache.get(h, false);
         if (!n)
             continue;
         if (dirtyToo) {
-            if (n->dirty && n->view) {
+            // In the disk store an unlocked view goes anyway: it is unmapped
+            // first and its file synchronised with the others.
+            const bool unmapped = n->dirty && n->view && n->locks == 0 && s.diskStore &&
+                                  n->fileHandle != 0 && gathered.add(s.cache, *n);
+            if (!unmapped && n->dirty && n->view) {
                 writeBack(*n);
                 n->dirty = 0;
             }

@@ -30,9 +30,15 @@ uint32_t channelOf(MM_IMAGE_HANDLE image, const MM_VECTOR& position) {
 
 using namespace imagestore;
 
+// Finding the dimension by its name and making it the channel dimension is
+// one step under the volume: a thread that asks meanwhile gets the answer
+// only with the channels rebuilt.
 extern "C" IMAGESTORE_API int32_t MM_GetChannelDim(MM_IMAGE_HANDLE image) {
     return guarded<int32_t>(-1, [&]() -> int32_t {
         if (image == 0)
+            return -1;
+        VolumeGuard v;
+        if (!v)
             return -1;
         int32_t found = 0;
         {
@@ -53,10 +59,17 @@ extern "C" IMAGESTORE_API int32_t MM_GetChannelDim(MM_IMAGE_HANDLE image) {
 }
 
 // The new LUT block is made before the old one is given up, so a failure
-// leaves the image with its old, consistent channels.
+// leaves the image with its old, consistent channels. The volume is held
+// throughout: the header names the new channel dimension before the LUTs
+// and map records follow it, and no other thread (the leaf allocation
+// thread asks for the channel dimension while an image is being set up)
+// may write a channel into the blocks about to be replaced.
 extern "C" IMAGESTORE_API int32_t MM_SetChannelDim(MM_IMAGE_HANDLE image, int32_t dim) {
     return guarded<int32_t>(0, [&]() -> int32_t {
         if (image == 0)
+            return 0;
+        VolumeGuard v;
+        if (!v)
             return 0;
         int16_t d = static_cast<int16_t>(dim);
         MM_HANDLE oldColours = 0;

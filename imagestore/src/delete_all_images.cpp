@@ -20,6 +20,20 @@ constexpr const char* kDeleteAllNoExclusiveAccess =
     "Image Deletion Error!\n\nCould not gain exclusive access to Image Disk\nOther process has "
     "exclusive lock to the disk.";
 
+// Whether some slot is held, and every held slot only by the allocation
+// thread of its new image in this process: that hold is waited out.
+bool onlyAllocationHolds(uint32_t defaultSlot) {
+    bool held = false;
+    for (uint32_t slot = 1; slot < kSlots; ++slot) {
+        if (slot == defaultSlot || slotLockCount(slotHandle(slot)) == 0)
+            continue;
+        if (!heldByItsAllocation(slotHandle(slot)))
+            return false;
+        held = true;
+    }
+    return held;
+}
+
 // A block some process holds locked would be freed from under it.
 bool anyLockHeld(uint32_t defaultSlot) {
     for (uint32_t slot = 1; slot < kSlots; ++slot) {
@@ -102,6 +116,46 @@ void removeLeftovers() {
     }
 }
 
+// Every image but the default goes, nothing being held; under both locks.
+int32_t deleteAllUnlocked(MM_DISK_INFO* h, uint32_t defaultSlot) {
+    Store& s = store();
+    relayProgressPercent(0, 0);
+    relayProgressText(0, "Deleting All Images");
+    bool deleter = lockDeleter();
+    uint64_t total = 0;
+    for (uint32_t slot = 1; slot < kSlots; ++slot)
+        if (slot != defaultSlot)
+            total += slotCapacity(slotHandle(slot));
+    uint64_t counter = 0;
+    for (uint32_t slot = 1; slot < kSlots; ++slot) {
+        MM_HANDLE image = slotHandle(slot);
+        relayProgressPercent(image, static_cast<int16_t>(slot * 100 / kSlots));
+        if (int32_t listed = MM_IsValidImageHandle(image)) {
+            char text[300];
+            std::snprintf(text, sizeof text, "Deleting Image %.255s\r\n",
+                          getImageName(static_cast<uint32_t>(listed - 1)));
+            setDeletionText(text);
+            relayProgressText(image, deletionText());
+        }
+        if (slot != defaultSlot)
+            emptySlot(slot, total, counter);
+    }
+    if (s.diskStore)
+        removeLeftovers();
+    for (uint32_t i = kSlots; i-- > 0;)
+        clearListEntry(i);
+    reloadDescriptors();
+    relayProgressPercent(0, 100);
+    relayProgressText(0, "Delete All Images Complete");
+    if (deleter)
+        unlockDeleter();
+    h->Images = 0;
+    sweepAll();
+    flushTables();
+    notifyChange();
+    return 1;
+}
+
 } // namespace
 
 } // namespace imagestore
@@ -110,50 +164,19 @@ using namespace imagestore;
 
 extern "C" IMAGESTORE_API int32_t MM_DeleteAllImages(void) {
     return guarded<int32_t>(0, [&]() -> int32_t {
-        DeletionLocks locks(kDeleteAllNoExclusiveAccess);
-        if (!locks)
-            return 0;
-        Store& s = store();
-        MM_DISK_INFO* h = locks.header();
-        const uint32_t defaultSlot = slotOf(s.defaultImage);
-        if (anyLockHeld(defaultSlot)) {
-            s.lastError = 1;
-            return 0;
-        }
-        relayProgressPercent(0, 0);
-        relayProgressText(0, "Deleting All Images");
-        bool deleter = lockDeleter();
-        uint64_t total = 0;
-        for (uint32_t slot = 1; slot < kSlots; ++slot)
-            if (slot != defaultSlot)
-                total += slotCapacity(slotHandle(slot));
-        uint64_t counter = 0;
-        for (uint32_t slot = 1; slot < kSlots; ++slot) {
-            MM_HANDLE image = slotHandle(slot);
-            relayProgressPercent(image, static_cast<int16_t>(slot * 100 / kSlots));
-            if (int32_t listed = MM_IsValidImageHandle(image)) {
-                char text[300];
-                std::snprintf(text, sizeof text, "Deleting Image %.255s\r\n",
-                              getImageName(static_cast<uint32_t>(listed - 1)));
-                setDeletionText(text);
-                relayProgressText(image, deletionText());
+        for (int wait = 0;; ++wait) {
+            pauseBeforeRetry(wait);
+            DeletionLocks locks(kDeleteAllNoExclusiveAccess);
+            if (!locks)
+                return 0;
+            const uint32_t defaultSlot = slotOf(store().defaultImage);
+            if (wait < kAllocationHoldWaits && onlyAllocationHolds(defaultSlot))
+                continue;
+            if (anyLockHeld(defaultSlot)) {
+                store().lastError = 1;
+                return 0;
             }
-            if (slot != defaultSlot)
-                emptySlot(slot, total, counter);
+            return deleteAllUnlocked(locks.header(), defaultSlot);
         }
-        if (s.diskStore)
-            removeLeftovers();
-        for (uint32_t i = kSlots; i-- > 0;)
-            clearListEntry(i);
-        reloadDescriptors();
-        relayProgressPercent(0, 100);
-        relayProgressText(0, "Delete All Images Complete");
-        if (deleter)
-            unlockDeleter();
-        h->Images = 0;
-        sweepAll();
-        flushTables();
-        notifyChange();
-        return 1;
     });
 }

@@ -15,10 +15,6 @@ namespace imagestore {
 
 namespace {
 
-// How long (in milliseconds) a deletion waits out the holds of the image's
-// own allocation thread.
-constexpr int kAllocationHoldWaits = 2000;
-
 constexpr const char* kDeletionNoExclusiveAccess =
     "Image Allocation Error!\n\nCould not gain exclusive access to Image Disk\nOther process has "
     "exclusive lock to the disk.";
@@ -101,15 +97,20 @@ int32_t deleteUnlockedImage(MM_IMAGE_HANDLE image, int32_t listed, bool userAske
 
 } // namespace
 
+bool heldByItsAllocation(MM_IMAGE_HANDLE image) {
+    return image != 0 && !onAllocationThread() && slotLockCount(image) != 0 &&
+           allocationRunning(image, nullptr);
+}
+
+void pauseBeforeRetry(int attempt) {
+    if (attempt > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 int32_t deleteImage(MM_IMAGE_HANDLE image, bool userAsked) {
-    // The allocation thread of a new image holds its header for moments while
-    // it adds leaves. A deletion that meets such a hold waits for it (out of
-    // the locks) rather than failing: only the holds of others refuse it. An
-    // allocation thread removing its own failed image may hold the store, so
-    // it never waits.
+    // Only the holds of others refuse the deletion.
     for (int wait = 0;; ++wait) {
-        if (wait > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        pauseBeforeRetry(wait);
         DeletionLocks locks(kDeletionNoExclusiveAccess);
         if (!locks)
             return 0;
@@ -118,8 +119,7 @@ int32_t deleteImage(MM_IMAGE_HANDLE image, bool userAsked) {
         if (listed == 0 || h->Images == 0)
             return 0;
         if (uint32_t count = slotLockCount(image)) {
-            if (wait < kAllocationHoldWaits && !onAllocationThread() &&
-                allocationRunning(image, nullptr))
+            if (wait < kAllocationHoldWaits && heldByItsAllocation(image))
                 continue;
             STORE_TRACE(0, "MM_DeleteImage() Delete Handle (%x) failed, lock count non zero %d\n",
                         image, int(count));

@@ -62,6 +62,17 @@ bool freeImage(MM_IMAGE_HANDLE image, uint64_t total, uint64_t* counter);
 // Runs the sweeper's write-back step until nothing is left to write.
 void sweepAll();
 
+// The allocation thread of a new image holds its header for moments while it
+// adds leaves. Under the volume lock: true when the image's slot is held and
+// its allocation thread in this process runs, so that a deletion waits the
+// hold out (out of the locks, a millisecond at a time, at most
+// kAllocationHoldWaits times) rather than failing. An allocation thread
+// removing its own failed image may hold the store, so it never waits.
+constexpr int kAllocationHoldWaits = 2000;
+bool heldByItsAllocation(MM_IMAGE_HANDLE image);
+// Waits a millisecond before every try but the first.
+void pauseBeforeRetry(int attempt);
+
 // The deletion behind MM_DeleteImage. `userAsked` is false where the store
 // itself removes an image it could not finish: the confirm-delete question
 // is then not asked.

@@ -5,6 +5,7 @@
 #include "store_trace.h"
 #include "views.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -110,6 +111,32 @@ void secondPass(Batch& b, MM_IMAGE_HANDLE& entry) {
     entry = 0;
 }
 
+int32_t deleteImagesBatch(MM_IMAGE_HANDLE* images, int32_t count, MM_DISK_INFO* h) {
+    Batch b{std::min<uint32_t>(h->Images, kSlots), 0};
+    if (b.length == 0)
+        return 0;
+    relayProgressPercent(0, 0);
+    relayProgressText(0, "Deleting Images");
+    for (int32_t i = 0; i < count; ++i)
+        if (images[i])
+            b.total += slotCapacity(images[i]);
+    std::vector<int32_t> later;
+    for (int32_t i = 0; i < count; ++i)
+        if (images[i] && !firstPass(b, images[i]))
+            later.push_back(i);
+    for (int32_t i : later)
+        if (images[i] && MM_IsValidImageHandle(images[i]))
+            secondPass(b, images[i]);
+    closeListGaps(b.length);
+    reloadDescriptors();
+    relayProgressPercent(0, 100);
+    relayProgressText(0, "Deleting Images Complete");
+    sweepAll();
+    flushTables();
+    notifyChange();
+    return 1;
+}
+
 } // namespace
 
 } // namespace imagestore
@@ -120,32 +147,19 @@ extern "C" IMAGESTORE_API int32_t MM_DeleteImages(MM_IMAGE_HANDLE* images, int32
     return guarded<int32_t>(0, [&]() -> int32_t {
         if (!images || count <= 0)
             return 0;
-        DeletionLocks locks(kBatchDeletionNoExclusiveAccess);
-        if (!locks)
-            return 0;
-        MM_DISK_INFO* h = locks.header();
-        Batch b{std::min<uint32_t>(h->Images, kSlots), 0};
-        if (b.length == 0)
-            return 0;
-        relayProgressPercent(0, 0);
-        relayProgressText(0, "Deleting Images");
-        for (int32_t i = 0; i < count; ++i)
-            if (images[i])
-                b.total += slotCapacity(images[i]);
-        std::vector<int32_t> later;
-        for (int32_t i = 0; i < count; ++i)
-            if (images[i] && !firstPass(b, images[i]))
-                later.push_back(i);
-        for (int32_t i : later)
-            if (images[i] && MM_IsValidImageHandle(images[i]))
-                secondPass(b, images[i]);
-        closeListGaps(b.length);
-        reloadDescriptors();
-        relayProgressPercent(0, 100);
-        relayProgressText(0, "Deleting Images Complete");
-        sweepAll();
-        flushTables();
-        notifyChange();
-        return 1;
+        // An image of the batch that only its allocation thread holds is
+        // waited for, as MM_DeleteImage waits; the holds of others leave
+        // their image in the list.
+        for (int wait = 0;; ++wait) {
+            pauseBeforeRetry(wait);
+            DeletionLocks locks(kBatchDeletionNoExclusiveAccess);
+            if (!locks)
+                return 0;
+            if (wait < kAllocationHoldWaits &&
+                std::any_of(images, images + count,
+                            [](MM_IMAGE_HANDLE image) { return heldByItsAllocation(image); }))
+                continue;
+            return deleteImagesBatch(images, count, locks.header());
+        }
     });
 }

@@ -236,6 +236,15 @@ bool isSelectorImage(MM_HANDLE handle);
 bool isConstructorImage(MM_HANDLE handle);
 bool isBlockOfImage(MM_HANDLE handle, MM_IMAGE_HANDLE image);
 bool writeBack(CacheNode& node);
+// The write-back of an unlocked view that is evicted (under the cache's list
+// lock): the view is unmapped first and its file then synchronised, so the
+// system need not take back write access to each page of a view that is
+// still mapped, one page at a time. The node is left without a view.
+bool writeBackUnmapping(CacheNode& node);
+// MM_Lock; with `populate` the pages of a leaf's view are mapped in one
+// step at its first lock instead of one fault per page (the lock of a
+// block's creation leaves them to the caller that fills it).
+void* lockBlock(MM_HANDLE handle, bool populate);
 // Copies a whole block between a buffer and its file (pwrite, pread), with
 // the block's lock taken as MM_Lock and MM_Unlock take it: copying through
 // a view faults every page in on its own. A block written is written back

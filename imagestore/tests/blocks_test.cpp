@@ -2,6 +2,7 @@
 #include "store_fixture.h"
 
 #include "testsupport/std_regex.h"
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -57,6 +58,39 @@ TEST_F(BlockTest, TwoLocksShareOneAddressAndCountInTheSlot) {
     // A further unlock finds no lock of this process: 0, count unchanged.
     EXPECT_EQ(MM_Unlock(leaf, 0), 0);
     EXPECT_EQ(lockCount(leaf), 0u);
+}
+
+// A new leaf reads as zeros at its first lock; what is written and unlocked
+// "written now" is in the leaf's file when MM_Unlock returns, whether that
+// unlock ends the last lock (the view goes) or another lock keeps the view,
+// and the next lock shows it.
+TEST_F(BlockTest, WrittenNowIsInTheFileWhenTheUnlockReturns) {
+    for (bool nested : {false, true}) {
+        SCOPED_TRACE(nested ? "another lock held" : "the last lock");
+        const uint32_t size = 3 * 4096 + 100;
+        MM_HANDLE leaf = MM_Alloc(size, ext_);
+        auto* p = static_cast<unsigned char*>(MM_Lock(leaf, 0));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(std::count(p, p + size, 0), std::ptrdiff_t(size));
+        if (nested) {
+            ASSERT_EQ(MM_Lock(leaf, 0), p);
+        }
+        std::string bytes(size, '\0');
+        for (uint32_t i = 0; i < size; ++i)
+            bytes[i] = char('a' + i % 23);
+        std::memcpy(p, bytes.data(), size);
+        EXPECT_EQ(MM_Unlock(leaf, MM_UNLOCK_WRITTEN_NOW), 1);
+        EXPECT_EQ(testsupport::readFile(imagestore::blockFilePath(leaf)), bytes);
+        if (nested) {
+            EXPECT_EQ(MM_Unlock(leaf, MM_UNLOCK_READ), 1);
+        }
+        EXPECT_EQ(lockCount(leaf), 0u);
+        auto* again = static_cast<char*>(MM_Lock(leaf, 0));
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(std::string(again, size), bytes);
+        EXPECT_EQ(MM_Unlock(leaf, MM_UNLOCK_READ), 1);
+        EXPECT_EQ(MM_Free(leaf), 1);
+    }
 }
 
 TEST_F(BlockTest, UnlockOfABlockNeverLockedFailsAndTraces) {
@@ -207,8 +241,14 @@ TEST_F(BlockTest, PurgesKeepLockedBlocksAndTraceThem) {
     auto* pb = static_cast<char*>(MM_Lock(b, 0));
     std::memcpy(pb, "late", 4);
     MM_Unlock(b, MM_UNLOCK_WRITTEN_LATER);
+    MM_HANDLE c = MM_Alloc(64, ext_);
+    std::memcpy(MM_Lock(c, 0), "also", 4);
+    MM_Unlock(c, MM_UNLOCK_WRITTEN_LATER);
     MM_PurgeDirtyBlocks();
     EXPECT_TRUE(tracedText("MM_PurgeDirtyBlocks() block 3145729 is locked\n"));
+    // Every modified unlocked block is in its file when the purge returns.
+    EXPECT_EQ(testsupport::readFile(imagestore::blockFilePath(b)).substr(0, 4), "late");
+    EXPECT_EQ(testsupport::readFile(imagestore::blockFilePath(c)).substr(0, 4), "also");
     MM_PurgeCleanBlocks();
     // The locked view is still usable; the purged block reads back its bytes.
     EXPECT_EQ(std::memcmp(pa, "kept", 4), 0);

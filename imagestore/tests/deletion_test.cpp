@@ -461,10 +461,15 @@ TEST_F(DeletionTest, AHoldOfTheAllocationThreadDelaysTheDeletionOnly) {
     static std::atomic<bool> held{false};
     holdOf = 0;
     held = false;
+    // After the hold the thread goes on slowly, so that its image is still
+    // being made when the deletion comes.
     imagestore::leafAllocationPause = [] {
         const MM_IMAGE_HANDLE image = holdOf.exchange(0);
-        if (image == 0)
+        if (image == 0) {
+            if (held)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             return;
+        }
         MM_Lock(image, 0);
         held = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -480,6 +485,44 @@ TEST_F(DeletionTest, AHoldOfTheAllocationThreadDelaysTheDeletionOnly) {
     EXPECT_EQ(MM_IsValidImageHandle(image), 0);
     for (int i = 0; i < 5000 && imagestore::allocationThreadsAlive() > 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(completions(), 0);
+}
+
+// The batch deletions wait out that hold too, instead of leaving the image.
+TEST_F(DeletionTest, AHoldOfTheAllocationThreadDelaysTheBatchDeletionsOnly) {
+    static std::atomic<MM_IMAGE_HANDLE> batchHoldOf{0};
+    static std::atomic<bool> batchHeld{false};
+    // After the hold the thread goes on slowly, so that its image is still
+    // being made when the deletion comes.
+    imagestore::leafAllocationPause = [] {
+        const MM_IMAGE_HANDLE image = batchHoldOf.exchange(0);
+        if (image == 0) {
+            if (batchHeld)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return;
+        }
+        MM_Lock(image, 0);
+        batchHeld = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        MM_Unlock(image, 0);
+    };
+    for (bool all : {false, true}) {
+        SCOPED_TRACE(all ? "MM_DeleteAllImages" : "MM_DeleteImages");
+        batchHoldOf = 0;
+        batchHeld = false;
+        MM_IMAGE_HANDLE image = MM_CreateStack(8, 4, 400, MM_16_BIT_GREY, 0);
+        ASSERT_NE(image, 0u);
+        batchHoldOf = image;
+        for (int i = 0; i < 5000 && !batchHeld; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(batchHeld);
+        MM_IMAGE_HANDLE batch[] = {image};
+        EXPECT_EQ(all ? MM_DeleteAllImages() : MM_DeleteImages(batch, 1), 1);
+        EXPECT_EQ(MM_IsValidImageHandle(image), 0);
+        EXPECT_EQ(s().header->Images, 0u);
+        for (int i = 0; i < 5000 && imagestore::allocationThreadsAlive() > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     EXPECT_EQ(completions(), 0);
 }
 

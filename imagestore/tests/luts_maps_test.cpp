@@ -141,4 +141,52 @@ TEST_F(ImageTest, MapTableAndLookupBlockResizes) {
     EXPECT_EQ(MM_GetChannelMapType(bare, MM_VECTOR{}), 0);
 }
 
+// A dimension named "wavelength" becomes the channel dimension on the
+// first MM_GetChannelDim of any thread, and that rebuilds every channel's
+// LUT and map record. The leaf allocation thread asks while the maker of a
+// new image gives its channels names and LUTs; a second thread stands in
+// for it here. The maker goes ahead the moment the header names the
+// channel dimension, and what it sets must be what it reads back: the
+// rebuild is over by the time anyone sees the channel dimension.
+TEST_F(ImageTest, ChannelsSetWhileAnotherThreadFindsTheChannelDimensionStay) {
+    RGBQUAD set[2][256];
+    ramp(set[0], 3);
+    ramp(set[1], 5);
+    MM_IMAGE_HANDLE image = MM_CreateNDIM(vec({4, 4, 2}), MM_8_BIT_GREY, 0);
+    ASSERT_NE(image, 0u);
+    waitForAllocations(1);
+    ASSERT_EQ(MM_SetDimName(image, 2, "Wavelength"), 1);
+    const auto headerChannelDim = [&] {
+        imagestore::HeaderAccess h(image);
+        return h ? h->ChannelDim : uint16_t{0};
+    };
+    for (int round = 0; round < 5; ++round) {
+        // No channel dimension yet: the next question finds it by its name.
+        ASSERT_EQ(MM_SetChannelDim(image, -1), 1);
+        ASSERT_EQ(headerChannelDim(), 0xFFFF);
+        std::thread finder([&] { EXPECT_EQ(MM_GetChannelDim(image), 2); });
+        while (headerChannelDim() == 0xFFFF)
+            std::this_thread::yield();
+        for (int32_t c = 0; c < 2; ++c) {
+            MM_VECTOR at{};
+            at.Position[2] = static_cast<uint32_t>(c);
+            ASSERT_EQ(MM_SetChannelName(image, c, c == 0 ? "GFP" : "RFP"), 1);
+            ASSERT_NE(MM_SetChannelLUT(image, at, set[c]), 0);
+        }
+        finder.join();
+        for (int32_t c = 0; c < 2; ++c) {
+            char name[32] = {};
+            MM_GetChannelName(image, c, name);
+            EXPECT_STREQ(name, c == 0 ? "GFP" : "RFP") << "round " << round;
+            MM_VECTOR at{};
+            at.Position[2] = static_cast<uint32_t>(c);
+            RGBQUAD got[256];
+            ASSERT_NE(MM_GetChannelLUT(image, at, got), nullptr);
+            EXPECT_EQ(got[7].rgbBlue, set[c][7].rgbBlue) << "round " << round << " channel " << c;
+        }
+        if (HasFailure())
+            return;
+    }
+}
+
 } // namespace luts_maps_test

@@ -167,6 +167,42 @@ TEST_F(MicroVoxel, WritesDisplayBytesBottomUpWithTheAxisOfDimensionTwo) {
     }
 }
 
+// Every type the writer takes, with widths that end mid-way through the
+// row kernel's blocks, a map over part of the range, 12-bit samples with
+// bits above the twelfth, and an image whose map is only made by the
+// writer: the frames are the display bytes ConvertSliceTo8Bit gives.
+TEST_F(MicroVoxel, FramesAreTheDisplayBytesOfEveryWritableType) {
+    const struct {
+        int32_t type;
+        uint32_t width, height;
+        int32_t mapMin, mapMax; // -1: the image's map is left to the writer
+    } cases[] = {
+        {MM_8_BIT_BINARY, 13, 7, 0, 255},   {MM_8_BIT_GREY, 13, 7, 20, 200},
+        {MM_12_BIT_GREY, 13, 7, 100, 3000}, {MM_16_BIT_GREY, 13, 7, 1000, 50000},
+        {MM_16_BIT_GREY, 67, 33, 0, 65535}, {MM_16_BIT_GREY, 9, 5, -1, -1},
+        {MM_12_BIT_GREY, 64, 3, -1, -1},    {MM_8_BIT_GREY, 5, 9, -1, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.type << " " << c.width << "x" << c.height << " " << c.mapMin);
+        const MM_IMAGE_HANDLE image = patterned(sizes({c.width, c.height, 3}), c.type);
+        MM_SetDimName(image, 2, "Z");
+        if (c.mapMin >= 0) {
+            MM_SetMapMin(image, c.mapMin);
+            MM_SetMapMax(image, c.mapMax);
+            MAP_InitialiseMap(image);
+        }
+        const std::string file = path("types.mvx");
+        ASSERT_EQ(WriteMVX(file.c_str(), image), 1) << imgio::lastErrorText();
+        const OracleFile o = oracle("mvx", file);
+        EXPECT_EQ(o.fields.at("bits"), "8");
+        ASSERT_EQ(o.planes.size(), 3u);
+        for (uint32_t f = 0; f < 3; ++f)
+            EXPECT_EQ(o.planes[f], displayBytes(image, plane(f))) << f;
+        MM_DeleteImage(image);
+    }
+}
+
 TEST_F(MicroVoxel, RegionIsStackedAlongItsFirstSpanningDimension) {
     const MM_IMAGE_HANDLE image = patterned(sizes({4, 3, 2, 4}), MM_8_BIT_GREY);
     MM_SetDimName(image, 3, "time");

@@ -4,13 +4,17 @@
 #include "series_copy.h"
 #include "series_fixture.h"
 
+#include "imgio/imgio_bitmap_formats.h"
 #include "imgio/imgio_open.h"
 #include "platform/msgbox_script.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace seriestest {
 
@@ -84,11 +88,20 @@ TEST_F(MultiLoadTest, StackOfSeriesFilesGoesToTheFirstFreeDimension) {
 }
 
 TEST_F(MultiLoadTest, IndexedSeriesPlacesEveryFileByItsFields) {
+    // Each file carries a channel name and a LUT of its own; the series
+    // takes them from the first file of each wavelength only.
     for (int w = 0; w < 3; ++w)
         for (int t = 0; t < 5; ++t) {
             char name[64];
             std::snprintf(name, sizeof name, "exp_w%04d_t%04d.tif", w, t);
-            writeSeriesFile(name, static_cast<uint8_t>(10 * w + t));
+            const MM_IMAGE_HANDLE image = makeSeriesImage(static_cast<uint8_t>(10 * w + t));
+            const std::string channel =
+                t == 0 ? "dye" + std::to_string(w) : "later" + std::to_string(w * 10 + t);
+            MM_SetChannelName(image, 0, channel.c_str());
+            const std::array<RGBQUAD, 256> lut = channelLut(w, t);
+            MM_SetLUT(image, lut.data());
+            ASSERT_EQ(WriteTIF((folder_ / name).c_str(), image), 1);
+            MM_DeleteImage(image);
         }
     const MM_IMAGE_HANDLE image = multiLoad(folder_ / "exp_w0001_t0002.tif");
     ASSERT_NE(image, 0u);
@@ -101,7 +114,55 @@ TEST_F(MultiLoadTest, IndexedSeriesPlacesEveryFileByItsFields) {
     for (uint32_t w = 0; w < 3; ++w)
         for (uint32_t t = 0; t < 5; ++t)
             EXPECT_EQ(pixelAt(image, at2(t, w)), static_cast<int>(10 * w + t)) << w << t;
+    for (int w = 0; w < 3; ++w) {
+        char channel[64] = {};
+        MM_GetChannelName(image, w, channel);
+        EXPECT_STREQ(channel, ("dye" + std::to_string(w)).c_str());
+        EXPECT_EQ(channelColours(image, at2(0, static_cast<uint32_t>(w))),
+                  colours(channelLut(w, 0).data()))
+            << w;
+    }
     EXPECT_EQ(imageName(image), lower((folder_ / "exp*").string()) + "Multiload");
+    EXPECT_EQ(imageCount(), 1);
+}
+
+TEST_F(MultiLoadTest, BitmapsJoinTheSeriesWithTheirRowsInPlace) {
+    // 8 x 6 planes whose rows differ, so a file read upside down shows.
+    const auto rows = [](int base) {
+        std::vector<uint8_t> plane(48);
+        for (size_t i = 0; i < plane.size(); ++i)
+            plane[i] = static_cast<uint8_t>(base + 3 * i);
+        return plane;
+    };
+    const auto ours = [&](const std::string& name, int base, auto write) {
+        const MM_IMAGE_HANDLE image = makeSeriesImage(0);
+        fill(image, rows(base));
+        ASSERT_EQ(write((folder_ / name).c_str(), image), 1) << name;
+        MM_DeleteImage(image);
+    };
+    ours("img001.tif", 1, WriteTIF);
+    ours("img001.bmp", 2, WriteDIB);
+    ours("img002.tif", 4, WriteTIF);
+    // A bitmap of PIL's: 8-bit with a grey palette, rows bottom-up.
+    TARVINE_REQUIRE_PYTHON_MODULE("PIL");
+    const testsupport::CommandResult pil =
+        testsupport::runPython("import sys, numpy as np\n"
+                               "from PIL import Image\n"
+                               "a = (3 + 3 * np.arange(48)).astype(np.uint8).reshape(6, 8)\n"
+                               "Image.fromarray(a, 'L').save(sys.argv[1])\n",
+                               {(folder_ / "img002.bmp").string()});
+    ASSERT_EQ(pil.exitCode, 0) << pil.err;
+
+    const MM_IMAGE_HANDLE image = multiLoad(folder_ / "img001.tif");
+    ASSERT_NE(image, 0u);
+    // Alphabetical order, the extension included.
+    ASSERT_EQ(MM_GetSize(image, 2), 4u);
+    const int bases[] = {2, 1, 3, 4};
+    for (uint32_t k = 0; k < 4; ++k) {
+        std::vector<uint8_t> plane(48);
+        ASSERT_EQ(MM_ReadBufferFromLeaf(image, at2(k), plane.data(), 48), 1);
+        EXPECT_EQ(plane, rows(bases[k])) << k;
+    }
     EXPECT_EQ(imageCount(), 1);
 }
 

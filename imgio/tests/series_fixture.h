@@ -6,6 +6,7 @@
 
 #include "testsupport/disk_store.h"
 
+#include <array>
 #include <cctype>
 #include <filesystem>
 #include <string>
@@ -27,10 +28,10 @@ protected:
         DiskStoreTest::TearDown();
     }
 
-    // An 8-bit file of the given planes along dimension 2 (named when a name
-    // is given), every pixel of plane k holding value + k.
-    fs::path writeSeriesFile(const std::string& name, uint8_t value, uint32_t width = 8,
-                             uint32_t planes = 1, const std::string& dimName = {}) {
+    // An 8-bit image of the given planes along dimension 2 (named when a
+    // name is given), every pixel of plane k holding value + k.
+    MM_IMAGE_HANDLE makeSeriesImage(uint8_t value, uint32_t width = 8, uint32_t planes = 1,
+                                    const std::string& dimName = {}) {
         MM_VECTOR sizes{};
         for (auto& s : sizes.Position)
             s = 1;
@@ -46,10 +47,39 @@ protected:
             at.Position[2] = k;
             fill(image, std::vector<uint8_t>(width * 6, static_cast<uint8_t>(value + k)), at);
         }
+        return image;
+    }
+
+    // That image written by our TIFF writer.
+    fs::path writeSeriesFile(const std::string& name, uint8_t value, uint32_t width = 8,
+                             uint32_t planes = 1, const std::string& dimName = {}) {
+        const MM_IMAGE_HANDLE image = makeSeriesImage(value, width, planes, dimName);
         const fs::path path = folder_ / name;
         EXPECT_EQ(WriteTIF(path.c_str(), image), 1) << name;
         MM_DeleteImage(image);
         return path;
+    }
+
+    // A LUT that tells the wavelength and the time point of its file.
+    static std::array<RGBQUAD, 256> channelLut(int w, int t) {
+        std::array<RGBQUAD, 256> lut{};
+        for (int i = 0; i < 256; ++i)
+            lut[i] = {static_cast<uint8_t>(t), static_cast<uint8_t>(40 * w),
+                      static_cast<uint8_t>(i), 0};
+        return lut;
+    }
+    // Blue, green and red of every entry (the fourth byte is the store's).
+    static std::string colours(const RGBQUAD* lut) {
+        std::string out;
+        for (int i = 0; i < 256; ++i)
+            out += {static_cast<char>(lut[i].rgbBlue), static_cast<char>(lut[i].rgbGreen),
+                    static_cast<char>(lut[i].rgbRed)};
+        return out;
+    }
+    static std::string channelColours(MM_IMAGE_HANDLE image, MM_VECTOR at) {
+        RGBQUAD lut[256] = {};
+        EXPECT_NE(MM_GetChannelLUT(image, at, lut), nullptr);
+        return colours(lut);
     }
 
     // The first pixel of the leaf at the position.

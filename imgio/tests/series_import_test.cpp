@@ -40,13 +40,17 @@ protected:
         r->ZResolution = 0.5;
         return r;
     }
-    // cell_GFP_t1 .. cell_RFP_t10: value 100 x wavelength + time.
+    // cell_GFP_t1 .. cell_RFP_t10: value 100 x wavelength + time, and a
+    // LUT that tells both.
     void writeGfpRfp() {
         for (int w = 0; w < 2; ++w)
             for (int t = 1; t <= 10; ++t) {
                 char name[64];
                 std::snprintf(name, sizeof name, "cell_%s_t%d.tif", w == 0 ? "GFP" : "RFP", t);
-                writeSeriesFile(name, static_cast<uint8_t>(100 * w + t));
+                const MM_IMAGE_HANDLE image = makeSeriesImage(static_cast<uint8_t>(100 * w + t));
+                MM_SetLUT(image, channelLut(w, t).data());
+                ASSERT_EQ(WriteTIF((folder_ / name).c_str(), image), 1) << name;
+                MM_DeleteImage(image);
             }
     }
     void expectGfpRfp(MM_IMAGE_HANDLE image) {
@@ -68,6 +72,10 @@ protected:
         EXPECT_STREQ(channel, "RFP");
         MM_GetChannelName(image, 0, channel);
         EXPECT_STREQ(channel, "GFP");
+        // Each channel's LUT is that of the first file of its wavelength in
+        // list order: cell_GFP_t1, cell_RFP_t1.
+        for (uint32_t w = 0; w < 2; ++w)
+            EXPECT_EQ(channelColours(image, at2(w)), colours(channelLut(int(w), 1).data())) << w;
         char units[128] = {};
         MM_GetUnits(image, 3, units);
         EXPECT_STREQ(units, "s");

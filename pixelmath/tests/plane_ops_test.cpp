@@ -8,6 +8,7 @@
 #include "store_session.h"
 #include "testsupport/testsupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +16,8 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <random>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -314,6 +317,94 @@ TEST_F(PlaneOpsTest, FastLoopsStoreWhatTheGeneralRuleGives) {
     CheckFastLoops<MM_12_BIT_GREY>(*this, 65536);
     CheckFastLoops<MM_16_BIT_GREY>(*this, 65536);
     CheckFastLoops<MM_32_BIT_FLOAT>(*this, 0);
+}
+
+// A run long enough to be streamed past the cache, starting one lane past a
+// line so the head, the streamed lines and the tail are all taken: each
+// kernel stores what it stores in short runs, which the test above holds
+// to the general rule; in place as well (out the first operand).
+template <class L> std::vector<L> StreamedRunLanes(std::uint32_t seed) {
+    std::vector<L> lanes(std::size_t(kernels::kStreamedRunBytes) / sizeof(L) + 1000);
+    std::mt19937 random(seed);
+    for (std::size_t i = 0; i < lanes.size(); ++i) {
+        if constexpr (std::is_floating_point_v<L>) {
+            const float specials[] = {0.0f, -0.0f, NAN, INFINITY, -INFINITY, 3e38f, -1e-40f};
+            lanes[i] = i % 9 < 7 ? specials[i % 9] : float(std::int32_t(random())) * 1e-5f;
+        } else {
+            lanes[i] = i % 17 == 0 ? L(0) : L(random());
+        }
+    }
+    return lanes;
+}
+
+// Made once per lane type.
+template <class L> const std::vector<L>& StreamedRunOperand(int which) {
+    static const std::vector<L> operands[2] = {StreamedRunLanes<L>(1), StreamedRunLanes<L>(2)};
+    return operands[which];
+}
+
+template <class L, class Kernel> void CheckStreamedRun(const char* name, Kernel&& kernel) {
+    SCOPED_TRACE(name);
+    const std::vector<L>& a = StreamedRunOperand<L>(0);
+    const std::vector<L>& b = StreamedRunOperand<L>(1);
+    const long n = long(a.size()) - 1;
+    ASSERT_GE(n * long(sizeof(L)), kernels::kStreamedRunBytes);
+    std::vector<L> shortRuns(a.size()), longRun(a.size()), inPlace = a;
+    constexpr long kShort = 4096;
+    for (long at = 1; at < n + 1; at += kShort)
+        kernel(shortRuns.data() + at, a.data() + at, b.data() + at, std::min(kShort, n + 1 - at));
+    kernel(longRun.data() + 1, a.data() + 1, b.data() + 1, n);
+    kernel(inPlace.data() + 1, inPlace.data() + 1, b.data() + 1, n);
+    EXPECT_EQ(std::memcmp(longRun.data() + 1, shortRuns.data() + 1, std::size_t(n) * sizeof(L)), 0);
+    EXPECT_EQ(std::memcmp(inPlace.data() + 1, shortRuns.data() + 1, std::size_t(n) * sizeof(L)), 0);
+}
+
+template <class L> void CheckStreamedIntegerKernels(L max) {
+    CheckStreamedRun<L>("plus", [&](L* out, const L* a, const L* b, long n) {
+        kernels::AddClamped(out, a, b, n, max);
+    });
+    CheckStreamedRun<L>("minus", [&](L* out, const L* a, const L* b, long n) {
+        kernels::SubtractClamped(out, a, b, n, max);
+    });
+    CheckStreamedRun<L>("absolute difference", [&](L* out, const L* a, const L* b, long n) {
+        kernels::AbsoluteDifference(out, a, b, n, max);
+    });
+    CheckStreamedRun<L>("divided", [&](L* out, const L* a, const L* b, long n) {
+        kernels::DivideTruncated(out, a, b, n, max, false);
+    });
+}
+
+TEST(StreamedRunsTest, LongRunsStoreWhatShortRunsStore) {
+    CheckStreamedIntegerKernels<std::uint8_t>(255);
+    CheckStreamedIntegerKernels<std::uint16_t>(4095);
+    CheckStreamedIntegerKernels<std::uint16_t>(65535);
+    for (kernels::RowOp op : {kernels::RowOp::Add, kernels::RowOp::Subtract,
+                              kernels::RowOp::Multiply, kernels::RowOp::Divide})
+        for (ImageResultType mode : {Clipped, Modulus, Signed})
+            CheckStreamedRun<float>("float",
+                                    [&](float* out, const float* a, const float* b, long n) {
+                                        kernels::FloatRow(op, mode, out, a, b, n, kFloatTop);
+                                    });
+}
+
+// The integer quotient from the float one, where it is closest to rounding
+// up: every divisor against the largest multiple of it, one less and one
+// more; and a zero divisor gives 0.
+TEST(StreamedRunsTest, SixteenBitQuotientsAreExactNextToEveryMultiple) {
+    std::vector<std::uint16_t> x, y;
+    for (std::uint32_t d = 1; d <= 65535; ++d) {
+        const std::uint32_t multiple = 65535 / d * d;
+        for (std::uint32_t v : {multiple - 1, multiple, std::min(multiple + 1, 65535u)}) {
+            x.push_back(std::uint16_t(v));
+            y.push_back(std::uint16_t(d));
+        }
+    }
+    x.push_back(65535);
+    y.push_back(0);
+    std::vector<std::uint16_t> q(x.size());
+    kernels::DivideTruncated(q.data(), x.data(), y.data(), long(q.size()), 65535, true);
+    for (std::size_t i = 0; i < q.size(); ++i)
+        ASSERT_EQ(q[i], y[i] == 0 ? 0 : x[i] / y[i]) << x[i] << " / " << y[i];
 }
 
 TEST_F(PlaneOpsTest, ZeroConstantDivisorsThrowBeforeAnyPixel) {

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
 
 #include "imagestore/images.h"
-#include "row_bands.h"
+#include "rowbands/row_bands.h"
 
 namespace screenout {
 
@@ -183,12 +182,11 @@ void ConvertPlane(const PlaneJob& job, unsigned threads) {
     if (!row)
         return;
     if (threads == 0)
-        threads =
-            std::uint64_t(job.width) * job.height >= kThreadedPixels
-                ? std::min(BandWorkers() + 1, std::max(1u, std::thread::hardware_concurrency()))
-                : 1;
+        threads = std::uint64_t(job.width) * job.height >= kThreadedPixels
+                      ? rowbands::AllBandThreads()
+                      : 1;
     const RowBand band{&job, row};
-    RunInBands(job.height, threads, RunRowBand, &band);
+    rowbands::RunInBands(job.height, threads, RunRowBand, &band);
 }
 
 } // namespace screenout

@@ -157,8 +157,9 @@ TEST(DibHeaders, AgreeWithPillow) {
         int w = 0, hgt = 0, pilColours = 0, offset = 0;
         in >> w >> hgt >> pilColours >> offset;
         const bool core = info.biSize == 12;
-        const int ourWidth =
-            core ? reinterpret_cast<BITMAPCOREHEADER*>(&info)->bcWidth : info.biWidth;
+        BITMAPCOREHEADER coreView{};
+        std::memcpy(&coreView, &info, sizeof coreView);
+        const int ourWidth = core ? coreView.bcWidth : info.biWidth;
         EXPECT_EQ(ourWidth, w) << name;
         if (pilColours != 0) {
             EXPECT_EQ(colours, pilColours) << name;

@@ -10,6 +10,7 @@
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <algorithm>
+#include <optional>
 
 #include "core/db/integrity_bridge.h"
 #include "core/integrity/crypt_utility.h"
@@ -83,8 +84,11 @@ bool Tfrm_Viewer::OpenDatabase(const QString& path) {
     const std::string file = path.toStdString();
     const bool readOnly = slidebank::opensReadOnly(file);
     const bool plain = slidebank::isPlainAccessFile(file);
-    const bool signatureFailed =
-        !plain && (CryptUtility == nullptr || !CryptUtility->VerifyFile(file));
+    // The signature's digest is taken while the working copy is made and
+    // the database opened; its answer is needed only for the tamper check.
+    std::optional<slidebank::PendingSignatureCheck> signature;
+    if (!plain && CryptUtility != nullptr)
+        signature.emplace(CryptUtility->BeginCheckFile(file));
 
     auto* window = new Tfrm_DatabaseComp(this);
     window->hide();
@@ -121,6 +125,7 @@ bool Tfrm_Viewer::OpenDatabase(const QString& path) {
         ++attempts;
     }
 
+    const bool signatureFailed = !plain && (!signature || !signature->Verified());
     if (signatureFailed && window->Db.TableExists("DATA_AUDIT") &&
         window->Db.TableExists("SYSTEM_AUDIT")) {
         slidebank::DataHashAlgorithm hash;

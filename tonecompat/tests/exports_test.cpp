@@ -10,7 +10,12 @@
 #include <dlfcn.h>
 
 #include <cstring>
+// GCC 12 at -O2 reports libstdc++'s own regex states as maybe uninitialized
+// (a false positive inside the header); the build treats warnings as errors.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 
 namespace exports_test {
 

@@ -4,6 +4,7 @@
 // keep their bytes in blue, green, red order.
 #include "avi_state.h"
 
+#include "display_row_bands.h"
 #include "last_error.h"
 #include "tiff_convert_slice.h"
 #include "tiff_image_layout.h"
@@ -84,7 +85,8 @@ uint64_t aviFrameStride(uint32_t width, int bits) {
     return (uint64_t{width} * static_cast<uint64_t>(bits) / 8 + 3) / 4 * 4;
 }
 
-bool fillAviFrame(MM_IMAGE_HANDLE image, const MM_VECTOR& position, uint8_t* frame) {
+bool fillAviFrame(MM_IMAGE_HANDLE image, const MM_VECTOR& position, uint8_t* frame,
+                  unsigned threads) {
     const int32_t type = MM_GetImageType(image);
     const int bits = aviFrameBits(type);
     const uint32_t width = MM_GetWidth(image);
@@ -114,32 +116,36 @@ bool fillAviFrame(MM_IMAGE_HANDLE image, const MM_VECTOR& position, uint8_t* fra
     const double min = MM_GetMapMin(image);
     const double max = MM_GetMapMax(image);
     const size_t used = size_t{width} * static_cast<size_t>(bits / 8);
-    for (uint32_t y = 0; y < height; ++y) {
-        const uint8_t* in = leaf.data() + inStride * y;
-        uint8_t* out = frame + stride * (height - 1 - y);
-        std::memset(out + used, 0, static_cast<size_t>(stride) - used);
-        switch (type) {
-        case MM_8_BIT_BINARY:
-        case MM_8_BIT_GREY:
-            aviMapBytes(in, width, padded.data(), out);
-            break;
-        case MM_12_BIT_GREY:
-        case MM_16_BIT_GREY:
-            mapU16Row(reinterpret_cast<const uint16_t*>(in), width, mask, padded.data(), out);
-            break;
-        case MM_32_BIT_FLOAT:
-            mapFloatRow(reinterpret_cast<const float*>(in), width, min, max, padded.data(), out);
-            break;
-        default:
-            aviCopyColour(in, width, static_cast<size_t>(bits / 8),
-                          type == MM_24_BIT_REVCOLOUR || type == MM_32_BIT_REVCOLOUR, out);
-            break;
+    const uint8_t* lut = padded.data();
+    const uint8_t* plane = leaf.data();
+    runDisplayRowBands(width, height, threads, [=](uint32_t first, uint32_t end) {
+        for (uint32_t y = first; y < end; ++y) {
+            const uint8_t* in = plane + inStride * y;
+            uint8_t* out = frame + stride * (height - 1 - y);
+            std::memset(out + used, 0, static_cast<size_t>(stride) - used);
+            switch (type) {
+            case MM_8_BIT_BINARY:
+            case MM_8_BIT_GREY:
+                aviMapBytes(in, width, lut, out);
+                break;
+            case MM_12_BIT_GREY:
+            case MM_16_BIT_GREY:
+                mapU16Row(reinterpret_cast<const uint16_t*>(in), width, mask, lut, out);
+                break;
+            case MM_32_BIT_FLOAT:
+                mapFloatRow(reinterpret_cast<const float*>(in), width, min, max, lut, out);
+                break;
+            default:
+                aviCopyColour(in, width, static_cast<size_t>(bits / 8),
+                              type == MM_24_BIT_REVCOLOUR || type == MM_32_BIT_REVCOLOUR, out);
+                break;
+            }
         }
-    }
+    });
     return true;
 }
 
-HGLOBAL BuildAviFrame(MM_IMAGE_HANDLE image, const MM_VECTOR* position) {
+HGLOBAL BuildAviFrame(MM_IMAGE_HANDLE image, const MM_VECTOR* position, unsigned threads) {
     if (!position || !MM_IsValidImageHandle(image))
         return 0;
     const int bits = aviFrameBits(MM_GetImageType(image));
@@ -154,7 +160,7 @@ HGLOBAL BuildAviFrame(MM_IMAGE_HANDLE image, const MM_VECTOR* position) {
     // zero fill first.
     const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, static_cast<size_t>(bytes));
     auto* frame = block ? static_cast<uint8_t*>(GlobalLock(block)) : nullptr;
-    if (!frame || !fillAviFrame(image, *position, frame)) {
+    if (!frame || !fillAviFrame(image, *position, frame, threads)) {
         if (frame)
             GlobalUnlock(block);
         if (block)

@@ -58,11 +58,14 @@ uint64_t aviFrameStride(uint32_t width, int bits);
 
 // The frame of the plane at the position written into `frame`
 // (aviFrameStride x height bytes); false when the plane cannot be read or a
-// grey image has no map table.
-bool fillAviFrame(MM_IMAGE_HANDLE image, const MM_VECTOR& position, uint8_t* frame);
+// grey image has no map table. The rows of a large plane are shared among
+// the row-band pool's threads: `threads` 0 chooses by the plane's size, 1
+// keeps the caller's thread alone.
+bool fillAviFrame(MM_IMAGE_HANDLE image, const MM_VECTOR& position, uint8_t* frame,
+                  unsigned threads = 0);
 // The frame of the plane at the position in a movable block the caller
 // frees: rows bottom-up, padded to 4 bytes; 0 on failure.
-HGLOBAL BuildAviFrame(MM_IMAGE_HANDLE image, const MM_VECTOR* position);
+HGLOBAL BuildAviFrame(MM_IMAGE_HANDLE image, const MM_VECTOR* position, unsigned threads = 0);
 
 // The reader's side of the stream layer: 2 opened (the frame count out), 0
 // on failure with lastResult set; and 2 closed, 0 when the frame getter does

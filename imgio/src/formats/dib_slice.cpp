@@ -1,6 +1,7 @@
 // MakeSliceDIB: one plane of an image as a packed bitmap.
 #include "dib_slice.h"
 
+#include "display_row_bands.h"
 #include "progress.h"
 #include "tiff_convert_slice.h"
 #include "tiff_image_layout.h"
@@ -100,24 +101,27 @@ bool dibMappedType(int32_t type) {
 }
 
 void dibColourRows(int32_t type, const uint8_t* plane, uint32_t width, uint32_t height,
-                   const DibPackedSize& size, uint8_t* rows) {
+                   const DibPackedSize& size, uint8_t* rows, unsigned threads) {
     const size_t step = size.bits / 8;
     const size_t inRow = size_t{width} * step;
     const bool reversed = type == MM_24_BIT_REVCOLOUR || type == MM_32_BIT_REVCOLOUR;
-    for (uint32_t r = 0; r < height; ++r) {
-        const uint8_t* in = plane + inRow * r;
-        uint8_t* out = rows + size.rowBytes * (height - 1 - r);
-        std::memcpy(out, in, inRow);
-        if (reversed)
-            for (size_t i = 0; i < inRow; i += step)
-                std::swap(out[i], out[i + 2]);
-    }
+    const uint64_t rowBytes = size.rowBytes;
+    runDisplayRowBands(width, height, threads, [=](uint32_t first, uint32_t end) {
+        for (uint32_t r = first; r < end; ++r) {
+            const uint8_t* in = plane + inRow * r;
+            uint8_t* out = rows + rowBytes * (height - 1 - r);
+            std::memcpy(out, in, inRow);
+            if (reversed)
+                for (size_t i = 0; i < inRow; i += step)
+                    std::swap(out[i], out[i + 2]);
+        }
+    });
 }
 
 // Grey rows through the display map; left as they are when the image has
 // no map and none can be made.
 void dibMappedRows(MM_IMAGE_HANDLE image, int32_t type, const uint8_t* plane, uint32_t width,
-                   uint32_t height, const DibPackedSize& size, uint8_t* rows) {
+                   uint32_t height, const DibPackedSize& size, uint8_t* rows, unsigned threads) {
     MM_HANDLE map = MM_GetMap(image);
     if (!map)
         map = MAP_InitialiseMap(image);
@@ -130,30 +134,34 @@ void dibMappedRows(MM_IMAGE_HANDLE image, int32_t type, const uint8_t* plane, ui
     const uint16_t mask = type == MM_12_BIT_GREY ? 0x0FFF : 0xFFFF;
     const size_t range = type == MM_8_BIT_BINARY || type == MM_8_BIT_GREY ? 256 : size_t{mask} + 1;
     const PaddedMapTable padded(table.data(), tableSize, range);
+    const uint8_t* lut = padded.data();
     const size_t inRow = size_t{width} * leafBytesPerPixel(type);
-    for (uint32_t r = 0; r < height; ++r) {
-        const uint8_t* in = plane + inRow * r;
-        uint8_t* out = rows + size.rowBytes * (height - 1 - r);
-        switch (type) {
-        case MM_12_BIT_GREY:
-        case MM_16_BIT_GREY:
-            mapU16Row(reinterpret_cast<const uint16_t*>(in), width, mask, padded.data(), out);
-            break;
-        case MM_32_BIT_FLOAT:
-            mapFloatRow(reinterpret_cast<const float*>(in), width, min, max, padded.data(), out);
-            break;
-        default:
-            for (uint32_t x = 0; x < width; ++x)
-                out[x] = padded.data()[in[x]];
-            break;
+    const uint64_t rowBytes = size.rowBytes;
+    runDisplayRowBands(width, height, threads, [=](uint32_t first, uint32_t end) {
+        for (uint32_t r = first; r < end; ++r) {
+            const uint8_t* in = plane + inRow * r;
+            uint8_t* out = rows + rowBytes * (height - 1 - r);
+            switch (type) {
+            case MM_12_BIT_GREY:
+            case MM_16_BIT_GREY:
+                mapU16Row(reinterpret_cast<const uint16_t*>(in), width, mask, lut, out);
+                break;
+            case MM_32_BIT_FLOAT:
+                mapFloatRow(reinterpret_cast<const float*>(in), width, min, max, lut, out);
+                break;
+            default:
+                for (uint32_t x = 0; x < width; ++x)
+                    out[x] = lut[in[x]];
+                break;
+            }
         }
-    }
+    });
 }
 
 // Writes the palette and rows of a plane into a bitmap block; false when
 // the plane's leaf cannot be locked.
 bool dibFillBlock(MM_IMAGE_HANDLE image, const MM_VECTOR& position, HGLOBAL block, int32_t type,
-                  uint32_t width, uint32_t height, const DibPackedSize& size) {
+                  uint32_t width, uint32_t height, const DibPackedSize& size, unsigned threads) {
     const DibLockedBlock out(block);
     if (!out.data())
         return false;
@@ -169,13 +177,14 @@ bool dibFillBlock(MM_IMAGE_HANDLE image, const MM_VECTOR& position, HGLOBAL bloc
     }
     uint8_t* rows = out.data() + 40 + 4 * size_t{size.colours};
     if (dibColourType(type))
-        dibColourRows(type, plane.data(), width, height, size, rows);
+        dibColourRows(type, plane.data(), width, height, size, rows, threads);
     else if (dibMappedType(type))
-        dibMappedRows(image, type, plane.data(), width, height, size, rows);
+        dibMappedRows(image, type, plane.data(), width, height, size, rows, threads);
     return true;
 }
 
-HGLOBAL dibMakeSlice(MM_IMAGE_HANDLE image, const MM_VECTOR& position, HGLOBAL earlier) {
+HGLOBAL dibMakeSlice(MM_IMAGE_HANDLE image, const MM_VECTOR& position, HGLOBAL earlier,
+                     unsigned threads) {
     const int32_t type = MM_GetImageType(image);
     const uint32_t width = MM_GetWidth(image);
     const uint32_t height = MM_GetHeight(image);
@@ -188,7 +197,7 @@ HGLOBAL dibMakeSlice(MM_IMAGE_HANDLE image, const MM_VECTOR& position, HGLOBAL e
         if (!block)
             return 0;
     }
-    if (!dibFillBlock(image, position, block, type, width, height, size)) {
+    if (!dibFillBlock(image, position, block, type, width, height, size, threads)) {
         GlobalFree(block);
         return 0;
     }
@@ -208,7 +217,7 @@ DibPackedSize dibPackedSize(int32_t type, uint32_t width, uint32_t height) {
     return s;
 }
 
-HGLOBAL MakeSliceDIB(MM_IMAGE_HANDLE image, MM_VECTOR position, HGLOBAL earlier) {
+HGLOBAL MakeSliceDIB(MM_IMAGE_HANDLE image, MM_VECTOR position, HGLOBAL earlier, unsigned threads) {
     if (!image || (!MM_IsValidImageHandle(image) && !MM_IsValidGrabHandle(image))) {
         if (earlier)
             GlobalFree(earlier);
@@ -217,7 +226,7 @@ HGLOBAL MakeSliceDIB(MM_IMAGE_HANDLE image, MM_VECTOR position, HGLOBAL earlier)
     BeginBusy();
     HGLOBAL block = 0;
     try {
-        block = dibMakeSlice(image, position, earlier);
+        block = dibMakeSlice(image, position, earlier, threads);
     } catch (...) {
         block = 0;
     }

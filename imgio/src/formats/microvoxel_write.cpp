@@ -5,12 +5,12 @@
 #include "fixed_source.h"
 #include "last_error.h"
 #include "microvoxel_format.h"
+#include "microvoxel_frames.h"
 #include "region_writer.h"
 
 #include "imgio/imgio.h"
-#include "platform/global_memory.h"
 
-#include <optional>
+#include <new>
 #include <vector>
 
 namespace imgio {
@@ -23,29 +23,6 @@ bool mvxWritableType(int32_t type) {
     return type == MM_8_BIT_BINARY || type == MM_8_BIT_GREY || type == MM_12_BIT_GREY ||
            type == MM_16_BIT_GREY;
 }
-
-// A plane's display bytes, freed when the object goes.
-class MvxDisplayPlane {
-public:
-    MvxDisplayPlane(MM_IMAGE_HANDLE image, MM_VECTOR position)
-        : block_(ConvertSliceTo8Bit(image, &position)) {
-        if (block_)
-            data_ = static_cast<const uint8_t*>(GlobalLock(block_));
-    }
-    ~MvxDisplayPlane() {
-        if (data_)
-            GlobalUnlock(block_);
-        if (block_)
-            GlobalFree(block_);
-    }
-    MvxDisplayPlane(const MvxDisplayPlane&) = delete;
-    MvxDisplayPlane& operator=(const MvxDisplayPlane&) = delete;
-    const uint8_t* data() const { return data_; }
-
-private:
-    HGLOBAL block_;
-    const uint8_t* data_ = nullptr;
-};
 
 } // namespace
 
@@ -81,23 +58,20 @@ int32_t mvxWriteFrames(const std::string& path, MM_IMAGE_HANDLE image, const Mvx
     }
     if (progress)
         NextFileProgress();
-    const size_t width = fields.width, height = fields.height;
-    std::vector<uint8_t> frame(width * height);
+    const MvxFrameMaker maker(image);
+    std::vector<uint8_t> frame;
+    try {
+        frame.resize(maker.frameBytes());
+    } catch (const std::bad_alloc&) {
+        recordError(Err::MvxWriteLock, path);
+        return 0;
+    }
     for (uint32_t k = 0; k < run.count; ++k) {
         MM_VECTOR at = run.start;
         at.Position[0] = at.Position[1] = 0;
         if (run.dim >= 0)
             at.Position[run.dim] = run.start.Position[run.dim] + k;
-        {
-            const MvxDisplayPlane plane(image, at);
-            if (!plane.data()) {
-                recordError(Err::MvxWriteLock, path);
-                return 0;
-            }
-            for (size_t r = 0; r < height; ++r)
-                std::memcpy(frame.data() + r * width, plane.data() + (height - 1 - r) * width,
-                            width);
-        }
+        maker.make(at, frame.data());
         if (!out.write(frame.data(), frame.size())) {
             recordError(Err::MvxWriteError, path);
             return 0;

@@ -3,6 +3,8 @@
 #include "tiff_convert_slice.h"
 #include "tiff_convert_slice_rows.h"
 
+#include "display_row_bands.h"
+
 #include "tiff_image_layout.h"
 
 #include "imgio/imgio.h"
@@ -35,6 +37,22 @@ void mapFloatRow(const float* in, size_t n, double min, double max, const uint8_
                  uint8_t* out) {
     static const display_rows::FloatRow best = display_rows::floatVariants().back().row;
     best(in, n, min, max, padded, out);
+}
+
+void mapU16Plane(const uint16_t* in, uint32_t width, uint32_t height, uint16_t mask,
+                 const uint8_t* padded, uint8_t* out, unsigned threads) {
+    runDisplayRowBands(width, height, threads, [=](uint32_t first, uint32_t end) {
+        const size_t begin = size_t{first} * width;
+        mapU16Row(in + begin, size_t{end - first} * width, mask, padded, out + begin);
+    });
+}
+
+void mapFloatPlane(const float* in, uint32_t width, uint32_t height, double min, double max,
+                   const uint8_t* padded, uint8_t* out, unsigned threads) {
+    runDisplayRowBands(width, height, threads, [=](uint32_t first, uint32_t end) {
+        const size_t begin = size_t{first} * width;
+        mapFloatRow(in + begin, size_t{end - first} * width, min, max, padded, out + begin);
+    });
 }
 
 void convertFloatRow(const float* in, size_t n, double min, double max, const uint8_t* table,
@@ -77,18 +95,25 @@ struct Locked {
     }
 };
 
-void convertPlane(MM_IMAGE_HANDLE image, int32_t type, const uint8_t* plane, size_t pixels,
-                  uint8_t* out) {
-    if (type == MM_24_BIT_COLOUR || type == MM_24_BIT_REVCOLOUR || type == MM_32_BIT_COLOUR ||
-        type == MM_32_BIT_REVCOLOUR) {
-        const size_t step = outputBits(type) / 8;
-        for (size_t i = 0; i < pixels * step; i += step) {
+void convertColourPlane(int32_t type, const uint8_t* plane, uint32_t width, uint32_t height,
+                        uint8_t* out) {
+    const size_t step = outputBits(type) / 8;
+    runDisplayRowBands(width, height, 0, [=](uint32_t first, uint32_t end) {
+        for (size_t i = size_t{first} * width * step; i < size_t{end} * width * step; i += step) {
             out[i] = plane[i + 2];
             out[i + 1] = plane[i + 1];
             out[i + 2] = plane[i];
             if (step == 4)
                 out[i + 3] = plane[i + 3];
         }
+    });
+}
+
+void convertPlane(MM_IMAGE_HANDLE image, int32_t type, const uint8_t* plane, uint32_t width,
+                  uint32_t height, uint8_t* out) {
+    if (type == MM_24_BIT_COLOUR || type == MM_24_BIT_REVCOLOUR || type == MM_32_BIT_COLOUR ||
+        type == MM_32_BIT_REVCOLOUR) {
+        convertColourPlane(type, plane, width, height, out);
         return;
     }
     if (type != MM_8_BIT_BINARY && type != MM_8_BIT_GREY && type != MM_12_BIT_GREY &&
@@ -101,20 +126,28 @@ void convertPlane(MM_IMAGE_HANDLE image, int32_t type, const uint8_t* plane, siz
     const Locked table{map, tableSize ? static_cast<const uint8_t*>(MM_Lock(map, 0)) : nullptr};
     if (!table.data)
         return;
+    const uint16_t mask = type == MM_12_BIT_GREY ? 0x0FFF : 0xFFFF;
+    const bool bytes = type == MM_8_BIT_BINARY || type == MM_8_BIT_GREY;
+    // Every sample indexes the padded table as it would the table clamped
+    // to its last entry.
+    const PaddedMapTable padded(table.data, tableSize, bytes ? 256 : size_t{mask} + 1);
     switch (type) {
     case MM_8_BIT_BINARY:
     case MM_8_BIT_GREY:
-        for (size_t i = 0; i < pixels; ++i)
-            out[i] = table.data[std::min<size_t>(plane[i], tableSize - 1)];
+        runDisplayRowBands(width, height, 0,
+                           [=, lut = padded.data()](uint32_t first, uint32_t end) {
+                               for (size_t i = size_t{first} * width; i < size_t{end} * width; ++i)
+                                   out[i] = lut[plane[i]];
+                           });
         break;
     case MM_12_BIT_GREY:
     case MM_16_BIT_GREY:
-        convertU16Row(reinterpret_cast<const uint16_t*>(plane), pixels,
-                      type == MM_12_BIT_GREY ? 0x0FFF : 0xFFFF, table.data, tableSize, out);
+        mapU16Plane(reinterpret_cast<const uint16_t*>(plane), width, height, mask, padded.data(),
+                    out, 0);
         break;
     default:
-        convertFloatRow(reinterpret_cast<const float*>(plane), pixels, MM_GetMapMin(image),
-                        MM_GetMapMax(image), table.data, tableSize, out);
+        mapFloatPlane(reinterpret_cast<const float*>(plane), width, height, MM_GetMapMin(image),
+                      MM_GetMapMax(image), padded.data(), out, 0);
         break;
     }
 }
@@ -144,7 +177,8 @@ extern "C" IMGIO_API HGLOBAL ConvertSliceTo8Bit(MM_IMAGE_HANDLE image, MM_VECTOR
                                             ? static_cast<const uint8_t*>(MM_Lock(leaf, 0))
                                             : nullptr};
         if (plane.data)
-            imgio::convertPlane(image, type, plane.data, static_cast<size_t>(pixels), out);
+            imgio::convertPlane(image, type, plane.data, MM_GetWidth(image), MM_GetHeight(image),
+                                out);
         GlobalUnlock(block);
         return block;
     } catch (...) {

@@ -33,6 +33,15 @@ void mapU16Row(const uint16_t* in, size_t n, uint16_t mask, const uint8_t* padde
 void mapFloatRow(const float* in, size_t n, double min, double max, const uint8_t* padded,
                  uint8_t* out);
 
+// The same for a plane of `height` rows of `width` samples one after
+// another; the rows of a large plane are shared among the row-band pool's
+// threads. `threads` 0 chooses by the plane's size, 1 keeps the caller's
+// thread alone.
+void mapU16Plane(const uint16_t* in, uint32_t width, uint32_t height, uint16_t mask,
+                 const uint8_t* padded, uint8_t* out, unsigned threads);
+void mapFloatPlane(const float* in, uint32_t width, uint32_t height, double min, double max,
+                   const uint8_t* padded, uint8_t* out, unsigned threads);
+
 // The same for a table of any length, every index clamped to its last
 // entry (the table is padded on each call: for single rows).
 void convertFloatRow(const float* in, size_t n, double min, double max, const uint8_t* table,

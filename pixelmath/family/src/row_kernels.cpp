@@ -1,80 +1,123 @@
 #include "pixelfamily/row_kernels.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
+#include <cstdint>
 #include <type_traits>
 
 // Each entry is compiled for x86-64-v4 (AVX-512), AVX2 and the baseline;
 // the loader picks one for the processor. The loops are written so the
 // compiler vectorises them: lane-width arithmetic, selects instead of
 // branches.
+// Each entry inlines every loop it calls (flatten): a helper left out of
+// line is compiled for the baseline only and would run in every build.
 // The tests also build them for one target each (TARVINE_KERNELS_ONE_TARGET),
 // so every build is checked on any processor that runs it.
 #ifdef TARVINE_KERNELS_ONE_TARGET
-#define TARVINE_KERNEL
+#define TARVINE_KERNEL __attribute__((flatten))
 #else
-#define TARVINE_KERNEL __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#define TARVINE_KERNEL __attribute__((flatten, target_clones("arch=x86-64-v4", "avx2", "default")))
 #endif
 
 namespace pixelfamily::kernels {
 
 namespace {
 
+// out[i] = lane(i) for a run of n lanes, through the cache.
+template <class T, class LaneOf> inline void StoreRun(T* out, long n, LaneOf&& lane) {
+    for (long i = 0; i < n; ++i)
+        out[i] = lane(i);
+}
+
+// The same, but a run of kStreamedRunBytes or more goes past the cache:
+// each 64-byte line is made in registers and streamed to memory, so the
+// store neither reads the line first nor evicts the operands. The stores are
+// fenced before returning, so whoever reads the result next sees them.
+// Lanes are computed in order and each reads only its own index, so out may
+// be one of the operands. Only for loops the vectoriser turns into one
+// register per line (plain lane arithmetic): a line it leaves in memory
+// costs more than the streaming saves.
+template <class T, class LaneOf> inline void StreamRun(T* out, long n, LaneOf&& lane) {
+    constexpr long kLineBytes = 64;
+    constexpr long kLineLanes = kLineBytes / long(sizeof(T));
+    const auto address = reinterpret_cast<std::uintptr_t>(out);
+    if (n * long(sizeof(T)) < kStreamedRunBytes || address % sizeof(T) != 0)
+        return StoreRun(out, n, lane);
+    long i = 0;
+    for (; i < n && (address + std::uintptr_t(i) * sizeof(T)) % kLineBytes != 0; ++i)
+        out[i] = lane(i);
+    for (; i + kLineLanes <= n; i += kLineLanes) {
+        alignas(kLineBytes) T line[kLineLanes];
+        // Kept a loop, so the vectoriser makes the line one register.
+#pragma GCC unroll 1
+        for (long k = 0; k < kLineLanes; ++k)
+            line[k] = lane(i + k);
+        auto* to = reinterpret_cast<__m128i*>(out + i);
+        const auto* from = reinterpret_cast<const __m128i*>(line);
+        for (long part = 0; part < kLineBytes / 16; ++part)
+            _mm_stream_si128(to + part, _mm_load_si128(from + part));
+    }
+    _mm_sfence();
+    StoreRun(out + i, n - i, [&](long k) { return lane(i + k); });
+}
+
 template <class T> inline void AddClampedRow(T* out, const T* a, const T* b, long n, T max) {
-    for (long i = 0; i < n; ++i) {
+    StreamRun(out, n, [=](long i) {
         T s = T(a[i] + b[i]);
         s = s < a[i] ? T(~T(0)) : s; // wrapped: saturate
-        out[i] = s > max ? max : s;
-    }
+        return s > max ? max : s;
+    });
 }
 
 template <class T> inline void SubtractClampedRow(T* out, const T* a, const T* b, long n, T max) {
-    for (long i = 0; i < n; ++i) {
+    StreamRun(out, n, [=](long i) {
         const T d = a[i] > b[i] ? T(a[i] - b[i]) : T(0);
-        out[i] = d > max ? max : d;
-    }
+        return d > max ? max : d;
+    });
 }
 
 template <class T>
 inline void AbsoluteDifferenceRow(T* out, const T* a, const T* b, long n, T max) {
-    for (long i = 0; i < n; ++i) {
+    StreamRun(out, n, [=](long i) {
         const T d = a[i] > b[i] ? T(a[i] - b[i]) : T(b[i] - a[i]);
-        out[i] = d > max ? max : d;
-    }
+        return d > max ? max : d;
+    });
 }
 
-// Both below 2^16: the float quotient is never below an integer the true
-// quotient reaches (an exact integer quotient is exact in float too), but
-// may round up to the next integer; one step down makes it exact.
+// Both operands below 2^16, so exact in float. The float quotient of x and
+// y never rounds up to an integer above x / y: the true quotient falls
+// short of it by at least 1 / y, a relative 1 / x > 2^-24, more than the
+// rounding's relative error. An exact quotient stays exact. So truncating
+// the float quotient gives the integer part, with no correction step.
+// A divisor of 0 divides by infinity instead, which gives the 0 it must:
+// every lane then reads both operands and divides, with no select after.
 template <class T>
 inline void DivideTruncatedRow(T* out, const T* a, const T* b, long n, T max, bool keepAll) {
-    const std::int32_t top = keepAll ? std::int32_t(T(~T(0))) : std::int32_t(max);
-    for (long i = 0; i < n; ++i) {
-        const std::int32_t x = a[i];
-        const std::int32_t y = b[i];
-        const float yf = y == 0 ? 1.0f : float(y);
-        std::int32_t q = std::int32_t(float(x) / yf);
-        q = q * y > x ? q - 1 : q;
-        q = y == 0 ? 0 : q;
-        out[i] = T(q > top ? top : q);
-    }
+    const T top = keepAll ? T(~T(0)) : max;
+    StreamRun(out, n, [=](long i) {
+        const float divisor = b[i] == 0 ? INFINITY : float(b[i]);
+        const T q = T(std::int32_t(float(a[i]) / divisor));
+        return q > top ? top : q;
+    });
 }
 
 template <class T>
 inline void AddOffsetRow(T* out, const T* in, long n, std::int32_t floorC, std::int32_t ceilC,
                          std::int32_t max, bool absolute) {
     if (absolute) {
-        for (long i = 0; i < n; ++i) {
+        StoreRun(out, n, [=](long i) {
             const std::int32_t p = in[i];
             const std::int32_t s = p + floorC;
-            std::int32_t v = s >= 0 ? s : -(p + ceilC);
-            out[i] = T(v > max ? max : v);
-        }
+            const std::int32_t v = s >= 0 ? s : -(p + ceilC);
+            return T(v > max ? max : v);
+        });
     } else {
-        for (long i = 0; i < n; ++i) {
+        StoreRun(out, n, [=](long i) {
             std::int32_t s = std::int32_t(in[i]) + floorC;
             s = s < 0 ? 0 : s;
-            out[i] = T(s > max ? max : s);
-        }
+            return T(s > max ? max : s);
+        });
     }
 }
 
@@ -91,14 +134,14 @@ template <RowOp O, class V> inline V Apply(V a, V b) {
 
 template <RowOp O, bool Absolute, class T>
 inline void ConstantLoop(T* out, const T* in, long n, double c, double max) {
-    for (long i = 0; i < n; ++i) {
+    StoreRun(out, n, [=](long i) {
         double v = Apply<O>(double(in[i]), c);
         if constexpr (Absolute)
             v = v < 0.0 ? -v : v;
         v = v < 0.0 ? 0.0 : v;
         v = v > max ? max : v;
-        out[i] = T(std::int32_t(v));
-    }
+        return T(std::int32_t(v));
+    });
 }
 
 template <RowOp O, class T>
@@ -143,20 +186,27 @@ inline void FloatLoop(float* out, const float* a, B b, long n, double top) {
     constexpr bool kInDouble = M == Modulus && (O == RowOp::Multiply || O == RowOp::Divide);
     using V = std::conditional_t<kInDouble, double, float>;
     const V high = V(NearestFloat(top));
-    for (long i = 0; i < n; ++i) {
+    const auto lane = [=](long i) {
         const float r = Operand(b, i);
         V v = Apply<O>(V(a[i]), V(r));
         if constexpr (M == Modulus)
             v = v < V(0) ? -v : v;
         if constexpr (M != Signed) {
-            v = v < -high ? -high : v;
-            v = v > high ? high : v;
-            v = v != v ? -high : v;
+            // Written as the processor's maximum and minimum take them: a
+            // NaN fails the first comparison and gives -high.
+            v = v > -high ? v : -high;
+            v = v < high ? v : high;
         }
         if constexpr (O == RowOp::Divide)
             v = (r == 0.0f || r != r) ? V(0) : v;
-        out[i] = float(v);
-    }
+        return float(v);
+    };
+    // Two image rows stream; a constant's loop keeps its line in memory in
+    // some builds, so it stores through the cache.
+    if constexpr (std::is_pointer_v<B>)
+        StreamRun(out, n, lane);
+    else
+        StoreRun(out, n, lane);
 }
 
 template <RowOp O, class B>

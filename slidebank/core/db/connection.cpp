@@ -290,6 +290,10 @@ Connection::~Connection() {
     sqlite3_close_v2(db_);
 }
 
+bool Connection::InTransaction() const {
+    return sqlite3_get_autocommit(db_) == 0;
+}
+
 void Connection::Exec(const std::string& sql) {
     char* err = nullptr;
     if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {

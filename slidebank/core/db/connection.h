@@ -79,6 +79,9 @@ public:
     const std::string& Name() const { return name_; }
     const std::filesystem::path& File() const { return file_; }
     bool IsReadOnly() const { return readOnly_; }
+    // True inside an explicit transaction: other connections see none of
+    // its changes yet.
+    bool InTransaction() const;
 
     void Exec(const std::string& sql);
     Statement Prepare(const std::string& sql) const;

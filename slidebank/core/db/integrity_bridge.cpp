@@ -1,5 +1,6 @@
 #include "core/db/integrity_bridge.h"
 
+#include "core/db/db_error.h"
 #include "core/db/sql_text.h"
 
 namespace slidebank::db {
@@ -11,9 +12,9 @@ bool TableChecksumSource::HasField(const std::string& name) const {
     return false;
 }
 
-std::optional<Statement>
-TableChecksumSource::SelectInTableOrder(const std::vector<std::string>& fields,
-                                        std::vector<FieldType>& types) {
+std::optional<Statement> TableChecksumSource::SelectInTableOrder(
+    const Connection& connection, const std::vector<std::string>& fields, const RowidRange& range,
+    std::vector<FieldType>& types) const {
     std::string cols = "rowid";
     types.clear();
     for (const auto& f : fields) {
@@ -23,19 +24,103 @@ TableChecksumSource::SelectInTableOrder(const std::vector<std::string>& fields,
         cols += ", " + QuoteIdentifier(f);
         types.push_back(table_.Fields()[static_cast<std::size_t>(i)].type);
     }
+    std::vector<std::string> conditions;
+    std::vector<Variant> params;
+    if (!table_.Filter().Empty()) {
+        conditions.push_back("(" + table_.Filter().Sql() + ")");
+        params = table_.Filter().Params();
+    }
+    if (range.from) {
+        conditions.emplace_back("rowid >= ?");
+        params.emplace_back(*range.from);
+    }
+    if (range.to) {
+        conditions.emplace_back("rowid < ?");
+        params.emplace_back(*range.to);
+    }
     std::string sql = "SELECT " + cols + " FROM " + QuoteIdentifier(table_.TableName());
-    if (!table_.Filter().Empty())
-        sql += " WHERE " + table_.Filter().Sql();
-    auto st = table_.Database().Prepare(sql + " ORDER BY rowid");
-    st.BindAll(table_.Filter().Params());
+    for (std::size_t i = 0; i < conditions.size(); ++i)
+        sql += (i == 0 ? " WHERE " : " AND ") + conditions[i];
+    auto st = connection.Prepare(sql + " ORDER BY rowid");
+    st.BindAll(params);
     return st;
+}
+
+namespace {
+
+// Hands `visit` each row's identity and the texts of its values.
+bool VisitRowTexts(Statement& st, const std::vector<FieldType>& types, char decimalSeparator,
+                   const ChecksumTable::TextsVisitor& visit) {
+    struct Buffer {
+        char chars[kValueCharsMax];
+    };
+    std::vector<Buffer> buffers(types.size());
+    std::vector<std::string_view> texts(types.size());
+    while (st.Step()) {
+        for (std::size_t i = 0; i < types.size(); ++i)
+            texts[i] = st.ColumnChars(static_cast<int>(i) + 1, types[i], decimalSeparator,
+                                      buffers[i].chars);
+        if (!visit(st.ColumnInt(0), texts.data()))
+            break;
+    }
+    return true;
+}
+
+// One run of a table, read through its own connection.
+class TableRun : public ChecksumTable::Run {
+public:
+    TableRun(const TableChecksumSource& source, const Connection& engine,
+             const std::vector<std::string>& fields, const TableChecksumSource::RowidRange& range)
+        : connection_(engine.File(), Connection::Mode::ReadOnly),
+          statement_(source.SelectInTableOrder(connection_, fields, range, types_)) {
+        if (!statement_)
+            throw DbError("a field of the walk is missing");
+    }
+
+    bool ForEachRecordTexts(char decimalSeparator,
+                            const ChecksumTable::TextsVisitor& visit) override {
+        try {
+            return VisitRowTexts(*statement_, types_, decimalSeparator, visit);
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+
+private:
+    Connection connection_;
+    std::vector<FieldType> types_;
+    std::optional<Statement> statement_;
+};
+
+} // namespace
+
+std::vector<std::unique_ptr<ChecksumTable::Run>>
+TableChecksumSource::SplitIntoRuns(const std::vector<std::string>& fields, std::size_t runs) {
+    const Connection& engine = table_.Database();
+    const int n = table_.RecordCount();
+    if (runs < 2 || std::size_t(n) < runs || engine.File().empty() || engine.InTransaction())
+        return {};
+    try {
+        std::vector<std::unique_ptr<Run>> out;
+        RowidRange range;
+        for (std::size_t k = 0; k < runs; ++k) {
+            range.to = std::nullopt;
+            if (k + 1 < runs)
+                range.to = table_.RowidAt(static_cast<int>(std::size_t(n) * (k + 1) / runs));
+            out.push_back(std::make_unique<TableRun>(*this, engine, fields, range));
+            range.from = range.to;
+        }
+        return out;
+    } catch (const std::exception&) {
+        return {}; // a connection that cannot be opened: the one walk serves
+    }
 }
 
 bool TableChecksumSource::ForEachRecord(const std::vector<std::string>& fields,
                                         const Visitor& visit) {
     try {
         std::vector<FieldType> types;
-        auto st = SelectInTableOrder(fields, types);
+        auto st = SelectInTableOrder(table_.Database(), fields, {}, types);
         if (!st)
             return false;
         std::vector<Variant> values(fields.size());
@@ -55,22 +140,10 @@ bool TableChecksumSource::ForEachRecordTexts(const std::vector<std::string>& fie
                                              char decimalSeparator, const TextsVisitor& visit) {
     try {
         std::vector<FieldType> types;
-        auto st = SelectInTableOrder(fields, types);
+        auto st = SelectInTableOrder(table_.Database(), fields, {}, types);
         if (!st)
             return false;
-        struct Buffer {
-            char chars[kValueCharsMax];
-        };
-        std::vector<Buffer> buffers(fields.size());
-        std::vector<std::string_view> texts(fields.size());
-        while (st->Step()) {
-            for (std::size_t i = 0; i < fields.size(); ++i)
-                texts[i] = st->ColumnChars(static_cast<int>(i) + 1, types[i], decimalSeparator,
-                                           buffers[i].chars);
-            if (!visit(st->ColumnInt(0), texts.data()))
-                break;
-        }
-        return true;
+        return VisitRowTexts(*st, types, decimalSeparator, visit);
     } catch (const std::exception&) {
         return false;
     }
@@ -80,7 +153,7 @@ bool TableChecksumSource::ForEachRecordCells(const std::vector<std::string>& fie
                                              const CellsVisitor& visit) {
     try {
         std::vector<FieldType> types;
-        auto st = SelectInTableOrder(fields, types);
+        auto st = SelectInTableOrder(table_.Database(), fields, {}, types);
         if (!st)
             return false;
         struct Buffer {

@@ -8,6 +8,7 @@
 #include "core/integrity/crypt_utility.h"
 #include "core/integrity/record_checksums.h"
 
+#include <memory>
 #include <optional>
 
 namespace slidebank::db {
@@ -33,13 +34,27 @@ public:
                             const CellsVisitor& visit) override;
     bool WriteField(std::int64_t recordId, const std::string& field,
                     const std::string& text) override;
+    // Runs between row identities of the table's own list, each with a
+    // read-only connection of its own on the same file. Not inside a
+    // transaction, whose changes the other connections would not see.
+    std::vector<std::unique_ptr<Run>> SplitIntoRuns(const std::vector<std::string>& fields,
+                                                    std::size_t runs) override;
+
+    // Row identities from `from` (inclusive) to `to` (exclusive); none: no
+    // bound on that side.
+    struct RowidRange {
+        std::optional<std::int64_t> from;
+        std::optional<std::int64_t> to;
+    };
+    // The walk's statement on `connection`: rowid, then the fields in
+    // order, for the rows of the table's filter within the range. Empty
+    // when a field is missing.
+    std::optional<Statement> SelectInTableOrder(const Connection& connection,
+                                                const std::vector<std::string>& fields,
+                                                const RowidRange& range,
+                                                std::vector<FieldType>& types) const;
 
 private:
-    // The walk's statement: rowid, then the fields in order. Empty when a
-    // field is missing.
-    std::optional<Statement> SelectInTableOrder(const std::vector<std::string>& fields,
-                                                std::vector<FieldType>& types);
-
     Table& table_;
 };
 

@@ -3,6 +3,7 @@
 #include "core/db/db_error.h"
 #include "core/db/sql_text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -163,12 +164,15 @@ void Table::Close() {
 }
 
 void Table::LoadRowids() {
-    auto st = connection_->Prepare("SELECT rowid FROM " + QuoteIdentifier(name_) + WhereClause() +
-                                   " ORDER BY rowid");
+    // Unordered, the engine may read the row identities from a narrow index
+    // instead of every page of the table; they are put in order here.
+    auto st = connection_->Prepare("SELECT rowid FROM " + QuoteIdentifier(name_) + WhereClause());
     st.BindAll(filter_.Params());
     rowids_.clear();
     while (st.Step())
         rowids_.push_back(st.ColumnInt(0));
+    if (!std::is_sorted(rowids_.begin(), rowids_.end()))
+        std::sort(rowids_.begin(), rowids_.end());
     loaded_ = false;
 }
 

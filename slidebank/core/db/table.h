@@ -64,6 +64,10 @@ public:
     bool HasField(const std::string& name) const { return FieldIndex(name) >= 0; }
 
     int RecordCount() const { return static_cast<int>(rowids_.size()); }
+    // The row identity of the record at a position (0-based, table order).
+    std::int64_t RowidAt(int position) const {
+        return rowids_.at(static_cast<std::size_t>(position));
+    }
     int RecNo() const { return pos_; } // 0-based, -1 when empty
     bool Bof() const { return bof_; }
     bool Eof() const { return eof_; }

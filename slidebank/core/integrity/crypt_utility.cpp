@@ -2,6 +2,9 @@
 
 #include <cerrno>
 #include <iostream>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -111,38 +114,87 @@ std::vector<std::uint8_t> TCryptUtility::MakeTrailer(const Md5Digest& digest) {
     return trailer;
 }
 
-SignatureCheck TCryptUtility::CheckFile(const std::filesystem::path& path) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0)
-        return SignatureCheck::Unreadable;
-    auto trailer = ReadFileTrailer(fd.get());
+// The digest of a file's content under way on a thread of its own, and what
+// the signature check needs once it is there.
+struct PendingSignatureCheck::Hashing {
+    explicit Hashing(int file) : fd(file) {}
+    UniqueFd fd;
+    std::uint64_t contentLength = 0;
+    ossl::PKey key;
+    std::vector<std::uint8_t> signature;
+    std::optional<Md5Digest> digest;
+    std::thread thread;
+
+    void Hash() { digest = Md5OfFilePrefix(fd.get(), contentLength); }
+};
+
+PendingSignatureCheck::PendingSignatureCheck(TCryptUtility& utility, SignatureCheck settled)
+    : utility_(&utility), settled_(settled) {}
+
+PendingSignatureCheck::PendingSignatureCheck(TCryptUtility& utility,
+                                             std::unique_ptr<Hashing> hashing)
+    : utility_(&utility), settled_(SignatureCheck::NotChecked), hashing_(std::move(hashing)) {}
+
+PendingSignatureCheck::PendingSignatureCheck(PendingSignatureCheck&& other) noexcept = default;
+
+PendingSignatureCheck::~PendingSignatureCheck() {
+    if (hashing_ && hashing_->thread.joinable())
+        hashing_->thread.join();
+}
+
+SignatureCheck PendingSignatureCheck::Result() {
+    if (!hashing_)
+        return settled_;
+    const std::unique_ptr<Hashing> hashing = std::move(hashing_);
+    if (hashing->thread.joinable())
+        hashing->thread.join();
+    if (!hashing->digest)
+        return settled_ = SignatureCheck::Unreadable;
+    const int rc = VerifyDigestSignature(hashing->key.get(), *hashing->digest, hashing->signature);
+    if (rc == 1)
+        return settled_ = SignatureCheck::Verified;
+    if (rc == 0)
+        return settled_ = SignatureCheck::Mismatch;
+    utility_->lastError_ = crypt_error::kInternalError;
+    utility_->ReportError(false, utility_->lastError_, "CryptVerifySignature Error");
+    return settled_ = SignatureCheck::NotChecked;
+}
+
+PendingSignatureCheck TCryptUtility::BeginCheckFile(const std::filesystem::path& path) {
+    auto hashing = std::make_unique<PendingSignatureCheck::Hashing>(
+        ::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (hashing->fd.get() < 0)
+        return {*this, SignatureCheck::Unreadable};
+    auto trailer = ReadFileTrailer(hashing->fd.get());
     if (!trailer)
-        return SignatureCheck::Unreadable;
+        return {*this, SignatureCheck::Unreadable};
     if (!trailer->layout)
-        return SignatureCheck::NoTrailer;
+        return {*this, SignatureCheck::NoTrailer};
     if (!enabled_)
-        return SignatureCheck::NotChecked;
+        return {*this, SignatureCheck::NotChecked};
 
     const auto& layout = *trailer->layout;
     std::span<const std::uint8_t> body(trailer->body);
-    auto key = PublicKeyFromBlob(body.subspan(layout.keyOffset, layout.keyLength));
-    if (!key) {
+    hashing->key = PublicKeyFromBlob(body.subspan(layout.keyOffset, layout.keyLength));
+    if (!hashing->key) {
         lastError_ = crypt_error::kBadKey;
         ReportError(false, lastError_, "CryptImportKey Error");
-        return SignatureCheck::NotChecked;
+        return {*this, SignatureCheck::NotChecked};
     }
-    auto digest = Md5OfFilePrefix(fd.get(), trailer->contentLength);
-    if (!digest)
-        return SignatureCheck::Unreadable;
-    auto signature = body.subspan(layout.signatureOffset, layout.signatureLength);
-    int rc = VerifyDigestSignature(key.get(), *digest, {signature.begin(), signature.end()});
-    if (rc == 1)
-        return SignatureCheck::Verified;
-    if (rc == 0)
-        return SignatureCheck::Mismatch;
-    lastError_ = crypt_error::kInternalError;
-    ReportError(false, lastError_, "CryptVerifySignature Error");
-    return SignatureCheck::NotChecked;
+    const auto signature = body.subspan(layout.signatureOffset, layout.signatureLength);
+    hashing->signature.assign(signature.begin(), signature.end());
+    hashing->contentLength = trailer->contentLength;
+    auto* const running = hashing.get();
+    try {
+        hashing->thread = std::thread([running] { running->Hash(); });
+    } catch (const std::system_error&) {
+        hashing->Hash(); // no thread to spare: the digest is taken here
+    }
+    return {*this, std::move(hashing)};
+}
+
+SignatureCheck TCryptUtility::CheckFile(const std::filesystem::path& path) {
+    return BeginCheckFile(path).Result();
 }
 
 bool TCryptUtility::VerifyFile(const std::filesystem::path& path) {

@@ -27,6 +27,33 @@ enum class SignatureCheck {
 
 const char* SignatureCheckName(SignatureCheck check);
 
+class TCryptUtility;
+
+// A check of a file begun by TCryptUtility::BeginCheckFile: the content's
+// MD5 is taken on a thread of its own while the caller goes on (the open
+// road makes its working copy and opens the engine meanwhile). Result()
+// waits for it; a check left without Result() is waited for when it goes,
+// and reports nothing more.
+class PendingSignatureCheck {
+public:
+    PendingSignatureCheck(PendingSignatureCheck&&) noexcept;
+    PendingSignatureCheck& operator=(PendingSignatureCheck&&) = delete;
+    ~PendingSignatureCheck();
+
+    SignatureCheck Result();
+    bool Verified() { return Result() == SignatureCheck::Verified; }
+
+private:
+    friend class TCryptUtility;
+    struct Hashing;
+    PendingSignatureCheck(TCryptUtility& utility, SignatureCheck settled);
+    PendingSignatureCheck(TCryptUtility& utility, std::unique_ptr<Hashing> hashing);
+
+    TCryptUtility* utility_;
+    SignatureCheck settled_;
+    std::unique_ptr<Hashing> hashing_;
+};
+
 // Shows one failure: caption and explanation. The program shows them in the
 // class library's plain message box.
 using CryptErrorReporter = std::function<void(const std::string& caption, const std::string& text)>;
@@ -52,6 +79,10 @@ public:
     bool VerifyFile(const std::filesystem::path& path);
     // The same check with the reason.
     SignatureCheck CheckFile(const std::filesystem::path& path);
+    // The same check, begun: the trailer is read and its key taken now,
+    // with their reports; the digest of the content is taken while the
+    // caller goes on, until the pending check's Result().
+    PendingSignatureCheck BeginCheckFile(const std::filesystem::path& path);
 
     // Writes a new trailer after the content, replacing an existing one.
     // The file is rewritten under a temporary name and renamed into place,
@@ -70,6 +101,7 @@ public:
     bool Enabled() const { return enabled_; }
 
 private:
+    friend class PendingSignatureCheck;
     std::vector<std::uint8_t> MakeTrailer(const Md5Digest& digest);
     void ReportError(bool fromErrno, std::uint32_t code, const char* caption);
     const SigningKey* Key();

@@ -1,6 +1,10 @@
 #include "core/integrity/record_checksums.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "core/integrity/checksum_comparer.h"
+#include "core/integrity/run_verifier.h"
 #include "core/value/value_chars.h"
 
 namespace slidebank {
@@ -14,7 +18,36 @@ std::int64_t ProgressStep(std::int64_t count) {
     return step > 0 ? step : 1;
 }
 
+// Fewer records than this per run are walked faster by the one walk than
+// the connections of several runs are opened.
+constexpr std::int64_t kMinRecordsPerRun = 512;
+constexpr unsigned kMaxRuns = 8;
+
+// How many runs a table of n records is verified in; 1: the one walk.
+std::size_t RunsFor(std::int64_t n) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::size_t(
+        std::clamp<std::int64_t>(n / kMinRecordsPerRun, 1, std::min(cores, kMaxRuns)));
+}
+
+// The verdict of a verifying walk of a table of n records: a list that
+// could not be computed (no record seen) matches only the empty stored list.
+bool VerifiedWalk(bool walked, bool differs, std::int64_t records, std::int64_t n, bool same) {
+    if (!walked)
+        return false;
+    if (differs)
+        return false; // known already: the rest of the table cannot mend it
+    if (records != n)
+        return records == 0;
+    return same;
+}
+
 } // namespace
+
+std::vector<std::unique_ptr<ChecksumTable::Run>>
+ChecksumTable::SplitIntoRuns(const std::vector<std::string>&, std::size_t) {
+    return {};
+}
 
 bool ChecksumTable::ForEachRecordTexts(const std::vector<std::string>& fields,
                                        char decimalSeparator, const TextsVisitor& visit) {
@@ -152,11 +185,25 @@ bool VerifyTableChecksums(ChecksumTable* table, const std::string& tableName,
     for (const auto& f : fields)
         if (!table->HasField(f))
             return storesNothing();
-    // One walk reads each record's stored checksum beside its fields; the
-    // digests are made and compared on worker threads while it goes on.
-    ChecksumComparer comparer(fields.size(), hash.HasProvider());
+    const std::size_t checksummed = fields.size();
     fields.push_back(checksumName);
     const std::int64_t step = ProgressStep(n);
+    // Each record's stored checksum is read beside its fields. A long table
+    // is split into runs walked at once; the caller's thread shows progress.
+    if (const std::size_t runCount = RunsFor(n); runCount > 1) {
+        auto runs = table->SplitIntoRuns(fields, runCount);
+        if (!runs.empty()) {
+            const RunsVerdict verdict =
+                VerifyRuns(runs, checksummed, hash.HasProvider(), [&](std::int64_t records) {
+                    if (progress)
+                        progress->SetPosition(int(std::min(records, n - 1) / step));
+                });
+            return VerifiedWalk(verdict.walked, verdict.differs, verdict.records, n, true);
+        }
+    }
+    // Otherwise one walk on this thread, the digests made and compared on
+    // worker threads while it goes on.
+    ChecksumComparer comparer(checksummed, hash.HasProvider());
     std::int64_t records = 0;
     bool differs = false;
     const bool walked =
@@ -168,13 +215,7 @@ bool VerifyTableChecksums(ChecksumTable* table, const std::string& tableName,
             return !differs;
         });
     const bool same = comparer.Finish();
-    if (!walked)
-        return false;
-    if (differs)
-        return false; // known already: the rest of the table cannot mend it
-    if (records != n)
-        return records == 0;
-    return same;
+    return VerifiedWalk(walked, differs, records, n, same);
 }
 
 bool UpdateTableChecksums(ChecksumTable* table, const std::string& tableName,

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,21 @@ public:
     // the record is gone or the write failed.
     virtual bool WriteField(std::int64_t recordId, const std::string& field,
                             const std::string& text) = 0;
+
+    // A run of consecutive records of the table, read through a connection
+    // of its own, so that several runs can be walked at once on other
+    // threads.
+    class Run {
+    public:
+        virtual ~Run() = default;
+        // As ForEachRecordTexts, over the run's records.
+        virtual bool ForEachRecordTexts(char decimalSeparator, const TextsVisitor& visit) = 0;
+    };
+    // The records a walk of `fields` visits, split into at most `runs` runs
+    // that hold them one after the other, in table order. Empty when the
+    // table cannot be split (the one walk then serves).
+    virtual std::vector<std::unique_ptr<Run>> SplitIntoRuns(const std::vector<std::string>& fields,
+                                                            std::size_t runs);
 };
 
 // The open tables of one database, found by exact name; null when a table is

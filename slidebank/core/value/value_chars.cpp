@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace slidebank {
 
@@ -29,6 +30,80 @@ char* TwoDigits(char* out, int v) {
 
 } // namespace
 
+namespace {
+
+// A value's significant digits (no trailing zeros) and decimal exponent:
+// value = 0.d1d2... x 10^(exponent + 1), as %.15G would show it.
+struct FloatDigits {
+    bool negative = false;
+    char digits[17];
+    int count = 0;
+    int exponent = 0;
+};
+
+// d.ddd...e±X text of to_chars into digits and exponent.
+void ReadScientific(const char* p, const char* end, FloatDigits& out) {
+    out.negative = *p == '-';
+    if (out.negative)
+        ++p;
+    out.count = 0;
+    out.digits[out.count++] = *p++;
+    if (*p == '.')
+        for (++p; *p != 'e'; ++p)
+            out.digits[out.count++] = *p;
+    while (out.count > 1 && out.digits[out.count - 1] == '0')
+        --out.count;
+    ++p; // 'e'
+    std::from_chars(p + (*p == '+' ? 1 : 0), end, out.exponent);
+}
+
+// Rounds 16 or 17 significant digits to 15, carrying into the exponent.
+// False when they lie exactly halfway between two 15-digit values.
+bool RoundToFifteen(FloatDigits& d) {
+    const char next = d.count > 15 ? d.digits[15] : '0';
+    const bool rest = d.count > 16 && d.digits[16] != '0';
+    if (next == '5' && !rest)
+        return false;
+    d.count = std::min(d.count, 15);
+    if (next >= '5') {
+        int i = d.count - 1;
+        while (i >= 0 && d.digits[i] == '9')
+            d.digits[i--] = '0';
+        if (i < 0) {
+            d.digits[0] = '1';
+            ++d.exponent;
+        } else {
+            ++d.digits[i];
+        }
+    }
+    while (d.count > 1 && d.digits[d.count - 1] == '0')
+        --d.count;
+    return true;
+}
+
+// The digits of a finite, non-zero value rounded once to 15 significant
+// digits, exactly. For a normal double the shortest digits that read back
+// as the value round to the same 15 digits as the value itself, unless they
+// lie exactly halfway: no 15-digit halfway point can lie between the value
+// and them, or a digit string as short and nearer would read back too.
+// They are much quicker to find than the exact rounding.
+FloatDigits FifteenDigits(double value) {
+    FloatDigits d;
+    char sci[32];
+    if (std::fabs(value) >= std::numeric_limits<double>::min()) {
+        const auto shortest =
+            std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
+        ReadScientific(sci, shortest.ptr, d);
+        if (RoundToFifteen(d))
+            return d;
+    }
+    const auto r = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, 14);
+    ReadScientific(sci, r.ptr, d);
+    return d;
+}
+
+} // namespace
+
 char* FloatToChars(char* first, double value, char decimalSeparator) {
     if (std::isnan(value))
         return Copy(first, "NAN");
@@ -36,26 +111,18 @@ char* FloatToChars(char* first, double value, char decimalSeparator) {
         return Copy(first, value > 0 ? "INF" : "-INF");
     if (value == 0)
         return Copy(first, "0");
+    // Whole numbers below 10^15 show all their digits and nothing more.
+    if (std::fabs(value) < 1e15 && value == std::trunc(value))
+        return Int64ToChars(first, std::int64_t(value));
     // d.dddddddddddddde±X: rounded once to 15 significant digits, exactly
-    // (the shortest-round-trip form would round differently).
-    char sci[32];
-    const auto r = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, 14);
-    const char* p = sci;
-    const bool negative = *p == '-';
-    if (negative)
-        ++p;
-    char digits[15];
-    digits[0] = p[0];
-    std::memcpy(digits + 1, p + 2, 14);
-    int count = 15;
-    while (count > 1 && digits[count - 1] == '0')
-        --count;
-    const char* e = p + 16; // 'e'
-    int exponent = 0;
-    std::from_chars(e + (e[1] == '+' ? 2 : 1), r.ptr, exponent);
+    // (the shortest-round-trip form alone would round differently).
+    const FloatDigits d = FifteenDigits(value);
+    const char* digits = d.digits;
+    const int count = d.count;
+    const int exponent = d.exponent;
 
     char* out = first;
-    if (negative)
+    if (d.negative)
         *out++ = '-';
     if (exponent < -5 || exponent >= 15) {
         *out++ = digits[0];

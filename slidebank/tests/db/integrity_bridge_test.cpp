@@ -147,4 +147,81 @@ TEST(IntegrityBridge, RecordTextsEqualTheTextsOfTheValues) {
     }
 }
 
+// A long table is verified in runs, each read through a connection of its
+// own: together the runs give the one walk's records in order (with a
+// filter too), a change at either edge of a run is found, and inside a
+// transaction, whose change the other connections cannot see yet, the one
+// walk finds it.
+TEST(IntegrityBridge, LongTablesAreVerifiedInRuns) {
+    testsupport::TempDir dir;
+    sample::SampleOptions options;
+    options.minCells = options.maxCells = 300;
+    DatabaseComp db;
+    ASSERT_EQ(
+        db.OpenDatabase(MakeSample(dir, "long_DECODED.qdb", options).string(), "morsand", false),
+        1);
+    Table* data = db.FindOpenTable("DATA");
+    ASSERT_NE(data, nullptr);
+    const int n = data->RecordCount();
+    ASSERT_GE(n, 1024);
+
+    const std::vector<std::string> fields = {"ID", "Name", "Tail_DNA"};
+    const auto rowsOf = [&](ChecksumTable& source, std::size_t runs) {
+        std::vector<std::string> rows;
+        const auto keep = [&](std::int64_t id, const std::string_view* texts) {
+            rows.push_back(std::to_string(id) + "|" + std::string(texts[0]) + "|" +
+                           std::string(texts[1]) + "|" + std::string(texts[2]));
+            return true;
+        };
+        if (runs == 1) {
+            EXPECT_TRUE(source.ForEachRecordTexts(fields, '.', keep));
+            return rows;
+        }
+        auto parts = source.SplitIntoRuns(fields, runs);
+        EXPECT_EQ(parts.size(), runs);
+        for (auto& part : parts)
+            EXPECT_TRUE(part->ForEachRecordTexts('.', keep));
+        return rows;
+    };
+    TableChecksumSource whole(*data);
+    const auto filtered =
+        db.OpenOwnTable("DATA", RowFilter::NotEqualOrNull("Name", Variant("Cell 002")));
+    TableChecksumSource some(*filtered);
+    for (std::size_t runs : {2, 3, 7}) {
+        EXPECT_EQ(rowsOf(whole, runs), rowsOf(whole, 1)) << runs;
+        EXPECT_EQ(rowsOf(some, runs), rowsOf(some, 1)) << runs;
+    }
+    EXPECT_LT(rowsOf(some, 1).size(), std::size_t(n));
+
+    DatabaseChecksumSource source(db);
+    DataHashAlgorithm hash;
+    ASSERT_TRUE(VerifyRecordChecksums(source, hash, nullptr).ok);
+    Connection& engine = *db.EngineDatabase();
+    const auto setNotes = [&](std::int64_t rowid, const Variant& notes) {
+        auto st = engine.Prepare("UPDATE DATA SET Notes = ? WHERE rowid = ?");
+        st.BindAll({notes, Variant(rowid)});
+        ASSERT_EQ(st.Execute(), 1);
+    };
+    for (int position : {0, n / 2 - 1, n / 2, n / 3, n - 1}) {
+        const std::int64_t rowid = data->RowidAt(position);
+        auto read = engine.Prepare("SELECT Notes FROM DATA WHERE rowid = ?");
+        read.Bind(1, Variant(rowid));
+        ASSERT_TRUE(read.Step());
+        const Variant notes = read.Column(0);
+        setNotes(rowid, Variant("edited"));
+        EXPECT_EQ(VerifyRecordChecksums(source, hash, nullptr).failedTables,
+                  std::vector<std::string>{"DATA"})
+            << position;
+        setNotes(rowid, notes);
+    }
+    ASSERT_TRUE(VerifyRecordChecksums(source, hash, nullptr).ok);
+    {
+        Transaction t(engine);
+        setNotes(data->RowidAt(n / 2), Variant("edited"));
+        EXPECT_TRUE(whole.SplitIntoRuns(fields, 2).empty());
+        EXPECT_FALSE(VerifyRecordChecksums(source, hash, nullptr).ok);
+    }
+    EXPECT_TRUE(VerifyRecordChecksums(source, hash, nullptr).ok);
+}
+
 } // namespace integrity_bridge_test

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -62,10 +64,64 @@ public:
         return records_.at(record).values.at(std::size_t(Index(field)));
     }
 
+    // Runs over slices of the records, when `splits` is set; the run
+    // numbered `failingRun` fails its walk, `shortRun` leaves its last
+    // record out.
+    std::vector<std::unique_ptr<Run>> SplitIntoRuns(const std::vector<std::string>& fields,
+                                                    std::size_t runs) override {
+        std::vector<std::unique_ptr<Run>> out;
+        if (!splits)
+            return out;
+        runsMade = runs;
+        for (std::size_t k = 0; k < runs; ++k) {
+            const std::size_t from = records_.size() * k / runs;
+            std::size_t to = records_.size() * (k + 1) / runs;
+            if (int(k) == shortRun && to > from)
+                --to;
+            out.push_back(
+                std::make_unique<MemoryRun>(*this, fields, from, to, int(k) == failingRun));
+        }
+        return out;
+    }
+
     bool failWrites = false;
     int writes = 0;
+    bool splits = false;
+    int failingRun = -1;
+    int shortRun = -1;
+    std::size_t runsMade = 0;
 
 private:
+    class MemoryRun : public Run {
+    public:
+        MemoryRun(const MemoryTable& table, std::vector<std::string> fields, std::size_t from,
+                  std::size_t to, bool fails)
+            : table_(table), fields_(std::move(fields)), from_(from), to_(to), fails_(fails) {}
+        bool ForEachRecordTexts(char decimalSeparator, const TextsVisitor& visit) override {
+            if (fails_)
+                return false;
+            std::vector<std::string> texts(fields_.size());
+            std::vector<std::string_view> views(fields_.size());
+            for (std::size_t r = from_; r < to_; ++r) {
+                for (std::size_t i = 0; i < fields_.size(); ++i) {
+                    texts[i] = VariantToText(
+                        table_.records_[r].values.at(std::size_t(table_.Index(fields_[i]))),
+                        decimalSeparator);
+                    views[i] = texts[i];
+                }
+                if (!visit(table_.records_[r].id, views.data()))
+                    break;
+            }
+            return true;
+        }
+
+    private:
+        const MemoryTable& table_;
+        std::vector<std::string> fields_;
+        std::size_t from_, to_;
+        bool fails_;
+    };
+
     int Index(const std::string& name) const {
         for (std::size_t i = 0; i < fields_.size(); ++i)
             if (fields_[i] == name)
@@ -373,9 +429,10 @@ TEST(RecordChecksum, FailuresLeaveStoredChecksumsAlone) {
     EXPECT_EQ(result.failedTables, std::vector<std::string>{"DATA_AUDIT"});
 }
 
-// Long tables are digested in batches on several threads: a difference in
-// any batch, the first record or the last one fails the table, and the
-// answer does not depend on where the difference lies.
+// Long tables are digested in batches on several threads, or split into
+// runs walked at once: a difference in any batch or run, at either edge of
+// a run, the first record or the last one fails the table, and the answer
+// does not depend on where the difference lies.
 TEST(RecordChecksum, LongTablesFailOnAnyChangedRecord) {
     auto fields = SplitFieldList(kDataAuditChecksumFields);
     fields.emplace_back("CHECKSUM");
@@ -389,24 +446,82 @@ TEST(RecordChecksum, LongTablesFailOnAnyChangedRecord) {
                                     platform::Utf8ToCp1252(action) + FloatToText(reason))}});
     }
     DataHashAlgorithm hash;
-    {
+    const auto verify = [&](MemoryTable& table, DataHashAlgorithm& h) {
+        return VerifyTableChecksums(&table, "DATA_AUDIT", kDataAuditChecksumFields, nullptr, h,
+                                    kChecksumFieldName);
+    };
+    for (bool splits : {false, true}) {
+        SCOPED_TRACE(splits ? "runs" : "one walk");
+        {
+            MemoryTable table(fields, records);
+            table.splits = splits;
+            EXPECT_TRUE(verify(table, hash));
+        }
+        for (std::size_t changed :
+             {0, 255, 256, 665, 666, 667, 999, 1000, 1332, 1333, 1337, 1999}) {
+            auto copy = records;
+            copy[changed].values[1] = std::int64_t(-1);
+            MemoryTable table(fields, copy);
+            table.splits = splits;
+            EXPECT_FALSE(verify(table, hash)) << changed;
+        }
         MemoryTable table(fields, records);
-        EXPECT_TRUE(VerifyTableChecksums(&table, "DATA_AUDIT", kDataAuditChecksumFields, nullptr,
-                                         hash, kChecksumFieldName));
+        table.splits = splits;
+        DataHashAlgorithm noProvider(DataHashAlgorithm::Unavailable{});
+        EXPECT_FALSE(verify(table, noProvider));
     }
-    for (std::size_t changed : {std::size_t(0), std::size_t(255), std::size_t(256),
-                                std::size_t(1337), std::size_t(1999)}) {
-        auto copy = records;
-        copy[changed].values[1] = std::int64_t(-1);
-        MemoryTable table(fields, copy);
-        EXPECT_FALSE(VerifyTableChecksums(&table, "DATA_AUDIT", kDataAuditChecksumFields, nullptr,
+}
+
+// A run whose walk fails, or that leaves a record out, fails the table
+// although every record it did see matches.
+TEST(RecordChecksum, RunsThatFailOrFallShortFailTheTable) {
+    auto fields = SplitFieldList(kDataAuditChecksumFields);
+    fields.emplace_back("CHECKSUM");
+    std::vector<MemoryTable::Record> records;
+    for (std::int64_t i = 1; i <= 1500; ++i)
+        records.push_back(
+            {i, {i, i, "A", Variant(), Md5Text(std::to_string(i) + std::to_string(i) + "A")}});
+    DataHashAlgorithm hash;
+    MemoryTable whole(fields, records);
+    whole.splits = true;
+    ASSERT_TRUE(VerifyTableChecksums(&whole, "DATA_AUDIT", kDataAuditChecksumFields, nullptr, hash,
+                                     kChecksumFieldName));
+    if (whole.runsMade < 2)
+        GTEST_SKIP() << "one core: the table is not split";
+    for (int run : {0, int(whole.runsMade) - 1}) {
+        MemoryTable failing(fields, records);
+        failing.splits = true;
+        failing.failingRun = run;
+        EXPECT_FALSE(VerifyTableChecksums(&failing, "DATA_AUDIT", kDataAuditChecksumFields, nullptr,
                                           hash, kChecksumFieldName))
-            << changed;
+            << run;
+        MemoryTable shortOne(fields, records);
+        shortOne.splits = true;
+        shortOne.shortRun = run;
+        EXPECT_FALSE(VerifyTableChecksums(&shortOne, "DATA_AUDIT", kDataAuditChecksumFields,
+                                          nullptr, hash, kChecksumFieldName))
+            << run;
     }
-    MemoryTable table(fields, records);
-    DataHashAlgorithm noProvider(DataHashAlgorithm::Unavailable{});
-    EXPECT_FALSE(VerifyTableChecksums(&table, "DATA_AUDIT", kDataAuditChecksumFields, nullptr,
-                                      noProvider, kChecksumFieldName));
+    // Progress runs on this thread from 0 to the last step.
+    ProgressLog progress;
+    ASSERT_TRUE(VerifyTableChecksums(&whole, "DATA_AUDIT", kDataAuditChecksumFields, &progress,
+                                     hash, kChecksumFieldName));
+    EXPECT_EQ(progress.positions.front(), 0);
+    EXPECT_EQ(progress.positions.back(), 1499 / 15);
+    EXPECT_TRUE(std::is_sorted(progress.positions.begin(), progress.positions.end()));
+
+    // A wait window that fails while the runs go on: its exception reaches
+    // the caller once the runs have stopped.
+    struct FailingProgress : ChecksumProgress {
+        void Display(const std::string&, const std::string&) override {}
+        void SetPosition(int p) override {
+            if (p > 0)
+                throw std::runtime_error("wait window gone");
+        }
+    } failing;
+    EXPECT_THROW(VerifyTableChecksums(&whole, "DATA_AUDIT", kDataAuditChecksumFields, &failing,
+                                      hash, kChecksumFieldName),
+                 std::runtime_error);
 }
 
 } // namespace record_checksum_test

@@ -144,6 +144,52 @@ TEST(SignatureTrailer, AnyChangedContentByteFailsWithoutReport) {
     EXPECT_TRUE(reports.seen.empty());
 }
 
+// The open road begins a check, opens the file meanwhile and asks for the
+// answer later: a key that cannot be imported is reported when the check
+// begins, the answers are those of CheckFile, and a check whose answer is
+// never asked for ends without a report.
+TEST(SignatureTrailer, BegunChecksReportAtOnceAndAnswerLater) {
+    testsupport::TempDir dir;
+    Reports reports;
+    auto utility = MakeUtility(reports);
+    const auto signedPath = dir / "signed.qdb";
+    writeFile(signedPath, RandomBytes(3 << 20, 7));
+    ASSERT_TRUE(utility.SignFile(signedPath));
+    const auto changedPath = dir / "changed.qdb";
+    std::string changed = readFile(signedPath);
+    changed[(3 << 20) - 1] = char(changed[(3 << 20) - 1] ^ 0x80);
+    writeFile(changedPath, changed);
+    auto blob = TestKey()->PublicKeyBlob();
+    std::fill(blob.begin() + 20, blob.end(), 0);
+    const auto badKeyPath = dir / "badkey.qdb";
+    writeFile(badKeyPath, RandomBytes(2000, 5) + Le32(84) + AsString(blob) + Le32(64) +
+                              std::string(64, '\x11') + Le32(156));
+    const auto unsignedPath = dir / "unsigned.qdb";
+    writeFile(unsignedPath, RandomBytes(5000, 3) + Le32(0));
+
+    struct Case {
+        fs::path path;
+        SignatureCheck expected;
+    } cases[] = {{signedPath, SignatureCheck::Verified},
+                 {changedPath, SignatureCheck::Mismatch},
+                 {unsignedPath, SignatureCheck::NoTrailer},
+                 {dir / "missing.qdb", SignatureCheck::Unreadable}};
+    for (const auto& c : cases) {
+        PendingSignatureCheck pending = utility.BeginCheckFile(c.path);
+        EXPECT_EQ(pending.Result(), c.expected) << c.path;
+        EXPECT_EQ(pending.Result(), c.expected) << c.path; // asked again
+    }
+    EXPECT_TRUE(reports.seen.empty());
+    {
+        PendingSignatureCheck pending = utility.BeginCheckFile(badKeyPath);
+        ASSERT_EQ(reports.seen.size(), 1u);
+        EXPECT_EQ(reports.seen[0].first, "CryptImportKey Error");
+        EXPECT_FALSE(pending.Verified());
+    }
+    { PendingSignatureCheck abandoned = utility.BeginCheckFile(changedPath); }
+    EXPECT_EQ(reports.seen.size(), 1u);
+}
+
 TEST(SignatureTrailer, ResigningReplacesTheTrailerAndKeepsTheContent) {
     testsupport::TempDir dir;
     auto path = dir / "small.qdb";

@@ -2,9 +2,11 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +70,10 @@ TEST(FloatToChars, HostileValuesGiveTodaysTextsByteForByte) {
         {0.1f, "0.100000001490116"},
         {13.709639116880247, "13.7096391168802"},
         {-1.25e-7, "-1.25E-7"},
+        {1e15, "1E15"},
+        {-4096.0, "-4096"},
+        {0.30000000000000004, "0.3"},
+        {2.2250738585072014e-307, "2.2250738585072E-307"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Chars(c.value, '.'), c.text) << c.text;
@@ -77,7 +83,9 @@ TEST(FloatToChars, HostileValuesGiveTodaysTextsByteForByte) {
 }
 
 // Random bit patterns cover every exponent; values near the layout edges
-// (1e-5, 1e15) and small integers are drawn on purpose.
+// (1e-5, 1e15), small integers, whole numbers up to 2^53 and values of a
+// few digits at every scale, and 16-digit values halfway between two
+// 15-digit ones are drawn on purpose.
 TEST(FloatToChars, AgreesWithTheGeneralFormatOverRandomValues) {
     std::mt19937_64 gen(46);
     std::uniform_real_distribution<double> mantissa(1.0, 10.0);
@@ -85,7 +93,7 @@ TEST(FloatToChars, AgreesWithTheGeneralFormatOverRandomValues) {
     int mismatches = 0;
     for (int i = 0; i < 200000 && mismatches < 10; ++i) {
         double v;
-        switch (i % 4) {
+        switch (i % 7) {
         case 0:
             v = FromBits(gen());
             break;
@@ -95,9 +103,23 @@ TEST(FloatToChars, AgreesWithTheGeneralFormatOverRandomValues) {
         case 2:
             v = double(std::int64_t(gen() % 2000001) - 1000000) / 1000.0;
             break;
-        default:
+        case 3:
             v = std::nextafter(std::pow(10.0, edge(gen)), (gen() & 1) ? 0.0 : 1e300);
             break;
+        case 4:
+            v = double(std::int64_t(gen() >> 11)) * ((gen() & 1) ? 1.0 : -1.0);
+            break;
+        case 5:
+            v = double(gen() % 1000000) * std::pow(10.0, edge(gen) - 10);
+            break;
+        default: {
+            // Sixteen digits ending in 5: halfway between two 15-digit values
+            // when read exactly, or next to it.
+            const std::string text = std::to_string(100000000000000 + gen() % 900000000000000) +
+                                     "5e" + std::to_string(edge(gen) - 15);
+            v = std::strtod(text.c_str(), nullptr);
+            break;
+        }
         }
         if (Chars(v, '.') != FloatToText(v, '.')) {
             ++mismatches;

@@ -266,10 +266,15 @@ private:
     // of this class; marks self written.
     template <class Kernel>
     static void ForEachOwnRow(Image& self, const Image& source, Kernel&& kernel) {
-        const long width = CommonWidth(self, {&source});
-        const long height = CommonHeight(self, {&source});
+        long width = CommonWidth(self, {&source}) * kChannels;
+        long height = CommonHeight(self, {&source});
+        // Planes of one width are one run of lanes: a single call.
+        if (self.Width == source.Width) {
+            width *= height;
+            height = height > 0 ? 1 : 0;
+        }
         for (long y = 0; y < height; ++y)
-            kernel(LaneStart(self, y), LaneStart(source, y), width * kChannels);
+            kernel(LaneStart(self, y), LaneStart(source, y), width);
         self.Clean = 0;
     }
 

@@ -9,6 +9,14 @@
 
 namespace pixelfamily::kernels {
 
+// A run of lanes this long (in bytes) or longer, with its operands, crowds
+// the processor's share of the last-level cache: the two-row kernels write
+// it straight to memory (non-temporal stores, fenced before they return)
+// instead of through the cache. A 2048 x 1024 plane of 16-bit lanes is one
+// such run. (A row and a constant, one operand less, still fit the cache
+// best through it.)
+inline constexpr long kStreamedRunBytes = 4L << 20;
+
 // Plus and minus of two lanes of one integer class, clamped to max (the
 // Clipped rule), and the absolute difference, clamped (Modulus).
 void AddClamped(std::uint8_t* out, const std::uint8_t* a, const std::uint8_t* b, long n,

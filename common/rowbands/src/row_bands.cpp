@@ -1,4 +1,4 @@
-#include "row_bands.h"
+#include "rowbands/row_bands.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-namespace screenout {
+namespace rowbands {
 
 namespace {
 
@@ -80,9 +80,11 @@ public:
         if (!lock.owns_lock())
             return false;
         const unsigned takers = std::min(threads, workers() + 1);
-        const std::uint32_t bands = std::min<std::uint32_t>(rows, takers * kBandsPerThread);
+        const std::uint32_t wanted = std::min<std::uint32_t>(rows, takers * kBandsPerThread);
         rows_ = rows;
-        bandRows_ = (rows + bands - 1) / bands;
+        bandRows_ = (rows + wanted - 1) / wanted;
+        // Rounding the band up can leave the last wanted bands without rows.
+        const std::uint32_t bands = (rows + bandRows_ - 1) / bandRows_;
         work_ = work;
         context_ = context;
         done_.store(0, std::memory_order_relaxed);
@@ -153,4 +155,8 @@ unsigned BandWorkers() {
     return ThePool().workers();
 }
 
-} // namespace screenout
+unsigned AllBandThreads() {
+    return std::min(BandWorkers() + 1, std::max(1u, std::thread::hardware_concurrency()));
+}
+
+} // namespace rowbands

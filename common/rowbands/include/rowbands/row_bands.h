@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace screenout {
+namespace rowbands {
 
 using BandWork = void (*)(const void* context, std::uint32_t first, std::uint32_t end);
 
@@ -19,4 +19,7 @@ void RunInBands(std::uint32_t rows, unsigned threads, BandWork work, const void*
 // Threads kept for the bands besides the caller's.
 unsigned BandWorkers();
 
-} // namespace screenout
+// The kept threads and the caller's, at most the processor's threads.
+unsigned AllBandThreads();
+
+} // namespace rowbands

@@ -1,0 +1,160 @@
+// The floor every image reader stands on: a new 16-bit image is created and
+// each of its leaves filled in turn through MM_Lock, a memcpy of a plane from
+// a ready buffer and MM_Unlock ("written now"), until the store reports the
+// image's leaves allocated. References in the same run: the same bytes
+// copied into freshly allocated (untouched) memory, counter
+// "vs_fresh_memcpy" (target 1.5 for the store without folder, 2 for the
+// disk store), and numpy filling np.empty from a ready array ("vs_numpy").
+// Arguments: store kind (0 without folder, its files on tmpfs; 1 disk
+// store), image (0: 512 x 512 x 200, 1: 2048 x 2048 x 64).
+#include "bench_store.h"
+#include "imagestore/imagestore.h"
+#include "python_timings.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using FillClock = std::chrono::steady_clock;
+
+struct FillShape {
+    uint32_t width, height, depth;
+    size_t planeBytes() const { return size_t(width) * height * 2; }
+};
+
+constexpr FillShape kFillShapes[] = {{512, 512, 200}, {2048, 2048, 64}};
+
+double FillSecondsSince(FillClock::time_point start) {
+    return std::chrono::duration<double>(FillClock::now() - start).count();
+}
+
+// Every plane copied into memory fresh from the allocator.
+double FreshMemcpySeconds(const FillShape& shape, const std::vector<uint8_t>& plane) {
+    const auto start = FillClock::now();
+    std::unique_ptr<uint8_t[]> fresh(new uint8_t[plane.size() * shape.depth]);
+    for (uint32_t z = 0; z < shape.depth; ++z)
+        std::memcpy(fresh.get() + size_t(z) * plane.size(), plane.data(), plane.size());
+    benchmark::DoNotOptimize(fresh.get());
+    benchmark::ClobberMemory();
+    const double seconds = FillSecondsSince(start);
+    fresh.reset();
+    return seconds;
+}
+
+double MedianOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// numpy's best of five: np.empty of the image and a copy from a ready array.
+double NumpyFillSeconds(const FillShape& shape) {
+    static std::map<size_t, double> seconds;
+    auto it = seconds.find(shape.planeBytes() * shape.depth);
+    if (it != seconds.end())
+        return it->second;
+    const std::string script = R"(import sys, time
+import numpy as np
+w, h, d = (int(x) for x in sys.argv[1:4])
+a = np.full((d, h, w), 7, dtype=np.uint16)
+best = 1e30
+for _ in range(5):
+    t = time.perf_counter()
+    b = np.empty((d, h, w), dtype=np.uint16)
+    b[...] = a
+    best = min(best, time.perf_counter() - t)
+    del b
+print("fill", best)
+)";
+    const auto timings = bench_support::PythonTimings(
+        script,
+        {std::to_string(shape.width), std::to_string(shape.height), std::to_string(shape.depth)});
+    const auto found = timings.find("fill");
+    const double s = found == timings.end() ? 0 : found->second;
+    seconds[shape.planeBytes() * shape.depth] = s;
+    return s;
+}
+
+// Creates the image, fills every leaf and waits for the store to report the
+// leaves allocated; 0 when any step fails.
+MM_IMAGE_HANDLE FillNewImage(const FillShape& shape, const std::vector<uint8_t>& plane) {
+    const int before = bench_support::storeAllocationsDone();
+    const MM_IMAGE_HANDLE image =
+        MM_CreateStack(shape.width, shape.height, shape.depth, MM_16_BIT_GREY, 1);
+    if (image == 0)
+        return 0;
+    MM_VECTOR at{};
+    for (uint32_t z = 0; z < shape.depth; ++z) {
+        at.Position[2] = z;
+        const MM_HANDLE leaf = MM_GetData(image, at);
+        void* bytes = leaf ? MM_Lock(leaf, 0) : nullptr;
+        if (bytes == nullptr) {
+            MM_DeleteImage(image);
+            return 0;
+        }
+        std::memcpy(bytes, plane.data(), plane.size());
+        MM_Unlock(leaf, MM_UNLOCK_WRITTEN_NOW);
+    }
+    for (int i = 0; i < 600000 && bench_support::storeAllocationsDone() == before; ++i)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    return image;
+}
+
+void BM_FillNewImage(benchmark::State& state) {
+    const bool disk = state.range(0) == 1;
+    const FillShape& shape = kFillShapes[state.range(1)];
+    bench_support::StoreOptions options;
+    options.diskStore = disk;
+    bench_support::PrivateStore store("leaf_fill_bench", options);
+    if (!store.ready()) {
+        state.SkipWithError("the image store could not be opened");
+        return;
+    }
+    const std::vector<uint8_t> plane(shape.planeBytes(), 7);
+    std::vector<double> ours, fresh;
+    for (auto _ : state) {
+        fresh.push_back(FreshMemcpySeconds(shape, plane));
+        const auto start = FillClock::now();
+        const MM_IMAGE_HANDLE image = FillNewImage(shape, plane);
+        const double seconds = FillSecondsSince(start);
+        if (image == 0) {
+            state.SkipWithError("the image could not be filled");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        ours.push_back(seconds);
+        MM_DeleteImage(image);
+    }
+    const double numpy = NumpyFillSeconds(shape);
+    state.counters["ours_ms"] = MedianOf(ours) * 1e3;
+    state.counters["fresh_memcpy_ms"] = MedianOf(fresh) * 1e3;
+    state.counters["vs_fresh_memcpy"] = MedianOf(ours) / MedianOf(fresh);
+    state.counters["target"] = disk ? 2.0 : 1.5;
+    if (numpy > 0) {
+        state.counters["numpy_ms"] = numpy * 1e3;
+        state.counters["vs_numpy"] = MedianOf(ours) / numpy;
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(plane.size() * shape.depth));
+}
+BENCHMARK(BM_FillNewImage)
+    ->ArgNames({"disk", "image"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

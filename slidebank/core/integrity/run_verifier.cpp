@@ -1,0 +1,125 @@
+#include "core/integrity/run_verifier.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string_view>
+#include <system_error>
+#include <thread>
+
+#include "core/integrity/data_hash_algorithm.h"
+
+namespace slidebank {
+
+namespace {
+
+// Records a run walks between two reports of its count.
+constexpr std::int64_t kRunCountEvery = 256;
+
+struct RunsShared {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::int64_t records = 0;
+    std::size_t finished = 0;
+    bool walked = true;
+    std::atomic<bool> differs{false};
+    std::atomic<bool> abandoned{false}; // the caller left with an exception
+};
+
+// The runs' threads, stopped and joined however the caller leaves.
+struct RunThreads {
+    explicit RunThreads(RunsShared& s) : shared(s) {}
+    RunThreads(const RunThreads&) = delete;
+    RunThreads& operator=(const RunThreads&) = delete;
+    ~RunThreads() {
+        shared.abandoned.store(true, std::memory_order_release);
+        for (auto& t : threads)
+            if (t.joinable())
+                t.join();
+    }
+    RunsShared& shared;
+    std::vector<std::thread> threads;
+};
+
+void VerifyOneRun(ChecksumTable::Run& run, std::size_t fields, bool withProvider,
+                  RunsShared& shared) {
+    std::int64_t counted = 0;
+    bool walked = false;
+    try {
+        const auto hash =
+            withProvider ? std::make_unique<DataHashAlgorithm>()
+                         : std::make_unique<DataHashAlgorithm>(DataHashAlgorithm::Unavailable{});
+        walked = run.ForEachRecordTexts('.', [&](std::int64_t, const std::string_view* texts) {
+            char checksum[32];
+            const std::string_view computed = RecordChecksumOfTexts(*hash, texts, fields, checksum)
+                                                  ? std::string_view(checksum, sizeof checksum)
+                                                  : std::string_view();
+            if (computed != texts[fields])
+                shared.differs.store(true, std::memory_order_release);
+            if (++counted == kRunCountEvery) {
+                {
+                    std::lock_guard lock(shared.mutex);
+                    shared.records += counted;
+                }
+                shared.changed.notify_one();
+                counted = 0;
+            }
+            return !shared.differs.load(std::memory_order_acquire) &&
+                   !shared.abandoned.load(std::memory_order_acquire);
+        });
+    } catch (const std::exception&) {
+        walked = false; // a record that cannot be checked fails the walk
+    }
+    {
+        std::lock_guard lock(shared.mutex);
+        shared.records += counted;
+        shared.walked = shared.walked && walked;
+        ++shared.finished;
+    }
+    shared.changed.notify_one();
+}
+
+} // namespace
+
+RunsVerdict VerifyRuns(std::vector<std::unique_ptr<ChecksumTable::Run>>& runs, std::size_t fields,
+                       bool withProvider, const std::function<void(std::int64_t)>& progress) {
+    RunsShared shared;
+    RunThreads running(shared);
+    for (auto& run : runs) {
+        try {
+            running.threads.emplace_back([&shared, &run, fields, withProvider] {
+                VerifyOneRun(*run, fields, withProvider, shared);
+            });
+        } catch (const std::system_error&) {
+            // No thread for it: the caller's thread walks this run itself.
+            VerifyOneRun(*run, fields, withProvider, shared);
+        }
+    }
+    {
+        std::unique_lock lock(shared.mutex);
+        std::int64_t shown = -1;
+        while (true) {
+            shared.changed.wait(
+                lock, [&] { return shared.finished == runs.size() || shared.records != shown; });
+            if (shared.records != shown) {
+                shown = shared.records;
+                if (progress) {
+                    lock.unlock();
+                    progress(shown);
+                    lock.lock();
+                }
+            }
+            if (shared.finished == runs.size())
+                break;
+        }
+    }
+    for (auto& t : running.threads)
+        t.join();
+    RunsVerdict verdict;
+    verdict.walked = shared.walked;
+    verdict.differs = shared.differs.load(std::memory_order_acquire);
+    verdict.records = shared.records;
+    return verdict;
+}
+
+} // namespace slidebank
