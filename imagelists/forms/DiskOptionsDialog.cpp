@@ -7,12 +7,14 @@
 #include <QScrollBar>
 
 #include "acquisition_memory.h"
+#include "command_buttons.h"
 #include "disk_figures.h"
 #include "image_walk.h"
 #include "imagelists/imagelists.h"
 #include "imagestore/imagestore.h"
 #include "platform/gdi.h"
 #include "platform/msgbox.h"
+#include "scroll_bars.h"
 
 namespace imagelists {
 
@@ -21,7 +23,6 @@ namespace {
 constexpr int kLowest = 0;
 constexpr int kHighest = 50;
 constexpr int kDiskOptionsPage = 5;
-constexpr UINT kDiskOptionsHScroll = 0x0114;
 
 void FillRect(HDC dc, int left, int right, int height, COLORREF colour) {
     if (right <= left)
@@ -56,9 +57,7 @@ void DrawDiskBar(HDC dc, int width, int height) {
 DiskOptionsDialog::DiskOptionsDialog(QWidget* parent, HWND owner) : QDialog(parent), owner_(owner) {
     setWindowTitle("Disk Options");
     resize(260, 170);
-    compact_ = new QPushButton("Disk Compact ", this);
-    compact_->setProperty("controlId", 115);
-    compact_->setGeometry(10, 10, 240, 28);
+    compact_ = AddCommandButton(this, *this, {115, "Disk Compact ", {10, 10, 240, 28}});
     auto* group = new QGroupBox("Reserved Percentage", this);
     group->setProperty("controlId", 101);
     group->setGeometry(10, 48, 240, 80);
@@ -71,28 +70,10 @@ DiskOptionsDialog::DiskOptionsDialog(QWidget* parent, HWND owner) : QDialog(pare
     text_ = new QLabel(this);
     text_->setProperty("controlId", 112);
     text_->setGeometry(180, 72, 60, 18);
-    auto* set = new QPushButton("Set", this);
-    set->setProperty("controlId", 116);
-    set->setGeometry(20, 96, 80, 26);
-    auto* cancel = new QPushButton("Cancel", this);
-    cancel->setProperty("controlId", 2);
-    cancel->setGeometry(170, 136, 80, 26);
+    AddCommandButton(this, *this, {116, "Set", {20, 96, 80, 26}});
+    AddCommandButton(this, *this, {2, "Cancel", {170, 136, 80, 26}});
     handle_ = platform::RegisterWindow(this);
-    for (QPushButton* b : {compact_, set, cancel}) {
-        const WORD id = WORD(b->property("controlId").toInt());
-        connect(b, &QPushButton::clicked, this,
-                [this, id] { WindowMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0); });
-    }
-    connect(bar_, &QScrollBar::actionTriggered, this, [this](int action) {
-        const int code = action == QAbstractSlider::SliderSingleStepSub   ? kLineLeft
-                         : action == QAbstractSlider::SliderSingleStepAdd ? kLineRight
-                         : action == QAbstractSlider::SliderPageStepSub   ? kPageLeft
-                         : action == QAbstractSlider::SliderPageStepAdd   ? kPageRight
-                         : action == QAbstractSlider::SliderToMinimum     ? kLeft
-                         : action == QAbstractSlider::SliderToMaximum     ? kRight
-                                                                          : kThumbTrack;
-        WindowMessage(kDiskOptionsHScroll, MAKEWPARAM(WORD(code), WORD(bar_->sliderPosition())), 0);
-    });
+    ConnectHorizontalScroll(this, *this, bar_);
 
     const StoreDisk& disk = CurrentStoreDisk();
     compact_->setEnabled(disk.DiskSize() != 0);
@@ -128,7 +109,7 @@ void DiskOptionsDialog::Set() {
 }
 
 LRESULT DiskOptionsDialog::WindowMessage(UINT message, WPARAM wParam, LPARAM) {
-    if (message == kDiskOptionsHScroll) {
+    if (message == kWmHScroll) {
         SetPercentage(ScrollTo(Percentage(), LOWORD(wParam), HIWORD(wParam), kLowest, kHighest,
                                kDiskOptionsPage));
         return 1;

@@ -4,16 +4,16 @@
 
 #include <QEvent>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 
+#include "command_buttons.h"
 #include "data_list.h"
 #include "disk_figures.h"
 #include "image_walk.h"
 #include "imagelists/imagelists.h"
 #include "imagestore/imagestore.h"
+#include "owner_drawn_item.h"
 #include "owner_notice.h"
 #include "thumbnail.h"
 
@@ -24,58 +24,20 @@ namespace {
 constexpr int kMiddle = 304;
 constexpr int kGalleryPage = 5;
 
-// An owner-drawn thumbnail static that reports clicks.
-class ThumbnailItem : public QWidget {
-public:
-    ThumbnailItem(GalleryDialog* gallery, int id) : QWidget(gallery), gallery_(gallery), id_(id) {
-        setProperty("controlId", id);
-        setAttribute(Qt::WA_OpaquePaintEvent);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const HDC dc = platform::CreatePaintDC(this);
-        if (dc == 0)
-            return;
-        gallery_->DrawThumbnail(id_, dc);
-        DeleteDC(dc);
-    }
-    void mousePressEvent(QMouseEvent*) override {
-        gallery_->WindowMessage(WM_COMMAND, MAKEWPARAM(WORD(id_), 0), 0);
-    }
-
-private:
-    GalleryDialog* gallery_;
-    int id_;
-};
-
-int ScrollCode(int action) {
-    switch (action) {
-    case QAbstractSlider::SliderSingleStepSub:
-        return kLineLeft;
-    case QAbstractSlider::SliderSingleStepAdd:
-        return kLineRight;
-    case QAbstractSlider::SliderPageStepSub:
-        return kPageLeft;
-    case QAbstractSlider::SliderPageStepAdd:
-        return kPageRight;
-    case QAbstractSlider::SliderToMinimum:
-        return kLeft;
-    case QAbstractSlider::SliderToMaximum:
-        return kRight;
-    default:
-        return kThumbTrack;
-    }
-}
-
 } // namespace
 
 GalleryDialog::GalleryDialog(HWND owner, QWidget* parent) : QDialog(parent), owner_(owner) {
     setWindowTitle("Image Gallery");
     setModal(false);
     resize(7 * 70 + 10, 260);
-    for (int k = 0; k < 7; ++k)
-        (new ThumbnailItem(this, 301 + k))->setGeometry(8 + k * 70, 8, 64, 64);
+    for (int k = 0; k < 7; ++k) {
+        const int id = 301 + k;
+        auto* item =
+            new OwnerDrawnItem(this, id, [this, id](HDC dc, int, int) { DrawThumbnail(id, dc); });
+        item->setAttribute(Qt::WA_OpaquePaintEvent);
+        item->ReportPresses(*this);
+        item->setGeometry(8 + k * 70, 8, 64, 64);
+    }
     bar_ = new QScrollBar(Qt::Horizontal, this);
     bar_->setProperty("controlId", 400);
     bar_->setGeometry(8, 80, 7 * 70 - 6, 18);
@@ -92,12 +54,8 @@ GalleryDialog::GalleryDialog(HWND owner, QWidget* parent) : QDialog(parent), own
         sizes_[std::size_t(i)]->setProperty("controlId", 201 + i);
         sizes_[std::size_t(i)]->setGeometry(8 + (i % 5) * 96, 146 + (i / 5) * 20, 90, 18);
     }
-    auto* show = new QPushButton("Show", this);
-    show->setProperty("controlId", 1);
-    show->setGeometry(8, 200, 90, 26);
-    auto* comments = new QPushButton("Comments", this);
-    comments->setProperty("controlId", 110);
-    comments->setGeometry(108, 200, 90, 26);
+    AddCommandButton(this, *this, {1, "Show", {8, 200, 90, 26}});
+    AddCommandButton(this, *this, {110, "Comments", {108, 200, 90, 26}});
     // Beyond the right edge, as in the template.
     vim_ = new QRadioButton("VIM", this);
     vim_->setProperty("controlId", 117);
@@ -105,23 +63,12 @@ GalleryDialog::GalleryDialog(HWND owner, QWidget* parent) : QDialog(parent), own
     auto* vam = new QRadioButton("VAM", this);
     vam->setProperty("controlId", 118);
     vam->setGeometry(width() + 10, 30, 60, 20);
-    auto* hidden = new QPushButton(this);
-    hidden->setProperty("controlId", 109);
-    hidden->setGeometry(width() + 10, 52, 60, 26);
+    AddCommandButton(this, *this, {109, "", {width() + 10, 52, 60, 26}});
     handle_ = platform::RegisterWindow(this);
 
-    for (QPushButton* button : {show, comments, hidden}) {
-        const WORD id = WORD(button->property("controlId").toInt());
-        connect(button, &QPushButton::clicked, this,
-                [this, id] { WindowMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0); });
-    }
     connect(vim_, &QRadioButton::clicked, this, [this] { MoveTo(Position()); });
     connect(vam, &QRadioButton::clicked, this, [this] { MoveTo(Position()); });
-    connect(bar_, &QScrollBar::actionTriggered, this, [this](int action) {
-        // The slider has already moved; the message carries the request.
-        WindowMessage(kWmHScroll,
-                      MAKEWPARAM(WORD(ScrollCode(action)), WORD(bar_->sliderPosition())), 0);
-    });
+    ConnectHorizontalScroll(this, *this, bar_);
 
     vim_->setChecked(true);
     dib8_ = NewDrawingBlock(false);

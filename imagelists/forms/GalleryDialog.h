@@ -10,14 +10,13 @@
 #include "imagestore/images.h"
 #include "platform/gdi.h"
 #include "platform/window_handles.h"
+#include "scroll_bars.h"
 
 class QLabel;
 class QRadioButton;
 class QScrollBar;
 
 namespace imagelists {
-
-inline constexpr UINT kWmHScroll = 0x0114;
 
 class GalleryDialog : public QDialog, public platform::MessageReceiver {
     Q_OBJECT

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "command_buttons.h"
 #include "imagelists/imagelists.h"
 #include "imagestore/imagestore.h"
 
@@ -48,8 +49,7 @@ ImageDataDialog::ImageDataDialog(MM_IMAGE_HANDLE image, QWidget* parent)
     auto* cancel = new QPushButton("Cancel", this);
     cancel->setProperty("controlId", 2);
     handle_ = platform::RegisterWindow(this);
-    connect(ok, &QPushButton::clicked, this, [this] { WindowMessage(WM_COMMAND, 1, 0); });
-    connect(cancel, &QPushButton::clicked, this, [this] { WindowMessage(WM_COMMAND, 2, 0); });
+    ConnectCommandButtons(this, *this, {ok, cancel});
     ID_UpdateImageDataList(handle_, image, 108, 0);
     comment_->setPlainText(ReadComment(image));
 }

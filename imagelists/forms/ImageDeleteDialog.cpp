@@ -5,8 +5,8 @@
 
 #include <QLabel>
 #include <QListWidget>
-#include <QPushButton>
 
+#include "command_buttons.h"
 #include "image_walk.h"
 #include "imagelists/imagelists.h"
 #include "imagestore/imagestore.h"
@@ -30,21 +30,11 @@ ImageDeleteDialog::ImageDeleteDialog(HWND owner, QWidget* parent) : QDialog(pare
     list_->setProperty("controlId", 103);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setGeometry(10, 24, 200, 150);
-    const struct {
-        int id;
-        const char* text;
-        QRect area;
-    } buttons[] = {{107, "Delete", {10, 185, 95, 26}},
-                   {2, "End", {115, 185, 95, 26}},
-                   {102, "Information  >>", {230, 185, 120, 26}}};
-    for (const auto& b : buttons) {
-        auto* button = new QPushButton(b.text, this);
-        button->setProperty("controlId", b.id);
-        button->setGeometry(b.area);
-        const WORD id = WORD(b.id);
-        connect(button, &QPushButton::clicked, this,
-                [this, id] { WindowMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0); });
-    }
+    const CommandButton buttons[] = {{107, "Delete", {10, 185, 95, 26}},
+                                     {2, "End", {115, 185, 95, 26}},
+                                     {102, "Information  >>", {230, 185, 120, 26}}};
+    for (const CommandButton& b : buttons)
+        AddCommandButton(this, *this, b);
     data_ = new QListWidget(this);
     data_->setProperty("controlId", 108);
     data_->setGeometry(230, 10, 220, 170);

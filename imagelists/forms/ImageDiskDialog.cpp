@@ -1,7 +1,6 @@
 #include "ImageDiskDialog.h"
 
 #include <algorithm>
-#include <functional>
 #include <vector>
 
 #include <QLabel>
@@ -11,10 +10,12 @@
 
 #include "DiskOptionsDialog.h"
 #include "acquisition_memory.h"
+#include "command_buttons.h"
 #include "disk_figures.h"
 #include "image_walk.h"
 #include "imagelists/imagelists.h"
 #include "imagestore/imagestore.h"
+#include "owner_drawn_item.h"
 #include "owner_notice.h"
 #include "thumbnail.h"
 
@@ -24,27 +25,6 @@ namespace {
 
 constexpr WORD kDiskSelectionChange = 1;
 constexpr WORD kDiskDoubleClick = 2;
-
-// An owner-drawn item whose drawing the dialog does.
-class DrawnItem : public QWidget {
-public:
-    DrawnItem(QWidget* parent, int id, std::function<void(HDC, int, int)> draw)
-        : QWidget(parent), draw_(std::move(draw)) {
-        setProperty("controlId", id);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const HDC dc = platform::CreatePaintDC(this);
-        if (dc == 0)
-            return;
-        draw_(dc, width(), height());
-        DeleteDC(dc);
-    }
-
-private:
-    std::function<void(HDC, int, int)> draw_;
-};
 
 template <class W> W* AddDiskControl(QWidget* parent, int id, const QRect& area) {
     auto* w = new W(parent);
@@ -81,28 +61,21 @@ ImageDiskDialog::ImageDiskDialog(HWND owner, QWidget* parent) : QDialog(parent),
     images_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     data_ = AddDiskControl<QListWidget>(this, 108, {180, 24, 200, 120});
     newName_ = AddDiskControl<QLineEdit>(this, 106, {180, 150, 120, 24});
-    thumbnail_ = new DrawnItem(this, 301, [this](HDC dc, int, int) { DrawThumbnail(dc); });
+    thumbnail_ = new OwnerDrawnItem(this, 301, [this](HDC dc, int, int) { DrawThumbnail(dc); });
     thumbnail_->setGeometry(310, 150, 64, 64);
-    const struct {
-        int id;
-        const char* text;
-        QRect area;
-    } buttons[] = {{1, "Show", {10, 220, 75, 26}},       {107, "Delete", {95, 220, 75, 26}},
-                   {102, "Comment", {180, 220, 60, 26}}, {105, "Rename", {245, 220, 60, 26}},
-                   {2, "End", {10, 260, 370, 28}},       {111, "disk", {470, 250, 60, 24}}};
-    for (const auto& b : buttons) {
-        auto* button = AddDiskControl<QPushButton>(this, b.id, b.area);
-        button->setText(b.text);
-        const WORD id = WORD(b.id);
-        connect(button, &QPushButton::clicked, this,
-                [this, id] { WindowMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0); });
+    const CommandButton buttons[] = {
+        {1, "Show", {10, 220, 75, 26}},       {107, "Delete", {95, 220, 75, 26}},
+        {102, "Comment", {180, 220, 60, 26}}, {105, "Rename", {245, 220, 60, 26}},
+        {2, "End", {10, 260, 370, 28}},       {111, "disk", {470, 250, 60, 24}}};
+    for (const CommandButton& b : buttons) {
+        QPushButton* button = AddCommandButton(this, *this, b);
         if (b.id == 111)
             disk_ = button;
     }
     // Beyond the right edge, as in the template.
     acquired_ = AddDiskControl<QListWidget>(this, 119, {470, 24, 160, 120});
     acquired_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    bar_ = new DrawnItem(this, 114, [](HDC dc, int w, int h) { DrawDiskBar(dc, w, h); });
+    bar_ = new OwnerDrawnItem(this, 114, [](HDC dc, int w, int h) { DrawDiskBar(dc, w, h); });
     bar_->setGeometry(470, 160, 160, 16);
     vim_ = AddDiskControl<QLabel>(this, 109, {470, 184, 80, 18});
     total_ = AddDiskControl<QLabel>(this, 110, {470, 204, 80, 18});

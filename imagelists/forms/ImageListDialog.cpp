@@ -8,6 +8,7 @@
 #include <QRadioButton>
 
 #include "acquisition_memory.h"
+#include "command_buttons.h"
 #include "image_walk.h"
 #include "imagelists/imagelists.h"
 #include "imagestore/imagestore.h"
@@ -52,11 +53,7 @@ ImageListDialog::ImageListDialog(HWND owner, QWidget* parent) : QDialog(parent),
     marker101_->hide();
     handle_ = platform::RegisterWindow(this);
 
-    for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
-        const WORD id = WORD(button->property("controlId").toInt());
-        connect(button, &QAbstractButton::clicked, this,
-                [this, id] { WindowMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0); });
-    }
+    ConnectCommandButtons(this, *this, findChildren<QAbstractButton*>());
     connect(combo_, &QComboBox::activated, this,
             [this] { WindowMessage(WM_COMMAND, MAKEWPARAM(103, kListSelectionChange), 0); });
 

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include <QPushButton>
-
+#include "command_buttons.h"
 #include "image_walk.h"
 #include "imagestore/imagestore.h"
+#include "owner_drawn_item.h"
 #include "screenout/screenout.h"
 #include "thumbnail.h"
 
@@ -16,27 +16,6 @@ namespace imagelists {
 namespace {
 
 constexpr COLORREF kBlue = 0x00FF0000;
-
-class PictureItem : public QWidget {
-public:
-    PictureItem(ReviewIconDialog* dialog, int id) : QWidget(dialog), dialog_(dialog), id_(id) {
-        setProperty("controlId", id);
-        setAttribute(Qt::WA_OpaquePaintEvent);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const HDC dc = platform::CreatePaintDC(this);
-        if (dc == 0)
-            return;
-        dialog_->DrawItem(id_, dc, RECT{0, 0, width(), height()});
-        DeleteDC(dc);
-    }
-
-private:
-    ReviewIconDialog* dialog_;
-    int id_;
-};
 
 void FillBlue(HDC dc, const RECT& r) {
     const HBRUSH blue = CreateSolidBrush(kBlue);
@@ -55,26 +34,23 @@ std::size_t PixelOffset(bool colour) {
 ReviewIconDialog::ReviewIconDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Review Icon");
     resize(330, 230);
-    planeItem_ = new PictureItem(this, 301);
+    const auto drawnItem = [this](int id) {
+        auto* item = new OwnerDrawnItem(this, id, [this, id](HDC dc, int width, int height) {
+            DrawItem(id, dc, RECT{0, 0, width, height});
+        });
+        item->setAttribute(Qt::WA_OpaquePaintEvent);
+        return item;
+    };
+    planeItem_ = drawnItem(301);
     planeItem_->setGeometry(10, 10, 180, 160);
-    thumbItem_ = new PictureItem(this, 302);
+    thumbItem_ = drawnItem(302);
     thumbItem_->setGeometry(200, 10, 120, 120);
-    const struct {
-        int id;
-        const char* text;
-        QRect area;
-    } buttons[] = {{101, "Prev", {10, 185, 70, 26}},
-                   {102, "Next", {90, 185, 70, 26}},
-                   {103, "Set", {170, 185, 70, 26}},
-                   {1, "OK", {250, 185, 70, 26}}};
-    for (const auto& b : buttons) {
-        auto* button = new QPushButton(b.text, this);
-        button->setProperty("controlId", b.id);
-        button->setGeometry(b.area);
-        const WORD id = WORD(b.id);
-        connect(button, &QPushButton::clicked, this,
-                [this, id] { WindowMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0); });
-    }
+    const CommandButton buttons[] = {{101, "Prev", {10, 185, 70, 26}},
+                                     {102, "Next", {90, 185, 70, 26}},
+                                     {103, "Set", {170, 185, 70, 26}},
+                                     {1, "OK", {250, 185, 70, 26}}};
+    for (const CommandButton& b : buttons)
+        AddCommandButton(this, *this, b);
     handle_ = platform::RegisterWindow(this);
 
     image_ = CurrentImage();

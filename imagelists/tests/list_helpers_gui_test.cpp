@@ -7,12 +7,21 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
+#include "command_buttons.h"
+#include "disk_figures.h"
 #include "image_walk.h"
 #include "imagelists/imagelists.h"
+#include "owner_drawn_item.h"
+#include "platform/dialog_items.h"
 #include "platform/window_handles.h"
+#include "scroll_bars.h"
 #include "store_fixture.h"
 #include "thumbnail.h"
 
@@ -172,6 +181,74 @@ TEST_F(ThumbnailDrawing, AColourImageUsesTheColourBlock) {
     const QRgb p = shot.pixel(30, 30);
     EXPECT_NE(p, qRgb(0, 0, 0));
     EXPECT_EQ(p, shot.pixel(1, 62));
+}
+
+// Every button of a dialog, made from a table entry or connected after it
+// was made, reports its click to the dialog as WM_COMMAND with its own id.
+TEST(CommandButtons, AClickSendsTheDialogItsIdAsACommand) {
+    RecordingDialog dialog;
+    QPushButton* show =
+        imagelists::AddCommandButton(&dialog, dialog, {105, "Show", {10, 20, 90, 26}});
+    auto* option = dialog.add<QRadioButton>(117);
+    auto* end = dialog.add<QPushButton>(2);
+    imagelists::ConnectCommandButtons(&dialog, dialog, {option, end});
+    EXPECT_EQ(show->text(), "Show");
+    EXPECT_EQ(show->geometry(), QRect(10, 20, 90, 26));
+    EXPECT_EQ(GetDlgCtrlID(platform::RegisterWindow(show)), 105);
+
+    show->click();
+    option->click();
+    end->click();
+    const std::vector<Received> expected = {{WM_COMMAND, MAKEWPARAM(105, BN_CLICKED), 0},
+                                            {WM_COMMAND, MAKEWPARAM(117, BN_CLICKED), 0},
+                                            {WM_COMMAND, MAKEWPARAM(2, BN_CLICKED), 0}};
+    EXPECT_EQ(dialog.received, expected);
+}
+
+// A scroll bar's action reaches the dialog after the slider moved: the
+// request's code with the slider's new position.
+TEST(ScrollBars, AnActionSendsItsCodeAndTheNewPosition) {
+    RecordingDialog dialog;
+    auto* bar = new QScrollBar(Qt::Horizontal, &dialog);
+    bar->setRange(0, 50);
+    bar->setPageStep(5);
+    bar->setValue(10);
+    imagelists::ConnectHorizontalScroll(&dialog, dialog, bar);
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    const std::vector<Received> expected = {
+        {imagelists::kWmHScroll, MAKEWPARAM(imagelists::kPageRight, 15), 0},
+        {imagelists::kWmHScroll, MAKEWPARAM(imagelists::kLineLeft, 14), 0},
+        {imagelists::kWmHScroll, MAKEWPARAM(imagelists::kLeft, 0), 0}};
+    EXPECT_EQ(dialog.received, expected);
+}
+
+// An owner-drawn item is drawn by its dialog at its own size; a press
+// reaches the dialog only once the item reports presses.
+TEST(OwnerDrawnItems, TheDialogDrawsThemAndHearsTheirPresses) {
+    RecordingDialog dialog;
+    std::vector<QSize> drawn;
+    auto* item = new imagelists::OwnerDrawnItem(&dialog, 301, [&drawn](HDC dc, int w, int h) {
+        EXPECT_NE(dc, HDC(0));
+        drawn.emplace_back(w, h);
+    });
+    item->setGeometry(8, 8, 64, 40);
+    item->grab();
+    EXPECT_EQ(drawn, std::vector<QSize>{QSize(64, 40)});
+    EXPECT_EQ(item->property("controlId").toInt(), 301);
+
+    const auto press = [item] {
+        QMouseEvent event(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(item, &event);
+    };
+    press();
+    EXPECT_TRUE(dialog.received.empty());
+    item->ReportPresses(dialog);
+    press();
+    const std::vector<Received> expected = {{WM_COMMAND, MAKEWPARAM(301, BN_CLICKED), 0}};
+    EXPECT_EQ(dialog.received, expected);
 }
 
 } // namespace list_helpers_gui_test

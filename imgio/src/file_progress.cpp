@@ -12,8 +12,8 @@ FileProgressCounters& fileProgress() {
     return c;
 }
 
-void BeginFileProgress() {
-    fileProgress() = {1, 0, 1, 0, 0};
+void BeginFileProgress(int32_t files) {
+    fileProgress() = {files, 0, 1, 0, 0};
 }
 
 void ClearFileProgress() {

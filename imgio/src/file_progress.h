@@ -17,32 +17,50 @@ struct FileProgressCounters {
 
 FileProgressCounters& fileProgress();
 
-void BeginFileProgress();
+// Starts a count of `files` files of one image each.
+void BeginFileProgress(int32_t files = 1);
 void ClearFileProgress();
 void NextFileProgress();
 void NextImageProgress();
 // Sends the counters' text and percentage when both callbacks are there.
 int ShowFileProgress();
 
+// Clears the counters on every way out of a read or a write that set them
+// up; one that joined a count another operation runs (clears false) leaves
+// them to it.
+class FileProgressEnd {
+public:
+    explicit FileProgressEnd(bool clears = true) : clears_(clears) {}
+    ~FileProgressEnd() {
+        if (clears_)
+            ClearFileProgress();
+    }
+    FileProgressEnd(const FileProgressEnd&) = delete;
+    FileProgressEnd& operator=(const FileProgressEnd&) = delete;
+    // Hands the clearing on to whoever carries the operation on.
+    void release() { clears_ = false; }
+
+private:
+    bool clears_;
+};
+
 // A multi-file count of one file that a reader or writer starts when none
 // runs, and clears again on every way out when it started it.
 class OwnedFileCount {
 public:
-    OwnedFileCount() : owns_(fileProgress().FileCount == 0) {
-        if (owns_)
-            BeginFileProgress();
-    }
-    ~OwnedFileCount() {
-        if (owns_)
-            ClearFileProgress();
-    }
-    OwnedFileCount(const OwnedFileCount&) = delete;
-    OwnedFileCount& operator=(const OwnedFileCount&) = delete;
+    OwnedFileCount() : end_(beginWhenNoneRuns()) {}
     // True while the operation is at its first file.
     bool firstFile() const { return fileProgress().FileIndex <= 1; }
 
 private:
-    bool owns_;
+    static bool beginWhenNoneRuns() {
+        if (fileProgress().FileCount != 0)
+            return false;
+        BeginFileProgress();
+        return true;
+    }
+
+    FileProgressEnd end_;
 };
 
 // The text and the percentage ShowFileProgress sends for these counters.

@@ -81,4 +81,39 @@ TEST_F(FileProgressTest, SilentWithoutBothCallbacks) {
     EXPECT_TRUE(texts.empty());
 }
 
+// A read or write clears the counters on its way out only when it set them
+// up: one that joined an outer count (a series, a split save) leaves it running.
+TEST_F(FileProgressTest, ScopesClearOnlyTheCountTheyStarted) {
+    {
+        imgio::BeginFileProgress(3);
+        const imgio::FileProgressEnd end;
+        EXPECT_EQ(imgio::fileProgress().FileCount, 3);
+    }
+    EXPECT_EQ(imgio::fileProgress().FileCount, 0);
+
+    imgio::BeginFileProgress();
+    {
+        imgio::FileProgressEnd handedOn;
+        handedOn.release();
+    }
+    EXPECT_EQ(imgio::fileProgress().FileCount, 1);
+
+    imgio::fileProgress() = {5, 2, 1, 0, 0};
+    {
+        const imgio::FileProgressEnd end{false};
+        const imgio::OwnedFileCount joined;
+        EXPECT_FALSE(joined.firstFile());
+    }
+    EXPECT_EQ(imgio::fileProgress().FileCount, 5);
+    EXPECT_EQ(imgio::fileProgress().FileIndex, 2);
+
+    imgio::ClearFileProgress();
+    {
+        const imgio::OwnedFileCount own;
+        EXPECT_EQ(imgio::fileProgress().FileCount, 1);
+        EXPECT_TRUE(own.firstFile());
+    }
+    EXPECT_EQ(imgio::fileProgress().FileCount, 0);
+}
+
 } // namespace file_progress_test

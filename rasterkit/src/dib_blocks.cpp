@@ -29,15 +29,17 @@ void WriteHeader(HGLOBAL dib, const BITMAPINFOHEADER& header) {
     std::memcpy(block.data(), &header, sizeof header);
 }
 
-} // namespace
-
-HGLOBAL NewDib24(std::int64_t width, std::int64_t height, bool fillSizeImage) {
+// A zeroed packed DIB with its header, a colour table of 256 entries below
+// 24 bits; 0 when it would be empty or its pixels pass 4 GiB.
+HGLOBAL NewPackedDib(std::int64_t width, std::int64_t height, WORD bitCount,
+                     std::uint32_t coloursUsed, bool fillSizeImage) {
     if (width <= 0 || height <= 0)
         return 0;
-    const std::uint64_t image = DibStride(std::uint64_t(width), 24) * std::uint64_t(height);
+    const std::uint64_t image = DibStride(std::uint64_t(width), bitCount) * std::uint64_t(height);
     if (image > std::numeric_limits<std::uint32_t>::max())
         return 0;
-    const HGLOBAL dib = AllocDib(sizeof(BITMAPINFOHEADER) + image);
+    const std::uint64_t table = bitCount < 24 ? 256 * sizeof(RGBQUAD) : 0;
+    const HGLOBAL dib = AllocDib(sizeof(BITMAPINFOHEADER) + table + image);
     if (dib == 0)
         return 0;
     BITMAPINFOHEADER header{};
@@ -45,31 +47,22 @@ HGLOBAL NewDib24(std::int64_t width, std::int64_t height, bool fillSizeImage) {
     header.biWidth = LONG(width);
     header.biHeight = LONG(height);
     header.biPlanes = 1;
-    header.biBitCount = 24;
+    header.biBitCount = bitCount;
     header.biSizeImage = fillSizeImage ? DWORD(image) : 0;
-    WriteHeader(dib, header);
-    return dib;
-}
-
-HGLOBAL NewDib8(std::int64_t width, std::int64_t height, std::uint32_t coloursUsed) {
-    if (width <= 0 || height <= 0)
-        return 0;
-    const std::uint64_t image = DibStride(std::uint64_t(width), 8) * std::uint64_t(height);
-    if (image > std::numeric_limits<std::uint32_t>::max())
-        return 0;
-    const HGLOBAL dib = AllocDib(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD) + image);
-    if (dib == 0)
-        return 0;
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof header;
-    header.biWidth = LONG(width);
-    header.biHeight = LONG(height);
-    header.biPlanes = 1;
-    header.biBitCount = 8;
     header.biClrUsed = coloursUsed;
     header.biClrImportant = coloursUsed;
     WriteHeader(dib, header);
     return dib;
+}
+
+} // namespace
+
+HGLOBAL NewDib24(std::int64_t width, std::int64_t height, bool fillSizeImage) {
+    return NewPackedDib(width, height, 24, 0, fillSizeImage);
+}
+
+HGLOBAL NewDib8(std::int64_t width, std::int64_t height, std::uint32_t coloursUsed) {
+    return NewPackedDib(width, height, 8, coloursUsed, false);
 }
 
 std::optional<Dib24Rows> ReadDib24(const LockedBlock& block) {

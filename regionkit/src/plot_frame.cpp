@@ -1,6 +1,7 @@
 #include "plot_frame.h"
 
 #include "plot_blocks.h"
+#include "plot_text_file.h"
 #include "progress.h"
 
 #include <algorithm>
@@ -14,17 +15,8 @@ namespace regionkit {
 std::string Formatted(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int n = std::vsnprintf(nullptr, 0, format, args);
+    std::string out = FormattedArgs(format, args).value_or(std::string());
     va_end(args);
-    std::string out;
-    if (n > 0) {
-        out.resize(std::size_t(n) + 1);
-        std::vsnprintf(out.data(), out.size(), format, again);
-        out.resize(std::size_t(n));
-    }
-    va_end(again);
     return out;
 }
 

@@ -1,9 +1,22 @@
 #include "plot_text_file.h"
 
-#include <cstdarg>
-#include <string>
-
 namespace regionkit {
+
+std::optional<std::string> FormattedArgs(const char* format, va_list args) {
+    va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(nullptr, 0, format, args);
+    std::string text;
+    if (n > 0) {
+        text.resize(std::size_t(n) + 1);
+        std::vsnprintf(text.data(), text.size(), format, again);
+        text.resize(std::size_t(n));
+    }
+    va_end(again);
+    if (n < 0)
+        return std::nullopt;
+    return text;
+}
 
 PlotTextFile::PlotTextFile(const char* path) {
     if (path != nullptr)
@@ -20,22 +33,13 @@ bool PlotTextFile::write(const char* format, ...) {
         return false;
     va_list args;
     va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int n = std::vsnprintf(nullptr, 0, format, args);
+    const std::optional<std::string> text = FormattedArgs(format, args);
     va_end(args);
-    std::string text;
-    if (n > 0) {
-        text.resize(std::size_t(n) + 1);
-        std::vsnprintf(text.data(), text.size(), format, again);
-        text.resize(std::size_t(n));
-    }
-    va_end(again);
-    if (n < 0)
+    if (!text)
         return false;
     std::string out;
-    out.reserve(text.size() + 8);
-    for (char c : text) {
+    out.reserve(text->size() + 8);
+    for (char c : *text) {
         if (c == '\n')
             out += '\r';
         out += c;

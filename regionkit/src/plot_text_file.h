@@ -2,9 +2,16 @@
 // disk as carriage return and line feed, every write checked.
 #pragma once
 
+#include <cstdarg>
 #include <cstdio>
+#include <optional>
+#include <string>
 
 namespace regionkit {
+
+// vprintf into a string; none when the format fails.
+std::optional<std::string> FormattedArgs(const char* format, va_list args)
+    __attribute__((format(printf, 1, 0)));
 
 class PlotTextFile {
 public:

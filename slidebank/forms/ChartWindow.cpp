@@ -5,15 +5,14 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QLocale>
-#include <QMdiArea>
-#include <QMdiSubWindow>
-#include <QMenuBar>
 #include <QSet>
 #include <QVBoxLayout>
 
 #include "core/session/identity.h"
 #include "core/stats/chart_texts.h"
+#include "forms/ChartMenu.h"
 #include "forms/ChartPrinter.h"
+#include "forms/DatabaseWindowFront.h"
 #include "platform/msgbox.h"
 #include "platform/window_handles.h"
 #include "platform/winmsg.h"
@@ -35,31 +34,21 @@ ChartWindow::ChartWindow(QWidget* owner, const ChartDataTable& dataTable,
       rows_(slidebank::NarrowToDataset(*dataTable.database, dataTable.name, datasetFieldName,
                                        values)),
       previewTitle_(previewTitle) {
-    MainMenu = new QMenuBar(this);
-    SeriesColour1 = MainMenu->addAction("Series &Colour");
-    SeriesColour1->setObjectName("SeriesColour1");
-    Print1 = MainMenu->addAction("&Print");
-    Print1->setObjectName("Print1");
-    ShowDatabase1 = MainMenu->addAction("Show Database");
-    ShowDatabase1->setObjectName("ShowDatabase1");
-    connect(SeriesColour1, &QAction::triggered, this, &ChartWindow::SeriesColour1Click);
-    connect(Print1, &QAction::triggered, this, &ChartWindow::Print1Click);
-    connect(ShowDatabase1, &QAction::triggered, this, &ChartWindow::ShowDatabase1Click);
-
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName("Panel1");
+    const ChartMenu menu = BuildChartMenu(this, {.seriesColour = [this] { SeriesColour1Click(); },
+                                                 .print = [this] { Print1Click(); },
+                                                 .showDatabase = [this] { ShowDatabase1Click(); }});
+    MainMenu = menu.bar;
+    SeriesColour1 = menu.seriesColour;
+    Print1 = menu.print;
+    ShowDatabase1 = menu.showDatabase;
+    Panel1 = menu.panel;
     chart_ = new QChart;
     chart_->legend()->hide();
     chart_->setBackgroundBrush(Qt::white);
     chartView_ = new QChartView(chart_, this);
     chartView_->setObjectName("DBChart1");
     chartView_->setRenderHint(QPainter::Antialiasing);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setMenuBar(MainMenu);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(Panel1);
-    layout->addWidget(chartView_, 1);
+    menu.layout->addWidget(chartView_, 1);
 
     path_ = slidebank::DatabaseDisplayName(owner != nullptr ? owner->windowTitle().toStdString()
                                                             : std::string());
@@ -126,18 +115,8 @@ void ChartWindow::Print1Click() {
 }
 
 void ChartWindow::ShowDatabase1Click() {
-    if (!owner_)
-        return;
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(owner_->parentWidget())) {
-        if (QMdiArea* area = frame->mdiArea())
-            area->setActiveSubWindow(frame);
-        frame->showNormal();
-        frame->raise();
-    } else {
-        owner_->showNormal();
-        owner_->raise();
-        owner_->activateWindow();
-    }
+    if (owner_)
+        ShowDatabaseWindow(owner_);
 }
 
 void ChartWindow::ShowError(const std::string& text, const std::string& caption) {

@@ -1,5 +1,6 @@
-// The typed ends of a histogram view's range, with the bin spinner and the
-// reset beside them, as the 2-D and the 3-D histogram share them.
+// The typed ends of a histogram view's range, with the bin spinner, the
+// reset and the per-parameter defaults beside them, as the 2-D and the 3-D
+// histogram share them.
 #pragma once
 
 #include <QCheckBox>
@@ -13,15 +14,22 @@
 #include <QLineEdit>
 #include <QObject>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QString>
+#include <string>
 
 #include "core/stats/histogram_classes.h"
 #include "core/stats/histogram_range.h"
+#include "core/stats/number_text.h"
+#include "core/stats/parameter_defaults.h"
+#include "textfile/number_text.h"
 
 // Form has the controls BuildRangeControls makes, Minimum(), Maximum() (the
-// range of the last redraw), cbo_fieldsChange, ShowError and
-// DecimalSeparator, and befriends this class.
+// range of the last redraw), cbo_fieldsChange, ShowError, DecimalSeparator,
+// its Defaults file with the section kDefaultsSection and the parameter
+// DefaultsParameter() whose default it keeps, an eventFilter that calls
+// FilterRangeField, and befriends this class.
 template <class Form> class HistogramRangeFields {
 public:
     // Confirms a typed end (Enter, leaving the field, or the spinner while it
@@ -46,11 +54,71 @@ public:
         f.edit_max->setText(f.lbl_max->text());
         f.cbo_fieldsChange(&f);
     }
+    // Set Default: the typed range and the bin count as the parameter's
+    // default.
+    void cmd_addClick() {
+        Form& f = form();
+        const char separator = Form::DecimalSeparator();
+        const std::string minimumText = f.edit_min->text().toStdString();
+        const auto value = slidebank::FormatParameterDefault(
+            minimumText, f.edit_max->text().toStdString(), f.spn_bins->value(), separator);
+        if (!value) {
+            f.ShowError(slidebank::ParseFloatText(minimumText, separator)
+                            ? slidebank::kInvalidMaximumMessage
+                            : slidebank::kInvalidMinimumMessage,
+                        slidebank::kWriteDefaultsCaption);
+            return;
+        }
+        if (!slidebank::WriteParameterDefault(*f.Defaults, Form::kDefaultsSection,
+                                              f.DefaultsParameter(), *value))
+            f.ShowError(slidebank::kWriteDefaultsFailedMessage, slidebank::kWriteDefaultsCaption);
+    }
+    // Use Default: the parameter's default into the range and the bin count,
+    // then a redraw.
+    void cmd_defaultsClick() {
+        Form& f = form();
+        std::string value;
+        if (!slidebank::ReadParameterDefault(*f.Defaults, Form::kDefaultsSection,
+                                             f.DefaultsParameter(), value)) {
+            f.ShowError(slidebank::kNoDefaultMessage, slidebank::kUseDefaultCaption);
+            return;
+        }
+        const slidebank::ParameterDefaultFields fields = slidebank::SplitParameterDefault(value);
+        f.edit_min->setText(QString::fromStdString(fields.minimumText));
+        f.edit_max->setText(QString::fromStdString(fields.maximumText));
+        if (!fields.bins) {
+            f.ShowError("Invalid number of bins in the default: " + value,
+                        slidebank::kUseDefaultCaption);
+            return;
+        }
+        {
+            const QSignalBlocker quiet(f.spn_bins);
+            f.spn_bins->setValue(*fields.bins);
+        }
+        f.cbo_fieldsChange(&f);
+    }
 
 protected:
-    // Makes the view's controls on `panel` in their grid: the parameter
-    // list, the range ends with the data's, the default and reset buttons,
-    // the bin spinner with the bin width, and the percentage box.
+    // Shows the data's range beside the typed ends and settles the range of
+    // this redraw from both, each refusal shown; the typed ends then show
+    // the range settled.
+    slidebank::RedrawRange SettleRedrawRange(const slidebank::DataRange& data) {
+        Form& f = form();
+        const char separator = Form::DecimalSeparator();
+        f.lbl_min->setText(QString::fromStdString(textfile::FloatToText(data.minimum, separator)));
+        f.lbl_max->setText(QString::fromStdString(textfile::FloatToText(data.maximum, separator)));
+        const slidebank::RedrawRange range = slidebank::ResolveRedrawRange(
+            f.edit_min->text().toStdString(), f.edit_max->text().toStdString(), data, separator);
+        for (const auto& message : range.messages)
+            f.ShowError(message, slidebank::kHistogramCaption);
+        f.edit_min->setText(QString::fromStdString(range.minimumText));
+        f.edit_max->setText(QString::fromStdString(range.maximumText));
+        return range;
+    }
+    // Makes the view's controls on `panel` in their grid and connects them:
+    // the parameter list, the range ends with the data's (watched by the
+    // view's event filter), the default and reset buttons, the bin spinner
+    // with the bin width, and the percentage box.
     void BuildRangeControls(QWidget* panel, const QString& percentText, bool bigParameterList) {
         Form& f = form();
         QFont big = panel->font();
@@ -107,6 +175,17 @@ protected:
         grid->addWidget(f.spn_bins, 3, 1);
         grid->addWidget(f.lbl_width, 3, 2);
         grid->addWidget(f.cbo_percent, 3, 3, 1, 2);
+
+        f.edit_min->installEventFilter(&f);
+        f.edit_max->installEventFilter(&f);
+        QObject::connect(f.cbo_fields, &QComboBox::currentIndexChanged, &f,
+                         [&f] { f.cbo_fieldsChange(f.cbo_fields); });
+        QObject::connect(f.spn_bins, &QSpinBox::valueChanged, &f, [this] { spn_binsClick(); });
+        QObject::connect(f.cmd_reset, &QPushButton::clicked, &f, [this] { cmd_resetClick(); });
+        QObject::connect(f.cmd_add, &QPushButton::clicked, &f, [this] { cmd_addClick(); });
+        QObject::connect(f.cmd_defaults, &QPushButton::clicked, &f,
+                         [this] { cmd_defaultsClick(); });
+        QObject::connect(f.cbo_percent, &QCheckBox::clicked, &f, [&f] { f.cbo_fieldsChange(&f); });
     }
     // A new parameter: nothing typed is pending any more.
     void ForgetTypedEnds() { minimumEdited_ = maximumEdited_ = false; }

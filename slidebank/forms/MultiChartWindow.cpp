@@ -3,19 +3,17 @@
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QLocale>
-#include <QMdiArea>
-#include <QMdiSubWindow>
-#include <QMenuBar>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QVBoxLayout>
 
 #include "core/charts/dataset_rows.h"
 #include "core/datasets/bound_sql.h"
 #include "core/session/identity.h"
 #include "core/stats/chart_texts.h"
+#include "forms/ChartMenu.h"
 #include "forms/ChartPrinter.h"
+#include "forms/DatabaseWindowFront.h"
 #include "forms/Tfrm_DatabaseComp.h"
 #include "forms/Tfrm_MessageBox.h"
 #include "forms/ViewerMessages.h"
@@ -52,26 +50,16 @@ std::function<void(MultiChartWindow*, const QString&, const QString&)>
 MultiChartWindow::MultiChartWindow(QWidget* owner, std::vector<ChartSource> sources,
                                    const std::string& caption, const QString& previewTitle)
     : QWidget(owner), sources_(std::move(sources)), caption_(caption), previewTitle_(previewTitle) {
-    MainMenu = new QMenuBar(this);
-    Options1 = MainMenu->addAction("&Options");
-    Options1->setObjectName("Options1");
-    SeriesColour1 = MainMenu->addAction("Series &Colour");
-    SeriesColour1->setObjectName("SeriesColour1");
-    Print1 = MainMenu->addAction("&Print");
-    Print1->setObjectName("Print1");
-    ShowDatabase1 = MainMenu->addAction("Show Database");
-    ShowDatabase1->setObjectName("ShowDatabase1");
-    connect(Options1, &QAction::triggered, this, &MultiChartWindow::Options1Click);
-    connect(SeriesColour1, &QAction::triggered, this, &MultiChartWindow::SeriesColour1Click);
-    connect(Print1, &QAction::triggered, this, &MultiChartWindow::Print1Click);
-    connect(ShowDatabase1, &QAction::triggered, this, &MultiChartWindow::ShowDatabase1Click);
-
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName("Panel1");
-    auto* layout = new QVBoxLayout(this);
-    layout->setMenuBar(MainMenu);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(Panel1);
+    const ChartMenu menu = BuildChartMenu(this, {.options = [this] { Options1Click(); },
+                                                 .seriesColour = [this] { SeriesColour1Click(); },
+                                                 .print = [this] { Print1Click(); },
+                                                 .showDatabase = [this] { ShowDatabase1Click(); }});
+    MainMenu = menu.bar;
+    Options1 = menu.options;
+    SeriesColour1 = menu.seriesColour;
+    Print1 = menu.print;
+    ShowDatabase1 = menu.showDatabase;
+    Panel1 = menu.panel;
     resize(500, 380);
 }
 
@@ -173,17 +161,7 @@ void MultiChartWindow::ShowDatabase1Click() {
     for (const ChartSource& source : sources_) {
         if (!source.window || DataOf(source.window) == nullptr)
             continue;
-        QWidget* window = source.window;
-        if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
-            if (QMdiArea* area = frame->mdiArea())
-                area->setActiveSubWindow(frame);
-            frame->showNormal();
-            frame->raise();
-        } else {
-            window->showNormal();
-            window->raise();
-            window->activateWindow();
-        }
+        ShowDatabaseWindow(source.window);
         return;
     }
     ShowError(kAllClosedMessage, kShowDatabaseCaption);

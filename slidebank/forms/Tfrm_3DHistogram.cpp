@@ -65,21 +65,12 @@ Tfrm_3DHistogram::Tfrm_3DHistogram(QWidget* owner, std::vector<ChartSource> sour
     DBChart1 = new Histogram3dPlot(this);
     static_cast<QVBoxLayout*>(layout())->addWidget(DBChart1, 1);
 
-    edit_min->installEventFilter(this);
-    edit_max->installEventFilter(this);
     {
         const QSignalBlocker quiet(cbo_fields);
         for (const auto& name : parameterList)
             cbo_fields->addItem(QString::fromStdString(name));
         cbo_fields->setCurrentIndex(parameterList.empty() ? -1 : 0);
     }
-    connect(cbo_fields, &QComboBox::currentIndexChanged, this,
-            [this] { cbo_fieldsChange(cbo_fields); });
-    connect(spn_bins, &QSpinBox::valueChanged, this, [this] { spn_binsClick(); });
-    connect(cmd_reset, &QPushButton::clicked, this, [this] { cmd_resetClick(); });
-    connect(cmd_add, &QPushButton::clicked, this, &Tfrm_3DHistogram::cmd_addClick);
-    connect(cmd_defaults, &QPushButton::clicked, this, &Tfrm_3DHistogram::cmd_defaultsClick);
-    connect(cbo_percent, &QCheckBox::clicked, this, [this] { cbo_fieldsChange(this); });
     cbo_fieldsChange(this);
 }
 
@@ -131,15 +122,7 @@ void Tfrm_3DHistogram::cbo_fieldsChange(QObject* sender) {
             datasets.push_back(std::move(values));
         }
     }
-    const DataRange data = SharedValueRange(datasets);
-    lbl_min->setText(QString::fromStdString(FloatToText(data.minimum, separator)));
-    lbl_max->setText(QString::fromStdString(FloatToText(data.maximum, separator)));
-    const RedrawRange range = ResolveRedrawRange(edit_min->text().toStdString(),
-                                                 edit_max->text().toStdString(), data, separator);
-    for (const auto& message : range.messages)
-        ShowError(message, kHistogramCaption);
-    edit_min->setText(QString::fromStdString(range.minimumText));
-    edit_max->setText(QString::fromStdString(range.maximumText));
+    const RedrawRange range = SettleRedrawRange(SharedValueRange(datasets));
     minimum_ = range.minimum;
     maximum_ = range.maximum;
 
@@ -212,39 +195,4 @@ void Tfrm_3DHistogram::EditOptions() {
 
 bool Tfrm_3DHistogram::eventFilter(QObject* watched, QEvent* event) {
     return FilterRangeField(watched, event) || MultiChartWindow::eventFilter(watched, event);
-}
-
-void Tfrm_3DHistogram::cmd_addClick() {
-    const char separator = DecimalSeparator();
-    const std::string minimumText = edit_min->text().toStdString();
-    const auto value = FormatParameterDefault(minimumText, edit_max->text().toStdString(),
-                                              spn_bins->value(), separator);
-    if (!value) {
-        ShowError(ParseFloatText(minimumText, separator) ? kInvalidMaximumMessage
-                                                         : kInvalidMinimumMessage,
-                  kWriteDefaultsCaption);
-        return;
-    }
-    if (!WriteParameterDefault(*Defaults, kHistogram3dDefaultsSection, parameter_, *value))
-        ShowError(kWriteDefaultsFailedMessage, kWriteDefaultsCaption);
-}
-
-void Tfrm_3DHistogram::cmd_defaultsClick() {
-    std::string value;
-    if (!ReadParameterDefault(*Defaults, kHistogram3dDefaultsSection, parameter_, value)) {
-        ShowError(kNoDefaultMessage, kUseDefaultCaption);
-        return;
-    }
-    const ParameterDefaultFields fields = SplitParameterDefault(value);
-    edit_min->setText(QString::fromStdString(fields.minimumText));
-    edit_max->setText(QString::fromStdString(fields.maximumText));
-    if (!fields.bins) {
-        ShowError("Invalid number of bins in the default: " + value, kUseDefaultCaption);
-        return;
-    }
-    {
-        const QSignalBlocker quiet(spn_bins);
-        spn_bins->setValue(*fields.bins);
-    }
-    cbo_fieldsChange(this);
 }

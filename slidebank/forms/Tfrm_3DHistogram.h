@@ -37,8 +37,6 @@ public:
     // Redraw. A change of the parameter itself (sender cbo_fields) empties
     // the range fields first.
     void cbo_fieldsChange(QObject* sender);
-    void cmd_addClick();
-    void cmd_defaultsClick();
     void SeriesColour1Click() override;
     void PaintChart(QPainter& painter, const QRectF& area) override;
 
@@ -69,6 +67,7 @@ public:
 
     // The per-parameter defaults ("3d Histogram" section).
     std::unique_ptr<slidebank::DefaultsFile> Defaults;
+    static constexpr const char* kDefaultsSection = slidebank::kHistogram3dDefaultsSection;
 
 protected:
     void Redraw() override { cbo_fieldsChange(this); }
@@ -76,6 +75,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    const std::string& DefaultsParameter() const { return parameter_; }
+
     double minimum_ = 0;
     double maximum_ = 0;
     bool percent_ = false;

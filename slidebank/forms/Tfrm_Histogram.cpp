@@ -44,16 +44,6 @@ Tfrm_Histogram::Tfrm_Histogram(QWidget* owner, const ChartDataTable& dataTable,
     setObjectName("frm_Histogram");
     BuildRangeControls(Panel1, "Show as percentage", true);
 
-    edit_min->installEventFilter(this);
-    edit_max->installEventFilter(this);
-    connect(cbo_fields, &QComboBox::currentIndexChanged, this,
-            [this] { cbo_fieldsChange(cbo_fields); });
-    connect(spn_bins, &QSpinBox::valueChanged, this, [this] { spn_binsClick(); });
-    connect(cmd_reset, &QPushButton::clicked, this, [this] { cmd_resetClick(); });
-    connect(cmd_add, &QPushButton::clicked, this, &Tfrm_Histogram::cmd_addClick);
-    connect(cmd_defaults, &QPushButton::clicked, this, &Tfrm_Histogram::cmd_defaultsClick);
-    connect(cbo_percent, &QCheckBox::clicked, this, [this] { cbo_fieldsChange(this); });
-
     setWindowTitle(QString::fromStdString(
         ChartCaption("Frequency Histogram of ", TableName(), DatabasePath(), datasetName)));
     {
@@ -90,16 +80,7 @@ void Tfrm_Histogram::cbo_fieldsChange(QObject* sender) {
         ShowError(e.what(), kHistogramCaption);
         return;
     }
-    const DataRange data = ValueRange(values);
-    lbl_min->setText(QString::fromStdString(FloatToText(data.minimum, separator)));
-    lbl_max->setText(QString::fromStdString(FloatToText(data.maximum, separator)));
-
-    const RedrawRange range = ResolveRedrawRange(edit_min->text().toStdString(),
-                                                 edit_max->text().toStdString(), data, separator);
-    for (const auto& message : range.messages)
-        ShowError(message, kHistogramCaption);
-    edit_min->setText(QString::fromStdString(range.minimumText));
-    edit_max->setText(QString::fromStdString(range.maximumText));
+    const RedrawRange range = SettleRedrawRange(ValueRange(values));
     minimum_ = range.minimum;
     maximum_ = range.maximum;
 
@@ -159,41 +140,4 @@ void Tfrm_Histogram::cbo_fieldsChange(QObject* sender) {
 
 bool Tfrm_Histogram::eventFilter(QObject* watched, QEvent* event) {
     return FilterRangeField(watched, event) || ChartWindow::eventFilter(watched, event);
-}
-
-void Tfrm_Histogram::cmd_addClick() {
-    const char separator = DecimalSeparator();
-    const std::string minimumText = edit_min->text().toStdString();
-    const auto value = FormatParameterDefault(minimumText, edit_max->text().toStdString(),
-                                              spn_bins->value(), separator);
-    if (!value) {
-        ShowError(ParseFloatText(minimumText, separator) ? kInvalidMaximumMessage
-                                                         : kInvalidMinimumMessage,
-                  kWriteDefaultsCaption);
-        return;
-    }
-    if (!WriteParameterDefault(*Defaults, kHistogramDefaultsSection,
-                               cbo_fields->currentText().toStdString(), *value))
-        ShowError(kWriteDefaultsFailedMessage, kWriteDefaultsCaption);
-}
-
-void Tfrm_Histogram::cmd_defaultsClick() {
-    std::string value;
-    if (!ReadParameterDefault(*Defaults, kHistogramDefaultsSection,
-                              cbo_fields->currentText().toStdString(), value)) {
-        ShowError(kNoDefaultMessage, kUseDefaultCaption);
-        return;
-    }
-    const ParameterDefaultFields fields = SplitParameterDefault(value);
-    edit_min->setText(QString::fromStdString(fields.minimumText));
-    edit_max->setText(QString::fromStdString(fields.maximumText));
-    if (!fields.bins) {
-        ShowError("Invalid number of bins in the default: " + value, kUseDefaultCaption);
-        return;
-    }
-    {
-        const QSignalBlocker quiet(spn_bins);
-        spn_bins->setValue(*fields.bins);
-    }
-    cbo_fieldsChange(this);
 }

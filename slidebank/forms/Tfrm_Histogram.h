@@ -35,9 +35,6 @@ public:
     // Redraw. A change of the parameter itself (sender cbo_fields) empties
     // the range fields first, so a new parameter starts from its own range.
     void cbo_fieldsChange(QObject* sender);
-    // Set Default and Use Default of the current parameter.
-    void cmd_addClick();
-    void cmd_defaultsClick();
 
     // The range of the last redraw.
     double Minimum() const { return minimum_; }
@@ -60,14 +57,18 @@ public:
     QLabel* lbl_width;
     QCheckBox* cbo_percent;
 
-    // The per-parameter defaults ("2d Histogram" section).
+    // The per-parameter defaults ("2d Histogram" section); Set Default and
+    // Use Default keep the current parameter's.
     std::unique_ptr<slidebank::DefaultsFile> Defaults;
+    static constexpr const char* kDefaultsSection = slidebank::kHistogramDefaultsSection;
 
 protected:
     void Redraw() override { cbo_fieldsChange(this); }
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    std::string DefaultsParameter() const { return cbo_fields->currentText().toStdString(); }
+
     double minimum_ = 0;
     double maximum_ = 0;
     slidebank::HistogramSeries classes_;

@@ -11,8 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -26,6 +24,7 @@
 #include "core/summary/summary_save.h"
 #include "core/summary/xld_file.h"
 #include "core/value/variant.h"
+#include "forms/DatabaseWindowFront.h"
 #include "forms/TFormattedStringGrid.h"
 #include "forms/Tfrm_DatabaseComp.h"
 #include "forms/Tfrm_MessageBox.h"
@@ -468,18 +467,8 @@ void Tfrm_SummaryTable::Print1Click() {
 }
 
 void Tfrm_SummaryTable::ShowDatabase1Click() {
-    if (!owner_)
-        return;
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(owner_->parentWidget())) {
-        if (QMdiArea* area = frame->mdiArea())
-            area->setActiveSubWindow(frame);
-        frame->showNormal();
-        frame->raise();
-    } else {
-        owner_->showNormal();
-        owner_->raise();
-        owner_->activateWindow();
-    }
+    if (owner_)
+        ShowDatabaseWindow(owner_);
 }
 
 void Tfrm_SummaryTable::closeEvent(QCloseEvent* event) {

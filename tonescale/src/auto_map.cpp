@@ -110,12 +110,8 @@ int AutoMapDataBuffer(MM_IMAGE_HANDLE image, const MM_VECTOR& position, const vo
         return 0;
     const bool colour = IsSampledColourType(type);
     float lo = 0, hi = 1;
-    if (type == MM_32_BIT_FLOAT) {
-        double mapMin = 0, mapMax = 0;
-        MM_GetChannelMapMin(image, position, &mapMin);
-        MM_GetChannelMapMax(image, position, &mapMax);
-        FloatHistogramSpan(mapMin, mapMax, &lo, &hi);
-    }
+    if (type == MM_32_BIT_FLOAT)
+        ChannelFloatHistogramSpan(image, position, &lo, &hi);
     // Sampled into a buffer of our own, then copied into the shared one
     // under its mutex, so that a dialog reading it never sees half a
     // histogram and two samplings never mix.

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 namespace tonescale {
 
@@ -50,20 +51,29 @@ std::string CoefficientText(double coefficient) {
     return text;
 }
 
+namespace {
+
+// The typed text without the white space around it.
+std::string_view ContrastTypedText(const std::string& text) {
+    std::string_view t = text;
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front())))
+        t.remove_prefix(1);
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back())))
+        t.remove_suffix(1);
+    return t;
+}
+
+} // namespace
+
 std::optional<double> ParseTypedNumber(const std::string& text) {
-    auto begin = text.begin();
-    auto end = text.end();
-    while (begin != end && std::isspace(static_cast<unsigned char>(*begin)))
-        ++begin;
-    while (end != begin && std::isspace(static_cast<unsigned char>(end[-1])))
-        --end;
-    if (begin != end && *begin == '+')
-        ++begin;
-    if (begin == end)
+    std::string_view t = ContrastTypedText(text);
+    if (!t.empty() && t.front() == '+')
+        t.remove_prefix(1);
+    if (t.empty())
         return std::nullopt;
     double value = 0;
-    const char* first = &*begin;
-    const char* last = first + (end - begin);
+    const char* first = t.data();
+    const char* last = first + t.size();
     const auto [ptr, ec] = std::from_chars(first, last, value);
     if (ec != std::errc() || ptr != last || !std::isfinite(value))
         return std::nullopt;
@@ -71,19 +81,14 @@ std::optional<double> ParseTypedNumber(const std::string& text) {
 }
 
 int SmoothingThresholdFromText(const std::string& text, int present) {
-    auto begin = text.begin();
-    auto end = text.end();
-    while (begin != end && std::isspace(static_cast<unsigned char>(*begin)))
-        ++begin;
-    while (end != begin && std::isspace(static_cast<unsigned char>(end[-1])))
-        --end;
-    if (end != begin && end[-1] == '%')
-        --end;
-    if (begin != end && *begin == '+')
-        ++begin;
+    std::string_view t = ContrastTypedText(text);
+    if (!t.empty() && t.back() == '%')
+        t.remove_suffix(1);
+    if (!t.empty() && t.front() == '+')
+        t.remove_prefix(1);
     long long value = 0;
-    const char* first = text.data() + (begin - text.begin());
-    const char* last = text.data() + (end - text.begin());
+    const char* first = t.data();
+    const char* last = first + t.size();
     const auto [ptr, ec] = std::from_chars(first, last, value);
     if (first == last || ptr != last || (ec != std::errc() && ec != std::errc::result_out_of_range))
         return present;

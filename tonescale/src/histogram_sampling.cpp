@@ -324,6 +324,14 @@ void FloatHistogramSpan(double mapMin, double mapMax, float* lo, float* hi) {
     *hi = static_cast<float>(low + 2 * (mapMax - mapMin));
 }
 
+void ChannelFloatHistogramSpan(MM_IMAGE_HANDLE image, const MM_VECTOR& position, float* lo,
+                               float* hi) {
+    double mapMin = 0, mapMax = 0;
+    MM_GetChannelMapMin(image, position, &mapMin);
+    MM_GetChannelMapMax(image, position, &mapMax);
+    FloatHistogramSpan(mapMin, mapMax, lo, hi);
+}
+
 int CalculateChannelHistogram(MM_IMAGE_HANDLE image, const MM_VECTOR& position, HRGN region,
                               std::uint32_t* histogram, const SamplingSetup& setup, double* min,
                               double* max) {
@@ -333,12 +341,8 @@ int CalculateChannelHistogram(MM_IMAGE_HANDLE image, const MM_VECTOR& position, 
     if (type == MM_8_BIT_BINARY)
         return 0;
     float lo = 0, hi = 1;
-    if (type == MM_32_BIT_FLOAT) {
-        double mapMin = 0, mapMax = 0;
-        MM_GetChannelMapMin(image, position, &mapMin);
-        MM_GetChannelMapMax(image, position, &mapMax);
-        FloatHistogramSpan(mapMin, mapMax, &lo, &hi);
-    }
+    if (type == MM_32_BIT_FLOAT)
+        ChannelFloatHistogramSpan(image, position, &lo, &hi);
     try {
         pixel::LockedPlane plane(image, position);
         SampleResult r;

@@ -63,6 +63,9 @@ int CalculateChannelHistogram(MM_IMAGE_HANDLE image, const MM_VECTOR& position, 
 // The float histogram's span for a map range: twice the range around its
 // centre (an empty range is first widened by 0.001 each way).
 void FloatHistogramSpan(double mapMin, double mapMax, float* lo, float* hi);
+// The same for the map range of the channel at the position.
+void ChannelFloatHistogramSpan(MM_IMAGE_HANDLE image, const MM_VECTOR& position, float* lo,
+                               float* hi);
 
 // Samples at or above the level; true when more than countThreshold.
 bool CountSaturatedSamples(int pixelType, const DataDepth& depth, const std::uint32_t* histogram,

@@ -44,13 +44,7 @@ int32_t picWrite(const std::string& path, MM_IMAGE_HANDLE image, const MM_VECTOR
     const bool whole = position == nullptr;
     if (whole)
         fileProgress() = {1, 1, 1, 0, 0};
-    struct ClearCounters {
-        bool on;
-        ~ClearCounters() {
-            if (on)
-                ClearFileProgress();
-        }
-    } const clear{whole};
+    const FileProgressEnd progressEnd{whole};
     if (!fixedio::isImage(image))
         return 0;
     fixedio::CreateFailure why;

@@ -46,16 +46,7 @@ void readPmiPixels(TifIo& io, const PmiLayout& layout, uint8_t* dst) {
 namespace {
 
 MM_IMAGE_HANDLE pmiReadFile(const char* path) {
-    const bool ownsCount = fileProgress().FileCount == 0;
-    if (ownsCount)
-        BeginFileProgress();
-    struct CountEnd {
-        bool owns;
-        ~CountEnd() {
-            if (owns)
-                ClearFileProgress();
-        }
-    } countEnd{ownsCount};
+    const OwnedFileCount count;
     FileProgressCounters& c = fileProgress();
     if (c.FileIndex == 0) {
         ShowProgressText("Reading PMI file");

@@ -17,18 +17,6 @@
 namespace imgio {
 namespace {
 
-// Clears the multi-file progress counters on every way out of a builder.
-class MlProgressScope {
-public:
-    explicit MlProgressScope(size_t files) {
-        BeginFileProgress();
-        fileProgress().FileCount = static_cast<int32_t>(files);
-    }
-    ~MlProgressScope() { ClearFileProgress(); }
-    MlProgressScope(const MlProgressScope&) = delete;
-    MlProgressScope& operator=(const MlProgressScope&) = delete;
-};
-
 constexpr size_t kMlMaxPath = 255;
 
 bool mlEqualNoCase(const std::string& a, std::string_view b) {
@@ -78,7 +66,8 @@ std::unique_ptr<SeriesList> ListSeriesFiles(const std::string& path, std::string
 
 MM_IMAGE_HANDLE StackSeries(const SeriesList& list, const std::string& folder,
                             const std::string& pattern) {
-    MlProgressScope progress(list.size());
+    BeginFileProgress(static_cast<int32_t>(list.size()));
+    const FileProgressEnd progressEnd;
     if (list.empty())
         return 0;
     OwnedImage first(ReadFileByName(seriesJoinPath(folder, list[0].onDisk)));
@@ -163,7 +152,8 @@ MM_IMAGE_HANDLE BuildIndexedSeries(const SeriesList& list, const std::string& fo
             if (f.Value[k] >= 0 && f.Value[k] + 1 > counts[k])
                 counts[k] = f.Value[k] + 1;
     }
-    MlProgressScope progress(list.size());
+    BeginFileProgress(static_cast<int32_t>(list.size()));
+    const FileProgressEnd progressEnd;
     if (list.empty())
         return 0;
     OwnedImage first(ReadFileByName(seriesJoinPath(folder, list[0].onDisk)));

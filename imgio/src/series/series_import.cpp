@@ -14,15 +14,6 @@
 namespace imgio {
 namespace {
 
-// Clears the multi-file progress counters on every way out of a builder.
-class ImpProgressScope {
-public:
-    ImpProgressScope() { BeginFileProgress(); }
-    ~ImpProgressScope() { ClearFileProgress(); }
-    ImpProgressScope(const ImpProgressScope&) = delete;
-    ImpProgressScope& operator=(const ImpProgressScope&) = delete;
-};
-
 // A text field read only within its array.
 template <size_t N> std::string impText(const char (&field)[N]) {
     return {field, strnlen(field, N)};
@@ -124,7 +115,8 @@ MM_IMAGE_HANDLE impBuild(const FM_IMPORT_REQUEST& r, ImpAxes axes) {
     if (usesZCount && r.ZCount < 1)
         return 0;
 
-    const ImpProgressScope progress;
+    BeginFileProgress();
+    const FileProgressEnd progressEnd;
     const std::string folder = impText(r.Folder);
     const std::unique_ptr<SeriesList> list = ListFolderFiles(folder, impText(r.Pattern));
     if (!list)
@@ -267,7 +259,8 @@ std::unique_ptr<SeriesList> FilterFileList(const std::string& text, const Series
 }
 
 MM_IMAGE_HANDLE ImportWavelengths(const FM_IMPORT_REQUEST& r) {
-    const ImpProgressScope progress;
+    BeginFileProgress();
+    const FileProgressEnd progressEnd;
     const std::string folder = impText(r.Folder);
     const std::unique_ptr<SeriesList> list = ListFolderFiles(folder, impText(r.Pattern));
     if (!list)

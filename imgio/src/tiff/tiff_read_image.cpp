@@ -89,13 +89,7 @@ MM_IMAGE_HANDLE readWholeFile(const char* path) {
         NextFileProgress();
         c.ImagesPerFile = 1;
     }
-    struct ProgressEnd {
-        bool owns;
-        ~ProgressEnd() {
-            if (owns)
-                ClearFileProgress();
-        }
-    } progressEnd{ownsProgress};
+    FileProgressEnd progressEnd{ownsProgress};
 
     if (IsAbortRequested()) {
         recordError(Err::TifReadCancelledBare);
@@ -108,7 +102,7 @@ MM_IMAGE_HANDLE readWholeFile(const char* path) {
     }
     const TiffImageLayout layout = decideTiffLayout(h->dir);
     if (layout.refusal == LayoutRefusal::Colour36) {
-        progressEnd.owns = false;
+        progressEnd.release();
         return ReadTIF36Bit(h.release(), ownsProgress);
     }
     if (layout.refusal != LayoutRefusal::None) {

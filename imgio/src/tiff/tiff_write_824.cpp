@@ -65,11 +65,8 @@ int32_t write824Singles(const std::string& path, MM_IMAGE_HANDLE image) {
     for (int d = 0; d < 10; ++d)
         sizes.Position[d] = d < 2 ? 1 : whole.v_EndIndex.Position[d] + 1;
     const uint32_t planes = MM_CalculateVectorLength(sizes);
-    BeginFileProgress();
-    fileProgress().FileCount = static_cast<int32_t>(planes);
-    struct ProgressEnd {
-        ~ProgressEnd() { ClearFileProgress(); }
-    } progressEnd;
+    BeginFileProgress(static_cast<int32_t>(planes));
+    const FileProgressEnd progressEnd;
     CreatePathFolders(path);
     const std::string base = singlesBase(path);
     const DimSuffixes suffixes = dimSuffixesOf(image, sizes);

@@ -147,13 +147,7 @@ int32_t writeRegion(RegionFileKind kind, const std::string& path, MM_IMAGE_HANDL
     const bool ownsProgress = split && fileProgress().FileCount == 0;
     if (ownsProgress)
         BeginFileProgress();
-    struct ProgressEnd {
-        bool owns;
-        ~ProgressEnd() {
-            if (owns)
-                ClearFileProgress();
-        }
-    } progressEnd{ownsProgress};
+    const FileProgressEnd progressEnd{ownsProgress};
     CreatePathFolders(path);
     ShowProgressPercent(0);
     if (IsAbortRequested())

@@ -22,9 +22,7 @@ int32_t writeSingles(const std::string& path, MM_IMAGE_HANDLE image, bool metada
         return 0;
     }
     BeginFileProgress();
-    struct ProgressEnd {
-        ~ProgressEnd() { ClearFileProgress(); }
-    } progressEnd;
+    const FileProgressEnd progressEnd;
     CreatePathFolders(path);
     const std::string base = singlesBase(path);
     PumpMessages();

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "comlite/object.h"
+#include "platform/ini/ini_document.h"
 
 namespace comlite {
 
@@ -24,18 +25,6 @@ std::string Utf8(const OLECHAR* text) {
 
 BSTR Bstr(const std::string& utf8) {
     return SysAllocStringFromUtf8(utf8.data(), static_cast<UINT>(utf8.size()));
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
-        char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] + 32) : b[i];
-        if (x != y)
-            return false;
-    }
-    return true;
 }
 
 bool IsMissing(const VARIANT& v) {
@@ -93,7 +82,7 @@ HRESULT DispatchTable::GetIDsOfNames(LPOLESTR* names, UINT count, DISPID* ids) c
         std::string member = Utf8(names[0]);
         const DispatchMember* found = nullptr;
         for (const auto& m : members_)
-            if (SameName(m.name, member)) {
+            if (platform::EqualsNoCase(m.name, member)) {
                 found = &m;
                 break;
             }
@@ -106,7 +95,7 @@ HRESULT DispatchTable::GetIDsOfNames(LPOLESTR* names, UINT count, DISPID* ids) c
             std::string param = Utf8(names[i]);
             if (found)
                 for (std::size_t p = 0; p < found->params.size(); ++p)
-                    if (SameName(found->params[p].name, param))
+                    if (platform::EqualsNoCase(found->params[p].name, param))
                         ids[i] = static_cast<DISPID>(p);
             if (ids[i] == DISPID_UNKNOWN)
                 hr = DISP_E_UNKNOWNNAME;

@@ -2,10 +2,13 @@
 
 #include <cstdint>
 
+#include "platform/ini/ini_document.h"
+
 namespace comlite {
 
 namespace {
 
+using platform::EqualsNoCase;
 using platform::registry::Value;
 
 constexpr int kMaxDepth = 64;
@@ -21,18 +24,6 @@ bool IsSpace(char c) {
 
 bool IsGuidChar(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-';
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
-        char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] + 32) : b[i];
-        if (x != y)
-            return false;
-    }
-    return true;
 }
 
 class Lexer {

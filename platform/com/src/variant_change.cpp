@@ -10,10 +10,13 @@
 #include "bstr.h"
 #include "comlite/object.h"
 #include "date_text.h"
+#include "platform/ini/ini_document.h"
 #include "text_number.h"
 #include "variant_types.h"
 
 namespace {
+
+using platform::EqualsNoCase;
 
 using Int = __int128;
 
@@ -196,22 +199,6 @@ HRESULT RealToInteger(double r, VARTYPE vt, Int* out) {
 
 std::string TextOf(BSTR text) {
     return comlite::BstrToUtf8(text);
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
 }
 
 std::string_view Trimmed(const std::string& s) {

@@ -102,18 +102,7 @@ LockResult NamedMutex::lock(int64_t timeoutMs) {
         }
         rc = pthread_mutex_timedlock(m, &deadline);
     }
-    switch (rc) {
-    case 0:
-        return LockResult::Acquired;
-    case EOWNERDEAD:
-        pthread_mutex_consistent(m);
-        return LockResult::Abandoned;
-    case ETIMEDOUT:
-        return LockResult::TimedOut;
-    default:
-        errno = rc;
-        return LockResult::Failed;
-    }
+    return shared_->mutex.lockResult(rc);
 }
 
 int NamedMutex::unlock() {

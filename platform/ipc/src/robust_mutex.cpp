@@ -42,11 +42,14 @@ LockResult RobustMutex::lock(int64_t timeoutMs) {
     int rc = pthread_mutex_trylock(&m);
     if (rc == EBUSY)
         rc = timeoutMs < 0 ? pthread_mutex_lock(&m) : lockWithin(&m, timeoutMs);
+    return lockResult(rc);
+}
+
+LockResult RobustMutex::lockResult(int rc) {
     switch (rc) {
     case 0:
         return LockResult::Acquired;
     case EOWNERDEAD:
-        // The data it guards is used as found; mark the mutex usable again.
         pthread_mutex_consistent(&m);
         return LockResult::Abandoned;
     case ETIMEDOUT:

@@ -62,6 +62,27 @@ LONG classesTarget(std::string_view path, Hive& target) {
     return ERROR_SUCCESS;
 }
 
+// Reads the key at the path: through the classes view the user's and then
+// the machine's, whichever exist.
+template <class Read> LONG readKeys(Hive hive, std::string_view path, Read read) {
+    if (hive == Hive::ClassesRoot) {
+        Classes c;
+        if (LONG rc = loadClasses(path, c); rc != ERROR_SUCCESS)
+            return rc;
+        read(c.userKey);
+        read(c.machineKey);
+        return ERROR_SUCCESS;
+    }
+    Key root;
+    if (LONG rc = LoadHive(hive, root); rc != ERROR_SUCCESS)
+        return rc;
+    const Key* k = Find(root, SplitPath(path));
+    if (!k)
+        return ERROR_FILE_NOT_FOUND;
+    read(k);
+    return ERROR_SUCCESS;
+}
+
 std::string classesPathText(std::string_view path) {
     return std::string("Software\\Classes\\") + std::string(path);
 }
@@ -145,21 +166,8 @@ LONG SubKeys(Hive hive, std::string_view path, std::vector<std::string>& names) 
                 names.push_back(child->name);
         }
     };
-    if (hive == Hive::ClassesRoot) {
-        Classes c;
-        if (LONG rc = loadClasses(path, c); rc != ERROR_SUCCESS)
-            return rc;
-        add(c.userKey);
-        add(c.machineKey);
-    } else {
-        Key root;
-        if (LONG rc = LoadHive(hive, root); rc != ERROR_SUCCESS)
-            return rc;
-        const Key* k = Find(root, SplitPath(path));
-        if (!k)
-            return ERROR_FILE_NOT_FOUND;
-        add(k);
-    }
+    if (LONG rc = readKeys(hive, path, add); rc != ERROR_SUCCESS)
+        return rc;
     auto lower = [](std::string s) {
         for (char& ch : s)
             ch = (ch >= 'A' && ch <= 'Z') ? char(ch - 'A' + 'a') : ch;
@@ -183,22 +191,7 @@ LONG Values(Hive hive, std::string_view path, std::vector<std::pair<std::string,
                 values.push_back(entry);
         }
     };
-    if (hive == Hive::ClassesRoot) {
-        Classes c;
-        if (LONG rc = loadClasses(path, c); rc != ERROR_SUCCESS)
-            return rc;
-        add(c.userKey);
-        add(c.machineKey);
-        return ERROR_SUCCESS;
-    }
-    Key root;
-    if (LONG rc = LoadHive(hive, root); rc != ERROR_SUCCESS)
-        return rc;
-    const Key* k = Find(root, SplitPath(path));
-    if (!k)
-        return ERROR_FILE_NOT_FOUND;
-    add(k);
-    return ERROR_SUCCESS;
+    return readKeys(hive, path, add);
 }
 
 LONG GetValue(Hive hive, std::string_view path, std::string_view name, Value& value) {

@@ -14,6 +14,7 @@
 #include "platform/msgbox_script.h"
 #include "platform/window_handles.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QBarCategoryAxis>
 #include <QBarSet>
@@ -24,6 +25,7 @@
 #include <QGraphicsSimpleTextItem>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
 #include <QPrinter>
@@ -455,6 +457,22 @@ TEST_F(ChartViewsTest, ShowDatabaseBringsTheOwnerBack) {
     owner.window.showMinimized();
     Tfrm_Bar view(&owner.window, {&db, "DATA"}, kParameters, "", std::nullopt, "Slide");
     view.ShowDatabase1Click();
+    EXPECT_FALSE(owner.window.isMinimized());
+}
+
+// The single-database views have no chart options: their menu starts with
+// the series colour, and its commands reach the view.
+TEST_F(ChartViewsTest, TheMenuHoldsTheViewsCommandsWithoutOptions) {
+    ChartFixture db(file, FieldLayout::Current, FortyAndTenCells());
+    Owner owner(file.string());
+    Tfrm_Bar view(&owner.window, {&db, "DATA"}, kParameters, "", std::nullopt, "Slide");
+    QStringList names;
+    for (const QAction* action : view.MainMenu->actions())
+        names << action->objectName() + "=" + action->text();
+    EXPECT_EQ(names, QStringList({"SeriesColour1=Series &Colour", "Print1=&Print",
+                                  "ShowDatabase1=Show Database"}));
+    owner.window.showMinimized();
+    view.findChild<QAction*>("ShowDatabase1")->trigger();
     EXPECT_FALSE(owner.window.isMinimized());
 }
 

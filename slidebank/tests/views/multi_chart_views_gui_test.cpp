@@ -15,6 +15,7 @@
 #include "forms/Tfrm_colours.h"
 #include "platform/msgbox_script.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QChart>
 #include <QCheckBox>
@@ -24,6 +25,7 @@
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrinter>
@@ -512,6 +514,24 @@ TEST_F(MultiChartTest, OptionsChangeTheViewOfTheThreeDChart) {
     Tfrm_ChartOptions::Run = saved;
     EXPECT_EQ(view.View().rotation, 20);
     EXPECT_TRUE(view.LegendEntries().isEmpty());
+}
+
+TEST_F(MultiChartTest, TheMenuStartsWithTheOptionsOfTheView) {
+    Tfrm_3DHistogram view(nullptr, Sources(), kParameters);
+    QStringList names;
+    for (const QAction* action : view.MainMenu->actions())
+        names << action->objectName() + "=" + action->text();
+    EXPECT_EQ(names, QStringList({"Options1=&Options", "SeriesColour1=Series &Colour",
+                                  "Print1=&Print", "ShowDatabase1=Show Database"}));
+    const auto saved = Tfrm_ChartOptions::Run;
+    int shown = 0;
+    Tfrm_ChartOptions::Run = [&shown](Tfrm_ChartOptions&) {
+        ++shown;
+        return false;
+    };
+    view.findChild<QAction*>("Options1")->trigger();
+    Tfrm_ChartOptions::Run = saved;
+    EXPECT_EQ(shown, 1);
 }
 
 } // namespace multi_chart_views_gui_test

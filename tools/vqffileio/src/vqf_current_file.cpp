@@ -76,17 +76,30 @@ template <class Work> int32_t vqfCall(int32_t call, Work work) {
     }
 }
 
-// The present source of the current file, or the code that says why not.
-int32_t vqfPresentSource(const VqfCurrentFile& f, uint32_t code, const VqfSourceRecord** out) {
-    if (!f.loaded())
-        return VQFIO_FILE_NOT_LOADED;
-    if (!isVqfSourceCode(code))
-        return VQFIO_PARAMETER_1_INVALID;
-    const VqfSourceRecord* s = f.container.source(code);
-    if (!s || !s->present)
-        return VQFIO_DATA_NOT_PRESENT;
-    *out = s;
-    return VQFIO_SUCCESS;
+// Runs one call on a present source of the current file (parameter 1);
+// without one the call answers with the code that says why.
+template <class Work> int32_t vqfSourceCall(int32_t call, uint32_t code, Work work) {
+    return vqfCall(call, [&](VqfCurrentFile& f) {
+        if (!f.loaded())
+            return VQFIO_FILE_NOT_LOADED;
+        if (!isVqfSourceCode(code))
+            return VQFIO_PARAMETER_1_INVALID;
+        const VqfSourceRecord* s = f.container.source(code);
+        if (!s || !s->present)
+            return VQFIO_DATA_NOT_PRESENT;
+        return work(f, *s);
+    });
+}
+
+// One count of a present source into *out (parameter 2).
+int32_t vqfSourceCount(int32_t call, uint32_t code, uint32_t* out,
+                       uint32_t VqfSourceRecord::*count) {
+    return vqfSourceCall(call, code, [&](VqfCurrentFile&, const VqfSourceRecord& s) {
+        if (!out)
+            return VQFIO_PARAMETER_2_INVALID;
+        *out = s.*count;
+        return VQFIO_SUCCESS;
+    });
 }
 
 int32_t vqfOpenFile(VqfCurrentFile& f, const char* path) {
@@ -158,86 +171,61 @@ VQFFILEIO_API int32_t VQFIO_IsDataSourcePresent(uint32_t source, int32_t* presen
 }
 
 VQFFILEIO_API int32_t VQFIO_GetNumberFrames(uint32_t source, uint32_t* frames) {
-    return vqffileio::vqfCall(VQFIO_CALL_GET_NUMBER_FRAMES, [&](VqfCurrentFile& f) {
-        const VqfSourceRecord* s = nullptr;
-        if (int32_t r = vqffileio::vqfPresentSource(f, source, &s); r != VQFIO_SUCCESS)
-            return r;
-        if (!frames)
-            return VQFIO_PARAMETER_2_INVALID;
-        *frames = s->frames;
-        return VQFIO_SUCCESS;
-    });
+    return vqffileio::vqfSourceCount(VQFIO_CALL_GET_NUMBER_FRAMES, source, frames,
+                                     &VqfSourceRecord::frames);
 }
 
 VQFFILEIO_API int32_t VQFIO_GetNumberSubImages(uint32_t source, uint32_t* subImages) {
-    return vqffileio::vqfCall(VQFIO_CALL_GET_NUMBER_SUB_IMAGES, [&](VqfCurrentFile& f) {
-        const VqfSourceRecord* s = nullptr;
-        if (int32_t r = vqffileio::vqfPresentSource(f, source, &s); r != VQFIO_SUCCESS)
-            return r;
-        if (!subImages)
-            return VQFIO_PARAMETER_2_INVALID;
-        *subImages = s->subImages;
-        return VQFIO_SUCCESS;
-    });
+    return vqffileio::vqfSourceCount(VQFIO_CALL_GET_NUMBER_SUB_IMAGES, source, subImages,
+                                     &VqfSourceRecord::subImages);
 }
 
 VQFFILEIO_API int32_t VQFIO_GetSubImageInfo(uint32_t source, uint32_t subImage,
                                             uint32_t* firstColumn, uint32_t* firstRow,
                                             uint32_t* lastColumn, uint32_t* lastRow,
                                             uint32_t* binHorizontal, uint32_t* binVertical) {
-    return vqffileio::vqfCall(VQFIO_CALL_GET_SUB_IMAGE_INFO, [&](VqfCurrentFile& f) {
-        const VqfSourceRecord* s = nullptr;
-        if (int32_t r = vqffileio::vqfPresentSource(f, source, &s); r != VQFIO_SUCCESS)
-            return r;
-        // Every sub-image of a frame shares the first one's rectangle and
-        // binning in this container.
-        if (subImage >= s->subImages)
-            return VQFIO_PARAMETER_2_INVALID;
-        uint32_t* outs[6] = {firstColumn, firstRow,      lastColumn,
-                             lastRow,     binHorizontal, binVertical};
-        for (int i = 0; i < 6; ++i)
-            if (!outs[i])
-                return VQFIO_PARAMETER_3_INVALID + i;
-        *firstColumn = s->firstColumn;
-        *firstRow = s->firstRow;
-        *lastColumn = s->lastColumn;
-        *lastRow = s->lastRow;
-        *binHorizontal = s->binHorizontal;
-        *binVertical = s->binVertical;
-        return VQFIO_SUCCESS;
-    });
+    return vqffileio::vqfSourceCall(
+        VQFIO_CALL_GET_SUB_IMAGE_INFO, source, [&](VqfCurrentFile&, const VqfSourceRecord& s) {
+            // Every sub-image of a frame shares the first one's rectangle and
+            // binning in this container.
+            if (subImage >= s.subImages)
+                return VQFIO_PARAMETER_2_INVALID;
+            uint32_t* outs[6] = {firstColumn, firstRow,      lastColumn,
+                                 lastRow,     binHorizontal, binVertical};
+            for (int i = 0; i < 6; ++i)
+                if (!outs[i])
+                    return VQFIO_PARAMETER_3_INVALID + i;
+            *firstColumn = s.firstColumn;
+            *firstRow = s.firstRow;
+            *lastColumn = s.lastColumn;
+            *lastRow = s.lastRow;
+            *binHorizontal = s.binHorizontal;
+            *binVertical = s.binVertical;
+            return VQFIO_SUCCESS;
+        });
 }
 
 VQFFILEIO_API int32_t VQFIO_GetFrameSize(uint32_t source, uint32_t* pixels) {
-    return vqffileio::vqfCall(VQFIO_CALL_GET_FRAME_SIZE, [&](VqfCurrentFile& f) {
-        const VqfSourceRecord* s = nullptr;
-        if (int32_t r = vqffileio::vqfPresentSource(f, source, &s); r != VQFIO_SUCCESS)
-            return r;
-        if (!pixels)
-            return VQFIO_PARAMETER_2_INVALID;
-        *pixels = s->framePixels;
-        return VQFIO_SUCCESS;
-    });
+    return vqffileio::vqfSourceCount(VQFIO_CALL_GET_FRAME_SIZE, source, pixels,
+                                     &VqfSourceRecord::framePixels);
 }
 
 VQFFILEIO_API int32_t VQFIO_GetFrame(uint32_t source, uint32_t frame, float* buffer,
                                      uint32_t pixels) {
-    return vqffileio::vqfCall(VQFIO_CALL_GET_FRAME, [&](VqfCurrentFile& f) {
-        const VqfSourceRecord* s = nullptr;
-        if (int32_t r = vqffileio::vqfPresentSource(f, source, &s); r != VQFIO_SUCCESS)
-            return r;
-        if (frame >= s->frames)
-            return VQFIO_PARAMETER_2_INVALID;
-        if (!buffer)
-            return VQFIO_PARAMETER_3_INVALID;
-        if (pixels != s->framePixels)
-            return VQFIO_PARAMETER_4_INVALID;
-        const vqffileio::VqfFileBytes bytes(f.fd, f.size);
-        return bytes.read(vqffileio::vqfFrameOffset(*s, frame), buffer,
-                          std::size_t{pixels} * sizeof(float))
-                   ? VQFIO_SUCCESS
-                   : VQFIO_FILE_ACCESS_ERROR;
-    });
+    return vqffileio::vqfSourceCall(
+        VQFIO_CALL_GET_FRAME, source, [&](VqfCurrentFile& f, const VqfSourceRecord& s) {
+            if (frame >= s.frames)
+                return VQFIO_PARAMETER_2_INVALID;
+            if (!buffer)
+                return VQFIO_PARAMETER_3_INVALID;
+            if (pixels != s.framePixels)
+                return VQFIO_PARAMETER_4_INVALID;
+            const vqffileio::VqfFileBytes bytes(f.fd, f.size);
+            return bytes.read(vqffileio::vqfFrameOffset(s, frame), buffer,
+                              std::size_t{pixels} * sizeof(float))
+                       ? VQFIO_SUCCESS
+                       : VQFIO_FILE_ACCESS_ERROR;
+        });
 }
 
 VQFFILEIO_API int32_t VQFIO_GetPropertyType(uint32_t source, const char* name, int32_t* type) {

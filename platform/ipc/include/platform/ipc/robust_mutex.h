@@ -26,6 +26,9 @@ struct RobustMutex {
     int init();
     // Waits at most timeoutMs (negative: without limit).
     LockResult lock(int64_t timeoutMs);
+    // What a lock call's return (0 or an errno value) means for this mutex;
+    // an abandoned one is made usable again, its data used as found.
+    LockResult lockResult(int rc);
     // 0 on success, else an errno value (EPERM: not the owner).
     int unlock();
 };
