@@ -4,6 +4,7 @@
 #include "store_session.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
