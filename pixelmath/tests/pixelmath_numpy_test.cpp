@@ -41,9 +41,9 @@ protected:
         for (std::size_t i = 0; i < count; ++i) {
             const int k = pick(random_);
             if (type == MM_32_BIT_FLOAT) {
-                const float specials[] = {0.0f, NAN, INFINITY, -INFINITY, -3.75f, 5e9f};
+                const float oddValues[] = {0.0f, NAN, INFINITY, -INFINITY, -3.75f, 5e9f};
                 const float v =
-                    k < 6 ? specials[k]
+                    k < 6 ? oddValues[k]
                           : std::uniform_real_distribution<float>(-70000.0f, 70000.0f)(random_);
                 bytes.append(reinterpret_cast<const char*>(&v), sizeof v);
             } else if (type == MM_16_BIT_GREY) {

@@ -61,9 +61,9 @@ protected:
                 const int k = pick(random_);
                 double v;
                 if (img.Type == MM_32_BIT_FLOAT) {
-                    const double specials[] = {0.0,   std::nan(""), INFINITY, -INFINITY,
+                    const double oddValues[] = {0.0,   std::nan(""), INFINITY, -INFINITY,
                                                -3.75, 1e12,         -0.0,     5e9};
-                    v = k < 8 ? specials[k]
+                    v = k < 8 ? oddValues[k]
                               : std::uniform_real_distribution<double>(-70000, 70000)(random_);
                 } else if (img.Type == MM_24_BIT_COLOUR) {
                     v = double(std::uniform_int_distribution<int>(0, 0xFFFFFF)(random_));

@@ -258,9 +258,9 @@ template <ImageType T> void CheckFastLoops(PlaneOpsTest& test, int values) {
     const int count = side * side;
     for (int i = 0; i < count; ++i) {
         if constexpr (std::is_floating_point_v<Lane>) {
-            const float specials[] = {0.0f, -0.0f, NAN, INFINITY, -INFINITY, 3e38f, -1e-40f};
-            a[i] = i % 11 < 7 ? specials[i % 11 % 7] : float(i) * 0.37f - 9000.0f;
-            b[i] = i % 13 < 7 ? specials[i % 13 % 7] : float(i % 977) * -1.5f + 700.0f;
+            const float oddValues[] = {0.0f, -0.0f, NAN, INFINITY, -INFINITY, 3e38f, -1e-40f};
+            a[i] = i % 11 < 7 ? oddValues[i % 11 % 7] : float(i) * 0.37f - 9000.0f;
+            b[i] = i % 13 < 7 ? oddValues[i % 13 % 7] : float(i % 977) * -1.5f + 700.0f;
         } else {
             a[i] = Lane(i % values);
             b[i] = Lane((std::int64_t(i) * 40503 + 17) % values);
@@ -328,8 +328,8 @@ template <class L> std::vector<L> StreamedRunLanes(std::uint32_t seed) {
     std::mt19937 random(seed);
     for (std::size_t i = 0; i < lanes.size(); ++i) {
         if constexpr (std::is_floating_point_v<L>) {
-            const float specials[] = {0.0f, -0.0f, NAN, INFINITY, -INFINITY, 3e38f, -1e-40f};
-            lanes[i] = i % 9 < 7 ? specials[i % 9] : float(std::int32_t(random())) * 1e-5f;
+            const float oddValues[] = {0.0f, -0.0f, NAN, INFINITY, -INFINITY, 3e38f, -1e-40f};
+            lanes[i] = i % 9 < 7 ? oddValues[i % 9] : float(std::int32_t(random())) * 1e-5f;
         } else {
             lanes[i] = i % 17 == 0 ? L(0) : L(random());
         }

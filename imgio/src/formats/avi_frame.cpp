@@ -41,11 +41,6 @@ private:
     const uint8_t* p_ = nullptr;
 };
 
-void aviMapBytes(const uint8_t* in, size_t n, const uint8_t* map, uint8_t* out) {
-    for (size_t i = 0; i < n; ++i)
-        out[i] = map[in[i]];
-}
-
 void aviCopyColour(const uint8_t* in, size_t n, size_t step, bool reversed, uint8_t* out) {
     if (!reversed) {
         std::memcpy(out, in, n * step);
@@ -126,14 +121,10 @@ bool fillAviFrame(MM_IMAGE_HANDLE image, const MM_VECTOR& position, uint8_t* fra
             switch (type) {
             case MM_8_BIT_BINARY:
             case MM_8_BIT_GREY:
-                aviMapBytes(in, width, lut, out);
-                break;
             case MM_12_BIT_GREY:
             case MM_16_BIT_GREY:
-                mapU16Row(reinterpret_cast<const uint16_t*>(in), width, mask, lut, out);
-                break;
             case MM_32_BIT_FLOAT:
-                mapFloatRow(reinterpret_cast<const float*>(in), width, min, max, lut, out);
+                mapGreyRow(type, in, width, mask, min, max, lut, out);
                 break;
             default:
                 aviCopyColour(in, width, static_cast<size_t>(bits / 8),

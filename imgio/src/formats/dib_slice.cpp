@@ -141,19 +141,7 @@ void dibMappedRows(MM_IMAGE_HANDLE image, int32_t type, const uint8_t* plane, ui
         for (uint32_t r = first; r < end; ++r) {
             const uint8_t* in = plane + inRow * r;
             uint8_t* out = rows + rowBytes * (height - 1 - r);
-            switch (type) {
-            case MM_12_BIT_GREY:
-            case MM_16_BIT_GREY:
-                mapU16Row(reinterpret_cast<const uint16_t*>(in), width, mask, lut, out);
-                break;
-            case MM_32_BIT_FLOAT:
-                mapFloatRow(reinterpret_cast<const float*>(in), width, min, max, lut, out);
-                break;
-            default:
-                for (uint32_t x = 0; x < width; ++x)
-                    out[x] = lut[in[x]];
-                break;
-            }
+            mapGreyRow(type, in, width, mask, min, max, lut, out);
         }
     });
 }

@@ -39,6 +39,23 @@ void mapFloatRow(const float* in, size_t n, double min, double max, const uint8_
     best(in, n, min, max, padded, out);
 }
 
+void mapGreyRow(int type, const uint8_t* in, size_t n, uint16_t mask, double min, double max,
+                const uint8_t* padded, uint8_t* out) {
+    switch (type) {
+    case MM_12_BIT_GREY:
+    case MM_16_BIT_GREY:
+        mapU16Row(reinterpret_cast<const uint16_t*>(in), n, mask, padded, out);
+        break;
+    case MM_32_BIT_FLOAT:
+        mapFloatRow(reinterpret_cast<const float*>(in), n, min, max, padded, out);
+        break;
+    default:
+        for (size_t i = 0; i < n; ++i)
+            out[i] = padded[in[i]];
+        break;
+    }
+}
+
 void mapU16Plane(const uint16_t* in, uint32_t width, uint32_t height, uint16_t mask,
                  const uint8_t* padded, uint8_t* out, unsigned threads) {
     runDisplayRowBands(width, height, threads, [=](uint32_t first, uint32_t end) {

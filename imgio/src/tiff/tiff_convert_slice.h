@@ -33,6 +33,12 @@ void mapU16Row(const uint16_t* in, size_t n, uint16_t mask, const uint8_t* padde
 void mapFloatRow(const float* in, size_t n, double min, double max, const uint8_t* padded,
                  uint8_t* out);
 
+// One row of any grey type in display bytes: 8-bit samples straight through
+// the table, 12 and 16-bit masked, float scaled as above. `type` is the
+// image's ImageType; colour types are not grey and are the caller's.
+void mapGreyRow(int type, const uint8_t* in, size_t n, uint16_t mask, double min, double max,
+                const uint8_t* padded, uint8_t* out);
+
 // The same for a plane of `height` rows of `width` samples one after
 // another; the rows of a large plane are shared among the row-band pool's
 // threads. `threads` 0 chooses by the plane's size, 1 keeps the caller's
