@@ -42,6 +42,20 @@ int32_t FindDimForName(MM_IMAGE_HANDLE first, std::array<std::string, 10>& names
     return -1;
 }
 
+// The series' first file, read, and `sizes` set to one of its planes (every
+// other dimension 1): the stack is shaped from it.
+MM_IMAGE_HANDLE mlReadFirstFile(const SeriesList& list, const std::string& folder,
+                                MM_VECTOR& sizes) {
+    const MM_IMAGE_HANDLE first = ReadFileByName(seriesJoinPath(folder, list[0].onDisk));
+    if (!first)
+        return 0;
+    for (auto& s : sizes.Position)
+        s = 1;
+    sizes.Position[0] = MM_GetSize(first, 0);
+    sizes.Position[1] = MM_GetSize(first, 1);
+    return first;
+}
+
 } // namespace
 
 std::string seriesFolderOf(const std::string& path) {
@@ -70,14 +84,10 @@ MM_IMAGE_HANDLE StackSeries(const SeriesList& list, const std::string& folder,
     const FileProgressEnd progressEnd;
     if (list.empty())
         return 0;
-    OwnedImage first(ReadFileByName(seriesJoinPath(folder, list[0].onDisk)));
+    MM_VECTOR sizes{};
+    OwnedImage first(mlReadFirstFile(list, folder, sizes));
     if (!first)
         return 0;
-    MM_VECTOR sizes{};
-    for (auto& s : sizes.Position)
-        s = 1;
-    sizes.Position[0] = MM_GetSize(first.get(), 0);
-    sizes.Position[1] = MM_GetSize(first.get(), 1);
     int32_t stackDim = -1;
     for (int32_t d = 2; d < 10; ++d) {
         const uint32_t size = MM_GetSize(first.get(), d);
@@ -156,14 +166,10 @@ MM_IMAGE_HANDLE BuildIndexedSeries(const SeriesList& list, const std::string& fo
     const FileProgressEnd progressEnd;
     if (list.empty())
         return 0;
-    OwnedImage first(ReadFileByName(seriesJoinPath(folder, list[0].onDisk)));
+    MM_VECTOR sizes{};
+    OwnedImage first(mlReadFirstFile(list, folder, sizes));
     if (!first)
         return 0;
-    MM_VECTOR sizes{};
-    for (auto& s : sizes.Position)
-        s = 1;
-    sizes.Position[0] = MM_GetSize(first.get(), 0);
-    sizes.Position[1] = MM_GetSize(first.get(), 1);
     std::array<std::string, 10> names;
     for (int32_t d = 2; d < 10; ++d)
         names[static_cast<size_t>(d)] = seriesDimName(first.get(), d);
