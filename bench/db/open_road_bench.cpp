@@ -6,10 +6,10 @@
 // same run (counter "ratio"; target 1.5 for the signed file). Beside the
 // signed open, its floor: OpenSSL's MD5 of the same content bytes read from
 // the page cache in this process, against the same reference (counter
-// "md5_floor_ratio"); one MD5 stream cannot be split, so no open of a signed
-// file can be faster. The two ways of making the working copy while taking
-// the digest are compared on their own (BM_SignedCopyAndDigest). Closing a
-// modified database (write-back and signing) is measured beside it.
+// "md5_floor_ratio", and the open against it: "vs_md5_floor"); one MD5
+// stream cannot be split, so no open of a signed file can be faster. The two ways of making the
+// working copy while taking the digest are compared on their own (BM_SignedCopyAndDigest). Closing
+// a modified database (write-back and signing) is measured beside it.
 #include "assay_bench_support.h"
 #include "core/db/database_comp.h"
 #include "core/db/integrity_bridge.h"
@@ -156,6 +156,7 @@ void OpenRoad(benchmark::State& state, const fs::path& file, double target, bool
         const double floor = Md5FloorSeconds(file);
         state.counters["md5_floor_ms"] = floor * 1e3;
         state.counters["md5_floor_ratio"] = floor / reference;
+        state.counters["vs_md5_floor"] = best / floor;
     }
 }
 
