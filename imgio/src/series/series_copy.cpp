@@ -39,18 +39,13 @@ bool seriesSamePlanes(MM_IMAGE_HANDLE a, MM_IMAGE_HANDLE b) {
            MM_GetImageType(a) == MM_GetImageType(b);
 }
 
-// One leaf's pixels from the source to the destination; false when the
-// destination leaf cannot be had.
-bool seriesCopyLeaf(MM_IMAGE_HANDLE destination, const MM_VECTOR& to, MM_IMAGE_HANDLE source,
-                    const MM_VECTOR& from) {
-    const MM_HANDLE target = MM_GetData(destination, to);
-    if (target == 0)
-        return false;
+// One leaf's pixels from the source to the destination through both
+// locked views; false when the destination leaf cannot be had.
+bool seriesCopyLeafLocked(MM_HANDLE target, MM_HANDLE origin) {
     void* out = MM_Lock(target, 0);
     if (out == nullptr)
         return false;
     const uint32_t size = MM_GetHandleSize(target);
-    const MM_HANDLE origin = MM_GetData(source, from);
     const void* in = origin != 0 ? MM_Lock(origin, 0) : nullptr;
     if (in != nullptr) {
         std::memcpy(out, in, std::min(size, MM_GetHandleSize(origin)));
@@ -58,6 +53,26 @@ bool seriesCopyLeaf(MM_IMAGE_HANDLE destination, const MM_VECTOR& to, MM_IMAGE_H
     }
     MM_Unlock(target, MM_UNLOCK_WRITTEN_NOW);
     return true;
+}
+
+// One leaf's pixels from the source to the destination; false when the
+// destination leaf cannot be had. Leaves of one size go through the buffer
+// and the store's files; anything else, or a leaf the files cannot carry,
+// through the views.
+bool seriesCopyLeaf(MM_IMAGE_HANDLE destination, const MM_VECTOR& to, MM_IMAGE_HANDLE source,
+                    const MM_VECTOR& from, SeriesLeafBuffer& buffer) {
+    const MM_HANDLE target = MM_GetData(destination, to);
+    if (target == 0)
+        return false;
+    const MM_HANDLE origin = MM_GetData(source, from);
+    const uint32_t size = MM_GetHandleSize(target);
+    if (origin != 0 && size != 0 && MM_GetHandleSize(origin) == size) {
+        uint8_t* bytes = buffer.reserve(size);
+        if (MM_ReadBufferFromLeaf(source, from, bytes, size) != 0 &&
+            MM_WriteBufferToLeaf(destination, to, bytes, size) != 0)
+            return true;
+    }
+    return seriesCopyLeafLocked(target, origin);
 }
 
 MM_VECTOR seriesChannelAt(MM_IMAGE_HANDLE image, uint32_t channel) {
@@ -70,6 +85,12 @@ MM_VECTOR seriesChannelAt(MM_IMAGE_HANDLE image, uint32_t channel) {
 
 } // namespace
 
+uint8_t* SeriesLeafBuffer::reserve(uint32_t bytes) {
+    if (bytes_.size() < bytes)
+        bytes_.resize(bytes);
+    return bytes_.data();
+}
+
 MM_IMAGE_HANDLE ReadFileByName(const std::string& path) {
     if (path.empty() || path.size() > kSeriesMaxPath)
         return 0;
@@ -78,6 +99,12 @@ MM_IMAGE_HANDLE ReadFileByName(const std::string& path) {
 
 int CopyImageAlongDim(MM_IMAGE_HANDLE destination, int32_t dimension, uint32_t index,
                       MM_IMAGE_HANDLE source) {
+    SeriesLeafBuffer buffer;
+    return CopyImageAlongDim(destination, dimension, index, source, buffer);
+}
+
+int CopyImageAlongDim(MM_IMAGE_HANDLE destination, int32_t dimension, uint32_t index,
+                      MM_IMAGE_HANDLE source, SeriesLeafBuffer& buffer) {
     if (!seriesSamePlanes(destination, source))
         return 1;
     MM_VECTOR extents = seriesSizesOf(source);
@@ -90,13 +117,19 @@ int CopyImageAlongDim(MM_IMAGE_HANDLE destination, int32_t dimension, uint32_t i
         MM_STAMP stamp{};
         MM_GetStamp(source, &stamp, from);
         MM_SetStamp(destination, &stamp, to);
-        return seriesCopyLeaf(destination, to, source, from);
+        return seriesCopyLeaf(destination, to, source, from, buffer);
     });
     return all ? 0 : 1;
 }
 
 int CopyImageAtPosition(MM_IMAGE_HANDLE destination, MM_VECTOR position, MM_IMAGE_HANDLE source,
                         const SeriesRoles& roles) {
+    SeriesLeafBuffer buffer;
+    return CopyImageAtPosition(destination, position, source, roles, buffer);
+}
+
+int CopyImageAtPosition(MM_IMAGE_HANDLE destination, MM_VECTOR position, MM_IMAGE_HANDLE source,
+                        const SeriesRoles& roles, SeriesLeafBuffer& buffer) {
     if (!seriesSamePlanes(destination, source))
         return 1;
     MM_VECTOR extents = seriesSizesOf(source);
@@ -111,7 +144,7 @@ int CopyImageAtPosition(MM_IMAGE_HANDLE destination, MM_VECTOR position, MM_IMAG
         MM_GetStamp(source, &stamp, from);
         if (!StampIsZero(stamp))
             MM_SetStamp(destination, &stamp, to);
-        return seriesCopyLeaf(destination, to, source, from);
+        return seriesCopyLeaf(destination, to, source, from, buffer);
     });
     return all ? 0 : 1;
 }
