@@ -194,6 +194,34 @@ TEST_P(NewLeafTest, WrittenImageIsDeletedWithoutMappingItsLeaves) {
     EXPECT_TRUE(listed().empty());
 }
 
+// Under the lazy writer a leaf written "now" in the disk store is left
+// modified in its view for the next write-back of all modified views, so
+// it is written through a view there; the store without folder writes
+// nothing back and takes its file.
+TEST_P(NewLeafTest, UnderTheLazyWriterTheDiskStoreLeavesTheWriteBackToItsSweep) {
+    s().settings.lazyWriter = 1;
+    const uint32_t size = 64 * 64 * 2;
+    const MM_IMAGE_HANDLE image = makeImage(64, 64, 1);
+    ASSERT_NE(image, 0u);
+    const MM_HANDLE leaf = MM_GetData(image, pos({0}));
+    const auto in = pattern(size, 9);
+    ASSERT_EQ(MM_WriteBufferToLeaf(image, pos({0}), in.data(), size), 1);
+    bool modifiedView = false;
+    {
+        imagestore::VolumeGuard v;
+        s().cache.forEach([&](imagestore::CacheNode& n) {
+            modifiedView = modifiedView || (n.blockHandle == leaf && n.view && n.dirty);
+        });
+    }
+    EXPECT_EQ(modifiedView, GetParam());
+    MM_PurgeDirtyBlocks();
+    EXPECT_EQ(fileBytes(leafFile(leaf)), in);
+    std::vector<uint8_t> out(size);
+    ASSERT_EQ(MM_ReadBufferFromLeaf(image, pos({0}), out.data(), size), 1);
+    EXPECT_EQ(out, in);
+    EXPECT_EQ(lockCount(image), 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(DiskAndMemory, NewLeafTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& p) {
                              return p.param ? "Disk" : "WithoutFolder";

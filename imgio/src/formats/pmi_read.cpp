@@ -8,6 +8,7 @@
 #include "pixel/plane_view.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 
 namespace imgio::pmi {
