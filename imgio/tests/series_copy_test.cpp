@@ -1,5 +1,5 @@
-// The leaf copies of the series builders through one reused buffer and the
-// store's files: every pixel lands where the views would have put it,
+// The leaf copies of the series builders through the thread's scratch and
+// the store's files: every pixel lands where the views would have put it,
 // whatever views of either leaf this process holds, in a store of its own
 // and in a shared one.
 #include "series_copy.h"
@@ -75,9 +75,8 @@ protected:
 };
 
 TEST_P(SeriesLeafCopyTest, PlanesOfEverySizeLandWhereTheViewsPutThem) {
-    // One buffer for every shape, the largest first: later leaves are
-    // smaller than the buffer.
-    imgio::SeriesLeafBuffer buffer;
+    // The largest first: the thread's scratch then holds more than the
+    // later leaves.
     for (const PlaneShape* shape : {&kCopyShapes[2], &kCopyShapes[0], &kCopyShapes[1]}) {
         SCOPED_TRACE(shape->name);
         // A file of two time points by two Z planes: its four leaves go to
@@ -94,7 +93,7 @@ TEST_P(SeriesLeafCopyTest, PlanesOfEverySizeLandWhereTheViewsPutThem) {
         MM_VECTOR position{};
         position.Position[2] = 1;
         position.Position[3] = 3;
-        ASSERT_EQ(imgio::CopyImageAtPosition(stack, position, file, roles, buffer), 0);
+        ASSERT_EQ(imgio::CopyImageAtPosition(stack, position, file, roles), 0);
         // The file's image goes as the builders delete it; the stack keeps
         // its pixels.
         ASSERT_EQ(MM_DeleteImage(file), 1);
@@ -137,8 +136,7 @@ TEST_P(SeriesLeafCopyTest, ViewsHeldOfEitherLeafSeeTheCopy) {
     auto* heldView = held ? static_cast<const uint16_t*>(MM_Lock(held, 0)) : nullptr;
     ASSERT_NE(heldView, nullptr);
 
-    imgio::SeriesLeafBuffer buffer;
-    EXPECT_EQ(imgio::CopyImageAlongDim(stack, 3, 0, file, buffer), 0);
+    EXPECT_EQ(imgio::CopyImageAlongDim(stack, 3, 0, file), 0);
     EXPECT_EQ(std::vector<uint16_t>(heldView, heldView + bytes / 2), planeOf(shape, 2));
     MM_Unlock(held, MM_UNLOCK_WRITTEN_NOW);
     for (uint32_t z = 0; z < 3; ++z) {

@@ -3,18 +3,16 @@
 #include "microvoxel_write.h"
 #include "background_file_writer.h"
 #include "file_progress.h"
+#include "fill_scratch.h"
 #include "fixed_source.h"
 #include "last_error.h"
 #include "microvoxel_format.h"
 #include "microvoxel_frames.h"
 #include "region_writer.h"
-#include "staging_buffer.h"
 
 #include "imgio/imgio.h"
 
 #include <algorithm>
-#include <new>
-#include <optional>
 #include <vector>
 
 namespace imgio {
@@ -70,11 +68,9 @@ int32_t mvxWriteFrames(const std::string& path, MM_IMAGE_HANDLE image, const Mvx
     const size_t batchFrames =
         std::clamp<size_t>(kMvxBatchBytes / std::max<size_t>(frameBytes, 1), 1, run.count);
     // Two batches: one being written while the next is made.
-    std::optional<StagingBuffer> staging[2];
-    try {
-        for (auto& buffer : staging)
-            buffer.emplace(batchFrames * frameBytes);
-    } catch (const std::bad_alloc&) {
+    const FillScratch staging[2] = {FillScratch(batchFrames * frameBytes),
+                                    FillScratch(batchFrames * frameBytes)};
+    if (!staging[0].data() || !staging[1].data()) {
         recordError(Err::MvxWriteLock, path);
         return 0;
     }
@@ -96,7 +92,7 @@ int32_t mvxWriteFrames(const std::string& path, MM_IMAGE_HANDLE image, const Mvx
         }
         // The batch made two batches ago used this buffer: written by now.
         writer.waitUntilPending(1);
-        uint8_t* frames = staging[batch % 2]->data();
+        uint8_t* frames = staging[batch % 2].data();
         maker.makeFrames(positions.data(), count, frames);
         writer.write(frames, count * frameBytes);
         k += static_cast<uint32_t>(count);

@@ -119,7 +119,6 @@ MM_IMAGE_HANDLE StackSeries(const SeriesList& list, const std::string& folder,
             MM_SetDimName(image.get(), d, seriesDimName(first.get(), d).c_str());
     const bool stackIsChannel = MM_GetChannelDim(image.get()) == stackDim;
 
-    SeriesLeafBuffer buffer;
     uint32_t copied = 0;
     for (size_t i = 0; i < list.size(); ++i) {
         OwnedImage file(i == 0 ? first.release()
@@ -127,7 +126,7 @@ MM_IMAGE_HANDLE StackSeries(const SeriesList& list, const std::string& folder,
         if (file) {
             if (stackIsChannel)
                 copySeriesChannel(image.get(), copied, file.get(), 0);
-            if (CopyImageAlongDim(image.get(), stackDim, copied, file.get(), buffer) == 0)
+            if (CopyImageAlongDim(image.get(), stackDim, copied, file.get()) == 0)
                 ++copied;
         }
         file.reset();
@@ -229,7 +228,6 @@ MM_IMAGE_HANDLE BuildIndexedSeries(const SeriesList& list, const std::string& fo
     for (int32_t d = 2; d < 10; ++d)
         MM_SetDimName(image.get(), d, names[static_cast<size_t>(d)].c_str());
 
-    SeriesLeafBuffer buffer;
     int32_t lastWavelength = -1;
     for (size_t i = 0; i < list.size(); ++i) {
         OwnedImage file(i == 0 ? first.release()
@@ -258,7 +256,7 @@ MM_IMAGE_HANDLE BuildIndexedSeries(const SeriesList& list, const std::string& fo
                 lastWavelength = w;
                 copySeriesChannel(image.get(), static_cast<uint32_t>(w), file.get(), 0);
             }
-            CopyImageAtPosition(image.get(), position, file.get(), fileRoles, buffer);
+            CopyImageAtPosition(image.get(), position, file.get(), fileRoles);
         }
         file.reset();
         if (IsAbortRequested())

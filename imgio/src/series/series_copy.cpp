@@ -1,6 +1,7 @@
 // Plane, stamp, LUT and name copies of the series builders.
 #include "series_copy.h"
 
+#include "fill_scratch.h"
 #include "open_road.h"
 
 #include <algorithm>
@@ -56,19 +57,22 @@ bool seriesCopyLeafLocked(MM_HANDLE target, MM_HANDLE origin) {
 }
 
 // One leaf's pixels from the source to the destination; false when the
-// destination leaf cannot be had. Leaves of one size go through the buffer
-// and the store's files; anything else, or a leaf the files cannot carry,
-// through the views.
+// destination leaf cannot be had. Leaves of one size go through the
+// thread's scratch and the store's files, so neither is mapped: a fresh
+// view costs a fault per page, and the file's image then has no view to
+// drop when it is deleted. Anything else, or a leaf the files cannot
+// carry, goes through the views.
 bool seriesCopyLeaf(MM_IMAGE_HANDLE destination, const MM_VECTOR& to, MM_IMAGE_HANDLE source,
-                    const MM_VECTOR& from, SeriesLeafBuffer& buffer) {
+                    const MM_VECTOR& from) {
     const MM_HANDLE target = MM_GetData(destination, to);
     if (target == 0)
         return false;
     const MM_HANDLE origin = MM_GetData(source, from);
     const uint32_t size = MM_GetHandleSize(target);
     if (origin != 0 && size != 0 && MM_GetHandleSize(origin) == size) {
-        uint8_t* bytes = buffer.reserve(size);
-        if (MM_ReadBufferFromLeaf(source, from, bytes, size) != 0 &&
+        const FillScratch scratch(size);
+        uint8_t* bytes = scratch.data();
+        if (bytes != nullptr && MM_ReadBufferFromLeaf(source, from, bytes, size) != 0 &&
             MM_WriteBufferToLeaf(destination, to, bytes, size) != 0)
             return true;
     }
@@ -85,12 +89,6 @@ MM_VECTOR seriesChannelAt(MM_IMAGE_HANDLE image, uint32_t channel) {
 
 } // namespace
 
-uint8_t* SeriesLeafBuffer::reserve(uint32_t bytes) {
-    if (bytes_.size() < bytes)
-        bytes_.resize(bytes);
-    return bytes_.data();
-}
-
 MM_IMAGE_HANDLE ReadFileByName(const std::string& path) {
     if (path.empty() || path.size() > kSeriesMaxPath)
         return 0;
@@ -99,12 +97,6 @@ MM_IMAGE_HANDLE ReadFileByName(const std::string& path) {
 
 int CopyImageAlongDim(MM_IMAGE_HANDLE destination, int32_t dimension, uint32_t index,
                       MM_IMAGE_HANDLE source) {
-    SeriesLeafBuffer buffer;
-    return CopyImageAlongDim(destination, dimension, index, source, buffer);
-}
-
-int CopyImageAlongDim(MM_IMAGE_HANDLE destination, int32_t dimension, uint32_t index,
-                      MM_IMAGE_HANDLE source, SeriesLeafBuffer& buffer) {
     if (!seriesSamePlanes(destination, source))
         return 1;
     MM_VECTOR extents = seriesSizesOf(source);
@@ -117,19 +109,13 @@ int CopyImageAlongDim(MM_IMAGE_HANDLE destination, int32_t dimension, uint32_t i
         MM_STAMP stamp{};
         MM_GetStamp(source, &stamp, from);
         MM_SetStamp(destination, &stamp, to);
-        return seriesCopyLeaf(destination, to, source, from, buffer);
+        return seriesCopyLeaf(destination, to, source, from);
     });
     return all ? 0 : 1;
 }
 
 int CopyImageAtPosition(MM_IMAGE_HANDLE destination, MM_VECTOR position, MM_IMAGE_HANDLE source,
                         const SeriesRoles& roles) {
-    SeriesLeafBuffer buffer;
-    return CopyImageAtPosition(destination, position, source, roles, buffer);
-}
-
-int CopyImageAtPosition(MM_IMAGE_HANDLE destination, MM_VECTOR position, MM_IMAGE_HANDLE source,
-                        const SeriesRoles& roles, SeriesLeafBuffer& buffer) {
     if (!seriesSamePlanes(destination, source))
         return 1;
     MM_VECTOR extents = seriesSizesOf(source);
@@ -144,7 +130,7 @@ int CopyImageAtPosition(MM_IMAGE_HANDLE destination, MM_VECTOR position, MM_IMAG
         MM_GetStamp(source, &stamp, from);
         if (!StampIsZero(stamp))
             MM_SetStamp(destination, &stamp, to);
-        return seriesCopyLeaf(destination, to, source, from, buffer);
+        return seriesCopyLeaf(destination, to, source, from);
     });
     return all ? 0 : 1;
 }

@@ -8,7 +8,6 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace imgio {
 
@@ -20,28 +19,12 @@ using SeriesRoles = std::array<int32_t, 10>;
 // its path is longer than a file record holds.
 MM_IMAGE_HANDLE ReadFileByName(const std::string& path);
 
-// Carries one leaf at a time from a file's image to the series image
-// through the store's files, so that neither leaf is mapped (a fresh view
-// costs a fault per page, and the file's image maps nothing to drop when it
-// is deleted). One buffer serves a whole build: its pages are made once.
-class SeriesLeafBuffer {
-public:
-    uint8_t* reserve(uint32_t bytes);
-
-private:
-    std::vector<uint8_t> bytes_;
-};
-
 // 0 when every leaf of the source went to the destination with the
 // dimension's entry set to index; 1 otherwise.
-int CopyImageAlongDim(MM_IMAGE_HANDLE destination, int32_t dimension, uint32_t index,
-                      MM_IMAGE_HANDLE source, SeriesLeafBuffer& buffer);
 int CopyImageAlongDim(MM_IMAGE_HANDLE destination, int32_t dimension, uint32_t index,
                       MM_IMAGE_HANDLE source);
 // 0 when every leaf of the source went to the destination at position plus
 // its own index along the dimensions of role 2; 1 otherwise.
-int CopyImageAtPosition(MM_IMAGE_HANDLE destination, MM_VECTOR position, MM_IMAGE_HANDLE source,
-                        const SeriesRoles& roles, SeriesLeafBuffer& buffer);
 int CopyImageAtPosition(MM_IMAGE_HANDLE destination, MM_VECTOR position, MM_IMAGE_HANDLE source,
                         const SeriesRoles& roles);
 

@@ -196,7 +196,6 @@ MM_IMAGE_HANDLE impBuild(const FM_IMPORT_REQUEST& r, ImpAxes axes) {
 
     const std::string timeTag = impText(r.TimeTag);
     const std::string zTag = impText(r.ZTag);
-    SeriesLeafBuffer buffer;
     int32_t lastWavelength = -1;
     for (size_t i = 0; i < list->size(); ++i) {
         const std::string& name = (*list)[i].onDisk;
@@ -208,8 +207,7 @@ MM_IMAGE_HANDLE impBuild(const FM_IMPORT_REQUEST& r, ImpAxes axes) {
             const int64_t t = tNumber < 0 ? -1 : static_cast<int64_t>(tNumber) - r.FirstTime;
             const int64_t z = zNumber < 0 ? -1 : static_cast<int64_t>(zNumber) - r.FirstZ;
             if (axes == ImpAxes::Z) {
-                CopyImageAlongDim(image.get(), zDim, impIndex(z, sizes.Position[zDim]), file.get(),
-                                  buffer);
+                CopyImageAlongDim(image.get(), zDim, impIndex(z, sizes.Position[zDim]), file.get());
             } else {
                 MM_VECTOR position{};
                 if (plan.w)
@@ -219,7 +217,7 @@ MM_IMAGE_HANDLE impBuild(const FM_IMPORT_REQUEST& r, ImpAxes axes) {
                 if (plan.t)
                     position.Position[tDim] =
                         t < 0 ? sizes.Position[tDim] : impIndex(t * perFile, sizes.Position[tDim]);
-                CopyImageAtPosition(image.get(), position, file.get(), roles, buffer);
+                CopyImageAtPosition(image.get(), position, file.get(), roles);
             }
             if (plan.w && w >= 0 && w != lastWavelength) {
                 lastWavelength = w;
@@ -292,7 +290,6 @@ MM_IMAGE_HANDLE ImportWavelengths(const FM_IMPORT_REQUEST& r) {
         MM_SetDimName(image.get(), d, seriesDimName(first.get(), d).c_str());
     MM_SetDimName(image.get(), wDim, "Wavelength");
     MM_SetChannelDim(image.get(), wDim);
-    SeriesLeafBuffer buffer;
     for (size_t i = 0; i < files; ++i) {
         OwnedImage file;
         if (i == 0) {
@@ -305,7 +302,7 @@ MM_IMAGE_HANDLE ImportWavelengths(const FM_IMPORT_REQUEST& r) {
         if (file) {
             setSeriesChannel(image.get(), static_cast<uint32_t>(i), file.get(),
                              impText(r.WavelengthNames[i]));
-            CopyImageAlongDim(image.get(), wDim, static_cast<uint32_t>(i), file.get(), buffer);
+            CopyImageAlongDim(image.get(), wDim, static_cast<uint32_t>(i), file.get());
         }
         file.reset();
         PumpMessages();
