@@ -65,8 +65,8 @@ int32_t mvxWriteFrames(const std::string& path, MM_IMAGE_HANDLE image, const Mvx
         NextFileProgress();
     const MvxFrameMaker maker(image);
     const size_t frameBytes = maker.frameBytes();
-    const size_t batchFrames =
-        std::clamp<size_t>(kMvxBatchBytes / std::max<size_t>(frameBytes, 1), 1, run.count);
+    const size_t batchFrames = std::max<size_t>(
+        1, std::min<size_t>(kMvxBatchBytes / std::max<size_t>(frameBytes, 1), run.count));
     // Two batches: one being written while the next is made.
     const FillScratch staging[2] = {FillScratch(batchFrames * frameBytes),
                                     FillScratch(batchFrames * frameBytes)};
