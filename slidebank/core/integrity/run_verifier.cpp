@@ -109,7 +109,9 @@ RunsVerdict VerifyRuns(std::vector<std::unique_ptr<ChecksumTable::Run>>& runs, s
                     lock.lock();
                 }
             }
-            if (shared.finished == runs.size())
+            // Records counted while progress was shown are shown before the
+            // end, so the last position is the whole table's.
+            if (shared.finished == runs.size() && shared.records == shown)
                 break;
         }
     }
