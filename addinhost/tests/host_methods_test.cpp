@@ -2,6 +2,7 @@
 // a plug-in calls it: the converted arguments and results, the missing
 // callback's box or silence, and an exception from the callback turned into
 // DISP_E_EXCEPTION with the thread's error information.
+#include <cstring>
 #include <memory>
 #include <vector>
 

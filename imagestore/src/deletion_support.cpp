@@ -5,6 +5,7 @@
 #include "store_trace.h"
 #include "views.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -60,8 +61,11 @@ const char* deletionText() {
     return currentText;
 }
 
+// Longer texts are cut to the buffer, as the progress line shows no more.
 void setDeletionText(const char* text) {
-    std::snprintf(currentText, sizeof currentText, "%s", text);
+    const size_t length = std::min(std::strlen(text), sizeof currentText - 1);
+    std::memcpy(currentText, text, length);
+    currentText[length] = '\0';
 }
 
 void relayDeletionStep(MM_IMAGE_HANDLE image, const char* format, ...) {

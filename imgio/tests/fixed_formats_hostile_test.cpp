@@ -6,6 +6,7 @@
 #include "biorad_pic_file.h"
 #include "fixed_formats_support.h"
 
+#include <cstring>
 #include <functional>
 
 namespace fixedformats {

@@ -3,6 +3,7 @@
 // here, and pairs written here read there.
 #include "ics_test_support.h"
 
+#include <cstring>
 #include <sstream>
 
 namespace icslibics {

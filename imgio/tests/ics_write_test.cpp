@@ -5,6 +5,7 @@
 #include "ics_header.h"
 #include "ics_test_support.h"
 
+#include <cstring>
 #include <sstream>
 
 namespace icswrite {

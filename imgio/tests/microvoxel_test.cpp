@@ -8,6 +8,8 @@
 #include "platform/global_memory.h"
 #include "tonecompat/tonecompat.h"
 
+#include <cstring>
+
 namespace fixedformats {
 
 class MicroVoxel : public FixedFormatsTest {

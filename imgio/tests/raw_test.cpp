@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace rawtest {
 
 namespace fs = std::filesystem;

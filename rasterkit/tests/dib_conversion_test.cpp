@@ -1,5 +1,6 @@
 // Bitmaps to images and back: DIBToMMim, CREATE24DIB, BIT8TOBIT24, and the
 // picture put through a mask (ANNOTATEDIB, the burn and the grey copy).
+#include <cstring>
 #include <random>
 
 #include "burning.h"

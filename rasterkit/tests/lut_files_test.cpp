@@ -1,6 +1,7 @@
 // LUTs as 16-bit triplets: the image's LUT, the ASCII and raw LUT files,
 // colour wedges and a bitmap's colour table.
 #include <cstdio>
+#include <cstring>
 
 #include "lut_tables.h"
 #include "raster_fixture.h"

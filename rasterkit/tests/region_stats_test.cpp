@@ -3,6 +3,8 @@
 #include "elliptical_region.h"
 #include "raster_fixture.h"
 
+#include <cstring>
+
 namespace rastertest {
 
 TEST(EllipticalRegion, BoxOfFiveGivesHalfSpansZeroOneTwoOneZero) {

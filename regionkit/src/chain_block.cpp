@@ -4,6 +4,7 @@
 
 #include "platform/global_memory.h"
 
+#include <cstring>
 #include <vector>
 
 namespace regionkit {

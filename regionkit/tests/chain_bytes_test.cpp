@@ -2,6 +2,7 @@
 
 #include "chain_test_support.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 

@@ -1,6 +1,7 @@
 #include "measure_support.h"
 
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 #include <gtest/gtest.h>

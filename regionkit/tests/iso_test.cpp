@@ -2,6 +2,7 @@
 
 #include "platform/msgbox_script.h"
 
+#include <cstring>
 #include <random>
 
 #include <gtest/gtest.h>

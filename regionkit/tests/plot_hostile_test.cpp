@@ -5,6 +5,7 @@
 #include "testsupport/testsupport.h"
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <random>

@@ -5,6 +5,7 @@
 #include "platform/global_memory.h"
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>

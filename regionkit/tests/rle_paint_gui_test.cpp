@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+#include <cstring>
 #include <map>
 #include <random>
 #include <set>

@@ -2,6 +2,7 @@
 // unknown handle gives each export's null result. No exception leaves them.
 #include <QWidget>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>

@@ -1,6 +1,7 @@
 // Bitmaps of random planes of every converted type, saved as files, read
 // back by Pillow and ImageMagick and compared with numpy's model.
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 

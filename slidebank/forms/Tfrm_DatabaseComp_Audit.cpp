@@ -22,6 +22,8 @@
 #include "forms/TextGridPrinter.h"
 #include "platform/msgbox.h"
 
+#include <cstring>
+
 using slidebank::db::FieldType;
 using slidebank::db::Table;
 

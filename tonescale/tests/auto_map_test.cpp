@@ -4,6 +4,7 @@
 #include "tonescale_fixture.h"
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <sstream>
 

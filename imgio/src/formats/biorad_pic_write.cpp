@@ -8,6 +8,8 @@
 
 #include "imgio/imgio.h"
 
+#include <cstring>
+
 namespace imgio {
 namespace {
 

@@ -2,6 +2,7 @@
 #include "camera_file_io.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace imgio::camera {
 

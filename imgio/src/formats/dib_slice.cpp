@@ -211,15 +211,12 @@ HGLOBAL MakeSliceDIB(MM_IMAGE_HANDLE image, MM_VECTOR position, HGLOBAL earlier,
             GlobalFree(earlier);
         return 0;
     }
-    BeginBusy();
-    HGLOBAL block = 0;
+    const BusyScope busy;
     try {
-        block = dibMakeSlice(image, position, earlier, threads);
+        return dibMakeSlice(image, position, earlier, threads);
     } catch (...) {
-        block = 0;
+        return 0;
     }
-    EndBusy();
-    return block;
 }
 
 } // namespace imgio

@@ -89,15 +89,13 @@ int32_t dibWritePlane(const std::string& path, MM_IMAGE_HANDLE image, const MM_V
 }
 
 template <class Body> int32_t dibGuardedWrite(const char* path, Body body) {
-    BeginBusy();
-    int32_t result = 0;
+    const BusyScope busy;
     try {
-        result = body(path ? std::string(path) : std::string());
+        return body(path ? std::string(path) : std::string());
     } catch (...) {
         recordError(Err::DibWriteCreateLow);
+        return 0;
     }
-    EndBusy();
-    return result;
 }
 
 int32_t dibSliceWriter(const char* path, MM_IMAGE_HANDLE image, MM_VECTOR* position);

@@ -77,15 +77,12 @@ MM_IMAGE_HANDLE readGreyPlaneFile(const char* path, GreyFormat format) {
 MM_IMAGE_HANDLE readGreyPlaneGuarded(const char* path, GreyFormat format) {
     if (!path)
         return 0;
-    BeginBusy();
-    MM_IMAGE_HANDLE image = 0;
+    const BusyScope busy;
     try {
-        image = readGreyPlaneFile(path, format);
+        return readGreyPlaneFile(path, format);
     } catch (const std::exception&) {
-        image = 0;
+        return 0;
     }
-    EndBusy();
-    return image;
 }
 
 } // namespace

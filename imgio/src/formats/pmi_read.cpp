@@ -8,6 +8,7 @@
 #include "pixel/plane_view.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 
 namespace imgio::pmi {
@@ -88,13 +89,10 @@ MM_IMAGE_HANDLE pmiReadFile(const char* path) {
 extern "C" IMGIO_API MM_IMAGE_HANDLE ReadPMI(const char* path) {
     if (!path)
         return 0;
-    imgio::BeginBusy();
-    MM_IMAGE_HANDLE image = 0;
+    const imgio::BusyScope busy;
     try {
-        image = imgio::pmi::pmiReadFile(path);
+        return imgio::pmi::pmiReadFile(path);
     } catch (const std::exception&) {
-        image = 0;
+        return 0;
     }
-    imgio::EndBusy();
-    return image;
 }

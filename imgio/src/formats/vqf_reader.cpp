@@ -191,15 +191,13 @@ VqfReadOutcome readVqfFile(const char* path) {
 }
 
 MM_IMAGE_HANDLE ReadVQF(const char* path) {
-    BeginBusy();
+    const BusyScope busy;
     try {
         const VqfReadOutcome outcome = readVqfFile(path);
         if (!outcome.image)
             platform::ShowMessageBox(outcome.errors, "Error", MB_TASKMODAL | MB_ICONWARNING);
-        EndBusy();
         return outcome.image;
     } catch (const std::exception&) {
-        EndBusy();
         return 0;
     }
 }
