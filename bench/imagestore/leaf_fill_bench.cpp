@@ -7,21 +7,37 @@
 // disk store), and numpy filling np.empty from a ready array ("vs_numpy").
 // Arguments: store kind (0 without folder, its files on tmpfs; 1 disk
 // store), image (0: 512 x 512 x 200, 1: 2048 x 2048 x 64).
+//
+// BM_WriteNewImage fills every leaf of a new image through
+// MM_WriteBufferToLeaf from one reused plane buffer instead, the image made
+// by MM_CreateStack (its leaves made by the allocation thread, or by the
+// writer when it overtakes the thread) or by MM_CreateDefoliatedNDIM (no
+// leaf made before it is written). Besides the references above, counter
+// "ratio": the store without folder against numpy writing the same bytes to
+// one file on tmpfs (target 3), the disk store against `dd conv=fdatasync`
+// of the same bytes into the store's folder (target 2).
 #include "bench_store.h"
 #include "imagestore/imagestore.h"
 #include "python_timings.h"
 
 #include <benchmark/benchmark.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -151,6 +167,151 @@ BENCHMARK(BM_FillNewImage)
     ->Args({0, 1})
     ->Args({1, 0})
     ->Args({1, 1})
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// numpy's best of five: the image written from a ready array to one new
+// file on tmpfs.
+double NumpyFileSeconds(const FillShape& shape) {
+    static std::map<size_t, double> seconds;
+    auto it = seconds.find(shape.planeBytes() * shape.depth);
+    if (it != seconds.end())
+        return it->second;
+    const std::string script = R"(import os, sys, tempfile, time
+import numpy as np
+w, h, d = (int(x) for x in sys.argv[1:4])
+a = np.full((d, h, w), 7, dtype=np.uint16)
+best = 1e30
+for _ in range(5):
+    fd, path = tempfile.mkstemp(dir="/dev/shm")
+    os.close(fd)
+    os.remove(path)
+    t = time.perf_counter()
+    a.tofile(path)
+    best = min(best, time.perf_counter() - t)
+    os.remove(path)
+print("tofile", best)
+)";
+    const auto timings = bench_support::PythonTimings(
+        script,
+        {std::to_string(shape.width), std::to_string(shape.height), std::to_string(shape.depth)});
+    const auto found = timings.find("tofile");
+    const double s = found == timings.end() ? 0 : found->second;
+    seconds[shape.planeBytes() * shape.depth] = s;
+    return s;
+}
+
+// dd's best of three: the image's bytes written to a new file in the folder
+// and synchronised before it ends.
+double DdSeconds(const FillShape& shape, const std::filesystem::path& folder) {
+    const std::string file = (folder / "dd-reference.raw").string();
+    const std::vector<std::string> argv = {"dd",
+                                           "if=/dev/zero",
+                                           "of=" + file,
+                                           "bs=" + std::to_string(shape.planeBytes()),
+                                           "count=" + std::to_string(shape.depth),
+                                           "conv=fdatasync",
+                                           "status=none"};
+    std::vector<char*> args;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    double best = 0;
+    for (int run = 0; run < 3; ++run) {
+        const auto start = FillClock::now();
+        pid_t pid = 0;
+        int status = 0;
+        if (posix_spawnp(&pid, "dd", nullptr, nullptr, args.data(), environ) != 0 ||
+            waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            return 0;
+        const double seconds = FillSecondsSince(start);
+        best = run == 0 ? seconds : std::min(best, seconds);
+        unlink(file.c_str());
+    }
+    return best;
+}
+
+enum class NewImage { Stack, Defoliated };
+
+// Creates the image and writes every leaf from the one plane buffer; for a
+// stack also waits for the store to report its leaves allocated. 0 when any
+// step fails.
+MM_IMAGE_HANDLE WriteNewImage(const FillShape& shape, const std::vector<uint8_t>& plane,
+                              NewImage kind) {
+    const int before = bench_support::storeAllocationsDone();
+    MM_VECTOR sizes{};
+    for (auto& size : sizes.Position)
+        size = 1;
+    sizes.Position[0] = shape.width;
+    sizes.Position[1] = shape.height;
+    sizes.Position[2] = shape.depth;
+    const MM_IMAGE_HANDLE image = kind == NewImage::Stack
+                                      ? MM_CreateNDIM(sizes, MM_16_BIT_GREY, 1)
+                                      : MM_CreateDefoliatedNDIM(sizes, MM_16_BIT_GREY, 1);
+    if (image == 0)
+        return 0;
+    MM_VECTOR at{};
+    for (uint32_t z = 0; z < shape.depth; ++z) {
+        at.Position[2] = z;
+        if (MM_WriteBufferToLeaf(image, at, plane.data(), uint32_t(plane.size())) != 1) {
+            MM_DeleteImage(image);
+            return 0;
+        }
+    }
+    for (int i = 0;
+         kind == NewImage::Stack && i < 600000 && bench_support::storeAllocationsDone() == before;
+         ++i)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    return image;
+}
+
+void BM_WriteNewImage(benchmark::State& state) {
+    const bool disk = state.range(0) == 1;
+    const FillShape& shape = kFillShapes[state.range(1)];
+    const auto kind = static_cast<NewImage>(state.range(2));
+    bench_support::StoreOptions options;
+    options.diskStore = disk;
+    bench_support::PrivateStore store("leaf_write_bench", options);
+    if (!store.ready()) {
+        state.SkipWithError("the image store could not be opened");
+        return;
+    }
+    const std::vector<uint8_t> plane(shape.planeBytes(), 7);
+    std::vector<double> ours, fresh;
+    for (auto _ : state) {
+        fresh.push_back(FreshMemcpySeconds(shape, plane));
+        const auto start = FillClock::now();
+        const MM_IMAGE_HANDLE image = WriteNewImage(shape, plane, kind);
+        const double seconds = FillSecondsSince(start);
+        if (image == 0) {
+            state.SkipWithError("the image could not be written");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        ours.push_back(seconds);
+        MM_DeleteImage(image);
+    }
+    const double numpy = NumpyFillSeconds(shape);
+    const double reference =
+        disk ? DdSeconds(shape, store.root() / "store") : NumpyFileSeconds(shape);
+    state.counters["ours_ms"] = MedianOf(ours) * 1e3;
+    state.counters["fresh_memcpy_ms"] = MedianOf(fresh) * 1e3;
+    state.counters["vs_fresh_memcpy"] = MedianOf(ours) / MedianOf(fresh);
+    if (numpy > 0) {
+        state.counters["numpy_ms"] = numpy * 1e3;
+        state.counters["vs_numpy"] = MedianOf(ours) / numpy;
+    }
+    if (reference > 0) {
+        state.counters[disk ? "dd_ms" : "numpy_file_ms"] = reference * 1e3;
+        state.counters["ratio"] = MedianOf(ours) / reference;
+    }
+    state.counters["target"] = disk ? 2.0 : 3.0;
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(plane.size() * shape.depth));
+}
+BENCHMARK(BM_WriteNewImage)
+    ->ArgNames({"disk", "image", "defoliated"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})
     ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -5,7 +5,8 @@
 //   /usr/bin/python3, / ReadICS of it (target >= 1.0)
 // The outside programs are timed from start to exit, as a user runs them.
 // Each reader's row also prints the floor the image store sets: creating
-// the image and filling its planes with memcpy, against the same reference.
+// the image and writing its planes from touched memory, against the same
+// reference.
 #include "bench_store.h"
 #include "ics_header.h"
 #include "ics_samples.h"
@@ -19,7 +20,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -84,8 +84,9 @@ BenchStore& store() {
     return s;
 }
 
-// What the store alone costs a reader: creating the image and filling
-// every plane with memcpy. No reader can be faster than this floor.
+// What the store alone costs a reader: creating the image and writing
+// every plane from memory that is already touched, as the readers hand
+// their planes over. No reader can be faster than this floor.
 double storeFloor(uint32_t width, uint32_t height, uint32_t planes, int32_t type, size_t bytes) {
     MM_VECTOR sizes{};
     for (auto& s : sizes.Position)
@@ -99,11 +100,7 @@ double storeFloor(uint32_t width, uint32_t height, uint32_t planes, int32_t type
     for (uint32_t z = 0; z < planes; ++z) {
         MM_VECTOR at{};
         at.Position[2] = z;
-        const MM_HANDLE leaf = MM_GetData(image, at);
-        if (void* p = MM_Lock(leaf, 0)) {
-            std::memcpy(p, plane.data(), plane.size());
-            MM_Unlock(leaf, MM_UNLOCK_WRITTEN_LATER);
-        }
+        MM_WriteBufferToLeaf(image, at, plane.data(), static_cast<uint32_t>(plane.size()));
     }
     const double seconds = secondsSince(start);
     MM_DeleteImage(image);

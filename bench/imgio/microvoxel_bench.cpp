@@ -4,9 +4,10 @@
 // share of memcpy's bandwidth (memcpy time / writer time, best of the runs
 // on both sides; the target is 0.35) once for a file on disk (the store's
 // folder under /tmp) and once on tmpfs (/dev/shm), each beside the share of
-// a plain write of the same bytes into a new file in the same folder, the
-// most any writer can reach there. A second benchmark times the making of
-// the frames alone, without the file.
+// a plain write(2) of the same bytes into a new file in the same folder,
+// the most any writer can reach there, and of the writer's share of that
+// plain write (both files are made anew in every round). A second
+// benchmark times the making of the frames alone, without the file.
 #include "bench_store.h"
 #include "imgio/imgio.h"
 #include "microvoxel_frames.h"
@@ -14,6 +15,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +34,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kWidth = 512, kHeight = 512, kFrames = 100;
 constexpr size_t kFileBytes = 256 + 768 + size_t{kWidth} * kHeight * kFrames;
+constexpr uint32_t kBatch = 8;
 
 // The folders the files go to: 0 the store's folder on disk, 1 tmpfs.
 fs::path g_folders[2];
@@ -89,6 +95,11 @@ void BM_WriteMVX(benchmark::State& state) {
     MemcpyReference copy;
     double writer = 1e30, fileWrite = 1e30;
     for (auto _ : state) {
+        // Both files are new in every round, as the plain write's is.
+        state.PauseTiming();
+        ::unlink(path.c_str());
+        ::unlink(plain.c_str());
+        state.ResumeTiming();
         const auto a = Clock::now();
         if (WriteMVX(path.c_str(), image) != 1) {
             state.SkipWithError("WriteMVX failed");
@@ -97,16 +108,19 @@ void BM_WriteMVX(benchmark::State& state) {
         const auto b = Clock::now();
         copy.run();
         const auto c = Clock::now();
-        if (FILE* f = std::fopen(plain.c_str(), "w+b")) {
-            benchmark::DoNotOptimize(std::fwrite(copy.from.data(), 1, kFileBytes, f));
-            std::fclose(f);
+        const int fd = ::open(plain.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 || ::write(fd, copy.from.data(), kFileBytes) != ssize_t(kFileBytes)) {
+            state.SkipWithError("the plain write failed");
+            return;
         }
+        ::close(fd);
         const auto d = Clock::now();
         writer = std::min(writer, secondsOf(a, b));
         fileWrite = std::min(fileWrite, secondsOf(c, d));
     }
     state.counters["share_of_memcpy"] = copy.best / writer;
     state.counters["plain_write_share_of_memcpy"] = copy.best / fileWrite;
+    state.counters["share_of_plain_write"] = fileWrite / writer;
     state.counters["writer_ms"] = writer * 1e3;
     state.counters["plain_write_ms"] = fileWrite * 1e3;
     state.counters["memcpy_MBps"] = double(kFileBytes) / copy.best / 1e6;
@@ -122,22 +136,24 @@ void BM_MvxFrames(benchmark::State& state) {
         return;
     }
     MemcpyReference copy;
-    std::vector<uint8_t> frame(size_t{kWidth} * kHeight);
-    double frames = 1e30;
+    const imgio::MvxFrameMaker maker(image);
+    std::vector<uint8_t> frames(maker.frameBytes() * kFrames);
+    std::vector<MM_VECTOR> positions(kFrames);
+    for (uint32_t z = 0; z < kFrames; ++z)
+        positions[z].Position[2] = z;
+    double made = 1e30;
     for (auto _ : state) {
         const auto a = Clock::now();
-        const imgio::MvxFrameMaker maker(image);
-        for (uint32_t z = 0; z < kFrames; ++z) {
-            MM_VECTOR at{};
-            at.Position[2] = z;
-            maker.make(at, frame.data());
-            benchmark::DoNotOptimize(frame.data());
-        }
-        frames = std::min(frames, secondsOf(a, Clock::now()));
+        // In the writer's batches of 2 MiB.
+        for (uint32_t z = 0; z < kFrames; z += kBatch)
+            maker.makeFrames(&positions[z], std::min(kBatch, kFrames - z),
+                             frames.data() + z * maker.frameBytes());
+        benchmark::DoNotOptimize(frames.data());
+        made = std::min(made, secondsOf(a, Clock::now()));
         copy.run();
     }
-    state.counters["frames_ms"] = frames * 1e3;
-    state.counters["share_of_memcpy"] = copy.best / frames;
+    state.counters["frames_ms"] = made * 1e3;
+    state.counters["share_of_memcpy"] = copy.best / made;
 }
 BENCHMARK(BM_MvxFrames)->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -4,10 +4,10 @@
 // to top), timed inside /usr/bin/python3. Both read the same file from the
 // page cache; the image lives in the store without folder (tmpfs).
 // Target (counter "ratio_vs_numpy", numpy's seconds over ours): >= 1.0.
-// The image store gives a new image's planes their pages on first touch (4
-// KiB shared pages, where numpy's fresh arrays get huge pages), so the
-// second benchmark times the reader's own work alone: every frame of the
-// same file into planes in memory that already has its pages.
+// The reader builds each frame in scratch memory it keeps and hands it to
+// the store whole; the second benchmark times the reader's own work alone:
+// every frame of the same file into planes in memory that already has its
+// pages.
 #include "spe_file.h"
 
 #include "bench_store.h"

@@ -33,25 +33,6 @@ bool openBlockFile(MM_HANDLE handle, const MM_DESCRIPTOR_BLOCK& d, int flags, in
     return fd >= 0;
 }
 
-// Creates the file of a block with a file of its own at its full size (a
-// leftover of that name is replaced, as when a lock makes it), so a view
-// made while the bytes arrive maps the whole block.
-bool createBlockFile(MM_HANDLE handle, uint32_t size, int& fd) {
-    const std::string path = blockFilePath(handle);
-    if (unlink(path.c_str()) != 0 && errno != ENOENT)
-        return false;
-    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
-    fd = open(path.c_str(), flags, 0600);
-    if (fd < 0 && errno == ENOENT && createFoldersAlong(path))
-        fd = open(path.c_str(), flags, 0600);
-    if (fd < 0)
-        return false;
-    if (ftruncate(fd, static_cast<off_t>(size)) == 0)
-        return true;
-    unlink(path.c_str());
-    return false;
-}
-
 bool copyRange(const BlockCopy& c) {
     loff_t in = static_cast<loff_t>(c.sourceOffset);
     loff_t out = static_cast<loff_t>(c.targetOffset);
@@ -127,7 +108,7 @@ bool prepareBlockCopy(MM_HANDLE from, MM_HANDLE to, uint32_t size, BlockCopy& c)
     c.fresh = isNew(out);
     if (!c.fresh)
         return openBlockFile(to, out, O_WRONLY, c.target, c.targetOffset);
-    if (!createBlockFile(to, size, c.target))
+    if (!createBlockFile(to, size, BlockFileSpace::Sparse, c.target))
         return false;
     c.targetOffset = 0;
     out.FileOffset = 0;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <map>
 
 namespace imagestore {
@@ -188,29 +189,55 @@ bool transferAll(int fd, char* p, size_t n, off_t at, BlockFileCopy direction) {
 
 } // namespace
 
-FileCopyResult copyBlockFile(MM_HANDLE handle, void* buffer, uint32_t size,
-                             BlockFileCopy direction) {
-    const bool intoBlock = direction == BlockFileCopy::IntoBlock;
+namespace {
+
+// Where a block's bytes are copied from or to, found under the volume.
+enum class FileCopyPlan { Failed, NoView, Zeros, File };
+
+// The file of a copy that goes through it, with the lock taken for it.
+struct FileCopyTarget {
     std::string path;
-    off_t offset = 0;
-    uint32_t slot = slotOf(handle);
-    uint32_t generation = 0;
-    bool sync = false;
     int fd = -1;
-    {
-        VolumeGuard v;
-        if (!v)
-            return FileCopyResult::Failed;
-        Store& s = store();
-        if (intoBlock && (s.settings.lazyWriter || DeferredWriteBack::active()))
-            return FileCopyResult::NoView;
-        if (!isValidHandleLocked(handle & ~MM_BLOCK_MASK))
-            return FileCopyResult::Failed;
-        MM_DESCRIPTOR_BLOCK* d = descriptorEntry(handle);
-        MM_DESCRIPTOR_BLOCK* p = descriptorEntry(slot);
-        if (!d || d->BlockSize == 0 || !p || size > d->BlockSize ||
-            d->FileOffset == MM_NEW_BLOCK_MARK || isHeaderTag(d->Owner))
-            return FileCopyResult::NoView;
+    off_t offset = 0;
+    uint32_t generation = 0; // of the block's slot, whose lock count was raised
+    bool sync = false;       // written to the disk before the copy returns
+};
+
+// Opens the block's file for the copy and takes the block's lock as MM_Lock
+// does. A block never made gets its file here, with its space reserved, and
+// loses its new-block mark as at its first lock: a lock in this or another
+// process that comes while the bytes arrive maps that file, and a deletion
+// waits for the lock as it would for MM_Lock's.
+FileCopyPlan prepareFileCopy(MM_HANDLE handle, uint32_t size, bool intoBlock, FileCopyTarget& t) {
+    VolumeGuard v;
+    if (!v)
+        return FileCopyPlan::Failed;
+    Store& s = store();
+    // With the lazy writer, and while a creation defers its write-backs, a
+    // block written "now" is left modified in its view for a later
+    // write-back of every modified view, which bytes written to the file
+    // would escape. A store without folder writes nothing back.
+    if (intoBlock && s.diskStore && (s.settings.lazyWriter || DeferredWriteBack::active()))
+        return FileCopyPlan::NoView;
+    if (!isValidHandleLocked(handle & ~MM_BLOCK_MASK))
+        return FileCopyPlan::Failed;
+    const uint32_t slot = slotOf(handle);
+    MM_DESCRIPTOR_BLOCK* d = descriptorEntry(handle);
+    MM_DESCRIPTOR_BLOCK* p = descriptorEntry(slot);
+    if (!d || d->BlockSize == 0 || !p || size > d->BlockSize || isHeaderTag(d->Owner))
+        return FileCopyPlan::NoView;
+    if (d->FileOffset == MM_NEW_BLOCK_MARK) {
+        if (d->FileReference != 0)
+            return FileCopyPlan::NoView;
+        // Never made, so no process holds a view of it.
+        if (!intoBlock)
+            return FileCopyPlan::Zeros;
+        if (!createBlockFile(handle, d->BlockSize, BlockFileSpace::Reserved, t.fd))
+            return FileCopyPlan::NoView; // the lock makes it, or traces why not
+        d->FileOffset = 0;
+        t.path = blockFilePath(handle);
+        t.offset = 0;
+    } else {
         // A view of the block in this process shares the file's pages, so
         // it sees what is written to the file; only a view locked here now
         // keeps the copy on it.
@@ -218,35 +245,57 @@ FileCopyResult copyBlockFile(MM_HANDLE handle, void* buffer, uint32_t size,
             const bool locked = n->locks > 0;
             s.cache.release(n);
             if (locked)
-                return FileCopyResult::NoView;
+                return FileCopyPlan::NoView;
         }
-        path = blockFilePath(d->FileReference == 0 ? handle : d->FileReference);
-        offset = d->FileReference == 0 ? 0 : static_cast<off_t>(d->FileOffset);
-        generation = p->Generation;
-        sync = intoBlock && s.diskStore;
+        t.path = blockFilePath(d->FileReference == 0 ? handle : d->FileReference);
+        t.offset = d->FileReference == 0 ? 0 : static_cast<off_t>(d->FileOffset);
         // A block without a file of its own name (one that fell back to a
         // mapping without a file) is reached through its view.
-        fd = ::open(path.c_str(), (intoBlock ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
-        if (fd < 0)
-            return FileCopyResult::NoView;
-        p->Owner += 1; // LockCount, as MM_Lock
-        ledgerLocked(slot, generation);
+        t.fd = ::open(t.path.c_str(), (intoBlock ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
+        if (t.fd < 0)
+            return FileCopyPlan::NoView;
+    }
+    t.generation = p->Generation;
+    t.sync = intoBlock && s.diskStore;
+    p->Owner += 1; // LockCount, as MM_Lock
+    ledgerLocked(slot, t.generation);
+    return FileCopyPlan::File;
+}
+
+} // namespace
+
+FileCopyResult copyBlockFile(MM_HANDLE handle, void* buffer, uint32_t size,
+                             BlockFileCopy direction) {
+    const bool intoBlock = direction == BlockFileCopy::IntoBlock;
+    const uint32_t slot = slotOf(handle);
+    FileCopyTarget t;
+    switch (prepareFileCopy(handle, size, intoBlock, t)) {
+    case FileCopyPlan::Failed:
+        return FileCopyResult::Failed;
+    case FileCopyPlan::NoView:
+        return FileCopyResult::NoView;
+    case FileCopyPlan::Zeros:
+        std::memset(buffer, 0, size);
+        return FileCopyResult::Copied;
+    case FileCopyPlan::File:
+        break;
     }
     const bool written = // or read
-        transferAll(fd, static_cast<char*>(buffer), size, offset, direction) &&
-        (!sync || ::fdatasync(fd) == 0);
-    ::close(fd);
+        transferAll(t.fd, static_cast<char*>(buffer), size, t.offset, direction) &&
+        (!t.sync || ::fdatasync(t.fd) == 0);
+    const int error = errno;
+    ::close(t.fd);
     {
         VolumeGuard v;
         MM_DESCRIPTOR_BLOCK* p = v ? descriptorEntry(slot) : nullptr;
-        if (p && p->BlockSize != 0 && p->Generation == generation && p->Owner > 0) {
+        if (p && p->BlockSize != 0 && p->Generation == t.generation && p->Owner > 0) {
             p->Owner -= 1;
-            ledgerUnlocked(slot, generation, 1);
+            ledgerUnlocked(slot, t.generation, 1);
         }
     }
     if (!written)
-        STORE_TRACE(1, "*** %s of %s failed %d\n", intoBlock ? "Write" : "Read", path.c_str(),
-                    errno);
+        STORE_TRACE(1, "*** %s of %s failed %d\n", intoBlock ? "Write" : "Read", t.path.c_str(),
+                    error);
     return written ? FileCopyResult::Copied : FileCopyResult::Failed;
 }
 

@@ -197,6 +197,14 @@ std::string blockFilePath(MM_HANDLE handle);
 std::string blockFilePath(MM_HANDLE handle, bool layout62, bool layout63);
 std::string imageFolderPath(uint32_t slot);
 bool createFoldersAlong(const std::string& filePath);
+// Creates the file of a block with a file of its own at its full size (a
+// leftover of that name is replaced, as when a lock makes it), open for
+// writing, so a view made while its bytes arrive maps the whole block.
+// Reserved takes the file's space at once, as a lock does, so no write into
+// it or into a view of it can find the medium full; Sparse leaves that to
+// the bytes that are written.
+enum class BlockFileSpace { Sparse, Reserved };
+bool createBlockFile(MM_HANDLE handle, uint32_t size, BlockFileSpace space, int& fd);
 
 // --- tables (store_tables.cpp) ---
 bool openStoreHeader();

@@ -3,6 +3,10 @@
 // holds a store without store folder.
 #include "store.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
@@ -58,6 +62,27 @@ bool createFoldersAlong(const std::string& filePath) {
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(filePath).parent_path(), ec);
     return !ec;
+}
+
+bool createBlockFile(MM_HANDLE handle, uint32_t size, BlockFileSpace space, int& fd) {
+    const std::string path = blockFilePath(handle);
+    if (unlink(path.c_str()) != 0 && errno != ENOENT)
+        return false;
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+    fd = open(path.c_str(), flags, 0600);
+    if (fd < 0 && errno == ENOENT && createFoldersAlong(path))
+        fd = open(path.c_str(), flags, 0600);
+    if (fd < 0)
+        return false;
+    const bool sized = space == BlockFileSpace::Reserved
+                           ? posix_fallocate(fd, 0, static_cast<off_t>(size)) == 0
+                           : ftruncate(fd, static_cast<off_t>(size)) == 0;
+    if (sized)
+        return true;
+    unlink(path.c_str());
+    close(fd);
+    fd = -1;
+    return false;
 }
 
 } // namespace imagestore

@@ -185,6 +185,25 @@ TEST_P(SharedImageTest, DeletionElsewhereUnmapsTheViewsHereWithoutACall) {
     EXPECT_EQ(MM_Lock(leaf, 0), nullptr);
 }
 
+// A leaf never made, written here through its file, is read by another
+// process; a leaf never written reads as zeros there and stays unmade.
+TEST_P(SharedImageTest, NewLeafWrittenHereThroughItsFileIsReadElsewhere) {
+    MM_IMAGE_HANDLE image = MM_CreateDefoliatedNDIM(vec({16, 16, 2}), MM_8_BIT_GREY, 0);
+    ASSERT_NE(image, 0u);
+    const MM_HANDLE unwritten = MM_GetData(image, pos({1}));
+    writeLeaf(image, 0, 'n');
+    Helper reader({"read-leaf", hex(image), "0", "256"});
+    EXPECT_EQ(reader.rest(), std::string(256, 'n'));
+    EXPECT_EQ(reader.exitCode(), 0);
+    Helper zeros({"read-leaf", hex(image), "1", "256"});
+    EXPECT_EQ(zeros.rest(), std::string(256, '\0'));
+    EXPECT_EQ(zeros.exitCode(), 0);
+    EXPECT_EQ(descriptor(unwritten).FileOffset, MM_NEW_BLOCK_MARK);
+    EXPECT_FALSE(fs::exists(leafFile(unwritten)));
+    EXPECT_EQ(lockCount(image), 0u);
+    EXPECT_EQ(MM_DeleteImage(image), 1);
+}
+
 TEST_P(SharedImageTest, SlotDeletedAndTakenAgainElsewhereNeverShowsTheOldImage) {
     MM_IMAGE_HANDLE image = makeImage(1);
     writeLeaf(image, 0, 'A');

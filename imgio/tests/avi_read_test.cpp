@@ -79,6 +79,25 @@ TEST_F(AviStore, SampleFilesReadEqualToTheirFirstFramePngs) {
     }
 }
 
+TEST_F(AviStore, AFileReadTwiceGivesTwoImagesOfItsFrames) {
+    TARVINE_REQUIRE_PYTHON_MODULE("PIL");
+    const std::string base =
+        testsupport::testData("avi/generated-ffmpeg/rgb24_bottomup_64x48x5").string();
+    const MM_IMAGE_HANDLE first = imgio::ReadAVI((base + ".avi").c_str());
+    const MM_IMAGE_HANDLE second = imgio::ReadAVI((base + ".avi").c_str());
+    ASSERT_NE(first, 0u) << errorText();
+    ASSERT_NE(second, 0u) << errorText();
+    const auto png = testsupport::runPython(
+        "import sys\nfrom PIL import Image\n"
+        "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert('RGB').tobytes())",
+        {base + "_frame0.png"});
+    ASSERT_EQ(png.exitCode, 0) << png.err;
+    EXPECT_TRUE(planeRgb(first, 0) == png.out);
+    EXPECT_TRUE(planeRgb(second, 0) == png.out);
+    for (uint32_t f = 1; f < 5; ++f)
+        EXPECT_TRUE(planeRgb(first, f) == planeRgb(second, f)) << f;
+}
+
 TEST_F(AviStore, FfmpegFilesOfEveryBitmapKindReadAsFfmpegDecodesThem) {
     TARVINE_REQUIRE_TOOL("ffmpeg");
     for (const char* fmt : {"pal8", "bgr24", "bgra", "rgb555le"}) {

@@ -233,6 +233,17 @@ TEST_F(IcsTest, AShortDataFileLeavesZerosNotTheEarlierPlane) {
     EXPECT_EQ(planeBytes(image, 2), std::string(4, '\0'));
 }
 
+TEST_F(IcsTest, PairsReadInARowHoldOnlyTheirOwnPlanes) {
+    const std::string whole = writePair("whole", {"layout\tsizes\t8\t4\t1\t3"}, "ABCDEFGHIJKL");
+    const std::string shortPair = writePair("short", {"layout\tsizes\t8\t4\t1\t3"}, "abcdef");
+    const MM_IMAGE_HANDLE first = ReadICS(whole.c_str());
+    const MM_IMAGE_HANDLE second = ReadICS(shortPair.c_str());
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(second, 0u);
+    EXPECT_EQ(allPlanes(first), "ABCDEFGHIJKL");
+    EXPECT_EQ(allPlanes(second), std::string("abcdef\0\0\0\0\0\0", 12));
+}
+
 int32_t icsReadAbort() {
     return 1;
 }

@@ -185,6 +185,19 @@ TEST_F(JpegTest, EverySampleReadsAsDjpegDecodesItOrIsRefused) {
     }
 }
 
+TEST_F(JpegTest, AFileReadTwiceGivesTwoImagesOfItsDecode) {
+    TARVINE_REQUIRE_TOOL("djpeg");
+    const fs::path file = testData("jpeg/pillow/hopper.jpg");
+    const MM_IMAGE_HANDLE first = ReadJPEG(file.string().c_str());
+    const MM_IMAGE_HANDLE second = ReadJPEG(file.string().c_str());
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(second, 0u);
+    EXPECT_NE(first, second);
+    const Pnm want = djpeg(file);
+    EXPECT_TRUE(planeAsPnm(first).pixels == want.pixels);
+    EXPECT_TRUE(planeAsPnm(second).pixels == want.pixels);
+}
+
 TEST_F(JpegTest, GreyImageTakesTheGreyRampAndGreyAxis) {
     const MM_IMAGE_HANDLE image =
         ReadJPEG(testData("jpeg/pillow/hopper_gray.jpg").string().c_str());

@@ -205,6 +205,26 @@ TEST_F(MicroVoxel, FramesAreTheDisplayBytesOfEveryWritableType) {
     }
 }
 
+// Frames of 700 kB go to the file two at a time while the next two are
+// made: seven of them fill three batches and part of a fourth, and every
+// batch buffer is used again. Each frame lands in its own place.
+TEST_F(MicroVoxel, FramesOfManyBatchesKeepTheirOrder) {
+    const uint32_t frames = 7;
+    const MM_IMAGE_HANDLE image = patterned(sizes({700, 1000, frames}), MM_16_BIT_GREY);
+    MM_SetDimName(image, 2, "z");
+    MM_SetMapMin(image, 0);
+    MM_SetMapMax(image, 65535);
+    MAP_InitialiseMap(image);
+    const std::string file = path("batches.mvx");
+    ASSERT_EQ(WriteMVX(file.c_str(), image), 1) << imgio::lastErrorText();
+    const OracleFile o = oracle("mvx", file);
+    EXPECT_EQ(o.fields.at("size"), std::to_string(256 + 768 + frames * 700000));
+    ASSERT_EQ(o.planes.size(), frames);
+    for (uint32_t f = 0; f < frames; ++f)
+        EXPECT_EQ(o.planes[f], displayBytes(image, plane(f))) << f;
+    MM_DeleteImage(image);
+}
+
 TEST_F(MicroVoxel, RegionIsStackedAlongItsFirstSpanningDimension) {
     const MM_IMAGE_HANDLE image = patterned(sizes({4, 3, 2, 4}), MM_8_BIT_GREY);
     MM_SetDimName(image, 3, "time");

@@ -189,6 +189,22 @@ TEST_F(SpeFiles, HostileFilesGiveTheirCodeAndNoImage) {
     EXPECT_EQ(imgio::lastErrorText(), "ReadPI\nFile 'five.spe' is not a PI file");
 }
 
+TEST_F(SpeFiles, FilesReadInARowHoldOnlyTheirOwnFrames) {
+    // Frames built in memory a read before used: the cut file's missing
+    // bytes must read as zero, not as the whole file's pixels.
+    const std::string shape = R"("format":"spe","width":64,"height":16,"frames":3,"type":3)";
+    const fs::path whole = dir_ / "whole.spe";
+    const fs::path cut = dir_ / "cut.spe";
+    makeFixture(whole, "{" + shape + "}");
+    makeFixture(cut, "{" + shape + R"(,"seed":9,"cut":5000})");
+    const MM_IMAGE_HANDLE first = imgio::ReadPI(whole.c_str());
+    const MM_IMAGE_HANDLE second = imgio::ReadPI(cut.c_str());
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(second, 0u);
+    EXPECT_EQ(allPlanes(first, 3), expectedPlanes(whole));
+    EXPECT_EQ(allPlanes(second, 3), expectedPlanes(cut));
+}
+
 TEST_F(SpeFiles, TheOpenRoadsReadTheWholeFile) {
     EXPECT_EQ(imgio::openTypeRow(FM_OPEN_PI).whole, &imgio::ReadPI);
     const fs::path file = dir_ / "copy.spe";

@@ -3,6 +3,7 @@
 // tifffile and numpy (pixels in the leaf layout, the LUT by the reader's
 // rules), or refused with the code their layout calls for.
 #include "last_error.h"
+#include "tiff_builder.h"
 #include "tiff_test_data.h"
 
 #include "imgio/imgio.h"
@@ -152,6 +153,40 @@ protected:
         return out;
     }
 };
+
+// Files read one after another, each plane built where the one before was:
+// a whole plain strip, a plain strip cut after two rows and a PackBits
+// strip cut after two rows. Each plane holds what the slice reader puts
+// into a zeroed buffer: the rows the file gives, then zeros.
+TEST_F(TiffReadImage, FilesReadInARowHoldOnlyTheirOwnRows) {
+    const std::string rowsTwo = std::string(8, 'a') + std::string(8, 'b');
+    const struct {
+        const char* name;
+        std::string file;
+        std::string rows; // what the plane begins with
+    } files[] = {
+        {"whole", greyTiff(8, 4, std::string(32, '\xEE')), std::string(32, '\xEE')},
+        {"cut", greyTiff(8, 4, rowsTwo + "ccccc"), rowsTwo},
+        {"packbits", greyTiff(8, 4, '\x0F' + rowsTwo, 32773), std::string(8, 'a')},
+    };
+    std::vector<MM_IMAGE_HANDLE> images;
+    for (const auto& f : files) {
+        const fs::path path = dir_.path() / (std::string(f.name) + ".tif");
+        testsupport::writeFile(path, f.file);
+        images.push_back(ReadTIF(path.c_str()));
+        ASSERT_NE(images.back(), 0u) << f.name << ": " << imgio::lastErrorText();
+    }
+    for (size_t i = 0; i < images.size(); ++i) {
+        SCOPED_TRACE(files[i].name);
+        const std::string leaf = leafBytes(images[i]);
+        std::string slice(leaf.size(), '\0');
+        MM_VECTOR origin{};
+        const fs::path path = dir_.path() / (std::string(files[i].name) + ".tif");
+        EXPECT_EQ(ReadTIFSliceData(path.c_str(), &origin, slice.data()), 1);
+        EXPECT_EQ(leaf, slice);
+        EXPECT_EQ(leaf.substr(0, files[i].rows.size()), files[i].rows);
+    }
+}
 
 class TiffReadSample : public TiffReadImage, public ::testing::WithParamInterface<ImageSample> {};
 

@@ -86,12 +86,19 @@ bool Tfrm_Viewer::OpenDatabase(const QString& path) {
     const bool plain = slidebank::isPlainAccessFile(file);
     // The signature's digest is taken while the working copy is made and
     // the database opened; its answer is needed only for the tamper check.
+    // Whatever the check reports still comes before every message and
+    // dialog of the road: the check is settled before any of them shows.
     std::optional<slidebank::PendingSignatureCheck> signature;
     if (!plain && CryptUtility != nullptr)
         signature.emplace(CryptUtility->BeginCheckFile(file));
+    const auto settleSignature = [&signature] {
+        if (signature)
+            signature->Result();
+    };
 
     auto* window = new Tfrm_DatabaseComp(this);
     window->hide();
+    window->Db.OnBeforeMessage = settleSignature;
     int attempts = 0;
     QString password = QString::fromStdString(window->Db.DefaultPassword());
     for (;;) {
@@ -103,6 +110,7 @@ bool Tfrm_Viewer::OpenDatabase(const QString& path) {
             // half-built window goes, the failure is shown by the caller.
             window->CloseDatabase();
             delete window;
+            settleSignature();
             throw;
         }
         if (result == 1)
@@ -116,6 +124,7 @@ bool Tfrm_Viewer::OpenDatabase(const QString& path) {
             delete window;
             return false;
         }
+        settleSignature();
         password = AskPassword(QFileInfo(path).fileName());
         if (password.isEmpty()) {
             message("Open Database cancelled", "Open database", kInformationOk);
@@ -124,6 +133,7 @@ bool Tfrm_Viewer::OpenDatabase(const QString& path) {
         }
         ++attempts;
     }
+    window->Db.OnBeforeMessage = nullptr;
 
     const bool signatureFailed = !plain && (!signature || !signature->Verified());
     if (signatureFailed && window->Db.TableExists("DATA_AUDIT") &&

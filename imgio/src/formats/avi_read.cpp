@@ -6,13 +6,11 @@
 #include "avi_state.h"
 
 #include "last_error.h"
+#include "leaf_fill.h"
 #include "progress.h"
 #include "save_services.h"
 
 #include "imgio/imgio.h"
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -54,15 +52,6 @@ void aviUnpackRow(const uint8_t* in, uint32_t width, int bits, uint8_t* out) {
     default:
         break;
     }
-}
-
-// Maps a fresh plane's pages in one call rather than one fault per page;
-// where the system cannot, the copy faults them in as before.
-void aviPrefault(uint8_t* plane, size_t bytes) {
-    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    const uintptr_t begin = reinterpret_cast<uintptr_t>(plane) / page * page;
-    const uintptr_t end = reinterpret_cast<uintptr_t>(plane) + bytes;
-    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 }
 
 // Colour frames whose rows need no padding hold the plane's bytes: such a
@@ -121,6 +110,7 @@ AviFramePixels aviFramePixels(const void* dib, uint32_t width, uint32_t height, 
 // The reader's clean-up on every exit: the stream layer closed, the format
 // copy freed, the busy hooks ended and, unless kept, the new image deleted.
 struct AviReadScope {
+    BusyScope busy;
     MM_IMAGE_HANDLE image = 0;
     bool keep = false;
     ~AviReadScope() {
@@ -132,7 +122,6 @@ struct AviReadScope {
             GlobalFree(s.formatBlock);
             s.formatBlock = 0;
         }
-        EndBusy();
     }
 };
 
@@ -184,18 +173,10 @@ MM_IMAGE_HANDLE aviRead(const std::string& path, AviReadScope& scope) {
         }
         MM_VECTOR at{};
         at.Position[2] = static_cast<uint32_t>(i);
-        const MM_HANDLE leaf = MM_GetData(image, at);
-        auto* plane = leaf && MM_GetHandleSize(leaf) >= g.rowBytes * g.height
-                          ? static_cast<uint8_t*>(MM_Lock(leaf, 0))
-                          : nullptr;
-        if (!plane) {
-            recordError(Err::AviReadLock, path);
-            return 0;
-        }
-        const bool read = aviReadFrame(i, g, plane);
-        MM_Unlock(leaf, read ? MM_UNLOCK_WRITTEN_NOW : MM_UNLOCK_READ);
-        if (!read) {
-            // A frame the getter cannot deliver.
+        LeafFill plane(image, at, g.rowBytes * g.height);
+        // A frame without a leaf, one the getter cannot deliver, or one the
+        // store cannot take.
+        if (!plane.data() || !aviReadFrame(i, g, plane.data()) || !plane.commit()) {
             recordError(Err::AviReadLock, path);
             return 0;
         }
@@ -239,7 +220,6 @@ AviGeometry aviOpenGeometry() {
 
 bool aviReadFrame(int32_t index, const AviGeometry& g, uint8_t* plane) {
     const size_t planeBytes = g.rowBytes * g.height;
-    aviPrefault(plane, planeBytes);
     if (aviReadFrameDirect(index, g, plane, planeBytes))
         return true;
     const AviFramePixels f =
@@ -253,7 +233,6 @@ bool aviReadFrame(int32_t index, const AviGeometry& g, uint8_t* plane) {
 }
 
 MM_IMAGE_HANDLE ReadAVI(const char* path) {
-    BeginBusy();
     AviReadScope scope;
     const std::string p = path ? path : "";
     try {

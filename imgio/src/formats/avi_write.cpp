@@ -143,17 +143,15 @@ void aviUseRegionLut(MM_IMAGE_HANDLE image, const MM_NDROI& region, int32_t lutD
 // Runs a writer's body inside the busy hooks; an exception (memory) closes
 // the stream and records 0x906, so none leaves an export.
 template <class Body> int32_t aviGuardedWrite(const char* path, Body body) {
-    BeginBusy();
+    const BusyScope busy;
     const std::string p = path ? path : "";
-    int32_t result = 0;
     try {
-        result = body(p);
+        return body(p);
     } catch (...) {
         WriteAviClose();
         recordError(Err::AviWriteLock, p);
+        return 0;
     }
-    EndBusy();
-    return result;
 }
 
 // Starts a region or image write: folders, 0 %, the abort test.

@@ -111,6 +111,10 @@ bool OutputFile::write(const void* data, size_t n) {
     return std::fwrite(data, 1, n, file_) == n;
 }
 
+int OutputFile::descriptor() {
+    return std::fflush(file_) == 0 ? fileno(file_) : -1;
+}
+
 bool OutputFile::keep() {
     const bool flushed = std::fflush(file_) == 0;
     FILE* f = file_;

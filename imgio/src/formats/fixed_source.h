@@ -98,6 +98,10 @@ public:
 
     explicit operator bool() const { return file_ != nullptr; }
     bool write(const void* data, size_t n);
+    // The file's descriptor, everything written so far passed to it, for
+    // writes of its own at its offset; -1 when that fails. write() is not
+    // called again after it.
+    int descriptor();
     // Closes the file and keeps it; false when the close reports an error.
     bool keep();
 

@@ -5,7 +5,7 @@
 #include "ics_progress.h"
 #include "ics_samples.h"
 #include "last_error.h"
-#include "leaf_fill_lock.h"
+#include "leaf_fill.h"
 #include "progress.h"
 
 #include "imgio/imgio.h"
@@ -57,7 +57,7 @@ bool readIcsData(MM_IMAGE_HANDLE image, const IcsHeader& h, IcsSampleKind kind,
     IcsGzCloser data{openIcsData(dataPath)};
     if (!data.file)
         return false;
-    // Planes larger than twice the buffer are read straight into the leaf.
+    // Planes larger than twice the buffer are read straight to the plane.
     gzbuffer(data.file, 1u << 16);
     const size_t samples = size_t(h.sizeX) * size_t(h.sizeY);
     const size_t fileBytes = samples * icsFileSampleBytes(kind);
@@ -73,13 +73,16 @@ bool readIcsData(MM_IMAGE_HANDLE image, const IcsHeader& h, IcsSampleKind kind,
             MM_VECTOR at{};
             at.Position[2] = static_cast<uint32_t>(z);
             at.Position[3] = static_cast<uint32_t>(c);
-            // A plane that cannot be found or locked is left as created; its
-            // data is passed over so the later planes stay in place.
-            const LeafFillLock plane(image, at, samples * icsPlaneSampleBytes(kind));
+            // A plane that cannot be found is left as created; its data is
+            // passed over so the later planes stay in place. A plane the
+            // store cannot take fails the read.
+            LeafFill plane(image, at, samples * icsPlaneSampleBytes(kind));
             if (uint8_t* pixels = plane.data()) {
                 uint8_t* from = buffer.empty() ? pixels : buffer.data();
                 readIcsPlaneBytes(data.file, from, fileBytes);
                 icsConvertSamples(kind, from, samples, pixels, range);
+                if (!plane.commit())
+                    return false;
             } else {
                 gzseek(data.file, static_cast<z_off_t>(fileBytes), SEEK_CUR);
             }
@@ -169,14 +172,11 @@ MM_IMAGE_HANDLE readIcsFile(const char* path) {
 } // namespace imgio
 
 extern "C" IMGIO_API MM_IMAGE_HANDLE ReadICS(const char* path) {
-    imgio::BeginBusy();
-    MM_IMAGE_HANDLE image = 0;
+    const imgio::BusyScope busy;
     try {
-        image = imgio::readIcsFile(path);
+        return imgio::readIcsFile(path);
     } catch (...) {
         imgio::recordError(imgio::Err::IcsLoad, path ? path : "");
-        image = 0;
+        return 0;
     }
-    imgio::EndBusy();
-    return image;
 }

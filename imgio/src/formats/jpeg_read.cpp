@@ -4,7 +4,7 @@
 #include "ics_image_defaults.h"
 #include "jpeg_codec.h"
 #include "last_error.h"
-#include "leaf_fill_lock.h"
+#include "leaf_fill.h"
 #include "progress.h"
 
 #include "imgio/imgio.h"
@@ -16,11 +16,11 @@
 namespace imgio {
 namespace {
 
-// The new image and its locked plane while libjpeg fills it.
+// The new image and its plane while libjpeg fills it.
 struct JpegReadTarget {
     std::string path;
     MM_IMAGE_HANDLE image = 0;
-    std::optional<LeafFillLock> plane;
+    std::optional<LeafFill> plane;
 };
 
 uint8_t* jpegReadBegin(void* self, uint32_t width, uint32_t height, int components,
@@ -60,6 +60,7 @@ MM_IMAGE_HANDLE readJpegFile(const char* path) {
     const bool ownsCounters = counters.FileCount == 0;
     if (ownsCounters)
         BeginFileProgress();
+    const FileProgressEnd progressEnd{ownsCounters};
     if (counters.FileIndex == 0) {
         ShowProgressText("Reading JPEG file");
         ShowProgressPercent(2);
@@ -73,7 +74,7 @@ MM_IMAGE_HANDLE readJpegFile(const char* path) {
     bool ok = false;
     if (std::FILE* file = path ? std::fopen(path, "rb") : nullptr) {
         const JpegSink sink{jpegReadBegin, &target};
-        ok = jpegDecodeStream(file, sink, message);
+        ok = jpegDecodeStream(file, sink, message) && target.plane->commit();
         std::fclose(file);
     }
     target.plane.reset();
@@ -83,8 +84,6 @@ MM_IMAGE_HANDLE readJpegFile(const char* path) {
     }
     if (!target.image)
         recordError(Err::JpegRead, {}, 0, message.text);
-    if (ownsCounters)
-        ClearFileProgress();
     return target.image;
 }
 
@@ -92,14 +91,11 @@ MM_IMAGE_HANDLE readJpegFile(const char* path) {
 } // namespace imgio
 
 extern "C" IMGIO_API MM_IMAGE_HANDLE ReadJPEG(const char* path) {
-    imgio::BeginBusy();
-    MM_IMAGE_HANDLE image = 0;
+    const imgio::BusyScope busy;
     try {
-        image = imgio::readJpegFile(path);
+        return imgio::readJpegFile(path);
     } catch (...) {
         imgio::recordError(imgio::Err::JpegRead);
-        image = 0;
+        return 0;
     }
-    imgio::EndBusy();
-    return image;
 }

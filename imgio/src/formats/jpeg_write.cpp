@@ -135,14 +135,11 @@ int32_t writeJpegFile(const char* path, MM_IMAGE_HANDLE image) {
 } // namespace imgio
 
 extern "C" IMGIO_API int32_t WriteJPEG(const char* path, MM_IMAGE_HANDLE image) {
-    imgio::BeginBusy();
-    int32_t result = 0;
+    const imgio::BusyScope busy;
     try {
-        result = imgio::writeJpegFile(path, image);
+        return imgio::writeJpegFile(path, image);
     } catch (...) {
         imgio::recordError(imgio::Err::JpegWrite);
-        result = 0;
+        return 0;
     }
-    imgio::EndBusy();
-    return result;
 }

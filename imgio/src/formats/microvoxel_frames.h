@@ -20,11 +20,15 @@ public:
     explicit MvxFrameMaker(MM_IMAGE_HANDLE image);
 
     size_t frameBytes() const { return width_ * height_; }
-    // The plane at `at` into `frame` (frameBytes() bytes); zero where the
-    // image has no leaf there or no display table.
-    void make(const MM_VECTOR& at, uint8_t* frame) const;
+    // The planes at `count` positions into as many frames one after the
+    // other (frameBytes() bytes each), zero where the image has no leaf or
+    // no display table; the rows of all of them shared out over the
+    // row-band threads. Height times count must stay below 2^32.
+    void makeFrames(const MM_VECTOR* at, size_t count, uint8_t* frames) const;
 
 private:
+    void mapRows(const uint8_t* plane, size_t first, size_t end, uint8_t* frame) const;
+
     MM_IMAGE_HANDLE image_;
     int32_t type_;
     size_t width_, height_;

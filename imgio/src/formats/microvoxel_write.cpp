@@ -1,7 +1,9 @@
 // WriteMVX, WriteNDMVX, the Micro Voxel slice writer with its region
 // writer and pretest: frames of display bytes with rows bottom-up.
 #include "microvoxel_write.h"
+#include "background_file_writer.h"
 #include "file_progress.h"
+#include "fill_scratch.h"
 #include "fixed_source.h"
 #include "last_error.h"
 #include "microvoxel_format.h"
@@ -10,7 +12,7 @@
 
 #include "imgio/imgio.h"
 
-#include <new>
+#include <algorithm>
 #include <vector>
 
 namespace imgio {
@@ -18,6 +20,9 @@ namespace {
 
 // Widths, heights and frame counts are signed 16-bit words in the header.
 constexpr uint32_t kMvxLargest = 32767;
+// Frames go to the file in batches of about this many bytes, each written
+// on the writer's thread while the next is made.
+constexpr size_t kMvxBatchBytes = size_t{2} << 20;
 
 bool mvxWritableType(int32_t type) {
     return type == MM_8_BIT_BINARY || type == MM_8_BIT_GREY || type == MM_12_BIT_GREY ||
@@ -59,25 +64,44 @@ int32_t mvxWriteFrames(const std::string& path, MM_IMAGE_HANDLE image, const Mvx
     if (progress)
         NextFileProgress();
     const MvxFrameMaker maker(image);
-    std::vector<uint8_t> frame;
-    try {
-        frame.resize(maker.frameBytes());
-    } catch (const std::bad_alloc&) {
+    const size_t frameBytes = maker.frameBytes();
+    const size_t batchFrames = std::max<size_t>(
+        1, std::min<size_t>(kMvxBatchBytes / std::max<size_t>(frameBytes, 1), run.count));
+    // Two batches: one being written while the next is made.
+    const FillScratch staging[2] = {FillScratch(batchFrames * frameBytes),
+                                    FillScratch(batchFrames * frameBytes)};
+    if (!staging[0].data() || !staging[1].data()) {
         recordError(Err::MvxWriteLock, path);
         return 0;
     }
-    for (uint32_t k = 0; k < run.count; ++k) {
-        MM_VECTOR at = run.start;
-        at.Position[0] = at.Position[1] = 0;
-        if (run.dim >= 0)
-            at.Position[run.dim] = run.start.Position[run.dim] + k;
-        maker.make(at, frame.data());
-        if (!out.write(frame.data(), frame.size())) {
-            recordError(Err::MvxWriteError, path);
-            return 0;
+    const int fd = out.descriptor();
+    if (fd < 0) {
+        recordError(Err::MvxWriteError, path);
+        return 0;
+    }
+    BackgroundFileWriter writer(fd);
+    std::vector<MM_VECTOR> positions(batchFrames);
+    for (uint32_t k = 0, batch = 0; k < run.count; ++batch) {
+        const size_t count = std::min<size_t>(batchFrames, run.count - k);
+        for (size_t i = 0; i < count; ++i) {
+            MM_VECTOR& at = positions[i];
+            at = run.start;
+            at.Position[0] = at.Position[1] = 0;
+            if (run.dim >= 0)
+                at.Position[run.dim] = run.start.Position[run.dim] + k + static_cast<uint32_t>(i);
         }
-        if (progress)
+        // The batch made two batches ago used this buffer: written by now.
+        writer.waitUntilPending(1);
+        uint8_t* frames = staging[batch % 2].data();
+        maker.makeFrames(positions.data(), count, frames);
+        writer.write(frames, count * frameBytes);
+        k += static_cast<uint32_t>(count);
+        for (size_t i = 0; progress && i < count; ++i)
             NextImageProgress();
+    }
+    if (!writer.wait()) {
+        recordError(Err::MvxWriteError, path);
+        return 0;
     }
     if (!out.keep()) {
         recordError(Err::MvxWriteError, path);

@@ -1,6 +1,6 @@
 // ReadPI: a Princeton SPE file into a new image of its frames.
 #include "camera_file_io.h"
-#include "leaf_fill_lock.h"
+#include "leaf_fill.h"
 #include "owned_image.h"
 #include "progress.h"
 #include "spe_file.h"
@@ -101,12 +101,16 @@ MM_IMAGE_HANDLE speReadFile(const std::string& path) {
     for (uint32_t i = 0; i < layout.frames; ++i) {
         MM_VECTOR at{};
         at.Position[2] = i;
-        const LeafFillLock plane(image.get(), at, static_cast<size_t>(layout.frameBytes()));
+        LeafFill plane(image.get(), at, static_cast<size_t>(layout.frameBytes()));
         if (!plane.data()) {
             recordError(Err::SpeLock, path);
             return 0;
         }
         readSpeFrame(*io, layout, i, plane.data(), rows);
+        if (!plane.commit()) {
+            recordError(Err::SpeLock, path);
+            return 0;
+        }
         ShowProgressPercent(static_cast<int>(20 + int64_t{i} * 80 / layout.frames));
     }
     return image.release();
@@ -116,15 +120,12 @@ MM_IMAGE_HANDLE speReadFile(const std::string& path) {
 } // namespace spe
 
 MM_IMAGE_HANDLE ReadPI(const char* path) {
-    BeginBusy();
-    MM_IMAGE_HANDLE image = 0;
+    const BusyScope busy;
     try {
-        image = spe::speReadFile(path ? path : "");
+        return spe::speReadFile(path ? path : "");
     } catch (const std::exception&) {
-        image = 0;
+        return 0;
     }
-    EndBusy();
-    return image;
 }
 
 } // namespace imgio

@@ -1,6 +1,7 @@
 // Plane, stamp, LUT and name copies of the series builders.
 #include "series_copy.h"
 
+#include "fill_scratch.h"
 #include "open_road.h"
 
 #include <algorithm>
@@ -39,18 +40,13 @@ bool seriesSamePlanes(MM_IMAGE_HANDLE a, MM_IMAGE_HANDLE b) {
            MM_GetImageType(a) == MM_GetImageType(b);
 }
 
-// One leaf's pixels from the source to the destination; false when the
-// destination leaf cannot be had.
-bool seriesCopyLeaf(MM_IMAGE_HANDLE destination, const MM_VECTOR& to, MM_IMAGE_HANDLE source,
-                    const MM_VECTOR& from) {
-    const MM_HANDLE target = MM_GetData(destination, to);
-    if (target == 0)
-        return false;
+// One leaf's pixels from the source to the destination through both
+// locked views; false when the destination leaf cannot be had.
+bool seriesCopyLeafLocked(MM_HANDLE target, MM_HANDLE origin) {
     void* out = MM_Lock(target, 0);
     if (out == nullptr)
         return false;
     const uint32_t size = MM_GetHandleSize(target);
-    const MM_HANDLE origin = MM_GetData(source, from);
     const void* in = origin != 0 ? MM_Lock(origin, 0) : nullptr;
     if (in != nullptr) {
         std::memcpy(out, in, std::min(size, MM_GetHandleSize(origin)));
@@ -58,6 +54,29 @@ bool seriesCopyLeaf(MM_IMAGE_HANDLE destination, const MM_VECTOR& to, MM_IMAGE_H
     }
     MM_Unlock(target, MM_UNLOCK_WRITTEN_NOW);
     return true;
+}
+
+// One leaf's pixels from the source to the destination; false when the
+// destination leaf cannot be had. Leaves of one size go through the
+// thread's scratch and the store's files, so neither is mapped: a fresh
+// view costs a fault per page, and the file's image then has no view to
+// drop when it is deleted. Anything else, or a leaf the files cannot
+// carry, goes through the views.
+bool seriesCopyLeaf(MM_IMAGE_HANDLE destination, const MM_VECTOR& to, MM_IMAGE_HANDLE source,
+                    const MM_VECTOR& from) {
+    const MM_HANDLE target = MM_GetData(destination, to);
+    if (target == 0)
+        return false;
+    const MM_HANDLE origin = MM_GetData(source, from);
+    const uint32_t size = MM_GetHandleSize(target);
+    if (origin != 0 && size != 0 && MM_GetHandleSize(origin) == size) {
+        const FillScratch scratch(size);
+        uint8_t* bytes = scratch.data();
+        if (bytes != nullptr && MM_ReadBufferFromLeaf(source, from, bytes, size) != 0 &&
+            MM_WriteBufferToLeaf(destination, to, bytes, size) != 0)
+            return true;
+    }
+    return seriesCopyLeafLocked(target, origin);
 }
 
 MM_VECTOR seriesChannelAt(MM_IMAGE_HANDLE image, uint32_t channel) {

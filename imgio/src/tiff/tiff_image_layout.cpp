@@ -216,15 +216,23 @@ bool tiffLutFor(const TifDirectory& d, uint32_t n, RGBQUAD* lut) {
     }
 }
 
+// Uncompressed rows that are the leaf's rows go from the file straight
+// into the plane, a strip at a time.
+static bool tiffRowsCopiedPlain(const TifHandle& h, const TiffImageLayout& layout) {
+    return h.rowSize > 0 && TIFRowsStoredPlain(h) && layout.form == RowForm::Copy &&
+           layout.leafRowBytes == static_cast<uint32_t>(h.rowSize);
+}
+
+bool tiffPlaneReadPlain(const TifHandle& h, const TiffImageLayout& layout) {
+    return tiffRowsCopiedPlain(h, layout) && h.dir.imageLength >= layout.sizes.Position[1];
+}
+
 bool readTiffPlane(TifHandle& h, const TiffImageLayout& layout, uint8_t* plane,
                    std::vector<uint8_t>& rowBuffer) {
     if (h.rowSize <= 0)
         return false;
     const uint32_t height = layout.sizes.Position[1];
-    // Uncompressed rows that are the leaf's rows go from the file straight
-    // into the plane, a strip at a time.
-    if (TIFRowsStoredPlain(h) && layout.form == RowForm::Copy &&
-        layout.leafRowBytes == static_cast<uint32_t>(h.rowSize)) {
+    if (tiffRowsCopiedPlain(h, layout)) {
         const uint32_t rows = std::min(height, h.dir.imageLength);
         return TIFReadPlainRows(h, plane, 0, rows) == rows;
     }

@@ -64,5 +64,8 @@ bool tiffLutFor(const TifDirectory& d, uint32_t n, RGBQUAD* lut);
 // plane: false, with the rows before it converted.
 bool readTiffPlane(TifHandle& h, const TiffImageLayout& layout, uint8_t* plane,
                    std::vector<uint8_t>& rowBuffer);
+// True when readTiffPlane copies the plane's rows straight from the file
+// and every byte of the plane is written unless the file is cut short.
+bool tiffPlaneReadPlain(const TifHandle& h, const TiffImageLayout& layout);
 
 } // namespace imgio

@@ -3,7 +3,7 @@
 // comment and user field).
 #include "file_progress.h"
 #include "last_error.h"
-#include "leaf_fill_lock.h"
+#include "leaf_fill.h"
 #include "progress.h"
 #include "tiff_readers.h"
 
@@ -151,14 +151,26 @@ MM_IMAGE_HANDLE readWholeFile(const char* path) {
         at.Position[0] = at.Position[1] = 0;
         const bool thisPage = index == 0 || (pagesLeft && (pagesLeft = TIFReadNextPage(*h) != 0));
         {
-            const LeafFillLock leaf(image, at, planeBytes);
-            if (!leaf.data()) {
+            // A page not read leaves its leaf as created.
+            const bool readPage = thisPage && sameRowShape(first, h->dir);
+            const bool plain = readPage && tiffPlaneReadPlain(*h, layout);
+            LeafFill leaf(image, at, planeBytes,
+                          plain ? LeafFill::Cover::Whole : LeafFill::Cover::Partial);
+            bool stored = leaf.data() != nullptr;
+            if (stored && readPage) {
+                if (!readTiffPlane(*h, layout, leaf.data(), row) && plain) {
+                    // A file cut short ends the plane where its rows end, the
+                    // rest as created: the read starts over on a zeroed plane.
+                    leaf.restart();
+                    readTiffPlane(*h, layout, leaf.data(), row);
+                }
+                stored = leaf.commit();
+            }
+            if (!stored) {
                 MM_DeleteImage(image);
                 recordError(Err::TifReadLock, p);
                 return 0;
             }
-            if (thisPage && sameRowShape(first, h->dir))
-                readTiffPlane(*h, layout, leaf.data(), row);
         }
         if (thisPage) {
             if (h->dir.mmStamp.size() == kMMStampSize) {

@@ -50,6 +50,8 @@ DatabaseComp::~DatabaseComp() {
 }
 
 void DatabaseComp::Message(const std::string& text, const std::string& caption) {
+    if (OnBeforeMessage)
+        OnBeforeMessage();
     if (services_.messages)
         services_.messages->Execute(text, caption, kStopOk);
 }

@@ -142,6 +142,9 @@ public:
 
     // Builds a table's tab (the window's part).
     std::function<void(Table&)> OnShowTable;
+    // Runs before each message of the database is shown (the open road
+    // settles first what must be reported ahead of it).
+    std::function<void()> OnBeforeMessage;
     // Test hook: runs after each write-back step.
     std::function<void(WriteBackStep)> WriteBackHook;
     // Raised when the write-back of the last close failed (the original file

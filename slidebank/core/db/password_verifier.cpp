@@ -1,10 +1,10 @@
 #include "core/db/password_verifier.h"
 
 #include "core/db/db_error.h"
+#include "core/db/pbkdf2_sha256.h"
 #include "core/db/sql_text.h"
 
 #include <openssl/crypto.h>
-#include <openssl/evp.h>
 #include <openssl/rand.h>
 
 namespace slidebank::db {
@@ -17,12 +17,7 @@ constexpr std::size_t kKeyBytes = 32;
 constexpr const char* kAlgorithm = "PBKDF2-HMAC-SHA256";
 
 Blob Derive(const std::string& password, const Blob& salt, int iterations) {
-    Blob key(kKeyBytes);
-    if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(),
-                          static_cast<int>(salt.size()), iterations, EVP_sha256(),
-                          static_cast<int>(key.size()), key.data()) != 1)
-        throw DbError("password derivation failed");
-    return key;
+    return Pbkdf2HmacSha256(password, salt, static_cast<std::uint32_t>(iterations), kKeyBytes);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "core/integrity/crypt_utility.h"
 
+#include <atomic>
 #include <cerrno>
 #include <iostream>
 #include <optional>
@@ -7,6 +8,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,14 +120,37 @@ std::vector<std::uint8_t> TCryptUtility::MakeTrailer(const Md5Digest& digest) {
 // the signature check needs once it is there.
 struct PendingSignatureCheck::Hashing {
     explicit Hashing(int file) : fd(file) {}
+    ~Hashing() { Abandon(); }
+    Hashing(const Hashing&) = delete;
+    Hashing& operator=(const Hashing&) = delete;
+
     UniqueFd fd;
     std::uint64_t contentLength = 0;
     ossl::PKey key;
     std::vector<std::uint8_t> signature;
     std::optional<Md5Digest> digest;
+    std::atomic<bool> stop{false};
     std::thread thread;
 
-    void Hash() { digest = Md5OfFilePrefix(fd.get(), contentLength); }
+    void Hash() { digest = Md5OfFilePrefix(fd.get(), contentLength, -1, &stop); }
+    void Start() {
+        try {
+            thread = std::thread([this] {
+                ::pthread_setname_np(::pthread_self(), kSignatureDigestThreadName);
+                Hash();
+            });
+        } catch (const std::system_error&) {
+            Hash(); // no thread to spare: the digest is taken here
+        }
+    }
+    void Join() {
+        if (thread.joinable())
+            thread.join();
+    }
+    void Abandon() {
+        stop = true;
+        Join();
+    }
 };
 
 PendingSignatureCheck::PendingSignatureCheck(TCryptUtility& utility, SignatureCheck settled)
@@ -137,17 +162,13 @@ PendingSignatureCheck::PendingSignatureCheck(TCryptUtility& utility,
 
 PendingSignatureCheck::PendingSignatureCheck(PendingSignatureCheck&& other) noexcept = default;
 
-PendingSignatureCheck::~PendingSignatureCheck() {
-    if (hashing_ && hashing_->thread.joinable())
-        hashing_->thread.join();
-}
+PendingSignatureCheck::~PendingSignatureCheck() = default;
 
 SignatureCheck PendingSignatureCheck::Result() {
     if (!hashing_)
         return settled_;
     const std::unique_ptr<Hashing> hashing = std::move(hashing_);
-    if (hashing->thread.joinable())
-        hashing->thread.join();
+    hashing->Join();
     if (!hashing->digest)
         return settled_ = SignatureCheck::Unreadable;
     const int rc = VerifyDigestSignature(hashing->key.get(), *hashing->digest, hashing->signature);
@@ -173,23 +194,21 @@ PendingSignatureCheck TCryptUtility::BeginCheckFile(const std::filesystem::path&
     if (!enabled_)
         return {*this, SignatureCheck::NotChecked};
 
+    // The digest is the long part of the check: it starts before the key
+    // is taken, and stops unused when the key cannot be imported.
+    hashing->contentLength = trailer->contentLength;
+    hashing->Start();
     const auto& layout = *trailer->layout;
     std::span<const std::uint8_t> body(trailer->body);
     hashing->key = PublicKeyFromBlob(body.subspan(layout.keyOffset, layout.keyLength));
     if (!hashing->key) {
+        hashing->Abandon();
         lastError_ = crypt_error::kBadKey;
         ReportError(false, lastError_, "CryptImportKey Error");
         return {*this, SignatureCheck::NotChecked};
     }
     const auto signature = body.subspan(layout.signatureOffset, layout.signatureLength);
     hashing->signature.assign(signature.begin(), signature.end());
-    hashing->contentLength = trailer->contentLength;
-    auto* const running = hashing.get();
-    try {
-        hashing->thread = std::thread([running] { running->Hash(); });
-    } catch (const std::system_error&) {
-        hashing->Hash(); // no thread to spare: the digest is taken here
-    }
     return {*this, std::move(hashing)};
 }
 

@@ -29,11 +29,16 @@ const char* SignatureCheckName(SignatureCheck check);
 
 class TCryptUtility;
 
+// The name the digest thread of a begun check carries, as ps, top and perf
+// show it.
+inline constexpr const char* kSignatureDigestThreadName = "signature md5";
+
 // A check of a file begun by TCryptUtility::BeginCheckFile: the content's
 // MD5 is taken on a thread of its own while the caller goes on (the open
 // road makes its working copy and opens the engine meanwhile). Result()
-// waits for it; a check left without Result() is waited for when it goes,
-// and reports nothing more.
+// waits for it; a check left without Result() stops its reading when it
+// goes, waits for its thread and reports nothing more, so the thread never
+// outlives the check.
 class PendingSignatureCheck {
 public:
     PendingSignatureCheck(PendingSignatureCheck&&) noexcept;

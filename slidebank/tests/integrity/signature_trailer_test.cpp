@@ -190,6 +190,58 @@ TEST(SignatureTrailer, BegunChecksReportAtOnceAndAnswerLater) {
     EXPECT_EQ(reports.seen.size(), 1u);
 }
 
+// Threads of this process that take a signature's digest.
+int DigestThreads() {
+    int count = 0;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        count += name == kSignatureDigestThreadName ? 1 : 0;
+    }
+    return count;
+}
+
+// A begun check owns its digest thread: answered, dropped unanswered, or
+// refused for its key, the thread has ended when the check has; a dropped
+// check stops reading instead of hashing to the end.
+TEST(SignatureTrailer, ABegunChecksThreadEndsWithTheCheck) {
+    testsupport::TempDir dir;
+    Reports reports;
+    auto utility = MakeUtility(reports);
+    const auto path = dir / "signed.qdb";
+    writeFile(path, RandomBytes(8 << 20, 11));
+    ASSERT_TRUE(utility.SignFile(path));
+    auto blob = TestKey()->PublicKeyBlob();
+    std::fill(blob.begin() + 20, blob.end(), 0);
+    const auto badKeyPath = dir / "badkey.qdb";
+    writeFile(badKeyPath, RandomBytes(8 << 20, 5) + Le32(84) + AsString(blob) + Le32(64) +
+                              std::string(64, '\x11') + Le32(156));
+
+    {
+        PendingSignatureCheck answered = utility.BeginCheckFile(path);
+        EXPECT_TRUE(answered.Verified());
+        EXPECT_EQ(DigestThreads(), 0);
+    }
+    { PendingSignatureCheck dropped = utility.BeginCheckFile(path); }
+    EXPECT_EQ(DigestThreads(), 0);
+    {
+        PendingSignatureCheck refused = utility.BeginCheckFile(badKeyPath);
+        EXPECT_EQ(DigestThreads(), 0);
+        EXPECT_EQ(refused.Result(), SignatureCheck::NotChecked);
+    }
+    ASSERT_EQ(reports.seen.size(), 1u);
+    EXPECT_EQ(reports.seen[0].first, "CryptImportKey Error");
+
+    const std::atomic<bool> stop{true};
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    errno = 0;
+    EXPECT_FALSE(Md5OfFilePrefix(fd, 8 << 20, -1, &stop));
+    EXPECT_EQ(errno, ECANCELED);
+    ::close(fd);
+}
+
 TEST(SignatureTrailer, ResigningReplacesTheTrailerAndKeepsTheContent) {
     testsupport::TempDir dir;
     auto path = dir / "small.qdb";

@@ -1,0 +1,230 @@
+// Leaves that were never made (registered, no file yet) written and read
+// through a caller's buffer, in the disk store and in the store without
+// folder: the bytes go to a file made for them, never through a view, and
+// every other road to the leaf sees them as if a lock had written them.
+#include "image_fixture.h"
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace new_leaves_test {
+
+using storetest::pos;
+using storetest::vec;
+
+class NewLeafTest : public storetest::ImageTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        ImageTest::SetUp();
+        if (!GetParam()) {
+            MM_Uninitialise();
+            storetest::clearSettings();
+            ASSERT_EQ(MM_Initialise(), 1);
+        }
+    }
+    // Every leaf registered, none made yet.
+    MM_IMAGE_HANDLE makeImage(uint32_t width, uint32_t height, uint32_t leaves) {
+        return MM_CreateDefoliatedNDIM(vec({width, height, leaves}), MM_16_BIT_GREY, 0);
+    }
+    bool isNew(MM_HANDLE leaf) {
+        const MM_DESCRIPTOR_BLOCK d = descriptor(leaf);
+        return d.FileReference == 0 && d.FileOffset == MM_NEW_BLOCK_MARK;
+    }
+    uint32_t lockCount(MM_IMAGE_HANDLE image) { return descriptor(image >> MM_SLOT_SHIFT).Owner; }
+
+    static std::vector<uint8_t> pattern(size_t size, uint8_t seed) {
+        std::vector<uint8_t> v(size);
+        for (size_t i = 0; i < size; ++i)
+            v[i] = uint8_t(seed + i * 29 + i / 251);
+        return v;
+    }
+    static std::vector<uint8_t> fileBytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }
+    // True while this process maps the file (by device and inode, so a file
+    // renamed or removed since still counts).
+    static bool mappedHere(const struct stat& file) {
+        std::ifstream maps("/proc/self/maps");
+        std::string line;
+        while (std::getline(maps, line)) {
+            unsigned major = 0, minor = 0;
+            unsigned long inode = 0;
+            if (std::sscanf(line.c_str(), "%*s %*s %*s %x:%x %lu", &major, &minor, &inode) == 3 &&
+                inode == file.st_ino && major == ::major(file.st_dev) &&
+                minor == ::minor(file.st_dev))
+                return true;
+        }
+        return false;
+    }
+    static struct stat statOf(const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+        return st;
+    }
+};
+
+// A read before any write gives the zeros a lock would show and makes
+// nothing; a write makes the leaf's file, whole, without a view, and leaves
+// the leaf as a lock, a copy into the view and an unlock "written now" leave
+// another leaf.
+TEST_P(NewLeafTest, WrittenThroughItsFileAsALockWouldHaveWrittenIt) {
+    const uint32_t size = 64 * 32 * 2;
+    const MM_IMAGE_HANDLE image = makeImage(64, 32, 3);
+    ASSERT_NE(image, 0u);
+    const MM_HANDLE leaf = MM_GetData(image, pos({0}));
+    const MM_HANDLE viaLock = MM_GetData(image, pos({2}));
+    ASSERT_TRUE(isNew(leaf));
+    ASSERT_TRUE(isNew(viaLock));
+
+    std::vector<uint8_t> out(size + 2, 0xEE);
+    ASSERT_EQ(MM_ReadBufferFromLeaf(image, pos({0}), out.data(), size), 1);
+    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + size), std::vector<uint8_t>(size, 0));
+    EXPECT_EQ(out[size], 0xEE) << "nothing past the leaf is written";
+    EXPECT_TRUE(isNew(leaf)) << "a read makes no leaf";
+    EXPECT_FALSE(std::filesystem::exists(leafFile(leaf)));
+
+    const auto in = pattern(size, 1);
+    ASSERT_EQ(MM_WriteBufferToLeaf(image, pos({0}), in.data(), size), 1);
+    EXPECT_EQ(fileBytes(leafFile(leaf)), in) << "the bytes are in the file on return";
+    EXPECT_FALSE(mappedHere(statOf(leafFile(leaf))));
+    EXPECT_EQ(lockCount(image), 0u);
+    EXPECT_EQ(MM_GetLeafOffset(image, pos({0})), 0u);
+
+    auto* bytes = static_cast<uint8_t*>(MM_Lock(viaLock, 0));
+    ASSERT_NE(bytes, nullptr);
+    std::copy(in.begin(), in.end(), bytes);
+    ASSERT_EQ(MM_Unlock(viaLock, MM_UNLOCK_WRITTEN_NOW), 1);
+    const MM_DESCRIPTOR_BLOCK written = descriptor(leaf), locked = descriptor(viaLock);
+    EXPECT_EQ(written.FileReference, locked.FileReference);
+    EXPECT_EQ(written.FileOffset, locked.FileOffset);
+    EXPECT_EQ(written.BlockSize, locked.BlockSize);
+    EXPECT_EQ(written.Owner, locked.Owner);
+    EXPECT_EQ(statOf(leafFile(leaf)).st_size, statOf(leafFile(viaLock)).st_size);
+
+    ASSERT_EQ(MM_ReadBufferFromLeaf(image, pos({0}), out.data(), size), 1);
+    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + size), in);
+    const auto* view = static_cast<const uint8_t*>(MM_Lock(leaf, 0));
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(std::equal(in.begin(), in.end(), view));
+    MM_Unlock(leaf, MM_UNLOCK_READ);
+
+    // The leaf never written shows zeros through its first lock.
+    const MM_HANDLE untouched = MM_GetData(image, pos({1}));
+    const auto* zeros = static_cast<const uint8_t*>(MM_Lock(untouched, 0));
+    ASSERT_NE(zeros, nullptr);
+    EXPECT_EQ(std::count(zeros, zeros + size, 0), std::ptrdiff_t(size));
+    MM_Unlock(untouched, MM_UNLOCK_READ);
+    EXPECT_EQ(lockCount(image), 0u);
+}
+
+// Another thread locks the leaves round and round while they are written:
+// every lock succeeds, and no write is lost to a file made anew under it.
+TEST_P(NewLeafTest, LocksOfAnotherThreadDuringTheWritesLoseNoByte) {
+    const uint32_t side = 256, leaves = 24, size = side * side * 2;
+    const MM_IMAGE_HANDLE image = makeImage(side, side, leaves);
+    ASSERT_NE(image, 0u);
+    std::vector<MM_HANDLE> handles;
+    for (uint32_t z = 0; z < leaves; ++z)
+        handles.push_back(MM_GetData(image, pos({z})));
+    std::atomic<bool> done{false};
+    std::atomic<int> failedLocks{0};
+    std::thread locker([&] {
+        while (!done) {
+            for (MM_HANDLE h : handles) {
+                if (MM_Lock(h, 0) == nullptr || MM_Unlock(h, MM_UNLOCK_READ) != 1)
+                    ++failedLocks;
+            }
+        }
+    });
+    for (uint32_t z = 0; z < leaves; ++z) {
+        const auto in = pattern(size, uint8_t(z));
+        EXPECT_EQ(MM_WriteBufferToLeaf(image, pos({z}), in.data(), size), 1) << "leaf " << z;
+    }
+    done = true;
+    locker.join();
+    EXPECT_EQ(failedLocks, 0);
+    std::vector<uint8_t> out(size);
+    for (uint32_t z = 0; z < leaves; ++z) {
+        const auto in = pattern(size, uint8_t(z));
+        ASSERT_EQ(MM_ReadBufferFromLeaf(image, pos({z}), out.data(), size), 1);
+        EXPECT_EQ(out, in) << "leaf " << z;
+        const auto* view = static_cast<const uint8_t*>(MM_Lock(handles[z], 0));
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(std::equal(in.begin(), in.end(), view)) << "leaf " << z;
+        MM_Unlock(handles[z], MM_UNLOCK_READ);
+        EXPECT_EQ(fileBytes(leafFile(handles[z])), in) << "leaf " << z;
+    }
+    EXPECT_EQ(lockCount(image), 0u);
+}
+
+// An image whose leaves were written through their files is deleted without
+// a view of any of them mapped on the way, and its files go.
+TEST_P(NewLeafTest, WrittenImageIsDeletedWithoutMappingItsLeaves) {
+    const uint32_t size = 128 * 128 * 2;
+    const MM_IMAGE_HANDLE image = makeImage(128, 128, 4);
+    ASSERT_NE(image, 0u);
+    std::vector<std::string> paths;
+    std::vector<struct stat> files;
+    std::vector<MM_HANDLE> leaves;
+    for (uint32_t z = 0; z < 4; ++z) {
+        const auto in = pattern(size, uint8_t(40 + z));
+        ASSERT_EQ(MM_WriteBufferToLeaf(image, pos({z}), in.data(), size), 1);
+        paths.push_back(leafFile(MM_GetData(image, pos({z}))));
+        files.push_back(statOf(paths.back()));
+        leaves.push_back(MM_GetData(image, pos({z})));
+    }
+    s().cache.forEach([&](imagestore::CacheNode& n) {
+        EXPECT_EQ(std::count(leaves.begin(), leaves.end(), n.blockHandle), 0)
+            << "leaf " << n.blockHandle << " has a view here";
+    });
+    ASSERT_EQ(MM_DeleteImage(image), 1);
+    for (size_t z = 0; z < files.size(); ++z) {
+        EXPECT_FALSE(mappedHere(files[z])) << paths[z];
+        EXPECT_FALSE(std::filesystem::exists(paths[z])) << paths[z];
+    }
+    EXPECT_TRUE(listed().empty());
+}
+
+// Under the lazy writer a leaf written "now" in the disk store is left
+// modified in its view for the next write-back of all modified views, so
+// it is written through a view there; the store without folder writes
+// nothing back and takes its file.
+TEST_P(NewLeafTest, UnderTheLazyWriterTheDiskStoreLeavesTheWriteBackToItsSweep) {
+    s().settings.lazyWriter = 1;
+    const uint32_t size = 64 * 64 * 2;
+    const MM_IMAGE_HANDLE image = makeImage(64, 64, 1);
+    ASSERT_NE(image, 0u);
+    const MM_HANDLE leaf = MM_GetData(image, pos({0}));
+    const auto in = pattern(size, 9);
+    ASSERT_EQ(MM_WriteBufferToLeaf(image, pos({0}), in.data(), size), 1);
+    bool modifiedView = false;
+    {
+        imagestore::VolumeGuard v;
+        s().cache.forEach([&](imagestore::CacheNode& n) {
+            modifiedView = modifiedView || (n.blockHandle == leaf && n.view && n.dirty);
+        });
+    }
+    EXPECT_EQ(modifiedView, GetParam());
+    MM_PurgeDirtyBlocks();
+    EXPECT_EQ(fileBytes(leafFile(leaf)), in);
+    std::vector<uint8_t> out(size);
+    ASSERT_EQ(MM_ReadBufferFromLeaf(image, pos({0}), out.data(), size), 1);
+    EXPECT_EQ(out, in);
+    EXPECT_EQ(lockCount(image), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(DiskAndMemory, NewLeafTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                             return p.param ? "Disk" : "WithoutFolder";
+                         });
+
+} // namespace new_leaves_test

@@ -1,0 +1,65 @@
+// A leaf filled through scratch memory and written whole, or, when no
+// scratch can be mapped, locked and filled in place.
+#include "leaf_fill.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace imgio {
+namespace {
+
+// Maps a locked leaf's pages in one call rather than one fault per page;
+// where the system cannot, the fill faults them in as it goes.
+void leafFillPopulate(uint8_t* data, size_t bytes) {
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(data) / page * page;
+    const uintptr_t end = reinterpret_cast<uintptr_t>(data) + bytes;
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+}
+
+} // namespace
+
+LeafFill::LeafFill(MM_IMAGE_HANDLE image, const MM_VECTOR& position, size_t bytes, Cover cover)
+    : image_(image), position_(position) {
+    leaf_ = MM_GetData_ptr(image, &position_);
+    leafBytes_ = leaf_ != 0 ? MM_GetHandleSize(leaf_) : 0;
+    if (leafBytes_ == 0 || leafBytes_ < bytes)
+        return;
+    scratch_.emplace(leafBytes_);
+    if (uint8_t* scratch = scratch_->data()) {
+        scratch_->clearLeftovers(cover == Cover::Whole ? bytes : 0, leafBytes_);
+        data_ = scratch;
+        return;
+    }
+    scratch_.reset();
+    data_ = static_cast<uint8_t*>(MM_Lock(leaf_, 0));
+    locked_ = data_ != nullptr;
+    if (locked_)
+        leafFillPopulate(data_, bytes);
+}
+
+LeafFill::~LeafFill() {
+    if (locked_)
+        MM_Unlock(leaf_, MM_UNLOCK_WRITTEN_LATER);
+}
+
+void LeafFill::restart() {
+    if (data_)
+        std::memset(data_, 0, leafBytes_);
+}
+
+bool LeafFill::commit() {
+    if (!data_)
+        return false;
+    if (locked_) {
+        // The pages are shared with every process already; their write to
+        // disk is left to the store's cache.
+        locked_ = false;
+        return MM_Unlock(leaf_, MM_UNLOCK_WRITTEN_LATER) != 0;
+    }
+    return MM_WriteBufferToLeaf(image_, position_, data_, leafBytes_) == 1;
+}
+
+} // namespace imgio

@@ -1,0 +1,133 @@
+// Leaves filled through the thread's scratch memory and stored whole: what
+// an earlier fill left there never reaches a later leaf, a fill inside a
+// fill gets memory of its own, and a leaf the store cannot take is a
+// failure, in a private and in a shared store.
+#include "leaf_fill.h"
+
+#include "testsupport/disk_store.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace leaffilltest {
+
+using imgio::LeafFill;
+
+class LeafFillStore : public testsupport::DiskStoreTest,
+                      public ::testing::WithParamInterface<bool> {
+protected:
+    LeafFillStore() : DiskStoreTest(GetParam()) {}
+
+    MM_IMAGE_HANDLE grey(uint32_t width, uint32_t height, uint32_t planes = 1) {
+        MM_VECTOR sizes{};
+        for (auto& s : sizes.Position)
+            s = 1;
+        sizes.Position[0] = width;
+        sizes.Position[1] = height;
+        sizes.Position[2] = planes;
+        const MM_IMAGE_HANDLE image = create(sizes, MM_8_BIT_GREY);
+        EXPECT_NE(image, 0u);
+        return image;
+    }
+
+    static MM_VECTOR plane(uint32_t z) {
+        MM_VECTOR at{};
+        at.Position[2] = z;
+        return at;
+    }
+
+    static std::string leafBytes(MM_IMAGE_HANDLE image, MM_VECTOR at = {}) {
+        std::string bytes(MM_GetLeafSize(image), '\0');
+        EXPECT_EQ(MM_ReadBufferFromLeaf(image, at, bytes.data(), uint32_t(bytes.size())), 1);
+        return bytes;
+    }
+};
+
+TEST_P(LeafFillStore, LaterFillsHoldOnlyTheirOwnBytes) {
+    const MM_IMAGE_HANDLE full = grey(64, 16);
+    const MM_IMAGE_HANDLE head = grey(64, 16);
+    const MM_IMAGE_HANDLE rows = grey(64, 16);
+    const size_t leaf = MM_GetLeafSize(full);
+    ASSERT_GE(leaf, 1024u);
+    uint8_t* first = nullptr;
+    {
+        LeafFill fill(full, MM_VECTOR{}, leaf);
+        ASSERT_NE(fill.data(), nullptr);
+        first = fill.data();
+        std::memset(fill.data(), 0xA5, leaf);
+        ASSERT_TRUE(fill.commit());
+    }
+    {
+        // The reader writes all of its 100 bytes; the rest is zero.
+        LeafFill fill(head, MM_VECTOR{}, 100);
+        ASSERT_NE(fill.data(), nullptr);
+        EXPECT_EQ(fill.data(), first) << "the thread's scratch is taken again";
+        std::memset(fill.data(), 'h', 100);
+        ASSERT_TRUE(fill.commit());
+    }
+    {
+        // The reader writes two of the rows it was given; the others are zero.
+        LeafFill fill(rows, MM_VECTOR{}, 1024, LeafFill::Cover::Partial);
+        ASSERT_NE(fill.data(), nullptr);
+        std::memset(fill.data() + 64 * 3, 'r', 64 * 2);
+        ASSERT_TRUE(fill.commit());
+    }
+    EXPECT_EQ(leafBytes(full), std::string(leaf, '\xA5'));
+    EXPECT_EQ(leafBytes(head), std::string(100, 'h') + std::string(leaf - 100, '\0'));
+    EXPECT_EQ(leafBytes(rows),
+              std::string(64 * 3, '\0') + std::string(64 * 2, 'r') + std::string(leaf - 320, '\0'));
+}
+
+TEST_P(LeafFillStore, AFillInsideAFillHasMemoryOfItsOwn) {
+    const MM_IMAGE_HANDLE image = grey(32, 8, 3);
+    const size_t leaf = MM_GetLeafSize(image);
+    LeafFill outer(image, plane(0), leaf);
+    ASSERT_NE(outer.data(), nullptr);
+    std::memset(outer.data(), 'o', leaf);
+    {
+        LeafFill inner(image, plane(1), leaf);
+        ASSERT_NE(inner.data(), nullptr);
+        EXPECT_NE(inner.data(), outer.data());
+        std::memset(inner.data(), 'i', leaf);
+        ASSERT_TRUE(inner.commit());
+    }
+    ASSERT_TRUE(outer.commit());
+    EXPECT_EQ(leafBytes(image, plane(0)), std::string(leaf, 'o'));
+    EXPECT_EQ(leafBytes(image, plane(1)), std::string(leaf, 'i'));
+    EXPECT_EQ(leafBytes(image, plane(2)), std::string(leaf, '\0')) << "never filled";
+}
+
+TEST_P(LeafFillStore, LeavesItCannotServeOrStoreAreFailures) {
+    const MM_IMAGE_HANDLE image = grey(32, 8, 2);
+    const size_t leaf = MM_GetLeafSize(image);
+    {
+        LeafFill tooSmall(image, plane(0), leaf + 1);
+        EXPECT_EQ(tooSmall.data(), nullptr);
+        EXPECT_FALSE(tooSmall.commit());
+    }
+    {
+        LeafFill missing(image, plane(2), leaf);
+        EXPECT_EQ(missing.data(), nullptr);
+        EXPECT_FALSE(missing.commit());
+    }
+    {
+        LeafFill uncommitted(image, plane(0), leaf);
+        ASSERT_NE(uncommitted.data(), nullptr);
+        std::memset(uncommitted.data(), 'u', leaf);
+    }
+    EXPECT_EQ(leafBytes(image, plane(0)), std::string(leaf, '\0'))
+        << "a fill never committed leaves the leaf as it was";
+    LeafFill orphan(image, plane(1), leaf);
+    ASSERT_NE(orphan.data(), nullptr);
+    MM_DeleteImage(image);
+    EXPECT_FALSE(orphan.commit()) << "the image went while its leaf was filled";
+}
+
+INSTANTIATE_TEST_SUITE_P(PrivateAndShared, LeafFillStore, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Shared" : "Private");
+                         });
+
+} // namespace leaffilltest
