@@ -1,5 +1,5 @@
-// A leaf filled through scratch memory and written whole, or, when no
-// scratch can be mapped, locked and filled in place.
+// A leaf filled through scratch memory and written whole, or, in a disk
+// store or when no scratch can be mapped, locked and filled in place.
 #include "leaf_fill.h"
 
 #include <sys/mman.h>
@@ -19,6 +19,13 @@ void leafFillPopulate(uint8_t* data, size_t bytes) {
     madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 }
 
+// A disk store puts every whole leaf handed to it on disk before it
+// returns, a sync per plane; a lock leaves that write to the store's cache.
+bool leafFillInDiskStore() {
+    char folder[4096];
+    return MM_GetCurrentDiskImagePath(folder, sizeof folder) != 0;
+}
+
 } // namespace
 
 LeafFill::LeafFill(MM_IMAGE_HANDLE image, const MM_VECTOR& position, size_t bytes, Cover cover)
@@ -27,13 +34,15 @@ LeafFill::LeafFill(MM_IMAGE_HANDLE image, const MM_VECTOR& position, size_t byte
     leafBytes_ = leaf_ != 0 ? MM_GetHandleSize(leaf_) : 0;
     if (leafBytes_ == 0 || leafBytes_ < bytes)
         return;
-    scratch_.emplace(leafBytes_);
-    if (uint8_t* scratch = scratch_->data()) {
-        scratch_->clearLeftovers(cover == Cover::Whole ? bytes : 0, leafBytes_);
-        data_ = scratch;
-        return;
+    if (!leafFillInDiskStore()) {
+        scratch_.emplace(leafBytes_);
+        if (uint8_t* scratch = scratch_->data()) {
+            scratch_->clearLeftovers(cover == Cover::Whole ? bytes : 0, leafBytes_);
+            data_ = scratch;
+            return;
+        }
+        scratch_.reset();
     }
-    scratch_.reset();
     data_ = static_cast<uint8_t*>(MM_Lock(leaf_, 0));
     locked_ = data_ != nullptr;
     if (locked_)

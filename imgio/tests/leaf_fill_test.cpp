@@ -1,7 +1,8 @@
-// Leaves filled through the thread's scratch memory and stored whole: what
-// an earlier fill left there never reaches a later leaf, a fill inside a
-// fill gets memory of its own, and a leaf the store cannot take is a
-// failure, in a private and in a shared store.
+// Leaves filled through the thread's scratch memory and stored whole in the
+// store without a folder (a disk store fills them in place, leaving their
+// write to its cache): what an earlier fill left there never reaches a
+// later leaf, a fill inside a fill gets memory of its own, and a leaf the
+// store cannot take is a failure, in a private and in a shared store.
 #include "leaf_fill.h"
 
 #include "testsupport/disk_store.h"
@@ -15,10 +16,17 @@ namespace leaffilltest {
 
 using imgio::LeafFill;
 
+struct LeafFillStoreKind {
+    bool shared;
+    bool onDisk;
+};
+
 class LeafFillStore : public testsupport::DiskStoreTest,
-                      public ::testing::WithParamInterface<bool> {
+                      public ::testing::WithParamInterface<LeafFillStoreKind> {
 protected:
-    LeafFillStore() : DiskStoreTest(GetParam()) {}
+    LeafFillStore() : DiskStoreTest(GetParam().shared, GetParam().onDisk) {}
+    // Whether fills go through scratch memory rather than the locked leaf.
+    static bool scratch() { return !GetParam().onDisk; }
 
     MM_IMAGE_HANDLE grey(uint32_t width, uint32_t height, uint32_t planes = 1) {
         MM_VECTOR sizes{};
@@ -63,7 +71,9 @@ TEST_P(LeafFillStore, LaterFillsHoldOnlyTheirOwnBytes) {
         // The reader writes all of its 100 bytes; the rest is zero.
         LeafFill fill(head, MM_VECTOR{}, 100);
         ASSERT_NE(fill.data(), nullptr);
-        EXPECT_EQ(fill.data(), first) << "the thread's scratch is taken again";
+        if (scratch()) {
+            EXPECT_EQ(fill.data(), first) << "the thread's scratch is taken again";
+        }
         std::memset(fill.data(), 'h', 100);
         ASSERT_TRUE(fill.commit());
     }
@@ -117,6 +127,8 @@ TEST_P(LeafFillStore, LeavesItCannotServeOrStoreAreFailures) {
         ASSERT_NE(uncommitted.data(), nullptr);
         std::memset(uncommitted.data(), 'u', leaf);
     }
+    if (!scratch())
+        return; // a fill in place changes the leaf as it goes, and its lock holds the image
     EXPECT_EQ(leafBytes(image, plane(0)), std::string(leaf, '\0'))
         << "a fill never committed leaves the leaf as it was";
     LeafFill orphan(image, plane(1), leaf);
@@ -125,9 +137,14 @@ TEST_P(LeafFillStore, LeavesItCannotServeOrStoreAreFailures) {
     EXPECT_FALSE(orphan.commit()) << "the image went while its leaf was filled";
 }
 
-INSTANTIATE_TEST_SUITE_P(PrivateAndShared, LeafFillStore, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "Shared" : "Private");
+INSTANTIATE_TEST_SUITE_P(Stores, LeafFillStore,
+                         ::testing::Values(LeafFillStoreKind{false, false},
+                                           LeafFillStoreKind{true, false},
+                                           LeafFillStoreKind{false, true},
+                                           LeafFillStoreKind{true, true}),
+                         [](const ::testing::TestParamInfo<LeafFillStoreKind>& info) {
+                             return std::string(info.param.shared ? "Shared" : "Private") +
+                                    (info.param.onDisk ? "Disk" : "Memory");
                          });
 
 } // namespace leaffilltest

@@ -1,4 +1,5 @@
-// A disk store of the image library in a test folder, reached through
+// A disk store of the image library in a test folder (or the store without
+// a folder, where a test asks for it), reached through
 // libimagestore.so's exports only, with makers of images that wait until
 // every leaf exists. Header-only: the including test links imagestore.
 #pragma once
@@ -32,15 +33,17 @@ inline StoreAllocations& storeAllocations() {
 
 class DiskStoreTest : public ::testing::Test {
 protected:
-    // A shared store keeps its images visible to other processes.
-    explicit DiskStoreTest(bool shared = false) : shared_(shared) {}
+    // A shared store keeps its images visible to other processes; a store
+    // not on disk keeps its leaves in shared memory, without a folder.
+    explicit DiskStoreTest(bool shared = false, bool onDisk = true)
+        : shared_(shared), onDisk_(onDisk) {}
 
     void SetUp() override {
         namespace reg = platform::registry;
         const std::string key = "Software\\Tarvine\\DU50\\Default";
         ASSERT_EQ(reg::CreateKey(reg::Hive::LocalMachine, key), ERROR_SUCCESS);
         ASSERT_EQ(reg::SetValue(reg::Hive::LocalMachine, key, "DiskImage",
-                                reg::Value::String(dir_.path().string() + "/")),
+                                reg::Value::String(onDisk_ ? dir_.path().string() + "/" : "")),
                   ERROR_SUCCESS);
         if (shared_) {
             ASSERT_EQ(reg::SetValue(reg::Hive::LocalMachine, key, "Shared", reg::Value::Dword(1)),
@@ -100,6 +103,7 @@ protected:
 
 private:
     bool shared_;
+    bool onDisk_;
 };
 
 } // namespace testsupport
