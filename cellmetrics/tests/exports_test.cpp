@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstddef>
-#include <thread>
 
 namespace cellmetrics::test {
 namespace exports_test {
@@ -36,10 +34,8 @@ protected:
         sizes.Position[3] = blocks;
         for (int d = 4; d < 10; ++d)
             sizes.Position[d] = 1;
-        const int before = testsupport::storeAllocationsDone();
-        MM_IMAGE_HANDLE handle = MM_CreateNDIM(sizes, MM_8_BIT_GREY, 1);
-        for (int i = 0; i < 20000 && testsupport::storeAllocationsDone() == before; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const MM_IMAGE_HANDLE handle =
+            waitForLeaves([&] { return MM_CreateNDIM(sizes, MM_8_BIT_GREY, 1); });
         EXPECT_NE(handle, 0u);
         MM_SetXunits(handle, "um");
         MM_SetYunits(handle, "um");
@@ -190,10 +186,8 @@ TEST_F(MeasuringExports, AFailingPlaneKeepsWhatEarlierPlanesAdded) {
     sizes.Position[2] = 3;
     for (int d = 3; d < 10; ++d)
         sizes.Position[d] = 1;
-    const int before = testsupport::storeAllocationsDone();
-    MM_IMAGE_HANDLE image = MM_CreateNDIM(sizes, MM_8_BIT_GREY, 1);
-    for (int i = 0; i < 20000 && testsupport::storeAllocationsDone() == before; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const MM_IMAGE_HANDLE image =
+        waitForLeaves([&] { return MM_CreateNDIM(sizes, MM_8_BIT_GREY, 1); });
     MM_SetXres(image, 1);
     MM_SetYres(image, 1);
     // Plane 0 one small object, plane 1 a comb of 101 teeth, plane 2 an object.

@@ -134,7 +134,9 @@ MM_DESCRIPTOR_BLOCK* entryOf(MM_HANDLE handle, bool mayReload) {
     bool stale = t->view && (t->capacity != p.BlockSize || t->generation != p.Generation);
     if (stale && !mayReload)
         return nullptr;
-    if ((stale || !t->view) && mayReload) {
+    // A free slot has no table to map: reloading every slot's table for it
+    // would make a walk over all slots quadratic.
+    if ((stale || (!t->view && p.BlockSize != 0)) && mayReload) {
         reloadDescriptors();
         t = &s.slotTables[slot];
     }

@@ -1,12 +1,17 @@
 #include "testsupport/testsupport.h"
 
+#include "python_session.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -117,21 +122,34 @@ CommandResult run(const std::vector<std::string>& argv, const std::string& input
     int inPipe[2], outPipe[2], errPipe[2];
     if (pipe2(inPipe, O_CLOEXEC) || pipe2(outPipe, O_CLOEXEC) || pipe2(errPipe, O_CLOEXEC))
         throw std::runtime_error("pipe failed");
-    pid_t pid = fork();
-    if (pid < 0)
-        throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        dup2(inPipe[0], 0);
-        dup2(outPipe[1], 1);
-        dup2(errPipe[1], 2);
-        std::vector<char*> args;
-        for (const auto& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        // The sanitizer runtime must not leak into the oracle tools.
-        unsetenv("LD_PRELOAD");
-        execvp(args[0], args.data());
-        _exit(127);
+    // posix_spawn rather than fork: the child of a multi-threaded test
+    // process must not allocate before exec (another thread may hold the
+    // allocator's lock, and the child then waits for ever), and copying the
+    // page tables of a large sanitized process costs more than the tool.
+    std::vector<char*> args;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    // The sanitizer runtime must not leak into the oracle tools.
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "LD_PRELOAD=", 11) != 0)
+            env.push_back(*e);
+    env.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
+            close(fd);
+        // As a shell reports a command it cannot run.
+        r.exitCode = 127;
+        return r;
     }
     close(inPipe[0]);
     close(outPipe[1]);
@@ -222,9 +240,23 @@ bool inCi() {
 
 CommandResult runPython(const std::string& code, const std::vector<std::string>& args,
                         const std::string& input) {
+    if (auto shared = runInPythonSession(code, args, input))
+        return *std::move(shared);
     std::vector<std::string> argv{python(), "-c", code};
     argv.insert(argv.end(), args.begin(), args.end());
     return run(argv, input);
+}
+
+bool havePythonModule(const std::string& module) {
+    static std::mutex guard;
+    static std::map<std::string, bool> known;
+    const std::lock_guard<std::mutex> lock(guard);
+    const auto found = known.find(module);
+    if (found != known.end())
+        return found->second;
+    const bool present = runPython("import " + module).exitCode == 0;
+    known.emplace(module, present);
+    return present;
 }
 
 fs::path testData(const std::string& relative) {

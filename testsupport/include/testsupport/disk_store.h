@@ -4,10 +4,10 @@
 // every leaf exists. Header-only: the including test links imagestore.
 #pragma once
 
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -19,10 +19,16 @@
 
 namespace testsupport {
 
-// Leaf allocations the store has reported complete in this process.
-inline std::atomic<int>& storeAllocationsDone() {
-    static std::atomic<int> n{0};
-    return n;
+// Leaf allocations the store has reported complete in this process, with
+// the signal that wakes a test waiting for the next one.
+struct StoreAllocations {
+    std::mutex mutex;
+    std::condition_variable completed;
+    int done = 0;
+};
+inline StoreAllocations& storeAllocations() {
+    static StoreAllocations s;
+    return s;
 }
 
 class DiskStoreTest : public ::testing::Test {
@@ -44,7 +50,12 @@ protected:
                       ERROR_SUCCESS);
         }
         MM_RegisterAllocationCompleteFunction([](MM_IMAGE_HANDLE) -> int32_t {
-            ++storeAllocationsDone();
+            StoreAllocations& a = storeAllocations();
+            {
+                const std::lock_guard<std::mutex> lock(a.mutex);
+                ++a.done;
+            }
+            a.completed.notify_all();
             return 0;
         });
         ASSERT_EQ(MM_Initialise(), 1);
@@ -57,13 +68,19 @@ protected:
 
     // The image make() returns once its leaves all exist, or 0.
     template <class Make> MM_IMAGE_HANDLE waitForLeaves(Make make) {
-        const int before = storeAllocationsDone();
+        StoreAllocations& a = storeAllocations();
+        int before;
+        {
+            const std::lock_guard<std::mutex> lock(a.mutex);
+            before = a.done;
+        }
         const MM_IMAGE_HANDLE image = make();
         if (image == 0)
             return 0;
-        for (int i = 0; i < 20000 && storeAllocationsDone() == before; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return storeAllocationsDone() > before ? image : 0;
+        std::unique_lock<std::mutex> lock(a.mutex);
+        const bool allocated =
+            a.completed.wait_for(lock, std::chrono::seconds(20), [&] { return a.done != before; });
+        return allocated ? image : 0;
     }
     MM_IMAGE_HANDLE create(MM_VECTOR sizes, int32_t type) {
         return waitForLeaves([&] { return MM_CreateNDIM(sizes, type, 1); });

@@ -83,9 +83,16 @@ bool inCi();
 // The interpreter that has numpy and the other oracle modules.
 inline const char* python() { return "/usr/bin/python3"; }
 
-// Runs a Python snippet with /usr/bin/python3 -c; extra arguments follow.
+// Runs a Python snippet as /usr/bin/python3 -c would; extra arguments
+// follow. Snippets share one interpreter per test process (fresh globals,
+// argv, input, environment, folder and streams each time), so each module
+// is imported once.
 CommandResult runPython(const std::string& code, const std::vector<std::string>& args = {},
                         const std::string& input = {});
+
+// True when the interpreter imports the module; asked once per module and
+// process, as a parameterised suite asks before every case.
+bool havePythonModule(const std::string& module);
 
 // Path of a file in the shared real-world test data.
 std::filesystem::path testData(const std::string& relative);
@@ -112,7 +119,7 @@ void writeFile(const std::filesystem::path& p, const std::string& bytes);
 #define TARVINE_REQUIRE_PYTHON_MODULE(module)                                                      \
     do {                                                                                           \
         TARVINE_REQUIRE_TOOL(::testsupport::python());                                             \
-        if (::testsupport::runPython(std::string("import ") + (module)).exitCode != 0) {           \
+        if (!::testsupport::havePythonModule(module)) {                                            \
             if (::testsupport::inCi())                                                             \
                 FAIL() << "python module missing in CI: " << (module);                             \
             else                                                                                   \
