@@ -33,6 +33,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -125,6 +126,48 @@ MM_IMAGE_HANDLE FillNewImage(const FillShape& shape, const std::vector<uint8_t>&
     return image;
 }
 
+struct NewImageTimes {
+    std::vector<double> ours;
+    std::vector<double> fresh;
+};
+
+// Times `make` making a new image from the plane at each iteration, with a
+// fresh memcpy of the same bytes timed beside it; nothing after a failure.
+template <class Make>
+std::optional<NewImageTimes> TimeNewImages(benchmark::State& state, const FillShape& shape,
+                                           const std::vector<uint8_t>& plane, Make make) {
+    NewImageTimes times;
+    for (auto _ : state) {
+        times.fresh.push_back(FreshMemcpySeconds(shape, plane));
+        const auto start = FillClock::now();
+        const MM_IMAGE_HANDLE image = make();
+        const double seconds = FillSecondsSince(start);
+        if (image == 0) {
+            state.SkipWithError("the image could not be filled");
+            return std::nullopt;
+        }
+        state.SetIterationTime(seconds);
+        times.ours.push_back(seconds);
+        MM_DeleteImage(image);
+    }
+    return times;
+}
+
+// The counters both ways of filling report: against a fresh memcpy and
+// against numpy filling a new array.
+void SetNewImageCounters(benchmark::State& state, const NewImageTimes& times,
+                         const FillShape& shape, size_t planeBytes) {
+    const double numpy = NumpyFillSeconds(shape);
+    state.counters["ours_ms"] = MedianOf(times.ours) * 1e3;
+    state.counters["fresh_memcpy_ms"] = MedianOf(times.fresh) * 1e3;
+    state.counters["vs_fresh_memcpy"] = MedianOf(times.ours) / MedianOf(times.fresh);
+    if (numpy > 0) {
+        state.counters["numpy_ms"] = numpy * 1e3;
+        state.counters["vs_numpy"] = MedianOf(times.ours) / numpy;
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(planeBytes * shape.depth));
+}
+
 void BM_FillNewImage(benchmark::State& state) {
     const bool disk = state.range(0) == 1;
     const FillShape& shape = kFillShapes[state.range(1)];
@@ -136,30 +179,12 @@ void BM_FillNewImage(benchmark::State& state) {
         return;
     }
     const std::vector<uint8_t> plane(shape.planeBytes(), 7);
-    std::vector<double> ours, fresh;
-    for (auto _ : state) {
-        fresh.push_back(FreshMemcpySeconds(shape, plane));
-        const auto start = FillClock::now();
-        const MM_IMAGE_HANDLE image = FillNewImage(shape, plane);
-        const double seconds = FillSecondsSince(start);
-        if (image == 0) {
-            state.SkipWithError("the image could not be filled");
-            return;
-        }
-        state.SetIterationTime(seconds);
-        ours.push_back(seconds);
-        MM_DeleteImage(image);
-    }
-    const double numpy = NumpyFillSeconds(shape);
-    state.counters["ours_ms"] = MedianOf(ours) * 1e3;
-    state.counters["fresh_memcpy_ms"] = MedianOf(fresh) * 1e3;
-    state.counters["vs_fresh_memcpy"] = MedianOf(ours) / MedianOf(fresh);
+    const auto times =
+        TimeNewImages(state, shape, plane, [&] { return FillNewImage(shape, plane); });
+    if (!times)
+        return;
+    SetNewImageCounters(state, *times, shape, plane.size());
     state.counters["target"] = disk ? 2.0 : 1.5;
-    if (numpy > 0) {
-        state.counters["numpy_ms"] = numpy * 1e3;
-        state.counters["vs_numpy"] = MedianOf(ours) / numpy;
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(plane.size() * shape.depth));
 }
 BENCHMARK(BM_FillNewImage)
     ->ArgNames({"disk", "image"})
@@ -278,36 +303,18 @@ void BM_WriteNewImage(benchmark::State& state) {
         return;
     }
     const std::vector<uint8_t> plane(shape.planeBytes(), 7);
-    std::vector<double> ours, fresh;
-    for (auto _ : state) {
-        fresh.push_back(FreshMemcpySeconds(shape, plane));
-        const auto start = FillClock::now();
-        const MM_IMAGE_HANDLE image = WriteNewImage(shape, plane, kind);
-        const double seconds = FillSecondsSince(start);
-        if (image == 0) {
-            state.SkipWithError("the image could not be written");
-            return;
-        }
-        state.SetIterationTime(seconds);
-        ours.push_back(seconds);
-        MM_DeleteImage(image);
-    }
-    const double numpy = NumpyFillSeconds(shape);
+    const auto times =
+        TimeNewImages(state, shape, plane, [&] { return WriteNewImage(shape, plane, kind); });
+    if (!times)
+        return;
+    SetNewImageCounters(state, *times, shape, plane.size());
     const double reference =
         disk ? DdSeconds(shape, store.root() / "store") : NumpyFileSeconds(shape);
-    state.counters["ours_ms"] = MedianOf(ours) * 1e3;
-    state.counters["fresh_memcpy_ms"] = MedianOf(fresh) * 1e3;
-    state.counters["vs_fresh_memcpy"] = MedianOf(ours) / MedianOf(fresh);
-    if (numpy > 0) {
-        state.counters["numpy_ms"] = numpy * 1e3;
-        state.counters["vs_numpy"] = MedianOf(ours) / numpy;
-    }
     if (reference > 0) {
         state.counters[disk ? "dd_ms" : "numpy_file_ms"] = reference * 1e3;
-        state.counters["ratio"] = MedianOf(ours) / reference;
+        state.counters["ratio"] = MedianOf(times->ours) / reference;
     }
     state.counters["target"] = disk ? 2.0 : 3.0;
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(plane.size() * shape.depth));
 }
 BENCHMARK(BM_WriteNewImage)
     ->ArgNames({"disk", "image", "defoliated"})
