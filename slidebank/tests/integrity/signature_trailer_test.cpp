@@ -266,6 +266,10 @@ TEST(SignatureTrailer, TotalLengthsAndBrokenTrailers) {
     const std::string content = RandomBytes(5000, 2);
     auto key = TestKey();
     std::string valid = content + PaddedTrailer(content, *key, 156);
+    // One bit of the signature turned over (a byte set to a fixed value
+    // would leave it whole when the signature already held that value).
+    std::string damagedSignature = valid;
+    damagedSignature[damagedSignature.size() - 10] ^= 0x01;
     struct Case {
         const char* name;
         std::string bytes;
@@ -288,9 +292,7 @@ TEST(SignatureTrailer, TotalLengthsAndBrokenTrailers) {
          SignatureCheck::NoTrailer, content.size() + 160},
         {"damaged key blob", valid.substr(0, 5000 + 12) + "RSA2" + valid.substr(5000 + 16),
          SignatureCheck::NoTrailer, valid.size()},
-        {"damaged signature",
-         valid.substr(0, valid.size() - 10) + "\x01" + valid.substr(valid.size() - 9),
-         SignatureCheck::Mismatch, content.size()},
+        {"damaged signature", damagedSignature, SignatureCheck::Mismatch, content.size()},
     };
     testsupport::TempDir dir;
     Reports reports;
