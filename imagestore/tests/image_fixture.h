@@ -6,14 +6,34 @@
 #include "image_access.h"
 #include "store_fixture.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace storetest {
+
+// True while this process maps the file (by device and inode, so a file
+// renamed or removed since still counts).
+inline bool mappedInThisProcess(const struct stat& file) {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        unsigned major = 0, minor = 0;
+        unsigned long inode = 0;
+        if (std::sscanf(line.c_str(), "%*s %*s %*s %x:%x %lu", &major, &minor, &inode) == 3 &&
+            inode == file.st_ino && major == ::major(file.st_dev) && minor == ::minor(file.st_dev))
+            return true;
+    }
+    return false;
+}
 
 inline std::vector<std::string>& warnings() {
     static std::vector<std::string> w;

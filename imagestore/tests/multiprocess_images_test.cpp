@@ -72,21 +72,6 @@ protected:
         return bytes;
     }
 
-    // True while this process maps the file.
-    static bool mapped(const struct stat& file) {
-        std::ifstream maps("/proc/self/maps");
-        std::string line;
-        while (std::getline(maps, line)) {
-            unsigned major = 0, minor = 0;
-            unsigned long inode = 0;
-            if (std::sscanf(line.c_str(), "%*s %*s %*s %x:%x %lu", &major, &minor, &inode) == 3 &&
-                inode == file.st_ino && major == ::major(file.st_dev) &&
-                minor == ::minor(file.st_dev))
-                return true;
-        }
-        return false;
-    }
-
     MM_TRACE_HOOK savedHook_ = nullptr;
 };
 
@@ -170,13 +155,13 @@ TEST_P(SharedImageTest, DeletionElsewhereUnmapsTheViewsHereWithoutACall) {
     ASSERT_EQ(MM_Unlock(leaf, 0), 1); // the view stays in this process's cache
     struct stat st {};
     ASSERT_EQ(stat(leafFile(leaf).c_str(), &st), 0);
-    ASSERT_TRUE(mapped(st));
+    ASSERT_TRUE(storetest::mappedInThisProcess(st));
     Helper deleter({"delete", hex(image)});
     EXPECT_EQ(deleter.line(), "1");
     EXPECT_EQ(deleter.exitCode(), 0);
     bool stillMapped = true;
     for (int i = 0; i < 2000 && stillMapped; ++i) {
-        stillMapped = mapped(st);
+        stillMapped = storetest::mappedInThisProcess(st);
         if (stillMapped)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -50,21 +50,6 @@ protected:
         std::ifstream in(path, std::ios::binary);
         return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
     }
-    // True while this process maps the file (by device and inode, so a file
-    // renamed or removed since still counts).
-    static bool mappedHere(const struct stat& file) {
-        std::ifstream maps("/proc/self/maps");
-        std::string line;
-        while (std::getline(maps, line)) {
-            unsigned major = 0, minor = 0;
-            unsigned long inode = 0;
-            if (std::sscanf(line.c_str(), "%*s %*s %*s %x:%x %lu", &major, &minor, &inode) == 3 &&
-                inode == file.st_ino && major == ::major(file.st_dev) &&
-                minor == ::minor(file.st_dev))
-                return true;
-        }
-        return false;
-    }
     static struct stat statOf(const std::string& path) {
         struct stat st {};
         EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
@@ -95,7 +80,7 @@ TEST_P(NewLeafTest, WrittenThroughItsFileAsALockWouldHaveWrittenIt) {
     const auto in = pattern(size, 1);
     ASSERT_EQ(MM_WriteBufferToLeaf(image, pos({0}), in.data(), size), 1);
     EXPECT_EQ(fileBytes(leafFile(leaf)), in) << "the bytes are in the file on return";
-    EXPECT_FALSE(mappedHere(statOf(leafFile(leaf))));
+    EXPECT_FALSE(storetest::mappedInThisProcess(statOf(leafFile(leaf))));
     EXPECT_EQ(lockCount(image), 0u);
     EXPECT_EQ(MM_GetLeafOffset(image, pos({0})), 0u);
 
@@ -188,7 +173,7 @@ TEST_P(NewLeafTest, WrittenImageIsDeletedWithoutMappingItsLeaves) {
     });
     ASSERT_EQ(MM_DeleteImage(image), 1);
     for (size_t z = 0; z < files.size(); ++z) {
-        EXPECT_FALSE(mappedHere(files[z])) << paths[z];
+        EXPECT_FALSE(storetest::mappedInThisProcess(files[z])) << paths[z];
         EXPECT_FALSE(std::filesystem::exists(paths[z])) << paths[z];
     }
     EXPECT_TRUE(listed().empty());

@@ -130,9 +130,12 @@ def _session():
 _session()
 )PY";
 
-bool writeAll(int fd, const char* data, size_t size) {
+// Moves every byte through read or write, past interruptions; false when
+// the other end has gone.
+template <class Transfer, class Byte>
+bool transferAll(Transfer transfer, int fd, Byte* data, size_t size) {
     while (size) {
-        const ssize_t n = write(fd, data, size);
+        const ssize_t n = transfer(fd, data, size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -143,17 +146,12 @@ bool writeAll(int fd, const char* data, size_t size) {
     return true;
 }
 
+bool writeAll(int fd, const char* data, size_t size) {
+    return transferAll(::write, fd, data, size);
+}
+
 bool readAll(int fd, char* data, size_t size) {
-    while (size) {
-        const ssize_t n = read(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
+    return transferAll(::read, fd, data, size);
 }
 
 void appendField(std::string& request, const std::string& field) {
