@@ -1,4 +1,5 @@
 // Allocation and freeing of blocks and slots.
+#include "image_access.h"
 #include "store.h"
 #include "store_trace.h"
 
@@ -182,6 +183,22 @@ extern "C" IMAGESTORE_API MM_HANDLE MM_Alloc(uint32_t size, uint32_t owner) {
         MM_HANDLE h = MM_AllocNewLeaf(size, owner);
         if (!h)
             return 0;
+        // In the store without folder the backing is a file in memory and
+        // nothing is written back: the file is made without the view a lock
+        // would map, which most new blocks (leaves written whole) never use.
+        // The allocation thread takes a leaf's space at once, ahead of the
+        // reader that fills it; a block made on another thread takes it as
+        // its bytes are written or its first view is mapped, outside the
+        // store's lock that its making holds.
+        if (!store().diskStore) {
+            const BlockFileSpace space =
+                onAllocationThread() ? BlockFileSpace::Reserved : BlockFileSpace::Sparse;
+            if (!createBlockBacking(h, space)) {
+                MM_Free(h);
+                return 0;
+            }
+            return h;
+        }
         if (!lockBlock(h, false)) {
             MM_Free(h);
             return 0;

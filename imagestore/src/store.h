@@ -253,6 +253,12 @@ bool writeBackUnmapping(CacheNode& node);
 // step at its first lock instead of one fault per page (the lock of a
 // block's creation leaves them to the caller that fills it).
 void* lockBlock(MM_HANDLE handle, bool populate);
+// In the store without folder: makes the file of a block never made at its
+// full size, without mapping a view that no one may ask for. With Sparse its
+// space is taken by the bytes written into it or when a view of it is first
+// mapped. A block made already is left as it is. False when the file cannot
+// be made.
+bool createBlockBacking(MM_HANDLE handle, BlockFileSpace space);
 // Copies a whole block between a buffer and its file (pwrite, pread), with
 // the block's lock taken as MM_Lock and MM_Unlock take it: copying through
 // a view faults every page in on its own. A block written is written back
