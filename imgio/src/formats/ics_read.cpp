@@ -66,28 +66,34 @@ bool readIcsData(MM_IMAGE_HANDLE image, const IcsHeader& h, IcsSampleKind kind,
         buffer.resize(fileBytes);
     const int total = static_cast<int>(h.sizeZ * h.sizeCh);
     int done = 0;
+    // Ends before the caller deletes the image on a failure.
+    LeafWrites writes;
     for (int64_t c = 0; c < h.sizeCh; ++c) {
         for (int64_t z = 0; z < h.sizeZ; ++z, ++done) {
             if (IcsProgress("Reading image", done, total))
-                return true;
+                return writes.finish();
             MM_VECTOR at{};
             at.Position[2] = static_cast<uint32_t>(z);
             at.Position[3] = static_cast<uint32_t>(c);
             // A plane that cannot be found is left as created; its data is
             // passed over so the later planes stay in place. A plane the
             // store cannot take fails the read.
-            LeafFill plane(image, at, samples * icsPlaneSampleBytes(kind));
+            LeafFill plane(image, at, samples * icsPlaneSampleBytes(kind), writes);
             if (uint8_t* pixels = plane.data()) {
                 uint8_t* from = buffer.empty() ? pixels : buffer.data();
                 readIcsPlaneBytes(data.file, from, fileBytes);
+                if (!plane.found())
+                    continue;
                 icsConvertSamples(kind, from, samples, pixels, range);
-                if (!plane.commit())
+                if (!plane.commit() || writes.failed())
                     return false;
             } else {
                 gzseek(data.file, static_cast<z_off_t>(fileBytes), SEEK_CUR);
             }
         }
     }
+    if (!writes.finish())
+        return false;
     IcsProgress("Done", total, total);
     return true;
 }
