@@ -83,6 +83,18 @@ void LeafFill::restart() {
         std::memset(data_, 0, pending_ ? bytes_ : leafBytes_);
 }
 
+bool LeafFill::commitWherePresent(const LeafWrites::Prepare& prepare) {
+    if (!data_)
+        return false;
+    if (pending_) {
+        data_ = nullptr;
+        writes_->commit(std::move(pending_), prepare, true);
+        return true;
+    }
+    prepare(data_);
+    return commit();
+}
+
 bool LeafFill::commit() {
     if (!data_)
         return false;

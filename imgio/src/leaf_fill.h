@@ -50,6 +50,11 @@ public:
     // false when the store refused it. A fill never committed leaves the
     // leaf as it was.
     bool commit();
+    // As commit(), but the leaf may be missing: the reader's last work on
+    // the filled bytes (`prepare`) and the write are done by the read's
+    // writers once they find the leaf, and a missing leaf is passed over.
+    // Elsewhere (data() was null for a missing leaf) `prepare` runs here.
+    bool commitWherePresent(const LeafWrites::Prepare& prepare);
 
 private:
     void fillInPlaceOrScratch(size_t bytes, Cover cover);

@@ -68,7 +68,7 @@ namespace {
 constexpr int kLeafWriterThreads = 3;
 // Scratch handed out at once, and kept unused between reads; a block
 // larger than either goes alone and is unmapped after its write.
-constexpr size_t kLeafWritesInFlightMost = size_t{64} << 20;
+constexpr size_t kLeafWritesInFlightMost = size_t{16} << 20;
 constexpr size_t kLeafWritesKeptMost = size_t{64} << 20;
 
 class LeafWriterPool {
@@ -169,13 +169,16 @@ bool leafWritesHolds(uint32_t leafBytes, const LeafWrites::Pending& leaf) {
     return leafBytes != 0 && leafBytes >= leaf.bytes && leafBytes <= leaf.block.capacity;
 }
 
-bool leafWritesStore(LeafWrites::Pending& leaf) {
+bool leafWritesStore(LeafWrites::Pending& leaf, const LeafWrites::Prepare& prepare,
+                     bool missingPassedOver) {
     const uint32_t leafBytes = leaf.lookUp();
     if (!leafWritesHolds(leafBytes, leaf))
-        return false;
+        return missingPassedOver;
+    FillScratch::Block& block = leaf.block;
+    if (prepare)
+        prepare(block.data);
     // Bytes past the reader's part read as zero: only those an earlier
     // fill of the block wrote need clearing.
-    FillScratch::Block& block = leaf.block;
     const size_t dirtyEnd = std::min<size_t>(leafBytes, block.written);
     if (dirtyEnd > leaf.bytes)
         std::memset(block.data + leaf.bytes, 0, dirtyEnd - leaf.bytes);
@@ -235,13 +238,14 @@ bool LeafWrites::found(Pending& leaf) {
     return leafWritesHolds(leaf.lookUp(), leaf);
 }
 
-void LeafWrites::commit(std::shared_ptr<Pending> leaf) {
+void LeafWrites::commit(std::shared_ptr<Pending> leaf, Prepare prepare, bool missingPassedOver) {
     batch_->add();
     try {
-        LeafWriterPool::instance().submit([handed = std::move(leaf), batch = batch_] {
+        LeafWriterPool::instance().submit([handed = std::move(leaf), prepare = std::move(prepare),
+                                           missingPassedOver, batch = batch_] {
             bool stored = false;
             try {
-                stored = leafWritesStore(*handed);
+                stored = leafWritesStore(*handed, prepare, missingPassedOver);
             } catch (...) {
                 stored = false;
             }

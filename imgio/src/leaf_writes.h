@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace imgio {
@@ -38,9 +39,15 @@ public:
     // Looks the leaf up on the calling thread: true when it is there and
     // holds the reader's bytes.
     static bool found(Pending& leaf);
+    // What a writer does with the filled bytes of a leaf it found, before
+    // it writes them; it may run on any writer, beside others.
+    using Prepare = std::function<void(uint8_t* bytes)>;
     // Hands the filled leaf to a writer; a leaf never handed over gives its
-    // scratch back unwritten.
-    void commit(std::shared_ptr<Pending> leaf);
+    // scratch back unwritten. A leaf that is missing or too small fails the
+    // read, or, with `missingPassedOver`, is left as it is without
+    // `prepare` running.
+    void commit(std::shared_ptr<Pending> leaf, Prepare prepare = {},
+                bool missingPassedOver = false);
 
     struct Batch;
 

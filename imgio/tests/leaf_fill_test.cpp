@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <random>
 #include <string>
@@ -237,6 +238,36 @@ TEST_P(LeafFillStore, TheEndOfAReadWaitsForItsWritesAndReportsAFailedOne) {
     MM_DeleteImage(image);
     EXPECT_TRUE(orphan.commit());
     EXPECT_FALSE(writes.finish()) << "the image went while its leaf was filled";
+}
+
+TEST_P(LeafFillStore, WorkBeforeTheWriteRunsOnlyForLeavesThatAreThere) {
+    const MM_IMAGE_HANDLE image = grey(64, 32, 2);
+    const size_t leaf = MM_GetLeafSize(image);
+    std::atomic<int> prepared{0};
+    const auto upper = [&](uint8_t* bytes) {
+        for (size_t i = 0; i < leaf; ++i)
+            bytes[i] = static_cast<uint8_t>(bytes[i] - 'a' + 'A');
+        ++prepared;
+    };
+    imgio::LeafWrites writes;
+    {
+        LeafFill present(image, plane(1), leaf, writes);
+        ASSERT_NE(present.data(), nullptr);
+        std::memset(present.data(), 'q', leaf);
+        ASSERT_TRUE(present.commitWherePresent(upper));
+    }
+    {
+        // A plane past the image's end: passed over, not a failure.
+        LeafFill missing(image, plane(2), leaf, writes);
+        if (missing.data()) {
+            std::memset(missing.data(), 'm', leaf);
+            EXPECT_TRUE(missing.commitWherePresent(upper));
+        }
+    }
+    ASSERT_TRUE(writes.finish());
+    EXPECT_EQ(prepared.load(), 1);
+    EXPECT_EQ(leafBytes(image, plane(1)), std::string(leaf, 'Q'));
+    EXPECT_EQ(leafBytes(image, plane(0)), std::string(leaf, '\0'));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, LeafFillStore,
