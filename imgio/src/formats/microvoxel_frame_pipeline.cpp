@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -29,8 +28,9 @@ constexpr uint64_t kMvxThreadedBytes = uint64_t{2} << 20;
 
 // A place in the ring and the frame it holds.
 struct MvxRingSlot {
-    // Held from the frame's first band to its last.
-    std::unique_ptr<fixedio::LeafLock> leaf;
+    // Held from the frame's first band to its last; only the threads making
+    // those two bands touch it, the one after the other.
+    std::optional<fixedio::LeafLock> leaf;
     const uint8_t* plane = nullptr;
     bool locked = false;
     size_t bandsLeft = 0;
@@ -114,11 +114,9 @@ private:
         MvxRingSlot& s = slot(k);
         if (first == 0) {
             lock.unlock();
-            auto leaf = std::make_unique<fixedio::LeafLock>(maker_.image(), run_.position(k),
-                                                            maker_.planeBytes(), MM_UNLOCK_READ);
+            s.leaf.emplace(maker_.image(), run_.position(k), maker_.planeBytes(), MM_UNLOCK_READ);
             lock.lock();
-            s.plane = leaf->data();
-            s.leaf = std::move(leaf);
+            s.plane = s.leaf->data();
             s.locked = true;
             s.bandsLeft = bands_;
             workChanged_.notify_all();
@@ -134,11 +132,10 @@ private:
         lock.lock();
         if (--s.bandsLeft > 0)
             return;
-        std::unique_ptr<fixedio::LeafLock> leaf = std::move(s.leaf);
         s.plane = nullptr;
         s.locked = false;
         lock.unlock();
-        leaf.reset();
+        s.leaf.reset();
         lock.lock();
         s.ready = true;
         frameReady_.notify_all();
@@ -164,8 +161,7 @@ private:
     std::mutex mutex_;
     std::condition_variable workChanged_;
     std::condition_variable frameReady_;
-    // Under the mutex from here on, but for a slot's leaf, which is its
-    // frame's first band's and then its last band's.
+    // Under the mutex from here on, but for a slot's leaf.
     std::vector<MvxRingSlot> slots_;
     uint32_t handed_ = 0;
     uint64_t next_ = 0;

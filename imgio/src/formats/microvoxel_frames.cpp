@@ -45,8 +45,7 @@ MvxFrameMaker::MvxFrameMaker(MM_IMAGE_HANDLE image)
     table_ = mvxDisplayTable(image, leafBytes_ == 1 ? 256 : size_t{mask_} + 1);
 }
 
-void MvxFrameMaker::makeRows(const uint8_t* plane, size_t first, size_t end,
-                             uint8_t* frame) const {
+void MvxFrameMaker::makeRows(const uint8_t* plane, size_t first, size_t end, uint8_t* frame) const {
     const uint8_t* t = table_.data();
     for (size_t r = first; r < end; ++r) {
         uint8_t* out = frame + (height_ - 1 - r) * width_;

@@ -74,7 +74,8 @@ private:
         // still taken.
         uint64_t seen = 0;
         for (;;) {
-            changed_.wait(lock, [&] { return closing_ || (generation_ != seen && taken_ < wanted_); });
+            changed_.wait(lock,
+                          [&] { return closing_ || (generation_ != seen && taken_ < wanted_); });
             if (closing_)
                 return;
             seen = generation_;

@@ -92,14 +92,14 @@ int32_t mvxWriteFrames(const std::string& path, MM_IMAGE_HANDLE image, const Mvx
     const MvxFrameMaker maker(image);
     const size_t frameBytes = maker.frameBytes();
     mvxReserve(fd, uint64_t{frameBytes} * run.count);
-    const MvxPipeEnd end = mvxPipeFrames(
-        maker, run, mvxPipelineShape(maker, run.count), [&](const uint8_t* data, size_t frames) {
-            if (!mvxWriteAll(fd, data, frames * frameBytes))
-                return false;
-            for (size_t i = 0; progress && i < frames; ++i)
-                NextImageProgress();
-            return true;
-        });
+    const MvxFrameSink toFile = [&](const uint8_t* data, size_t frames) {
+        if (!mvxWriteAll(fd, data, frames * frameBytes))
+            return false;
+        for (size_t i = 0; progress && i < frames; ++i)
+            NextImageProgress();
+        return true;
+    };
+    const MvxPipeEnd end = mvxPipeFrames(maker, run, mvxPipelineShape(maker, run.count), toFile);
     if (end != MvxPipeEnd::Done) {
         recordError(end == MvxPipeEnd::NoMemory ? Err::MvxWriteLock : Err::MvxWriteError, path);
         return 0;
