@@ -21,9 +21,12 @@ void unmapFillScratchBlock(FillScratch::Block& block) {
     block = {};
 }
 
+size_t fillScratchCapacity(size_t bytes) {
+    return (bytes + kFillScratchHugePage - 1) / kFillScratchHugePage * kFillScratchHugePage;
+}
+
 FillScratch::Block mapFillScratchBlock(size_t bytes) {
-    const size_t capacity =
-        (bytes + kFillScratchHugePage - 1) / kFillScratchHugePage * kFillScratchHugePage;
+    const size_t capacity = fillScratchCapacity(bytes);
     if (capacity < bytes)
         return {};
     // One huge page more than asked, so that the block can start on a

@@ -83,9 +83,13 @@ public:
         std::unique_lock<std::mutex> g(lock_);
         blockFreed_.wait(
             g, [&] { return inFlight_ == 0 || inFlight_ + bytes <= kLeafWritesInFlightMost; });
+        // A kept block much larger than the leaf would count against the
+        // bound for bytes no one uses: a small leaf gets a block its size.
+        const size_t fits = fillScratchCapacity(bytes);
         auto best = kept_.end();
         for (auto it = kept_.begin(); it != kept_.end(); ++it) {
-            if (it->capacity >= bytes && (best == kept_.end() || it->capacity < best->capacity))
+            if (it->capacity >= bytes && it->capacity / 2 <= fits &&
+                (best == kept_.end() || it->capacity < best->capacity))
                 best = it;
         }
         if (best != kept_.end()) {
