@@ -185,18 +185,18 @@ extern "C" IMAGESTORE_API MM_HANDLE MM_Alloc(uint32_t size, uint32_t owner) {
             return 0;
         // In the store without folder the backing is a file in memory and
         // nothing is written back: the file is made without the view a lock
-        // would map, which most new blocks (leaves written whole) never use.
-        // The allocation thread takes a leaf's space at once, ahead of the
-        // reader that fills it; a block made on another thread takes it as
-        // its bytes are written or its first view is mapped, outside the
-        // store's lock that its making holds.
+        // would map, which most new blocks (leaves written whole) never use,
+        // and without its space, which its bytes written whole or its first
+        // view take outside the store's lock that its making holds. The
+        // allocation thread takes a leaf's space ahead of the reader that
+        // fills it, once it has let the store go.
         if (!store().diskStore) {
-            const BlockFileSpace space =
-                onAllocationThread() ? BlockFileSpace::Reserved : BlockFileSpace::Sparse;
-            if (!createBlockBacking(h, space)) {
+            if (!createBlockBacking(h, BlockFileSpace::Sparse)) {
                 MM_Free(h);
                 return 0;
             }
+            if (onAllocationThread())
+                reserveAfterMaking(h);
             return h;
         }
         if (!lockBlock(h, false)) {

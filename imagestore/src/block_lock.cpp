@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -339,6 +340,19 @@ bool createBlockBacking(MM_HANDLE handle, BlockFileSpace space) {
     ::close(fd);
     d->FileOffset = 0;
     return true;
+}
+
+void reserveBlockSpace(MM_HANDLE handle) {
+    const int fd = ::open(blockFilePath(handle).c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    // The length stays as it is: should the block have been freed and its
+    // handle taken again meanwhile, the new block's file is only given its
+    // space.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0)
+        ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, st.st_size);
+    ::close(fd);
 }
 
 void* lockBlock(MM_HANDLE handle, bool populate) {

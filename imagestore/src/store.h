@@ -259,6 +259,10 @@ void* lockBlock(MM_HANDLE handle, bool populate);
 // mapped. A block made already is left as it is. False when the file cannot
 // be made.
 bool createBlockBacking(MM_HANDLE handle, BlockFileSpace space);
+// Takes the space of a block's own file (made without it) at its present
+// length, without holding the store; a file removed meanwhile is passed
+// over.
+void reserveBlockSpace(MM_HANDLE handle);
 // Copies a whole block between a buffer and its file (pwrite, pread), with
 // the block's lock taken as MM_Lock and MM_Unlock take it: copying through
 // a view faults every page in on its own. A block written is written back
