@@ -191,7 +191,7 @@ extern "C" IMAGESTORE_API MM_HANDLE MM_Alloc(uint32_t size, uint32_t owner) {
         // allocation thread takes a leaf's space ahead of the reader that
         // fills it, once it has let the store go.
         if (!store().diskStore) {
-            if (!createBlockBacking(h, BlockFileSpace::Sparse)) {
+            if (!createBlockBacking(h)) {
                 MM_Free(h);
                 return 0;
             }

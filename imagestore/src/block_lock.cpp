@@ -323,7 +323,7 @@ FileCopyResult copyBlockFile(MM_HANDLE handle, void* buffer, uint32_t size,
     return written ? FileCopyResult::Copied : FileCopyResult::Failed;
 }
 
-bool createBlockBacking(MM_HANDLE handle, BlockFileSpace space) {
+bool createBlockBacking(MM_HANDLE handle) {
     VolumeGuard v;
     if (!v)
         return false;
@@ -333,7 +333,7 @@ bool createBlockBacking(MM_HANDLE handle, BlockFileSpace space) {
     if (d->FileOffset != MM_NEW_BLOCK_MARK || d->FileReference != 0 || isHeaderTag(d->Owner))
         return true;
     int fd = -1;
-    if (!createBlockFile(handle, d->BlockSize, space, fd)) {
+    if (!createBlockFile(handle, d->BlockSize, BlockFileSpace::Sparse, fd)) {
         STORE_TRACE(1, "MM_AllocWindowsBlock() CreateFile failed %d\n", errno);
         return false;
     }

@@ -254,11 +254,10 @@ bool writeBackUnmapping(CacheNode& node);
 // block's creation leaves them to the caller that fills it).
 void* lockBlock(MM_HANDLE handle, bool populate);
 // In the store without folder: makes the file of a block never made at its
-// full size, without mapping a view that no one may ask for. With Sparse its
-// space is taken by the bytes written into it or when a view of it is first
-// mapped. A block made already is left as it is. False when the file cannot
-// be made.
-bool createBlockBacking(MM_HANDLE handle, BlockFileSpace space);
+// full size, without mapping a view that no one may ask for; its space is
+// taken by the bytes written into it or when a view of it is first mapped.
+// A block made already is left as it is. False when the file cannot be made.
+bool createBlockBacking(MM_HANDLE handle);
 // Takes the space of a block's own file (made without it) at its present
 // length, without holding the store; a file removed meanwhile is passed
 // over.
