@@ -133,7 +133,7 @@ void freeSlot(uint32_t slot) {
     p.BlockSize = 0;
     p.Owner = 0;
     setDescriptor(slot, p);
-    reloadDescriptors();
+    releaseSlotTable(slot);
 }
 
 } // namespace imagestore

@@ -69,12 +69,17 @@ void writeNewHeader(MM_IMAGE_HANDLE image, const MM_VECTOR& sizes, bool zeroFill
         h->Dim[d].Size = sizes.Position[d];
 }
 
-// Colours block, empty comment, pixel type: the common tail of both
-// creations before listing.
-bool finishHeader(MM_IMAGE_HANDLE image, int32_t type) {
-    MM_HANDLE colours = MM_Alloc(sizeof(MM_LUT), image);
-    if (!colours || !MM_SetColours(image, colours))
-        return false;
+// Colours block (unless the caller makes the channels, which brings its
+// own), empty comment, pixel type: the common tail of both creations before
+// listing.
+enum class NewColours { Block, FromChannels };
+
+bool finishHeader(MM_IMAGE_HANDLE image, int32_t type, NewColours colours) {
+    if (colours == NewColours::Block) {
+        MM_HANDLE block = MM_Alloc(sizeof(MM_LUT), image);
+        if (!block || !MM_SetColours(image, block))
+            return false;
+    }
     if (!MM_SetCommentSize(image, 0) || !MM_SetComment(image, 0))
         return false;
     return MM_SetImageType(image, static_cast<uint8_t>(type)) != 0;
@@ -183,13 +188,15 @@ MM_IMAGE_HANDLE createNDIM(const MM_VECTOR& sizes, int32_t pixelType) {
     }
 
     progressText(image, "Allocating Image LUT");
-    if (!finishHeader(image, type)) {
+    // The channels' LUT block, zeroed as a colours block of its own would
+    // be, is the image's colours: making both would map, write and drop one
+    // block more for every image.
+    if (!finishHeader(image, type, NewColours::FromChannels) || !MM_SetChannelDim(image, -1)) {
         MM_FreeRoot(root, sizes);
         MM_Free(image);
         return fail(false);
     }
     MM_LoadDefLUT();
-    MM_SetChannelDim(image, -1);
 
     progressText(image, "Adding Image to Image List");
     if (!nameNewImage(image) || !listImage(image)) {
@@ -306,7 +313,8 @@ extern "C" IMAGESTORE_API MM_IMAGE_HANDLE MM_CreateDefoliatedNDIM(MM_VECTOR size
         unlockChange();
         if (!MM_AllocDefoliatedLeaves(root, sizes, static_cast<int32_t>(bytesPerPixel(type)),
                                       image) ||
-            !finishHeader(image, type) || !nameNewImage(image) || !listImage(image)) {
+            !finishHeader(image, type, NewColours::Block) || !nameNewImage(image) ||
+            !listImage(image)) {
             MM_FreeRoot(root, sizes);
             MM_Free(image);
             s.lastError = 1;
