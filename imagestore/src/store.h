@@ -242,6 +242,21 @@ void moveImageName(uint32_t from, uint32_t to);
 void flushTables();
 void closeTables();
 
+// --- views of freed blocks kept for new ones (view_recycling.cpp), under
+// the volume lock ---
+// Keeps the unlocked view of a block being freed in the store without
+// folder, its file renamed to a name of this process, for the next new
+// block of its size. False when it is not kept: the view stays with the
+// node, and the caller unmaps it and removes the file as before.
+bool recycleView(CacheNode& node);
+// Whether recycleView would keep the node's view.
+bool recyclableView(const CacheNode& node);
+// A kept view of a block of `size` as the view of a new block: its file
+// renamed to `path` and its bytes zeroed. Empty when none is kept.
+platform::ipc::MappedRegion takeRecycledView(uint32_t size, const std::string& path);
+// Unmaps every kept view and removes its file.
+void dropRecycledViews();
+
 // --- version upgrade (version_upgrade.cpp) ---
 void upgradeStoreVersion();
 
@@ -251,8 +266,10 @@ MM_HANDLE allocExtendedBlock(uint32_t size);
 // Takes a free slot with the capacity and a new generation (under the volume).
 bool takeSlot(uint32_t slot, uint32_t capacity);
 void freeSlot(uint32_t slot);
-// Drops this process's cached views of the slot's unlocked blocks.
-void dropCachedSlot(uint32_t slot);
+// Drops this process's cached views of the slot's unlocked blocks; with
+// `recycle` (the slot's image is being freed) small ones are kept for new
+// blocks (recycleView).
+void dropCachedSlot(uint32_t slot, bool recycle = false);
 bool isValidHandle(MM_HANDLE handle);
 bool isAnySelector(MM_HANDLE handle);
 bool isSelectorImage(MM_HANDLE handle);

@@ -305,6 +305,7 @@ void flushTables() {
 
 void closeTables() {
     Store& s = store();
+    dropRecycledViews();
     flushTables();
     s.listView.reset();
     s.namesView.reset();

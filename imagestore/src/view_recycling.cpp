@@ -1,0 +1,115 @@
+// Views of deleted blocks kept for new blocks of their size. In the store
+// without folder every block is a file of its own, mapped when first
+// locked: an image read only to be copied and deleted (a file of a series)
+// makes, maps, unmaps and removes a header, root, LUT and map block each
+// time, and each mapping and unmapping costs far more than the block's
+// bytes. A small block's view outlives its block here instead, its file
+// renamed to a name of this process, and becomes the view of the next new
+// block of the same size, renamed to that block's name and zeroed.
+#include "store.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <string>
+
+namespace imagestore {
+
+namespace {
+
+// Blocks up to a page: their one page is mapped whenever they are used, so
+// zeroing a kept view touches nothing new.
+constexpr uint32_t kRecycledViewMaxSize = 4096;
+constexpr size_t kRecycledViewsKept = 16;
+
+struct RecycledView {
+    platform::ipc::MappedRegion view;
+    uint32_t size = 0;
+    std::string path;
+};
+
+// Changed under the data mutex only; never destroyed, as the store may be
+// closed by an exit handler that runs after static destructors.
+std::deque<RecycledView>& recycledViews() {
+    static auto* views = new std::deque<RecycledView>;
+    return *views;
+}
+
+std::string recycledViewPath() {
+    static uint32_t counter = 0;
+    char name[64];
+    std::snprintf(name, sizeof name, "MMRecycled%ld_%u", static_cast<long>(getpid()), ++counter);
+    return store().shm->path() + name;
+}
+
+// The node's view shows the block the descriptors name now, in its own
+// file: one mapped before the slot or entry was taken anew shows an older
+// block, whose file is gone or another's.
+bool viewOfCurrentBlock(const CacheNode& n) {
+    MM_DESCRIPTOR_BLOCK d{}, p{};
+    return getDescriptor(n.blockHandle, &d) && getDescriptor(slotOf(n.blockHandle), &p) &&
+           d.BlockSize == n.blockSize && d.FileReference == 0 && n.slotGeneration == p.Generation &&
+           n.blockGeneration == d.Generation;
+}
+
+} // namespace
+
+bool recyclableView(const CacheNode& node) {
+    const Store& s = store();
+    return !s.diskStore && s.shm && node.view && node.locks == 0 && node.viewOffset == 0 &&
+           node.fileHandle == node.blockHandle && node.blockSize != 0 &&
+           node.blockSize <= kRecycledViewMaxSize && node.view.size() == node.blockSize &&
+           viewOfCurrentBlock(node);
+}
+
+bool recycleView(CacheNode& node) {
+    if (!recyclableView(node))
+        return false;
+    auto& views = recycledViews();
+    if (views.size() >= kRecycledViewsKept) {
+        unlink(views.front().path.c_str());
+        views.pop_front();
+    }
+    // Only a file of the block's own size can become a new block's file.
+    const std::string path = blockFilePath(node.blockHandle);
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || static_cast<uint64_t>(st.st_size) != node.blockSize)
+        return false;
+    RecycledView kept;
+    kept.path = recycledViewPath();
+    if (std::rename(path.c_str(), kept.path.c_str()) != 0)
+        return false;
+    kept.size = node.blockSize;
+    kept.view = std::move(node.view);
+    views.push_back(std::move(kept));
+    return true;
+}
+
+platform::ipc::MappedRegion takeRecycledView(uint32_t size, const std::string& path) {
+    auto& views = recycledViews();
+    for (auto it = views.begin(); it != views.end(); ++it) {
+        if (it->size != size)
+            continue;
+        RecycledView kept = std::move(*it);
+        views.erase(it);
+        if (std::rename(kept.path.c_str(), path.c_str()) != 0) {
+            unlink(kept.path.c_str());
+            return {};
+        }
+        std::memset(kept.view.data(), 0, size);
+        return std::move(kept.view);
+    }
+    return {};
+}
+
+void dropRecycledViews() {
+    auto& views = recycledViews();
+    for (const RecycledView& kept : views)
+        unlink(kept.path.c_str());
+    views.clear();
+}
+
+} // namespace imagestore
