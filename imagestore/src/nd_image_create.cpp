@@ -40,6 +40,18 @@ void progressText(MM_IMAGE_HANDLE image, const char* step) {
     relayProgressText(image, text);
 }
 
+// The machine's memory does not change while the process runs: it is read
+// (a parse of the system's memory table) once, not for every image.
+uint32_t physicalMemory() {
+    static std::atomic<uint32_t> known{0};
+    uint32_t bytes = known.load(std::memory_order_relaxed);
+    if (bytes == 0) {
+        bytes = MM_GetPhysicalMemory();
+        known.store(bytes, std::memory_order_relaxed);
+    }
+    return bytes;
+}
+
 // Every size must be at least 1 and the leaf count must fit in 32 bits.
 bool sizesAcceptable(const MM_VECTOR& sizes) {
     return leafSizesValid(sizes);
@@ -106,7 +118,7 @@ MM_IMAGE_HANDLE createNDIM(const MM_VECTOR& sizes, int32_t pixelType) {
     uint32_t b = bytesPerPixel(type);
     unsigned __int128 leaf128 =
         static_cast<unsigned __int128>(b) * sizes.Position[0] * sizes.Position[1];
-    uint64_t limit = std::min<uint64_t>(uint64_t(MM_GetPhysicalMemory()) / 2, 2147483647u);
+    uint64_t limit = std::min<uint64_t>(uint64_t(physicalMemory()) / 2, 2147483647u);
     if (leaf128 > limit) {
         systemModalWarning(kLeafTooLarge);
         s.lastError = 1;

@@ -295,12 +295,16 @@ void moveImageName(uint32_t from, uint32_t to) {
 
 void flushTables() {
     Store& s = store();
-    bool wait = s.diskStore;
-    s.namesView.flush(0, 0, wait);
-    s.listView.flush(0, 0, wait);
+    // The tables of the store without folder live in memory files, which
+    // have no medium to reach: an asynchronous flush of them does nothing
+    // but cost a call per table.
+    if (!s.diskStore)
+        return;
+    s.namesView.flush(0, 0, true);
+    s.listView.flush(0, 0, true);
     for (auto& t : s.slotTables)
-        t.view.flush(0, 0, wait);
-    s.headerView.flush(0, 0, wait);
+        t.view.flush(0, 0, true);
+    s.headerView.flush(0, 0, true);
 }
 
 void closeTables() {
