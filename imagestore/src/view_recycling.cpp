@@ -1,29 +1,52 @@
 // Views of deleted blocks kept for new blocks of their size. In the store
 // without folder every block is a file of its own, mapped when first
 // locked: an image read only to be copied and deleted (a file of a series)
-// makes, maps, unmaps and removes a header, root, LUT and map block each
-// time, and each mapping and unmapping costs far more than the block's
-// bytes. A small block's view outlives its block here instead, its file
-// renamed to a name of this process, and becomes the view of the next new
-// block of the same size, renamed to that block's name and zeroed.
+// makes, maps, unmaps and removes a header, root, index, LUT, map and leaf
+// block each time, and each mapping, unmapping and page of a new file costs
+// more than the block's bytes. A block's view outlives its block here
+// instead, its file renamed to a name of this process, and becomes the view
+// of the next new block of the same size, renamed to that block's name and
+// zeroed.
 #include "store.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <string>
+#include <vector>
 
 namespace imagestore {
 
 namespace {
 
-// Blocks up to a page: their one page is mapped whenever they are used, so
-// zeroing a kept view touches nothing new.
-constexpr uint32_t kRecycledViewMaxSize = 4096;
+// A block up to a page is zeroed through its view: its one page is mapped
+// whenever it is used. A larger one is zeroed through its file, so that
+// pages of the view never touched stay unmapped.
+constexpr uint32_t kRecycledPageSize = 4096;
+constexpr uint32_t kRecycledViewMaxSize = 1u << 20;
 constexpr size_t kRecycledViewsKept = 16;
+constexpr uint64_t kRecycledBytesKept = 16u << 20;
+
+bool zeroThroughFile(const std::string& path, uint32_t size) {
+    static const std::vector<char> zeros(64 * 1024, 0);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    for (uint32_t at = 0; ok && at < size;) {
+        const size_t n = std::min<size_t>(zeros.size(), size - at);
+        const ssize_t w = ::pwrite(fd, zeros.data(), n, static_cast<off_t>(at));
+        ok = w > 0;
+        at += ok ? static_cast<uint32_t>(w) : 0;
+    }
+    ::close(fd);
+    return ok;
+}
 
 struct RecycledView {
     platform::ipc::MappedRegion view;
@@ -69,7 +92,11 @@ bool recycleView(CacheNode& node) {
     if (!recyclableView(node))
         return false;
     auto& views = recycledViews();
-    if (views.size() >= kRecycledViewsKept) {
+    uint64_t bytes = node.blockSize;
+    for (const RecycledView& kept : views)
+        bytes += kept.size;
+    while (!views.empty() && (views.size() >= kRecycledViewsKept || bytes > kRecycledBytesKept)) {
+        bytes -= views.front().size;
         unlink(views.front().path.c_str());
         views.pop_front();
     }
@@ -99,7 +126,12 @@ platform::ipc::MappedRegion takeRecycledView(uint32_t size, const std::string& p
             unlink(kept.path.c_str());
             return {};
         }
-        std::memset(kept.view.data(), 0, size);
+        if (size <= kRecycledPageSize) {
+            std::memset(kept.view.data(), 0, size);
+        } else if (!zeroThroughFile(path, size)) {
+            unlink(path.c_str());
+            return {};
+        }
         return std::move(kept.view);
     }
     return {};

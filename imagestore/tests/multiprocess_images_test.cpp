@@ -449,13 +449,20 @@ TEST_P(SharedImageTest, FreedSlotTakenElsewhereKeepsItsNewTable) {
 // no kept block files behind once the store is closed.
 TEST_P(SharedImageTest, KeptBlocksOfDeletedImagesGoWithTheStore) {
     const std::string shm = s().shm->path();
-    for (char fill : {'a', 'b', 'c', 'd'}) {
-        MM_IMAGE_HANDLE image = makeImage(1);
-        ASSERT_NE(image, 0u);
-        EXPECT_EQ(readLeaf(image, 0), std::string(256, '\0')) << fill;
-        writeLeaf(image, 0, fill);
-        EXPECT_EQ(readLeaf(image, 0), std::string(256, fill));
-        ASSERT_EQ(MM_DeleteImage(image), 1);
+    // Leaves of a page and less are cleared through their views, larger
+    // ones through their files.
+    for (const uint32_t side : {16u, 128u}) {
+        for (char fill : {'a', 'b', 'c', 'd'}) {
+            int done = completions();
+            MM_IMAGE_HANDLE image = MM_CreateNDIM(vec({side, side, 1}), MM_16_BIT_GREY, 0);
+            ASSERT_NE(image, 0u);
+            waitForAllocations(done + 1);
+            const std::string zeros(size_t{side} * side * 2, '\0');
+            EXPECT_EQ(readLeaf(image, 0), zeros) << side << fill;
+            writeLeaf(image, 0, fill);
+            EXPECT_EQ(readLeaf(image, 0), std::string(zeros.size(), fill));
+            ASSERT_EQ(MM_DeleteImage(image), 1);
+        }
     }
     MM_Uninitialise();
     if (!fs::exists(shm))
