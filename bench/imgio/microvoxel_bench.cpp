@@ -10,7 +10,7 @@
 // benchmark times the making of the frames alone, without the file.
 #include "bench_store.h"
 #include "imgio/imgio.h"
-#include "microvoxel_frames.h"
+#include "microvoxel_frame_pipeline.h"
 #include "tonecompat/tonecompat.h"
 
 #include <benchmark/benchmark.h>
@@ -34,7 +34,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kWidth = 512, kHeight = 512, kFrames = 100;
 constexpr size_t kFileBytes = 256 + 768 + size_t{kWidth} * kHeight * kFrames;
-constexpr uint32_t kBatch = 8;
 
 // The folders the files go to: 0 the store's folder on disk, 1 tmpfs.
 fs::path g_folders[2];
@@ -127,8 +126,9 @@ void BM_WriteMVX(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteMVX)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// The frames of the whole stack made into one buffer, no file: the part of
-// the writer's time that is its own.
+// The frames of the whole stack made as the writer makes them, on its
+// threads and through its ring, handed to a sink that keeps nothing: the
+// part of the writer's time that is its own.
 void BM_MvxFrames(benchmark::State& state) {
     const MM_IMAGE_HANDLE image = Stack();
     if (!image) {
@@ -137,23 +137,30 @@ void BM_MvxFrames(benchmark::State& state) {
     }
     MemcpyReference copy;
     const imgio::MvxFrameMaker maker(image);
-    std::vector<uint8_t> frames(maker.frameBytes() * kFrames);
-    std::vector<MM_VECTOR> positions(kFrames);
-    for (uint32_t z = 0; z < kFrames; ++z)
-        positions[z].Position[2] = z;
+    imgio::MvxFrameRun run;
+    run.dim = 2;
+    run.count = kFrames;
+    const imgio::MvxPipelineShape shape = imgio::mvxPipelineShape(maker, kFrames);
     double made = 1e30;
     for (auto _ : state) {
+        size_t handed = 0;
         const auto a = Clock::now();
-        // In the writer's batches of 2 MiB.
-        for (uint32_t z = 0; z < kFrames; z += kBatch)
-            maker.makeFrames(&positions[z], std::min(kBatch, kFrames - z),
-                             frames.data() + z * maker.frameBytes());
-        benchmark::DoNotOptimize(frames.data());
+        const imgio::MvxPipeEnd end =
+            imgio::mvxPipeFrames(maker, run, shape, [&](const uint8_t* data, size_t frames) {
+                benchmark::DoNotOptimize(data);
+                handed += frames;
+                return true;
+            });
         made = std::min(made, secondsOf(a, Clock::now()));
+        if (end != imgio::MvxPipeEnd::Done || handed != kFrames) {
+            state.SkipWithError("the frames were not all made");
+            return;
+        }
         copy.run();
     }
     state.counters["frames_ms"] = made * 1e3;
     state.counters["share_of_memcpy"] = copy.best / made;
+    state.counters["workers"] = shape.workers;
 }
 BENCHMARK(BM_MvxFrames)->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -19,6 +19,7 @@
 #include "core/db/working_copy.h"
 #include "core/gallery/record_memo.h"
 #include "core/session/identity.h"
+#include "forms/DatabaseWindowFront.h"
 #include "forms/Tfrm_DatabaseComp.h"
 #include "forms/Tfrm_ImageDisplay.h"
 #include "forms/Tfrm_MessageBox.h"
@@ -289,14 +290,8 @@ void Tfrm_DatabaseGallery::ImageNumbers1Click() {
 }
 
 void Tfrm_DatabaseGallery::ShowDatabase1Click() {
-    if (DatabaseWindow == nullptr)
-        return;
-    QWidget* frame = qobject_cast<QMdiSubWindow*>(DatabaseWindow->parentWidget());
-    if (frame == nullptr)
-        frame = DatabaseWindow;
-    frame->showNormal();
-    frame->raise();
-    frame->activateWindow();
+    if (DatabaseWindow != nullptr)
+        ShowDatabaseWindow(DatabaseWindow);
 }
 
 void Tfrm_DatabaseGallery::showEvent(QShowEvent* event) {

@@ -28,6 +28,7 @@
 #include "core/records/outlier_search.h"
 #include "core/records/session_records.h"
 #include "core/session/identity.h"
+#include "forms/DatabaseWindowFront.h"
 #include "forms/ScaleBar.h"
 #include "forms/TableGridModel.h"
 #include "forms/Tfrm_DatabaseComp.h"
@@ -489,14 +490,8 @@ void Tfrm_ViewOutliers::ExcludeData1Click() {
 }
 
 void Tfrm_ViewOutliers::ShowDatabase1Click() {
-    if (DatabaseWindow == nullptr)
-        return;
-    QWidget* frame = qobject_cast<QMdiSubWindow*>(DatabaseWindow->parentWidget());
-    if (frame == nullptr)
-        frame = DatabaseWindow;
-    frame->showNormal();
-    frame->raise();
-    frame->activateWindow();
+    if (DatabaseWindow != nullptr)
+        ShowDatabaseWindow(DatabaseWindow);
 }
 
 void Tfrm_ViewOutliers::closeEvent(QCloseEvent* event) {

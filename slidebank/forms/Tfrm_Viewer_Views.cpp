@@ -57,6 +57,19 @@ std::optional<std::vector<std::string>> chooseDatasets(Tfrm_Viewer& viewer,
     return ticked;
 }
 
+// A view the command made: owned by its database window, handed back to the
+// main window for deletion when it closes.
+template <class View>
+void showAdoptedView(Tfrm_Viewer& viewer, Tfrm_DatabaseComp& window, View* view) {
+    view->OnClose = [&viewer](QWidget* closing) { viewer.PostDeleteRequest(closing); };
+    window.AdoptView(view);
+    view->show();
+}
+
+void showDatasetError(const slidebank::DatasetError& error) {
+    GetMessageBox()->Execute(std::string(error.what()), error.caption(), viewer_messages::kStopBox);
+}
+
 } // namespace
 
 std::function<bool(Tfrm_SelectField&)> Tfrm_Viewer::RunFieldDialog = [](Tfrm_SelectField& dialog) {
@@ -98,12 +111,9 @@ void Tfrm_Viewer::Gallery1Click() {
         }
         auto* gallery = new Tfrm_DatabaseGallery(window, *data, values.values, &*ticked,
                                                  values.fieldName, user);
-        gallery->OnClose = [this](QWidget* closing) { PostDeleteRequest(closing); };
-        window->AdoptView(gallery);
-        gallery->show();
+        showAdoptedView(*this, *window, gallery);
     } catch (const slidebank::DatasetError& error) {
-        GetMessageBox()->Execute(std::string(error.what()), error.caption(),
-                                 viewer_messages::kStopBox);
+        showDatasetError(error);
     }
 }
 
@@ -119,12 +129,9 @@ void Tfrm_Viewer::Summary1Click() {
             return;
         auto* view = new Tfrm_SummaryTable(window, data->TableName(), ParameterList, *ticked,
                                            DatasetFieldName.toStdString());
-        view->OnClose = [this](QWidget* closing) { PostDeleteRequest(closing); };
-        window->AdoptView(view);
-        view->show();
+        showAdoptedView(*this, *window, view);
     } catch (const slidebank::DatasetError& error) {
-        GetMessageBox()->Execute(std::string(error.what()), error.caption(),
-                                 viewer_messages::kStopBox);
+        showDatasetError(error);
     }
 }
 
@@ -145,12 +152,9 @@ void Tfrm_Viewer::ViewOutliers1Click() {
             return;
         auto* view = new Tfrm_ViewOutliers(window, *data, ParameterList, parameter, *ticked,
                                            DatasetFieldName.toStdString());
-        view->OnClose = [this](QWidget* closing) { PostDeleteRequest(closing); };
-        window->AdoptView(view);
-        view->show();
+        showAdoptedView(*this, *window, view);
     } catch (const slidebank::DatasetError& error) {
-        GetMessageBox()->Execute(std::string(error.what()), error.caption(),
-                                 viewer_messages::kStopBox);
+        showDatasetError(error);
     }
 }
 

@@ -1,16 +1,13 @@
 // Micro Voxel frames: a plane through the display table into file rows.
 #include "microvoxel_frames.h"
-#include "fixed_source.h"
 
 #include "tiff_convert_slice.h"
 #include "tiff_image_layout.h"
 
-#include "display_row_bands.h"
 #include "tonecompat/tonecompat.h"
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
 
 namespace imgio {
 namespace {
@@ -33,6 +30,14 @@ std::vector<uint8_t> mvxDisplayTable(MM_IMAGE_HANDLE image, size_t range) {
 
 } // namespace
 
+MM_VECTOR MvxFrameRun::position(uint32_t k) const {
+    MM_VECTOR at = start;
+    at.Position[0] = at.Position[1] = 0;
+    if (dim >= 0)
+        at.Position[dim] = start.Position[dim] + k;
+    return at;
+}
+
 MvxFrameMaker::MvxFrameMaker(MM_IMAGE_HANDLE image)
     : image_(image), type_(MM_GetImageType(image)), width_(MM_GetWidth(image)),
       height_(MM_GetHeight(image)), leafBytes_(leafBytesPerPixel(type_)),
@@ -40,46 +45,20 @@ MvxFrameMaker::MvxFrameMaker(MM_IMAGE_HANDLE image)
     table_ = mvxDisplayTable(image, leafBytes_ == 1 ? 256 : size_t{mask_} + 1);
 }
 
-void MvxFrameMaker::mapRows(const uint8_t* plane, size_t first, size_t end, uint8_t* frame) const {
+void MvxFrameMaker::makeRows(const uint8_t* plane, size_t first, size_t end, uint8_t* frame) const {
     const uint8_t* t = table_.data();
     for (size_t r = first; r < end; ++r) {
         uint8_t* out = frame + (height_ - 1 - r) * width_;
-        const uint8_t* in = plane + r * width_ * leafBytes_;
-        if (leafBytes_ == 1) {
+        const uint8_t* in = plane ? plane + r * width_ * leafBytes_ : nullptr;
+        if (!in || table_.empty()) {
+            std::memset(out, 0, width_);
+        } else if (leafBytes_ == 1) {
             for (size_t i = 0; i < width_; ++i)
                 out[i] = t[in[i]];
         } else {
             mapU16Row(reinterpret_cast<const uint16_t*>(in), width_, mask_, t, out);
         }
     }
-}
-
-void MvxFrameMaker::makeFrames(const MM_VECTOR* at, size_t count, uint8_t* frames) const {
-    const uint64_t planeBytes = uint64_t{width_} * height_ * leafBytes_;
-    std::deque<fixedio::LeafLock> leaves;
-    std::vector<const uint8_t*> planes(count, nullptr);
-    for (size_t k = 0; k < count; ++k) {
-        const uint8_t* data = leaves.emplace_back(image_, at[k], planeBytes, MM_UNLOCK_READ).data();
-        if (data && !table_.empty() && width_ != 0)
-            planes[k] = data;
-        else
-            std::memset(frames + k * frameBytes(), 0, frameBytes());
-    }
-    if (width_ == 0 || height_ == 0)
-        return;
-    // The frames' rows as one tall plane: a band may run over from one
-    // frame into the next.
-    const auto rows = static_cast<uint32_t>(height_ * count);
-    runDisplayRowBands(static_cast<uint32_t>(width_), rows, 0, [&](uint32_t first, uint32_t end) {
-        for (size_t row = first; row < end;) {
-            const size_t k = row / height_;
-            const size_t r = row % height_;
-            const size_t stop = std::min<size_t>(height_, r + (end - row));
-            if (planes[k])
-                mapRows(planes[k], r, stop, frames + k * frameBytes());
-            row += stop - r;
-        }
-    });
 }
 
 } // namespace imgio

@@ -12,6 +12,17 @@
 
 namespace imgio {
 
+// The planes a file holds: from `start`, `count` entries along `dim` (a
+// single plane when dim is -1).
+struct MvxFrameRun {
+    MM_VECTOR start{};
+    int32_t dim = -1;
+    uint32_t count = 1;
+
+    // The position of frame k.
+    MM_VECTOR position(uint32_t k) const;
+};
+
 class MvxFrameMaker {
 public:
     // The image's display table (made when the image has none), padded so
@@ -19,16 +30,18 @@ public:
     // a type the writers take: 8-bit binary or grey, 12- or 16-bit grey.
     explicit MvxFrameMaker(MM_IMAGE_HANDLE image);
 
+    MM_IMAGE_HANDLE image() const { return image_; }
+    size_t width() const { return width_; }
+    size_t height() const { return height_; }
     size_t frameBytes() const { return width_ * height_; }
-    // The planes at `count` positions into as many frames one after the
-    // other (frameBytes() bytes each), zero where the image has no leaf or
-    // no display table; the rows of all of them shared out over the
-    // row-band threads. Height times count must stay below 2^32.
-    void makeFrames(const MM_VECTOR* at, size_t count, uint8_t* frames) const;
+    // The bytes of a plane's leaf.
+    uint64_t planeBytes() const { return uint64_t{width_} * height_ * leafBytes_; }
+    // Rows [first, end) of the plane (a locked leaf of planeBytes()) into
+    // their bottom-up places in the frame; zero rows when the plane is null
+    // or the image has no display table. Safe on several threads at once.
+    void makeRows(const uint8_t* plane, size_t first, size_t end, uint8_t* frame) const;
 
 private:
-    void mapRows(const uint8_t* plane, size_t first, size_t end, uint8_t* frame) const;
-
     MM_IMAGE_HANDLE image_;
     int32_t type_;
     size_t width_, height_;

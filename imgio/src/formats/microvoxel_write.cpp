@@ -1,32 +1,53 @@
 // WriteMVX, WriteNDMVX, the Micro Voxel slice writer with its region
 // writer and pretest: frames of display bytes with rows bottom-up.
 #include "microvoxel_write.h"
-#include "background_file_writer.h"
 #include "file_progress.h"
-#include "fill_scratch.h"
 #include "fixed_source.h"
 #include "last_error.h"
 #include "microvoxel_format.h"
-#include "microvoxel_frames.h"
+#include "microvoxel_frame_pipeline.h"
 #include "region_writer.h"
 
 #include "imgio/imgio.h"
 
-#include <algorithm>
-#include <vector>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace imgio {
 namespace {
 
 // Widths, heights and frame counts are signed 16-bit words in the header.
 constexpr uint32_t kMvxLargest = 32767;
-// Frames go to the file in batches of about this many bytes, each written
-// on the writer's thread while the next is made.
-constexpr size_t kMvxBatchBytes = size_t{2} << 20;
 
 bool mvxWritableType(int32_t type) {
     return type == MM_8_BIT_BINARY || type == MM_8_BIT_GREY || type == MM_12_BIT_GREY ||
            type == MM_16_BIT_GREY;
+}
+
+// The whole of the bytes at the descriptor's offset.
+bool mvxWriteAll(int fd, const uint8_t* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Gives the frames their room in the file before they are written: a new
+// file's blocks taken in one go are cheaper than page by page as the writes
+// come. Only a help: where the file system cannot, or a part fails, the
+// writes take the room as they go, and the bytes end the same.
+void mvxReserve(int fd, uint64_t bytes) {
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    if (at >= 0 && bytes > 0)
+        (void)::fallocate(fd, 0, at, static_cast<off_t>(bytes));
 }
 
 } // namespace
@@ -63,44 +84,24 @@ int32_t mvxWriteFrames(const std::string& path, MM_IMAGE_HANDLE image, const Mvx
     }
     if (progress)
         NextFileProgress();
-    const MvxFrameMaker maker(image);
-    const size_t frameBytes = maker.frameBytes();
-    const size_t batchFrames = std::max<size_t>(
-        1, std::min<size_t>(kMvxBatchBytes / std::max<size_t>(frameBytes, 1), run.count));
-    // Two batches: one being written while the next is made.
-    const FillScratch staging[2] = {FillScratch(batchFrames * frameBytes),
-                                    FillScratch(batchFrames * frameBytes)};
-    if (!staging[0].data() || !staging[1].data()) {
-        recordError(Err::MvxWriteLock, path);
-        return 0;
-    }
     const int fd = out.descriptor();
     if (fd < 0) {
         recordError(Err::MvxWriteError, path);
         return 0;
     }
-    BackgroundFileWriter writer(fd);
-    std::vector<MM_VECTOR> positions(batchFrames);
-    for (uint32_t k = 0, batch = 0; k < run.count; ++batch) {
-        const size_t count = std::min<size_t>(batchFrames, run.count - k);
-        for (size_t i = 0; i < count; ++i) {
-            MM_VECTOR& at = positions[i];
-            at = run.start;
-            at.Position[0] = at.Position[1] = 0;
-            if (run.dim >= 0)
-                at.Position[run.dim] = run.start.Position[run.dim] + k + static_cast<uint32_t>(i);
-        }
-        // The batch made two batches ago used this buffer: written by now.
-        writer.waitUntilPending(1);
-        uint8_t* frames = staging[batch % 2].data();
-        maker.makeFrames(positions.data(), count, frames);
-        writer.write(frames, count * frameBytes);
-        k += static_cast<uint32_t>(count);
-        for (size_t i = 0; progress && i < count; ++i)
+    const MvxFrameMaker maker(image);
+    const size_t frameBytes = maker.frameBytes();
+    mvxReserve(fd, uint64_t{frameBytes} * run.count);
+    const MvxFrameSink toFile = [&](const uint8_t* data, size_t frames) {
+        if (!mvxWriteAll(fd, data, frames * frameBytes))
+            return false;
+        for (size_t i = 0; progress && i < frames; ++i)
             NextImageProgress();
-    }
-    if (!writer.wait()) {
-        recordError(Err::MvxWriteError, path);
+        return true;
+    };
+    const MvxPipeEnd end = mvxPipeFrames(maker, run, mvxPipelineShape(maker, run.count), toFile);
+    if (end != MvxPipeEnd::Done) {
+        recordError(end == MvxPipeEnd::NoMemory ? Err::MvxWriteLock : Err::MvxWriteError, path);
         return 0;
     }
     if (!out.keep()) {

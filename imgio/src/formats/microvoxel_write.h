@@ -2,18 +2,11 @@
 #pragma once
 
 #include "microvoxel_format.h"
+#include "microvoxel_frames.h"
 
 #include <string>
 
 namespace imgio {
-
-// The planes a file holds: from `start`, `count` entries along `dim` (a
-// single plane when dim is -1).
-struct MvxFrameRun {
-    MM_VECTOR start{};
-    int32_t dim = -1;
-    uint32_t count = 1;
-};
 
 // Creates the file and writes header, colour table and frames; the width,
 // height, frame count and x and y resolution of `fields` come from the

@@ -5,12 +5,14 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTableView>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "core/records/data_exclusion.h"
 #include "core/session/identity.h"
@@ -134,6 +136,20 @@ TEST(ViewCommands, EachCommandOpensItsViewAndPrintSetupLoadsOnce) {
         << outliers[0]->windowTitle().toStdString();
     EXPECT_NE(outliers[0]->TempFileName(), outliers[1]->TempFileName())
         << "each view has its own temporary database";
+    // "Show Database" of a gallery and of an outlier view brings their
+    // database window forward in the main window's MDI area.
+    auto* frame = qobject_cast<QMdiSubWindow*>(database->parentWidget());
+    ASSERT_NE(frame, nullptr);
+    QMdiArea* area = frame->mdiArea();
+    ASSERT_NE(area, nullptr);
+    const std::function<void()> showDatabase[] = {
+        [&] { viewsOf<Tfrm_DatabaseGallery>(*database)[0]->ShowDatabase1Click(); },
+        [&] { outliers[0]->ShowDatabase1Click(); }};
+    for (const auto& show : showDatabase) {
+        area->setActiveSubWindow(nullptr);
+        show();
+        EXPECT_EQ(area->activeSubWindow(), frame);
+    }
 }
 
 // Cell 5 of the first dataset is made an outlier; the view of database A

@@ -1,0 +1,45 @@
+// The frames of a Micro Voxel file made on a few threads and handed on in
+// order, so that the file write of the frames made runs while the next are
+// made. The frames wait in a ring of a few megabytes, never the whole stack.
+#pragma once
+
+#include "microvoxel_frames.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+namespace imgio {
+
+// Takes `frames` frames, one after the other in `data` (frameBytes() each),
+// the next ones of the file; false stops the pipeline.
+using MvxFrameSink = std::function<bool(const uint8_t* data, size_t frames)>;
+
+struct MvxPipelineShape {
+    // Threads making frames besides the calling one.
+    unsigned workers = 0;
+    // Frames the ring holds.
+    size_t slots = 1;
+    // Rows of a frame one thread makes at a time.
+    size_t bandRows = 1;
+};
+
+// The shape for `count` frames of the maker's size on this processor:
+// workers only for stacks large enough to pay for starting them.
+MvxPipelineShape mvxPipelineShape(const MvxFrameMaker& maker, uint32_t count);
+
+enum class MvxPipeEnd {
+    Done,
+    // The sink refused frames; those after them were not handed on.
+    SinkRefused,
+    // No memory for the ring: nothing was made.
+    NoMemory,
+};
+
+// Makes the frames of `run` and hands them to the sink in order, from the
+// calling thread, which also locks and unlocks the leaves and makes frames
+// itself while nothing is ready to hand on.
+MvxPipeEnd mvxPipeFrames(const MvxFrameMaker& maker, const MvxFrameRun& run,
+                         const MvxPipelineShape& shape, const MvxFrameSink& sink);
+
+} // namespace imgio
