@@ -69,13 +69,15 @@ std::string recycledViewPath() {
 }
 
 // The node's view shows the block the descriptors name now, in its own
-// file: one mapped before the slot or entry was taken anew shows an older
-// block, whose file is gone or another's.
+// file (one mapped before the slot or entry was taken anew shows an older
+// block, whose file is gone or another's), and no process holds a lock in
+// the slot: a view locked elsewhere would go on writing into the file once
+// it belongs to another block.
 bool viewOfCurrentBlock(const CacheNode& n) {
     MM_DESCRIPTOR_BLOCK d{}, p{};
     return getDescriptor(n.blockHandle, &d) && getDescriptor(slotOf(n.blockHandle), &p) &&
-           d.BlockSize == n.blockSize && d.FileReference == 0 && n.slotGeneration == p.Generation &&
-           n.blockGeneration == d.Generation;
+           p.Owner == 0 && d.BlockSize == n.blockSize && d.FileReference == 0 &&
+           n.slotGeneration == p.Generation && n.blockGeneration == d.Generation;
 }
 
 } // namespace

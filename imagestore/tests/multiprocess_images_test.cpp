@@ -445,6 +445,35 @@ TEST_P(SharedImageTest, FreedSlotTakenElsewhereKeepsItsNewTable) {
     EXPECT_EQ(MM_DeleteImage(elsewhere), 1);
 }
 
+// A block freed while another process holds it locked keeps its file to
+// itself: handed on to a new block, the locked view elsewhere would write
+// into that block.
+TEST_P(SharedImageTest, BlockFreedWhileLockedElsewhereIsNotHandedOn) {
+    MM_IMAGE_HANDLE image = makeImage(2);
+    ASSERT_NE(image, 0u);
+    writeLeaf(image, 0, 'a');
+    const MM_HANDLE leaf = MM_GetData(image, pos({0}));
+    ASSERT_NE(MM_Lock(leaf, 0), nullptr);
+    ASSERT_EQ(MM_Unlock(leaf, 0), 1); // the view stays in this process's cache
+    Helper holder({"hold-lock", hex(leaf)});
+    ASSERT_EQ(holder.line(), "held");
+    auto keptFiles = [&] {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(s().shm->path()))
+            n += e.path().filename().string().rfind("MMRecycled", 0) == 0;
+        return n;
+    };
+    const int before = keptFiles();
+    EXPECT_EQ(MM_Free(leaf), 1);
+    EXPECT_EQ(keptFiles(), before);
+    MM_IMAGE_HANDLE next = makeImage(1);
+    ASSERT_NE(next, 0u);
+    EXPECT_EQ(readLeaf(next, 0), std::string(256, '\0'));
+    holder.killHard();
+    EXPECT_EQ(MM_DeleteImage(next), 1);
+    EXPECT_EQ(MM_DeleteImage(image), 1);
+}
+
 // Images made and deleted one after another, as a file series does, leave
 // no kept block files behind once the store is closed.
 TEST_P(SharedImageTest, KeptBlocksOfDeletedImagesGoWithTheStore) {
