@@ -31,12 +31,14 @@ bool takeSlot(uint32_t slot, uint32_t capacity) {
     return true;
 }
 
-void dropCachedSlot(uint32_t slot) {
+void dropCachedSlot(uint32_t slot, bool recycle) {
     store().cache.forEach([&](CacheNode& n) {
         if (slotOf(n.blockHandle) == slot && n.locks == 0) {
             CacheNode* node = store().cache.get(n.blockHandle, false);
             if (node) {
                 node->dirty = 0;
+                if (recycle)
+                    recycleView(*node);
                 store().cache.evict(node);
                 store().cache.release(node);
             }
@@ -133,7 +135,7 @@ void freeSlot(uint32_t slot) {
     p.BlockSize = 0;
     p.Owner = 0;
     setDescriptor(slot, p);
-    reloadDescriptors();
+    releaseSlotTable(slot);
 }
 
 } // namespace imagestore
@@ -227,11 +229,12 @@ extern "C" IMAGESTORE_API int32_t MM_Free(MM_HANDLE handle) {
             }
             n->locks = 0;
             n->dirty = 0;
+            recycleView(*n);
             s.cache.evict(n);
             s.cache.release(n);
         }
         if (block0)
-            dropCachedSlot(slot);
+            dropCachedSlot(slot, true);
         if (d.FileReference == 0) {
             if (!s.diskStore) {
                 if (block0) {

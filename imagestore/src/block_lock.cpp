@@ -34,7 +34,10 @@ bool mapBacking(MM_HANDLE handle, MM_DESCRIPTOR_BLOCK& d, CacheNode& n) {
             isHeaderTag(d.Owner) && d.BlockSize > kHeaderBlockSize ? kHeaderBlockSize : d.BlockSize;
         platform::ipc::MapRequest rq{path, fresh ? FileOpen::CreateFresh : FileOpen::ExistingOnly,
                                      d.BlockSize, 0, length};
-        r = mapFile(rq);
+        if (fresh && length == d.BlockSize && !store().diskStore)
+            r.region = takeRecycledView(d.BlockSize, path);
+        if (!r.region)
+            r = mapFile(rq);
         if (!r.region && fresh && r.error == ENOENT && createFoldersAlong(path))
             r = mapFile(rq);
         if (!r.region) {
