@@ -256,6 +256,8 @@ bool recyclableView(const CacheNode& node);
 platform::ipc::MappedRegion takeRecycledView(uint32_t size, const std::string& path);
 // Unmaps every kept view and removes its file.
 void dropRecycledViews();
+// Removes the kept files of processes that ended without closing the store.
+void removeRecycledFilesOf(const std::vector<uint32_t>& pids);
 
 // --- version upgrade (version_upgrade.cpp) ---
 void upgradeStoreVersion();

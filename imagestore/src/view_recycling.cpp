@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -61,11 +62,15 @@ std::deque<RecycledView>& recycledViews() {
     return *views;
 }
 
+// The start of the names of the kept files of process `pid`.
+std::string recycledPrefixOf(long pid) {
+    return "MMRecycled" + std::to_string(pid) + "_";
+}
+
 std::string recycledViewPath() {
     static uint32_t counter = 0;
-    char name[64];
-    std::snprintf(name, sizeof name, "MMRecycled%ld_%u", static_cast<long>(getpid()), ++counter);
-    return store().shm->path() + name;
+    return store().shm->path() + recycledPrefixOf(static_cast<long>(getpid())) +
+           std::to_string(++counter);
 }
 
 // The node's view shows the block the descriptors name now, in its own
@@ -137,6 +142,20 @@ platform::ipc::MappedRegion takeRecycledView(uint32_t size, const std::string& p
         return std::move(kept.view);
     }
     return {};
+}
+
+void removeRecycledFilesOf(const std::vector<uint32_t>& pids) {
+    const Store& s = store();
+    if (pids.empty() || !s.shm)
+        return;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(s.shm->path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        for (uint32_t pid : pids) {
+            if (name.rfind(recycledPrefixOf(pid), 0) == 0)
+                unlink(entry.path().c_str());
+        }
+    }
 }
 
 void dropRecycledViews() {

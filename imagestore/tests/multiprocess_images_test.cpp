@@ -500,6 +500,27 @@ TEST_P(SharedImageTest, KeptBlocksOfDeletedImagesGoWithTheStore) {
         EXPECT_EQ(e.path().filename().string().rfind("MMRecycled", 0), std::string::npos);
 }
 
+// A process killed while it kept blocks of its deleted images leaves their
+// files only until the next process opens the store.
+TEST_P(SharedImageTest, KeptBlocksOfAKilledProcessGoWithTheNextOpener) {
+    Helper churner({"churn-and-hold", "6", "k"});
+    ASSERT_EQ(churner.line(), "ok");
+    const std::string prefix = "MMRecycled" + std::to_string(churner.pid()) + "_";
+    auto keptFiles = [&] {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(s().shm->path()))
+            n += e.path().filename().string().rfind(prefix, 0) == 0;
+        return n;
+    };
+    // Only the store without folder keeps blocks.
+    EXPECT_EQ(keptFiles() > 0, !GetParam());
+    churner.killHard();
+    Helper opener({"list"});
+    opener.rest();
+    EXPECT_EQ(opener.exitCode(), 0);
+    EXPECT_EQ(keptFiles(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(DiskAndMemory, SharedImageTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Disk" : "Memory"; });
 
