@@ -32,12 +32,14 @@ bool takeSlot(uint32_t slot, uint32_t capacity) {
     return true;
 }
 
-void dropCachedSlot(uint32_t slot) {
+void dropCachedSlot(uint32_t slot, bool recycle) {
     store().cache.forEach([&](CacheNode& n) {
         if (slotOf(n.blockHandle) == slot && n.locks == 0) {
             CacheNode* node = store().cache.get(n.blockHandle, false);
             if (node) {
                 node->dirty = 0;
+                if (recycle)
+                    recycleView(*node);
                 store().cache.evict(node);
                 store().cache.release(node);
             }
@@ -134,7 +136,7 @@ void freeSlot(uint32_t slot) {
     p.BlockSize = 0;
     p.Owner = 0;
     setDescriptor(slot, p);
-    reloadDescriptors();
+    releaseSlotTable(slot);
 }
 
 } // namespace imagestore
@@ -189,8 +191,15 @@ extern "C" IMAGESTORE_API MM_HANDLE MM_Alloc(uint32_t size, uint32_t owner) {
         // and without its space, which its bytes written whole or its first
         // view take outside the store's lock that its making holds. The
         // allocation thread takes a leaf's space ahead of the reader that
-        // fills it, once it has let the store go.
+        // fills it, once it has let the store go. A view kept from a freed
+        // block of the size is taken by the lock below instead, its pages
+        // there already.
+        bool recycled = false;
         if (!store().diskStore) {
+            VolumeGuard v;
+            recycled = v && hasRecycledView(size);
+        }
+        if (!store().diskStore && !recycled) {
             if (!createBlockBacking(h)) {
                 MM_Free(h);
                 return 0;
@@ -244,11 +253,12 @@ extern "C" IMAGESTORE_API int32_t MM_Free(MM_HANDLE handle) {
             }
             n->locks = 0;
             n->dirty = 0;
+            recycleView(*n);
             s.cache.evict(n);
             s.cache.release(n);
         }
         if (block0)
-            dropCachedSlot(slot);
+            dropCachedSlot(slot, true);
         if (d.FileReference == 0) {
             if (!s.diskStore) {
                 if (block0) {

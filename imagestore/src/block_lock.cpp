@@ -53,7 +53,10 @@ bool mapBacking(MM_HANDLE handle, MM_DESCRIPTOR_BLOCK& d, CacheNode& n) {
             STORE_TRACE(1, "MM_AllocWindowsBlock() CreateFile failed %d\n", errno);
             return false;
         }
-        r = mapFile(rq);
+        if (fresh && length == d.BlockSize && !store().diskStore)
+            r.region = takeRecycledView(d.BlockSize, path);
+        if (!r.region)
+            r = mapFile(rq);
         if (!r.region && fresh && r.error == ENOENT && createFoldersAlong(path))
             r = mapFile(rq);
         if (!r.region) {

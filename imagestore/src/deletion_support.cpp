@@ -129,6 +129,12 @@ uint32_t deleteImageLeaves(MM_IMAGE_HANDLE image, uint64_t total, uint64_t* coun
         if (!getDescriptor(h, &d) || d.BlockSize == 0)
             continue;
         if (CacheNode* n = s.cache.get(h, false)) {
+            // A view that may outlive its block is left to the freeing of
+            // the slot, which keeps it once the image is surely gone.
+            if (recyclableView(*n)) {
+                s.cache.release(n);
+                continue;
+            }
             n->locks = 0;
             n->dirty = 0;
             s.cache.evict(n);

@@ -10,12 +10,21 @@
 
 namespace imagestore {
 
+// How a lock maps a view's pages: all at its first lock, as MM_Lock does,
+// or each as it is touched, for a lock that reads or writes one record of a
+// 64 KB index block (mapping its sixteen pages, and unmapping them when the
+// image goes, costs a small image more than the rest of its leaf lookups).
+enum class ViewPages { All, AsTouched };
+
 // One lock of a block, unlocked with the chosen mode when the scope ends.
 class BlockAccess {
 public:
-    explicit BlockAccess(MM_HANDLE handle, int32_t mode = MM_UNLOCK_READ)
+    explicit BlockAccess(MM_HANDLE handle, int32_t mode = MM_UNLOCK_READ,
+                         ViewPages pages = ViewPages::All)
         : handle_(handle), mode_(mode),
-          data_(handle ? static_cast<uint8_t*>(MM_Lock(handle, 0)) : nullptr) {}
+          data_(handle == 0               ? nullptr
+                : pages == ViewPages::All ? static_cast<uint8_t*>(MM_Lock(handle, 0))
+                                          : static_cast<uint8_t*>(lockBlock(handle, false))) {}
     ~BlockAccess() {
         if (data_)
             MM_Unlock(handle_, mode_);

@@ -37,7 +37,7 @@ template <class F> bool withRecord(MM_HANDLE root, uint32_t n, int32_t mode, F&&
     MM_HANDLE block = indexBlockOf(root, n);
     if (!block)
         return false;
-    BlockAccess b(block, mode);
+    BlockAccess b(block, mode, ViewPages::AsTouched);
     if (!b)
         return false;
     MM_LEAF_RECORD rec;

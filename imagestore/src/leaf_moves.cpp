@@ -35,7 +35,8 @@ MM_HANDLE indexBlock(MM_HANDLE root, uint32_t entry) {
 } // namespace
 
 bool writeLeafRecord(MM_HANDLE root, uint32_t n, const MM_LEAF_RECORD& record) {
-    BlockAccess b(indexBlock(root, n / MM_LEAVES_PER_INDEX_BLOCK), MM_UNLOCK_WRITTEN_LATER);
+    BlockAccess b(indexBlock(root, n / MM_LEAVES_PER_INDEX_BLOCK), MM_UNLOCK_WRITTEN_LATER,
+                  ViewPages::AsTouched);
     if (!b)
         return false;
     std::memcpy(b.data() + sizeof(MM_LEAF_RECORD) * (n % MM_LEAVES_PER_INDEX_BLOCK), &record,

@@ -92,7 +92,7 @@ int32_t withStamp(MM_IMAGE_HANDLE image, const MM_VECTOR& position, int32_t mode
         return 0;
     MM_HANDLE block;
     std::memcpy(&block, r.data() + 4ull * (n / MM_LEAVES_PER_INDEX_BLOCK), 4);
-    BlockAccess b(block, mode);
+    BlockAccess b(block, mode, ViewPages::AsTouched);
     if (!b)
         return 0;
     auto* rec = reinterpret_cast<MM_LEAF_RECORD*>(b.data()) + n % MM_LEAVES_PER_INDEX_BLOCK;

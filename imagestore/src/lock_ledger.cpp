@@ -175,6 +175,7 @@ uint32_t reclaimDeadLocks() {
     if (!s.shm)
         return 0;
     uint32_t total = 0;
+    std::vector<uint32_t> ended;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(s.shm->path(), ec)) {
         std::string name = entry.path().filename().string();
@@ -193,12 +194,14 @@ uint32_t reclaimDeadLocks() {
                 continue;
             uint32_t n = giveBack(*ledger);
             total += n;
+            ended.push_back(ledger->pid);
             STORE_TRACE(1, "*** ReclaimLocks() process %u ended holding %u locks\n", ledger->pid,
                         n);
         }
         // A ledger cut short was never used: its process died while opening.
         unlink(entry.path().c_str());
     }
+    removeRecycledFilesOf(ended);
     return total;
 }
 

@@ -40,6 +40,18 @@ void progressText(MM_IMAGE_HANDLE image, const char* step) {
     relayProgressText(image, text);
 }
 
+// The machine's memory does not change while the process runs: it is read
+// (a parse of the system's memory table) once, not for every image.
+uint32_t physicalMemory() {
+    static std::atomic<uint32_t> known{0};
+    uint32_t bytes = known.load(std::memory_order_relaxed);
+    if (bytes == 0) {
+        bytes = MM_GetPhysicalMemory();
+        known.store(bytes, std::memory_order_relaxed);
+    }
+    return bytes;
+}
+
 // Every size must be at least 1 and the leaf count must fit in 32 bits.
 bool sizesAcceptable(const MM_VECTOR& sizes) {
     return leafSizesValid(sizes);
@@ -69,12 +81,17 @@ void writeNewHeader(MM_IMAGE_HANDLE image, const MM_VECTOR& sizes, bool zeroFill
         h->Dim[d].Size = sizes.Position[d];
 }
 
-// Colours block, empty comment, pixel type: the common tail of both
-// creations before listing.
-bool finishHeader(MM_IMAGE_HANDLE image, int32_t type) {
-    MM_HANDLE colours = MM_Alloc(sizeof(MM_LUT), image);
-    if (!colours || !MM_SetColours(image, colours))
-        return false;
+// Colours block (unless the caller makes the channels, which brings its
+// own), empty comment, pixel type: the common tail of both creations before
+// listing.
+enum class NewColours { Block, FromChannels };
+
+bool finishHeader(MM_IMAGE_HANDLE image, int32_t type, NewColours colours) {
+    if (colours == NewColours::Block) {
+        MM_HANDLE block = MM_Alloc(sizeof(MM_LUT), image);
+        if (!block || !MM_SetColours(image, block))
+            return false;
+    }
     if (!MM_SetCommentSize(image, 0) || !MM_SetComment(image, 0))
         return false;
     return MM_SetImageType(image, static_cast<uint8_t>(type)) != 0;
@@ -101,7 +118,7 @@ MM_IMAGE_HANDLE createNDIM(const MM_VECTOR& sizes, int32_t pixelType) {
     uint32_t b = bytesPerPixel(type);
     unsigned __int128 leaf128 =
         static_cast<unsigned __int128>(b) * sizes.Position[0] * sizes.Position[1];
-    uint64_t limit = std::min<uint64_t>(uint64_t(MM_GetPhysicalMemory()) / 2, 2147483647u);
+    uint64_t limit = std::min<uint64_t>(uint64_t(physicalMemory()) / 2, 2147483647u);
     if (leaf128 > limit) {
         systemModalWarning(kLeafTooLarge);
         s.lastError = 1;
@@ -183,13 +200,15 @@ MM_IMAGE_HANDLE createNDIM(const MM_VECTOR& sizes, int32_t pixelType) {
     }
 
     progressText(image, "Allocating Image LUT");
-    if (!finishHeader(image, type)) {
+    // The channels' LUT block, zeroed as a colours block of its own would
+    // be, is the image's colours: making both would map, write and drop one
+    // block more for every image.
+    if (!finishHeader(image, type, NewColours::FromChannels) || !MM_SetChannelDim(image, -1)) {
         MM_FreeRoot(root, sizes);
         MM_Free(image);
         return fail(false);
     }
     MM_LoadDefLUT();
-    MM_SetChannelDim(image, -1);
 
     progressText(image, "Adding Image to Image List");
     if (!nameNewImage(image) || !listImage(image)) {
@@ -306,7 +325,8 @@ extern "C" IMAGESTORE_API MM_IMAGE_HANDLE MM_CreateDefoliatedNDIM(MM_VECTOR size
         unlockChange();
         if (!MM_AllocDefoliatedLeaves(root, sizes, static_cast<int32_t>(bytesPerPixel(type)),
                                       image) ||
-            !finishHeader(image, type) || !nameNewImage(image) || !listImage(image)) {
+            !finishHeader(image, type, NewColours::Block) || !nameNewImage(image) ||
+            !listImage(image)) {
             MM_FreeRoot(root, sizes);
             MM_Free(image);
             s.lastError = 1;

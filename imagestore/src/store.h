@@ -77,7 +77,18 @@ struct SlotTable {
     platform::ipc::MappedRegion view;
     uint32_t capacity = 0;
     uint32_t generation = 0;
+    uint64_t inode = 0; // of the file mapped, to tell it from a later file of the name
     MM_DESCRIPTOR_BLOCK* entries() const { return static_cast<MM_DESCRIPTOR_BLOCK*>(view.data()); }
+};
+
+// The table of a slot this process freed, cleared and still mapped, its file
+// left under the free slot's name: the next slot taken here with the same
+// capacity takes the file over by a rename. Unmapping a table and mapping a
+// new one costs more than all the rest of a small image's deletion.
+struct SpareTable {
+    SlotTable table;
+    uint32_t slot = 0;
+    uint32_t generation = 0; // of the slot when freed: a slot taken since has another
 };
 
 struct LockLedger;
@@ -107,6 +118,7 @@ struct Store {
     platform::ipc::MappedRegion headerView;
     MM_DISK_INFO* header = nullptr;
     std::vector<SlotTable> slotTables; // entry 0: the primary table
+    SpareTable spareTable;             // under `tables`
     platform::ipc::MappedRegion listView;
     platform::ipc::MappedRegion namesView;
 
@@ -210,6 +222,9 @@ bool createBlockFile(MM_HANDLE handle, uint32_t size, BlockFileSpace space, int&
 bool openStoreHeader();
 bool mapTables();
 bool reloadDescriptors();
+// After the slot's primary entry was freed (under the volume lock): its table
+// is cleared and kept as the spare, or unmapped with its file removed.
+void releaseSlotTable(uint32_t slot);
 bool getDescriptor(MM_HANDLE handle, MM_DESCRIPTOR_BLOCK* out);
 // The shared entry itself, for use under the volume lock only (a reload may
 // move it); null where getDescriptor fails.
@@ -227,6 +242,25 @@ void moveImageName(uint32_t from, uint32_t to);
 void flushTables();
 void closeTables();
 
+// --- views of freed blocks kept for new ones (view_recycling.cpp), under
+// the volume lock ---
+// Keeps the unlocked view of a block being freed in the store without
+// folder, its file renamed to a name of this process, for the next new
+// block of its size. False when it is not kept: the view stays with the
+// node, and the caller unmaps it and removes the file as before.
+bool recycleView(CacheNode& node);
+// Whether recycleView would keep the node's view.
+bool recyclableView(const CacheNode& node);
+// A kept view of a block of `size` as the view of a new block: its file
+// renamed to `path` and its bytes zeroed. Empty when none is kept.
+platform::ipc::MappedRegion takeRecycledView(uint32_t size, const std::string& path);
+// Whether a view of a block of `size` is kept for a new block.
+bool hasRecycledView(uint32_t size);
+// Unmaps every kept view and removes its file.
+void dropRecycledViews();
+// Removes the kept files of processes that ended without closing the store.
+void removeRecycledFilesOf(const std::vector<uint32_t>& pids);
+
 // --- version upgrade (version_upgrade.cpp) ---
 void upgradeStoreVersion();
 
@@ -236,8 +270,10 @@ MM_HANDLE allocExtendedBlock(uint32_t size);
 // Takes a free slot with the capacity and a new generation (under the volume).
 bool takeSlot(uint32_t slot, uint32_t capacity);
 void freeSlot(uint32_t slot);
-// Drops this process's cached views of the slot's unlocked blocks.
-void dropCachedSlot(uint32_t slot);
+// Drops this process's cached views of the slot's unlocked blocks; with
+// `recycle` (the slot's image is being freed) small ones are kept for new
+// blocks (recycleView).
+void dropCachedSlot(uint32_t slot, bool recycle = false);
 bool isValidHandle(MM_HANDLE handle);
 bool isAnySelector(MM_HANDLE handle);
 bool isSelectorImage(MM_HANDLE handle);

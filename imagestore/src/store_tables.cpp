@@ -4,9 +4,11 @@
 #include "store.h"
 #include "store_trace.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -26,6 +28,52 @@ bool openMappedFile(const std::string& path, uint64_t size, MappedRegion* out) {
         return false;
     }
     *out = std::move(r.region);
+    return true;
+}
+
+uint64_t inodeAt(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_ino) : 0;
+}
+
+// The spare's file is still its own while its slot was not taken since it
+// was freed (another process that takes the slot makes a file of the name
+// anew) and the file was not removed as a leftover meanwhile.
+bool spareFileIsOwn(const Store& s, const std::string& path) {
+    const SpareTable& spare = s.spareTable;
+    if (s.slotTables.empty())
+        return false;
+    const MM_DESCRIPTOR_BLOCK& p = s.slotTables[0].entries()[spare.slot];
+    return p.BlockSize == 0 && p.Generation == spare.generation &&
+           inodeAt(path) == spare.table.inode;
+}
+
+// Gives up the spare, its file removed when it is still its own. Under the
+// tables lock.
+void dropSpareTable(Store& s) {
+    if (!s.spareTable.table.view)
+        return;
+    const std::string path = slotTablePath(s.spareTable.slot);
+    if (spareFileIsOwn(s, path))
+        unlink(path.c_str());
+    s.spareTable = SpareTable{};
+}
+
+// The spare becomes the table of a slot just taken with its capacity, its
+// file renamed to the slot's. Under the tables lock.
+bool adoptSpareTable(Store& s, uint32_t slot, uint32_t capacity, SlotTable& t) {
+    SpareTable& spare = s.spareTable;
+    if (!spare.table.view || spare.table.capacity != capacity || spare.slot == slot)
+        return false;
+    const std::string from = slotTablePath(spare.slot);
+    if (!spareFileIsOwn(s, from) || std::rename(from.c_str(), slotTablePath(slot).c_str()) != 0) {
+        dropSpareTable(s);
+        return false;
+    }
+    t.view = std::move(spare.table.view);
+    t.capacity = capacity;
+    t.inode = spare.table.inode;
+    spare = SpareTable{};
     return true;
 }
 
@@ -101,15 +149,34 @@ bool reloadDescriptors() {
                 unlink(slotTablePath(slot).c_str());
         }
         if (capacity != 0 && !t.view) {
-            if (!openMappedFile(slotTablePath(slot), uint64_t(capacity) * 32, &t.view)) {
-                ok = false;
-                continue;
+            if (!adoptSpareTable(s, slot, capacity, t)) {
+                const std::string path = slotTablePath(slot);
+                if (!openMappedFile(path, uint64_t(capacity) * 32, &t.view)) {
+                    ok = false;
+                    continue;
+                }
+                t.capacity = capacity;
+                t.inode = inodeAt(path);
             }
-            t.capacity = capacity;
             t.generation = generation;
         }
     }
     return ok;
+}
+
+void releaseSlotTable(uint32_t slot) {
+    Store& s = store();
+    std::unique_lock<std::shared_mutex> g(s.tables);
+    if (slot == 0 || slot >= s.slotTables.size() || !s.slotTables[slot].view)
+        return;
+    dropSpareTable(s);
+    SlotTable& t = s.slotTables[slot];
+    // The next slot's blocks start free: every entry cleared, as in a new file.
+    std::memset(t.view.data(), 0, size_t{t.capacity} * sizeof(MM_DESCRIPTOR_BLOCK));
+    s.spareTable.table = std::move(t);
+    s.spareTable.slot = slot;
+    s.spareTable.generation = s.slotTables[0].entries()[slot].Generation;
+    t = SlotTable{};
 }
 
 namespace {
@@ -228,21 +295,27 @@ void moveImageName(uint32_t from, uint32_t to) {
 
 void flushTables() {
     Store& s = store();
-    bool wait = s.diskStore;
-    s.namesView.flush(0, 0, wait);
-    s.listView.flush(0, 0, wait);
+    // The tables of the store without folder live in memory files, which
+    // have no medium to reach: an asynchronous flush of them does nothing
+    // but cost a call per table.
+    if (!s.diskStore)
+        return;
+    s.namesView.flush(0, 0, true);
+    s.listView.flush(0, 0, true);
     for (auto& t : s.slotTables)
-        t.view.flush(0, 0, wait);
-    s.headerView.flush(0, 0, wait);
+        t.view.flush(0, 0, true);
+    s.headerView.flush(0, 0, true);
 }
 
 void closeTables() {
     Store& s = store();
+    dropRecycledViews();
     flushTables();
     s.listView.reset();
     s.namesView.reset();
     {
         std::unique_lock<std::shared_mutex> g(s.tables);
+        dropSpareTable(s);
         const MM_DESCRIPTOR_BLOCK* p = s.slotTables.empty() ? nullptr : s.slotTables[0].entries();
         for (uint32_t slot = 1; slot < s.slotTables.size(); ++slot) {
             if (s.slotTables[slot].view && p && p[slot].BlockSize == 0)

@@ -323,6 +323,204 @@ TEST_P(SharedImageTest, ProcessesCreatingWritingLockingAndDeletingAtOnceLeaveACo
     }
 }
 
+// What a new image shows of itself: its leaves, LUT, name, comment and
+// first channel name, and its header bytes.
+struct ImageFace {
+    std::string leaves;
+    std::string lut;
+    std::string name;
+    uint32_t commentSize = 0;
+    std::string channel;
+    bool operator==(const ImageFace&) const = default;
+};
+
+ImageFace faceOf(MM_IMAGE_HANDLE image, uint32_t leaves) {
+    ImageFace f;
+    for (uint32_t z = 0; z < leaves; ++z) {
+        std::string bytes(MM_GetLeafSize(image), '?');
+        MM_ReadBufferFromLeaf(image, pos({z}), bytes.data(), uint32_t(bytes.size()));
+        f.leaves += bytes;
+    }
+    RGBQUAD lut[256] = {};
+    MM_GetLUT(image, lut);
+    f.lut.assign(reinterpret_cast<const char*>(lut), sizeof lut);
+    char text[256] = {};
+    MM_GetName(image, text);
+    f.name = text;
+    f.commentSize = MM_GetCommentSize(image);
+    char channel[64] = {};
+    MM_GetChannelName(image, 0, channel);
+    f.channel = channel;
+    return f;
+}
+
+// A deleted image's slot table and small blocks serve the next image made
+// here: it shows only its own blocks, here and in another process, and the
+// deleted image's handles name nothing.
+TEST_P(SharedImageTest, ImageMadeAfterADeletionShowsOnlyItsOwnBlocks) {
+    MM_IMAGE_HANDLE reference = makeImage(2);
+    ASSERT_NE(reference, 0u);
+    const ImageFace fresh = faceOf(reference, 2);
+    MM_IMAGE_HANDLE old = makeImage(2);
+    ASSERT_NE(old, 0u);
+    writeLeaf(old, 0, 'o');
+    writeLeaf(old, 1, 'p');
+    RGBQUAD lut[256];
+    for (int i = 0; i < 256; ++i)
+        lut[i] = {uint8_t(255 - i), uint8_t(i), 7, 0};
+    ASSERT_EQ(MM_SetLUT(old, lut), 1);
+    const char comment[] = "left by the deleted image";
+    ASSERT_EQ(MM_WriteComment(old, comment, sizeof comment), 1);
+    ASSERT_EQ(MM_SetChannelName(old, 0, "OldChannel"), 1);
+    const MM_HANDLE oldLeaf = MM_GetData(old, pos({0}));
+    const ImageFace used = faceOf(old, 2);
+    ASSERT_NE(used, fresh);
+    ASSERT_EQ(MM_DeleteImage(old), 1);
+
+    MM_IMAGE_HANDLE image = makeImage(2);
+    ASSERT_NE(image, 0u);
+    ImageFace expected = fresh;
+    char name[256] = {};
+    MM_GetName(image, name);
+    expected.name = name; // each image is named by the creation counter
+    EXPECT_EQ(faceOf(image, 2), expected);
+    EXPECT_EQ(MM_IsValidImageHandle(old), 0);
+    EXPECT_EQ(MM_Lock(oldLeaf, 0), nullptr);
+    for (uint32_t i = 1; i < imagestore::kSlots; ++i) {
+        // The deleted image's slot has no table of its own any more, unless
+        // the new image took that very slot.
+        if (i == imagestore::slotOf(old) && i != imagestore::slotOf(image)) {
+            EXPECT_EQ(descriptor(i).BlockSize, 0u);
+            EXPECT_FALSE(fs::exists(imagestore::slotTablePath(i)));
+        }
+    }
+
+    writeLeaf(image, 1, 'n');
+    Helper reader({"read-leaf", hex(image), "1", "256"});
+    EXPECT_EQ(reader.rest(), std::string(256, 'n'));
+    EXPECT_EQ(reader.exitCode(), 0);
+    auto* header = static_cast<const char*>(MM_Lock(image, 0));
+    ASSERT_NE(header, nullptr);
+    const std::string here(header, imagestore::kHeaderBlockSize);
+    ASSERT_EQ(MM_Unlock(image, 0), 1);
+    Helper headerReader({"read", hex(image), std::to_string(imagestore::kHeaderBlockSize)});
+    EXPECT_EQ(headerReader.rest(), here);
+    EXPECT_EQ(headerReader.exitCode(), 0);
+    EXPECT_EQ(MM_DeleteImage(image), 1);
+    EXPECT_EQ(MM_DeleteImage(reference), 1);
+}
+
+// The slot freed here is taken by another process before this one makes
+// its next image: the table kept here is given up, and the other process's
+// table and image stay whole.
+TEST_P(SharedImageTest, FreedSlotTakenElsewhereKeepsItsNewTable) {
+    MM_IMAGE_HANDLE old = makeImage(1);
+    ASSERT_NE(old, 0u);
+    writeLeaf(old, 0, 'o');
+    ASSERT_EQ(MM_DeleteImage(old), 1);
+    {
+        imagestore::VolumeGuard v;
+        ASSERT_TRUE(v);
+        v.header()->LastHandle = old - (1u << MM_SLOT_SHIFT);
+    }
+    Helper creator({"create", "16", "16", "1", "e"});
+    MM_IMAGE_HANDLE elsewhere = parseHandle(creator.line());
+    ASSERT_EQ(creator.exitCode(), 0);
+    ASSERT_EQ(elsewhere, old); // the same slot, the other process's image
+
+    MM_IMAGE_HANDLE mine = makeImage(1);
+    ASSERT_NE(mine, 0u);
+    ASSERT_NE(mine, elsewhere);
+    EXPECT_TRUE(fs::exists(imagestore::slotTablePath(imagestore::slotOf(elsewhere))));
+    EXPECT_EQ(readLeaf(elsewhere, 0), std::string(256, 'e'));
+    EXPECT_EQ(readLeaf(mine, 0), std::string(256, '\0'));
+    writeLeaf(mine, 0, 'm');
+    Helper reader({"read-leaf", hex(elsewhere), "0", "256"});
+    EXPECT_EQ(reader.rest(), std::string(256, 'e'));
+    EXPECT_EQ(reader.exitCode(), 0);
+    Helper mineReader({"read-leaf", hex(mine), "0", "256"});
+    EXPECT_EQ(mineReader.rest(), std::string(256, 'm'));
+    EXPECT_EQ(mineReader.exitCode(), 0);
+    EXPECT_EQ(MM_DeleteImage(mine), 1);
+    EXPECT_EQ(MM_DeleteImage(elsewhere), 1);
+}
+
+// A block freed while another process holds it locked keeps its file to
+// itself: handed on to a new block, the locked view elsewhere would write
+// into that block.
+TEST_P(SharedImageTest, BlockFreedWhileLockedElsewhereIsNotHandedOn) {
+    MM_IMAGE_HANDLE image = makeImage(2);
+    ASSERT_NE(image, 0u);
+    writeLeaf(image, 0, 'a');
+    const MM_HANDLE leaf = MM_GetData(image, pos({0}));
+    ASSERT_NE(MM_Lock(leaf, 0), nullptr);
+    ASSERT_EQ(MM_Unlock(leaf, 0), 1); // the view stays in this process's cache
+    Helper holder({"hold-lock", hex(leaf)});
+    ASSERT_EQ(holder.line(), "held");
+    auto keptFiles = [&] {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(s().shm->path()))
+            n += e.path().filename().string().rfind("MMRecycled", 0) == 0;
+        return n;
+    };
+    const int before = keptFiles();
+    EXPECT_EQ(MM_Free(leaf), 1);
+    EXPECT_EQ(keptFiles(), before);
+    MM_IMAGE_HANDLE next = makeImage(1);
+    ASSERT_NE(next, 0u);
+    EXPECT_EQ(readLeaf(next, 0), std::string(256, '\0'));
+    holder.killHard();
+    EXPECT_EQ(MM_DeleteImage(next), 1);
+    EXPECT_EQ(MM_DeleteImage(image), 1);
+}
+
+// Images made and deleted one after another, as a file series does, leave
+// no kept block files behind once the store is closed.
+TEST_P(SharedImageTest, KeptBlocksOfDeletedImagesGoWithTheStore) {
+    const std::string shm = s().shm->path();
+    // Leaves of a page and less are cleared through their views, larger
+    // ones through their files.
+    for (const uint32_t side : {16u, 128u}) {
+        for (char fill : {'a', 'b', 'c', 'd'}) {
+            int done = completions();
+            MM_IMAGE_HANDLE image = MM_CreateNDIM(vec({side, side, 1}), MM_16_BIT_GREY, 0);
+            ASSERT_NE(image, 0u);
+            waitForAllocations(done + 1);
+            const std::string zeros(size_t{side} * side * 2, '\0');
+            EXPECT_EQ(readLeaf(image, 0), zeros) << side << fill;
+            writeLeaf(image, 0, fill);
+            EXPECT_EQ(readLeaf(image, 0), std::string(zeros.size(), fill));
+            ASSERT_EQ(MM_DeleteImage(image), 1);
+        }
+    }
+    MM_Uninitialise();
+    if (!fs::exists(shm))
+        return;
+    for (const auto& e : fs::directory_iterator(shm))
+        EXPECT_EQ(e.path().filename().string().rfind("MMRecycled", 0), std::string::npos);
+}
+
+// A process killed while it kept blocks of its deleted images leaves their
+// files only until the next process opens the store.
+TEST_P(SharedImageTest, KeptBlocksOfAKilledProcessGoWithTheNextOpener) {
+    Helper churner({"churn-and-hold", "6", "k"});
+    ASSERT_EQ(churner.line(), "ok");
+    const std::string prefix = "MMRecycled" + std::to_string(churner.pid()) + "_";
+    auto keptFiles = [&] {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(s().shm->path()))
+            n += e.path().filename().string().rfind(prefix, 0) == 0;
+        return n;
+    };
+    // Only the store without folder keeps blocks.
+    EXPECT_EQ(keptFiles() > 0, !GetParam());
+    churner.killHard();
+    Helper opener({"list"});
+    opener.rest();
+    EXPECT_EQ(opener.exitCode(), 0);
+    EXPECT_EQ(keptFiles(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(DiskAndMemory, SharedImageTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Disk" : "Memory"; });
 

@@ -281,6 +281,11 @@ int main(int argc, char** argv) {
     }
     if (cmd == "churn" && argc == 4)
         return churn(std::atoi(argv[2]), argv[3][0]);
+    if (cmd == "churn-and-hold" && argc == 4) {
+        if (const int rc = churn(std::atoi(argv[2]), argv[3][0]))
+            return rc;
+        waitForever();
+    }
     if (cmd == "list") {
         for (uint32_t i = 0; MM_GetImageHandle(i); ++i)
             printHandle(MM_GetImageHandle(i));

@@ -1,0 +1,174 @@
+// Views of deleted blocks kept for new blocks of their size. In the store
+// without folder every block is a file of its own, mapped when first
+// locked: an image read only to be copied and deleted (a file of a series)
+// makes, maps, unmaps and removes a header, root, index, LUT, map and leaf
+// block each time, and each mapping, unmapping and page of a new file costs
+// more than the block's bytes. A block's view outlives its block here
+// instead, its file renamed to a name of this process, and becomes the view
+// of the next new block of the same size, renamed to that block's name and
+// zeroed.
+#include "store.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace imagestore {
+
+namespace {
+
+// A block up to a page is zeroed through its view: its one page is mapped
+// whenever it is used. A larger one is zeroed through its file, so that
+// pages of the view never touched stay unmapped.
+constexpr uint32_t kRecycledPageSize = 4096;
+constexpr uint32_t kRecycledViewMaxSize = 1u << 20;
+constexpr size_t kRecycledViewsKept = 16;
+constexpr uint64_t kRecycledBytesKept = 16u << 20;
+
+bool zeroThroughFile(const std::string& path, uint32_t size) {
+    static const std::vector<char> zeros(64 * 1024, 0);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    for (uint32_t at = 0; ok && at < size;) {
+        const size_t n = std::min<size_t>(zeros.size(), size - at);
+        const ssize_t w = ::pwrite(fd, zeros.data(), n, static_cast<off_t>(at));
+        ok = w > 0;
+        at += ok ? static_cast<uint32_t>(w) : 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+struct RecycledView {
+    platform::ipc::MappedRegion view;
+    uint32_t size = 0;
+    std::string path;
+};
+
+// Changed under the data mutex only; never destroyed, as the store may be
+// closed by an exit handler that runs after static destructors.
+std::deque<RecycledView>& recycledViews() {
+    static auto* views = new std::deque<RecycledView>;
+    return *views;
+}
+
+// The start of the names of the kept files of process `pid`.
+std::string recycledPrefixOf(long pid) {
+    return "MMRecycled" + std::to_string(pid) + "_";
+}
+
+std::string recycledViewPath() {
+    static uint32_t counter = 0;
+    return store().shm->path() + recycledPrefixOf(static_cast<long>(getpid())) +
+           std::to_string(++counter);
+}
+
+// The node's view shows the block the descriptors name now, in its own
+// file (one mapped before the slot or entry was taken anew shows an older
+// block, whose file is gone or another's), and no process holds a lock in
+// the slot: a view locked elsewhere would go on writing into the file once
+// it belongs to another block.
+bool viewOfCurrentBlock(const CacheNode& n) {
+    MM_DESCRIPTOR_BLOCK d{}, p{};
+    return getDescriptor(n.blockHandle, &d) && getDescriptor(slotOf(n.blockHandle), &p) &&
+           p.Owner == 0 && d.BlockSize == n.blockSize && d.FileReference == 0 &&
+           n.slotGeneration == p.Generation && n.blockGeneration == d.Generation;
+}
+
+} // namespace
+
+bool recyclableView(const CacheNode& node) {
+    const Store& s = store();
+    return !s.diskStore && s.shm && node.view && node.locks == 0 && node.viewOffset == 0 &&
+           node.fileHandle == node.blockHandle && node.blockSize != 0 &&
+           node.blockSize <= kRecycledViewMaxSize && node.view.size() == node.blockSize &&
+           viewOfCurrentBlock(node);
+}
+
+bool recycleView(CacheNode& node) {
+    if (!recyclableView(node))
+        return false;
+    auto& views = recycledViews();
+    uint64_t bytes = node.blockSize;
+    for (const RecycledView& kept : views)
+        bytes += kept.size;
+    while (!views.empty() && (views.size() >= kRecycledViewsKept || bytes > kRecycledBytesKept)) {
+        bytes -= views.front().size;
+        unlink(views.front().path.c_str());
+        views.pop_front();
+    }
+    // Only a file of the block's own size can become a new block's file.
+    const std::string path = blockFilePath(node.blockHandle);
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || static_cast<uint64_t>(st.st_size) != node.blockSize)
+        return false;
+    RecycledView kept;
+    kept.path = recycledViewPath();
+    if (std::rename(path.c_str(), kept.path.c_str()) != 0)
+        return false;
+    kept.size = node.blockSize;
+    kept.view = std::move(node.view);
+    views.push_back(std::move(kept));
+    return true;
+}
+
+bool hasRecycledView(uint32_t size) {
+    const auto& views = recycledViews();
+    return std::any_of(views.begin(), views.end(),
+                       [&](const RecycledView& kept) { return kept.size == size; });
+}
+
+platform::ipc::MappedRegion takeRecycledView(uint32_t size, const std::string& path) {
+    auto& views = recycledViews();
+    for (auto it = views.begin(); it != views.end(); ++it) {
+        if (it->size != size)
+            continue;
+        RecycledView kept = std::move(*it);
+        views.erase(it);
+        if (std::rename(kept.path.c_str(), path.c_str()) != 0) {
+            unlink(kept.path.c_str());
+            return {};
+        }
+        if (size <= kRecycledPageSize) {
+            std::memset(kept.view.data(), 0, size);
+        } else if (!zeroThroughFile(path, size)) {
+            unlink(path.c_str());
+            return {};
+        }
+        return std::move(kept.view);
+    }
+    return {};
+}
+
+void removeRecycledFilesOf(const std::vector<uint32_t>& pids) {
+    const Store& s = store();
+    if (pids.empty() || !s.shm)
+        return;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(s.shm->path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        for (uint32_t pid : pids) {
+            if (name.rfind(recycledPrefixOf(pid), 0) == 0)
+                unlink(entry.path().c_str());
+        }
+    }
+}
+
+void dropRecycledViews() {
+    auto& views = recycledViews();
+    for (const RecycledView& kept : views)
+        unlink(kept.path.c_str());
+    views.clear();
+}
+
+} // namespace imagestore
