@@ -4,9 +4,10 @@
 //   np.fromfile + min + max of a 512 x 512 x 64 16-bit pair, timed inside
 //   /usr/bin/python3, / ReadICS of it (target >= 1.0)
 // The outside programs are timed from start to exit, as a user runs them.
-// Each reader's row also prints the floor the image store sets: creating
-// the image and writing its planes from touched memory, against the same
-// reference.
+// Each reader's row also prints the floor the image store sets for planes
+// handed over one by one on one thread: creating the image and writing its
+// planes from touched memory, against the same reference; and the mean
+// times in milliseconds.
 #include "bench_store.h"
 #include "ics_header.h"
 #include "ics_samples.h"
@@ -23,6 +24,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -84,9 +86,25 @@ BenchStore& store() {
     return s;
 }
 
+// A plane's bytes kept for the whole run, as the readers keep their
+// scratch: the first time the system copies out of fresh pages costs far
+// more than the copy (here several times the copy), so each buffer is
+// written once through a file before it is timed.
+const std::vector<uint8_t>& keptPlane(size_t bytes) {
+    static std::map<size_t, std::vector<uint8_t>> kept;
+    auto [it, fresh] = kept.try_emplace(bytes, bytes, uint8_t{7});
+    if (fresh) {
+        std::ofstream warm(store().file("warm.bin"), std::ios::binary);
+        warm.write(reinterpret_cast<const char*>(it->second.data()),
+                   static_cast<std::streamsize>(bytes));
+    }
+    return it->second;
+}
+
 // What the store alone costs a reader: creating the image and writing
 // every plane from memory that is already touched, as the readers hand
-// their planes over. No reader can be faster than this floor.
+// their planes over. No reader that hands its planes over one by one can
+// be faster than this floor.
 double storeFloor(uint32_t width, uint32_t height, uint32_t planes, int32_t type, size_t bytes) {
     MM_VECTOR sizes{};
     for (auto& s : sizes.Position)
@@ -94,7 +112,7 @@ double storeFloor(uint32_t width, uint32_t height, uint32_t planes, int32_t type
     sizes.Position[0] = width;
     sizes.Position[1] = height;
     sizes.Position[2] = planes;
-    const std::vector<uint8_t> plane(size_t{width} * height * bytes, 7);
+    const std::vector<uint8_t>& plane = keptPlane(size_t{width} * height * bytes);
     const auto start = Clock::now();
     const MM_IMAGE_HANDLE image = MM_CreateNDIM(sizes, type, 256);
     for (uint32_t z = 0; z < planes; ++z) {
@@ -162,6 +180,9 @@ void BM_ReadJPEG(benchmark::State& state) {
     }
     state.counters["x_djpeg"] = ours / reference;
     state.counters["store_floor_x_djpeg"] = floor / reference;
+    state.counters["ours_ms"] = 1e3 * ours / double(state.iterations());
+    state.counters["djpeg_ms"] = 1e3 * reference / double(state.iterations());
+    state.counters["floor_ms"] = 1e3 * floor / double(state.iterations());
 }
 
 // The decoder alone, into memory of its own that is already mapped:
@@ -318,6 +339,9 @@ void BM_ReadICS(benchmark::State& state) {
     state.counters["x_numpy"] = reference / ours;
     state.counters["numpy_x_store_floor"] = reference / floor;
     state.counters["numpy_x_without_store"] = reference / decode;
+    state.counters["ours_ms"] = 1e3 * ours / double(state.iterations());
+    state.counters["numpy_ms"] = 1e3 * reference / double(state.iterations());
+    state.counters["floor_ms"] = 1e3 * floor / double(state.iterations());
 }
 
 BENCHMARK(BM_DecodeJPEG)->Iterations(5)->Unit(benchmark::kMillisecond);

@@ -1,4 +1,5 @@
 // Allocation and freeing of blocks and slots.
+#include "image_access.h"
 #include "store.h"
 #include "store_trace.h"
 
@@ -184,6 +185,29 @@ extern "C" IMAGESTORE_API MM_HANDLE MM_Alloc(uint32_t size, uint32_t owner) {
         MM_HANDLE h = MM_AllocNewLeaf(size, owner);
         if (!h)
             return 0;
+        // In the store without folder the backing is a file in memory and
+        // nothing is written back: the file is made without the view a lock
+        // would map, which most new blocks (leaves written whole) never use,
+        // and without its space, which its bytes written whole or its first
+        // view take outside the store's lock that its making holds. The
+        // allocation thread takes a leaf's space ahead of the reader that
+        // fills it, once it has let the store go. A view kept from a freed
+        // block of the size is taken by the lock below instead, its pages
+        // there already.
+        bool recycled = false;
+        if (!store().diskStore) {
+            VolumeGuard v;
+            recycled = v && hasRecycledView(size);
+        }
+        if (!store().diskStore && !recycled) {
+            if (!createBlockBacking(h)) {
+                MM_Free(h);
+                return 0;
+            }
+            if (onAllocationThread())
+                reserveAfterMaking(h);
+            return h;
+        }
         if (!lockBlock(h, false)) {
             MM_Free(h);
             return 0;

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +23,20 @@ bool isHeaderTag(uint32_t owner) {
            owner == MM_CONSTRUCTOR_TAG;
 }
 
+// In the store without folder a block's file may have been made without
+// its space (its bytes written whole through the file take the space they
+// need): the space is taken before a view of it is mapped, so that no
+// write through the view can find the memory of the store full.
+bool reserveBlockFile(const std::string& path, uint32_t size) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const int error = posix_fallocate(fd, 0, static_cast<off_t>(size));
+    ::close(fd);
+    errno = error;
+    return error == 0;
+}
+
 // Maps the block's backing into the node. A block with a file of its own is
 // created at its first lock (a leftover file of that name is replaced);
 // a block inside another block's file is mapped at its offset.
@@ -34,6 +49,10 @@ bool mapBacking(MM_HANDLE handle, MM_DESCRIPTOR_BLOCK& d, CacheNode& n) {
             isHeaderTag(d.Owner) && d.BlockSize > kHeaderBlockSize ? kHeaderBlockSize : d.BlockSize;
         platform::ipc::MapRequest rq{path, fresh ? FileOpen::CreateFresh : FileOpen::ExistingOnly,
                                      d.BlockSize, 0, length};
+        if (!fresh && !store().diskStore && !reserveBlockFile(path, d.BlockSize)) {
+            STORE_TRACE(1, "MM_AllocWindowsBlock() CreateFile failed %d\n", errno);
+            return false;
+        }
         if (fresh && length == d.BlockSize && !store().diskStore)
             r.region = takeRecycledView(d.BlockSize, path);
         if (!r.region)
@@ -235,7 +254,12 @@ FileCopyPlan prepareFileCopy(MM_HANDLE handle, uint32_t size, bool intoBlock, Fi
         // Never made, so no process holds a view of it.
         if (!intoBlock)
             return FileCopyPlan::Zeros;
-        if (!createBlockFile(handle, d->BlockSize, BlockFileSpace::Reserved, t.fd))
+        // The bytes that follow fill the whole file; in the store without
+        // folder they take its space as they arrive (a view mapped later
+        // reserves it), outside the store's lock.
+        const BlockFileSpace space =
+            s.diskStore ? BlockFileSpace::Reserved : BlockFileSpace::Sparse;
+        if (!createBlockFile(handle, d->BlockSize, space, t.fd))
             return FileCopyPlan::NoView; // the lock makes it, or traces why not
         d->FileOffset = 0;
         t.path = blockFilePath(handle);
@@ -300,6 +324,38 @@ FileCopyResult copyBlockFile(MM_HANDLE handle, void* buffer, uint32_t size,
         STORE_TRACE(1, "*** %s of %s failed %d\n", intoBlock ? "Write" : "Read", t.path.c_str(),
                     error);
     return written ? FileCopyResult::Copied : FileCopyResult::Failed;
+}
+
+bool createBlockBacking(MM_HANDLE handle) {
+    VolumeGuard v;
+    if (!v)
+        return false;
+    MM_DESCRIPTOR_BLOCK* d = descriptorEntry(handle);
+    if (!d || d->BlockSize == 0)
+        return false;
+    if (d->FileOffset != MM_NEW_BLOCK_MARK || d->FileReference != 0 || isHeaderTag(d->Owner))
+        return true;
+    int fd = -1;
+    if (!createBlockFile(handle, d->BlockSize, BlockFileSpace::Sparse, fd)) {
+        STORE_TRACE(1, "MM_AllocWindowsBlock() CreateFile failed %d\n", errno);
+        return false;
+    }
+    ::close(fd);
+    d->FileOffset = 0;
+    return true;
+}
+
+void reserveBlockSpace(MM_HANDLE handle) {
+    const int fd = ::open(blockFilePath(handle).c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    // The length stays as it is: should the block have been freed and its
+    // handle taken again meanwhile, the new block's file is only given its
+    // space.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0)
+        ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, st.st_size);
+    ::close(fd);
 }
 
 void* lockBlock(MM_HANDLE handle, bool populate) {

@@ -92,8 +92,11 @@ bool allocationRunning(MM_IMAGE_HANDLE image, uint32_t* leafBytes, bool* singleF
 int allocationThreadsAlive();
 // True on an allocation thread (which may hold the store while it calls).
 bool onAllocationThread();
-// Called by the allocation walk after each leaf.
+// Called by the allocation walk after each leaf, without the store's lock.
 void leafAllocated(MM_IMAGE_HANDLE image);
+// On the allocation thread: the block just made, whose space the thread
+// takes once the store's lock is released (leafAllocated).
+void reserveAfterMaking(MM_HANDLE block);
 // The pause after each allocated leaf (1 ms); tests pace the thread here.
 extern void (*leafAllocationPause)();
 bool singleFileMode();

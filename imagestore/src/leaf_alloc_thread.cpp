@@ -65,6 +65,9 @@ bool slotTakenAnew(MM_IMAGE_HANDLE image, uint32_t generation) {
 // the freed slot has the same handle and replaces that entry.
 thread_local const uint32_t* ownSlotGeneration = nullptr;
 
+// On an allocation thread: the leaf made last, its space not taken yet.
+thread_local MM_HANDLE leafToReserve = 0;
+
 void leafThread(LeafThreadParameters p) {
     ownSlotGeneration = &p.slotGeneration;
     MM_HANDLE root = MM_GetDataRoot(p.image);
@@ -141,7 +144,15 @@ bool isAllocationStopped(MM_HANDLE handle) {
     return threads().closing;
 }
 
+void reserveAfterMaking(MM_HANDLE block) {
+    leafToReserve = block;
+}
+
 void leafAllocated(MM_IMAGE_HANDLE image) {
+    if (leafToReserve != 0) {
+        reserveBlockSpace(leafToReserve);
+        leafToReserve = 0;
+    }
     Threads& t = threads();
     std::lock_guard<std::mutex> g(t.lock);
     auto it = t.running.find(image);

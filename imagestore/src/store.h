@@ -254,6 +254,8 @@ bool recyclableView(const CacheNode& node);
 // A kept view of a block of `size` as the view of a new block: its file
 // renamed to `path` and its bytes zeroed. Empty when none is kept.
 platform::ipc::MappedRegion takeRecycledView(uint32_t size, const std::string& path);
+// Whether a view of a block of `size` is kept for a new block.
+bool hasRecycledView(uint32_t size);
 // Unmaps every kept view and removes its file.
 void dropRecycledViews();
 // Removes the kept files of processes that ended without closing the store.
@@ -287,6 +289,15 @@ bool writeBackUnmapping(CacheNode& node);
 // step at its first lock instead of one fault per page (the lock of a
 // block's creation leaves them to the caller that fills it).
 void* lockBlock(MM_HANDLE handle, bool populate);
+// In the store without folder: makes the file of a block never made at its
+// full size, without mapping a view that no one may ask for; its space is
+// taken by the bytes written into it or when a view of it is first mapped.
+// A block made already is left as it is. False when the file cannot be made.
+bool createBlockBacking(MM_HANDLE handle);
+// Takes the space of a block's own file (made without it) at its present
+// length, without holding the store; a file removed meanwhile is passed
+// over.
+void reserveBlockSpace(MM_HANDLE handle);
 // Copies a whole block between a buffer and its file (pwrite, pread), with
 // the block's lock taken as MM_Lock and MM_Unlock take it: copying through
 // a view faults every page in on its own. A block written is written back

@@ -122,6 +122,12 @@ bool recycleView(CacheNode& node) {
     return true;
 }
 
+bool hasRecycledView(uint32_t size) {
+    const auto& views = recycledViews();
+    return std::any_of(views.begin(), views.end(),
+                       [&](const RecycledView& kept) { return kept.size == size; });
+}
+
 platform::ipc::MappedRegion takeRecycledView(uint32_t size, const std::string& path) {
     auto& views = recycledViews();
     for (auto it = views.begin(); it != views.end(); ++it) {

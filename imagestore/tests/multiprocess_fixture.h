@@ -21,6 +21,14 @@ inline const std::string kHelper = std::string(TARVINE_BINARY_DIR) + "/bin/image
 class Helper {
 public:
     explicit Helper(const std::vector<std::string>& args) {
+        // Built before the fork: the child of a process with threads (the
+        // store's own, a new image's allocation thread) must not allocate,
+        // as another thread may hold the allocator's lock at the fork.
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(kHelper.c_str()));
+        for (auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
         int fds[2];
         if (pipe(fds) != 0)
             return;
@@ -29,11 +37,6 @@ public:
             dup2(fds[1], STDOUT_FILENO);
             close(fds[0]);
             close(fds[1]);
-            std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(kHelper.c_str()));
-            for (auto& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
             execv(kHelper.c_str(), argv.data());
             _exit(127);
         }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -205,6 +206,49 @@ TEST_P(NewLeafTest, UnderTheLazyWriterTheDiskStoreLeavesTheWriteBackToItsSweep) 
     ASSERT_EQ(MM_ReadBufferFromLeaf(image, pos({0}), out.data(), size), 1);
     EXPECT_EQ(out, in);
     EXPECT_EQ(lockCount(image), 0u);
+}
+
+// A block made by MM_Alloc has its file at its full size at once. In the
+// store without folder a block made on a caller's thread gets no view and
+// takes its space when a view of it is first mapped (or as its bytes are
+// written whole), so no write through a view can find the memory full; the
+// allocation thread takes its leaves' space as it makes them.
+TEST_P(NewLeafTest, MadeBlocksHaveTheirSpaceBeforeAnyView) {
+    const bool disk = GetParam();
+    const uint32_t leafSize = 128 * 64 * 2;
+    const MM_IMAGE_HANDLE image = MM_CreateNDIM(vec({128, 64, 4}), MM_16_BIT_GREY, 0);
+    ASSERT_NE(image, 0u);
+    waitForAllocations(1);
+    for (uint32_t z = 0; z < 4; ++z) {
+        const struct stat st = statOf(leafFile(MM_GetData(image, pos({z}))));
+        EXPECT_EQ(st.st_size, off_t(leafSize));
+        EXPECT_GE(st.st_blocks * 512, off_t(leafSize)) << "leaf " << z;
+    }
+
+    const uint32_t size = 256 * 1024;
+    const MM_HANDLE block = MM_Alloc(size, image);
+    ASSERT_NE(block, 0u);
+    EXPECT_FALSE(isNew(block)) << "its backing is made";
+    const struct stat made = statOf(leafFile(block));
+    EXPECT_EQ(made.st_size, off_t(size));
+    if (!disk) {
+        EXPECT_FALSE(storetest::mappedInThisProcess(made));
+        EXPECT_LT(made.st_blocks * 512, off_t(size)) << "no space taken before a view";
+    }
+    auto* bytes = static_cast<uint8_t*>(MM_Lock(block, 0));
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_GE(statOf(leafFile(block)).st_blocks * 512, off_t(size));
+    EXPECT_EQ(std::count(bytes, bytes + size, 0), std::ptrdiff_t(size));
+    std::fill(bytes, bytes + size, uint8_t(0x5A));
+    ASSERT_EQ(MM_Unlock(block, MM_UNLOCK_WRITTEN_NOW), 1);
+    std::vector<uint8_t> back(size);
+    auto* again = static_cast<const uint8_t*>(MM_Lock(block, 0));
+    ASSERT_NE(again, nullptr);
+    std::copy(again, again + size, back.begin());
+    MM_Unlock(block, MM_UNLOCK_READ);
+    EXPECT_EQ(back, std::vector<uint8_t>(size, 0x5A));
+    EXPECT_EQ(MM_Free(block), 1);
+    EXPECT_FALSE(std::filesystem::exists(leafFile(block)));
 }
 
 INSTANTIATE_TEST_SUITE_P(DiskAndMemory, NewLeafTest, ::testing::Values(true, false),

@@ -13,15 +13,20 @@ namespace {
 
 constexpr size_t kFillScratchHugePage = size_t{2} << 20;
 
-void fillScratchUnmap(FillScratch::Block& block) {
+} // namespace
+
+void unmapFillScratchBlock(FillScratch::Block& block) {
     if (block.data)
         munmap(block.data, block.capacity);
     block = {};
 }
 
-FillScratch::Block fillScratchMap(size_t bytes) {
-    const size_t capacity =
-        (bytes + kFillScratchHugePage - 1) / kFillScratchHugePage * kFillScratchHugePage;
+size_t fillScratchCapacity(size_t bytes) {
+    return (bytes + kFillScratchHugePage - 1) / kFillScratchHugePage * kFillScratchHugePage;
+}
+
+FillScratch::Block mapFillScratchBlock(size_t bytes) {
+    const size_t capacity = fillScratchCapacity(bytes);
     if (capacity < bytes)
         return {};
     // One huge page more than asked, so that the block can start on a
@@ -43,6 +48,8 @@ FillScratch::Block fillScratchMap(size_t bytes) {
     return {data, capacity, 0};
 }
 
+namespace {
+
 // The block a thread keeps between fills, unmapped when the thread ends.
 struct FillScratchKept {
     FillScratch::Block block;
@@ -50,7 +57,7 @@ struct FillScratchKept {
     FillScratchKept() = default;
     FillScratchKept(const FillScratchKept&) = delete;
     FillScratchKept& operator=(const FillScratchKept&) = delete;
-    ~FillScratchKept() { fillScratchUnmap(block); }
+    ~FillScratchKept() { unmapFillScratchBlock(block); }
 };
 
 FillScratchKept& fillScratchKept() {
@@ -64,8 +71,8 @@ FillScratch::FillScratch(size_t bytes) : bytes_(bytes) {
     FillScratchKept& kept = fillScratchKept();
     if (!kept.leased && bytes <= kKeptFillScratchMost) {
         if (kept.block.capacity < bytes) {
-            fillScratchUnmap(kept.block);
-            kept.block = fillScratchMap(bytes);
+            unmapFillScratchBlock(kept.block);
+            kept.block = mapFillScratchBlock(bytes);
         }
         if (kept.block.data) {
             kept.leased = true;
@@ -73,7 +80,7 @@ FillScratch::FillScratch(size_t bytes) : bytes_(bytes) {
         }
         return;
     }
-    own_ = fillScratchMap(bytes);
+    own_ = mapFillScratchBlock(bytes);
     if (own_.data)
         block_ = &own_;
 }
@@ -84,7 +91,7 @@ FillScratch::~FillScratch() {
         kept.block.written = std::max(kept.block.written, bytes_);
         kept.leased = false;
     } else {
-        fillScratchUnmap(own_);
+        unmapFillScratchBlock(own_);
     }
 }
 

@@ -40,4 +40,11 @@ private:
     size_t bytes_ = 0;
 };
 
+// The capacity of a block mapped for `bytes`: whole huge pages.
+size_t fillScratchCapacity(size_t bytes);
+// A block of at least `bytes` on a huge-page boundary, huge pages asked
+// for; data is null when none could be mapped.
+FillScratch::Block mapFillScratchBlock(size_t bytes);
+void unmapFillScratchBlock(FillScratch::Block& block);
+
 } // namespace imgio

@@ -29,8 +29,26 @@ bool leafFillInDiskStore() {
 } // namespace
 
 LeafFill::LeafFill(MM_IMAGE_HANDLE image, const MM_VECTOR& position, size_t bytes, Cover cover)
-    : image_(image), position_(position) {
-    leaf_ = MM_GetData_ptr(image, &position_);
+    : image_(image), position_(position), bytes_(bytes) {
+    fillInPlaceOrScratch(bytes, cover);
+}
+
+LeafFill::LeafFill(MM_IMAGE_HANDLE image, const MM_VECTOR& position, size_t bytes,
+                   LeafWrites& writes)
+    : image_(image), position_(position), bytes_(bytes) {
+    if (bytes != 0 && !leafFillInDiskStore()) {
+        pending_ = writes.begin(image, position_, bytes);
+        if (pending_) {
+            writes_ = &writes;
+            data_ = LeafWrites::data(*pending_);
+            return;
+        }
+    }
+    fillInPlaceOrScratch(bytes, Cover::Whole);
+}
+
+void LeafFill::fillInPlaceOrScratch(size_t bytes, Cover cover) {
+    leaf_ = MM_GetData_ptr(image_, &position_);
     leafBytes_ = leaf_ != 0 ? MM_GetHandleSize(leaf_) : 0;
     if (leafBytes_ == 0 || leafBytes_ < bytes)
         return;
@@ -54,14 +72,37 @@ LeafFill::~LeafFill() {
         MM_Unlock(leaf_, MM_UNLOCK_WRITTEN_LATER);
 }
 
+bool LeafFill::found() {
+    if (pending_)
+        return LeafWrites::found(*pending_);
+    return data_ != nullptr;
+}
+
 void LeafFill::restart() {
     if (data_)
-        std::memset(data_, 0, leafBytes_);
+        std::memset(data_, 0, pending_ ? bytes_ : leafBytes_);
+}
+
+bool LeafFill::commitWherePresent(const LeafWrites::Prepare& prepare) {
+    if (!data_)
+        return false;
+    if (pending_) {
+        data_ = nullptr;
+        writes_->commit(std::move(pending_), prepare, true);
+        return true;
+    }
+    prepare(data_);
+    return commit();
 }
 
 bool LeafFill::commit() {
     if (!data_)
         return false;
+    if (pending_) {
+        data_ = nullptr;
+        writes_->commit(std::move(pending_));
+        return true;
+    }
     if (locked_) {
         // The pages are shared with every process already; their write to
         // disk is left to the store's cache.

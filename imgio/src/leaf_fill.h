@@ -6,11 +6,13 @@
 #pragma once
 
 #include "fill_scratch.h"
+#include "leaf_writes.h"
 
 #include "imagestore/imagestore.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace imgio {
@@ -26,6 +28,12 @@ public:
     // The leaf at the position when it holds at least `bytes`.
     LeafFill(MM_IMAGE_HANDLE image, const MM_VECTOR& position, size_t bytes,
              Cover cover = Cover::Whole);
+    // The leaf at the position, every byte of it written by the reader,
+    // stored by the read's writers: the leaf is looked up and written after
+    // commit() returns, and `writes.finish()` tells whether it was stored.
+    // In a disk store, or when no scratch can be had, as the constructor
+    // above.
+    LeafFill(MM_IMAGE_HANDLE image, const MM_VECTOR& position, size_t bytes, LeafWrites& writes);
     ~LeafFill();
     LeafFill(const LeafFill&) = delete;
     LeafFill& operator=(const LeafFill&) = delete;
@@ -33,18 +41,32 @@ public:
     // Where the reader writes; null when the leaf is missing or too small
     // or no memory can be had for it.
     uint8_t* data() const { return data_; }
+    // Whether the leaf is there and holds the reader's bytes: data() is
+    // scratch before the leaf is looked up when the read's writers store it.
+    bool found();
     // Zeroes every byte of the leaf for a reader that starts over.
     void restart();
-    // Stores what the reader wrote; false when the store refused it. A
-    // fill never committed leaves the leaf as it was.
+    // Stores what the reader wrote, or hands it to the read's writers;
+    // false when the store refused it. A fill never committed leaves the
+    // leaf as it was.
     bool commit();
+    // As commit(), but the leaf may be missing: the reader's last work on
+    // the filled bytes (`prepare`) and the write are done by the read's
+    // writers once they find the leaf, and a missing leaf is passed over.
+    // Elsewhere (data() was null for a missing leaf) `prepare` runs here.
+    bool commitWherePresent(const LeafWrites::Prepare& prepare);
 
 private:
+    void fillInPlaceOrScratch(size_t bytes, Cover cover);
+
     MM_IMAGE_HANDLE image_;
     MM_VECTOR position_;
     MM_HANDLE leaf_ = 0;
     uint32_t leafBytes_ = 0;
     std::optional<FillScratch> scratch_;
+    LeafWrites* writes_ = nullptr;
+    std::shared_ptr<LeafWrites::Pending> pending_;
+    size_t bytes_ = 0;
     // Set when no scratch could be mapped: the leaf itself, locked.
     bool locked_ = false;
     uint8_t* data_ = nullptr;

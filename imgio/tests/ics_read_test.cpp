@@ -259,6 +259,25 @@ TEST_F(IcsTest, AnAbortKeepsTheImageWithItsPlanesUnread) {
     EXPECT_NE(planeBytes(image, 0), "AB");
 }
 
+int icsReadAbortAsked = 0;
+
+int32_t icsReadAbortAtThirdPlane() {
+    return ++icsReadAbortAsked == 3 ? 1 : 0;
+}
+
+TEST_F(IcsTest, AnAbortKeepsThePlanesReadBeforeIt) {
+    const std::string header = writePair("later", {"layout\tsizes\t8\t2\t1\t5"}, "ABCDEFGHIJ");
+    icsReadAbortAsked = 0;
+    FM_RegisterProgressAbortFunction(icsReadAbortAtThirdPlane);
+    const MM_IMAGE_HANDLE image = ReadICS(header.c_str());
+    FM_RegisterProgressAbortFunction(nullptr);
+    ASSERT_NE(image, 0u);
+    EXPECT_EQ(imgio::lastErrorCode(), 0);
+    EXPECT_EQ(planeBytes(image, 0), "AB");
+    EXPECT_EQ(planeBytes(image, 1), "CD");
+    EXPECT_NE(planeBytes(image, 2), "EF");
+}
+
 TEST_F(IcsTest, UnusableHeadersAreRefused) {
     const std::string data(64, '\x01');
     const std::vector<std::string> refused[] = {

@@ -2,15 +2,22 @@
 // store without a folder (a disk store fills them in place, leaving their
 // write to its cache): what an earlier fill left there never reaches a
 // later leaf, a fill inside a fill gets memory of its own, and a leaf the
-// store cannot take is a failure, in a private and in a shared store.
+// store cannot take is a failure, in a private and in a shared store. Fills
+// handed to a read's writers land whatever order they are written in, the
+// read's end waits for them and reports any that failed.
 #include "leaf_fill.h"
+#include "leaf_writes.h"
 
 #include "testsupport/disk_store.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace leaffilltest {
 
@@ -135,6 +142,132 @@ TEST_P(LeafFillStore, LeavesItCannotServeOrStoreAreFailures) {
     ASSERT_NE(orphan.data(), nullptr);
     MM_DeleteImage(image);
     EXPECT_FALSE(orphan.commit()) << "the image went while its leaf was filled";
+}
+
+// A pattern that differs from plane to plane and along each plane.
+std::string leafFillPattern(size_t bytes, uint32_t z) {
+    std::string out(bytes, '\0');
+    for (size_t i = 0; i < bytes; ++i)
+        out[i] = static_cast<char>((i * 7 + z * 31 + 1) & 0xFF);
+    return out;
+}
+
+TEST_P(LeafFillStore, WritersStoreEveryLeafOfTwoReadsInARow) {
+    constexpr uint32_t kPlanes = 24;
+    const MM_IMAGE_HANDLE first = grey(256, 256, kPlanes);
+    const MM_IMAGE_HANDLE second = grey(256, 256, kPlanes);
+    const size_t leaf = MM_GetLeafSize(first);
+    std::vector<uint32_t> order(kPlanes);
+    for (uint32_t z = 0; z < kPlanes; ++z)
+        order[z] = z;
+    std::shuffle(order.begin(), order.end(), std::mt19937(7));
+    {
+        imgio::LeafWrites writes;
+        for (uint32_t z : order) {
+            if (z == 5)
+                continue; // never filled
+            LeafFill fill(first, plane(z), leaf, writes);
+            ASSERT_NE(fill.data(), nullptr);
+            const std::string bytes = leafFillPattern(leaf, z);
+            std::memcpy(fill.data(), bytes.data(), leaf);
+            ASSERT_TRUE(fill.commit());
+        }
+        ASSERT_TRUE(writes.finish());
+    }
+    // The second read writes less of each leaf into the scratch the first
+    // one filled: the rest of each leaf is zero all the same.
+    const size_t part = leaf / 3;
+    {
+        imgio::LeafWrites writes;
+        for (uint32_t z = 0; z < kPlanes; ++z) {
+            LeafFill fill(second, plane(z), part, writes);
+            ASSERT_NE(fill.data(), nullptr);
+            std::memset(fill.data(), 's', part);
+            ASSERT_TRUE(fill.commit());
+        }
+        ASSERT_TRUE(writes.finish());
+    }
+    for (uint32_t z = 0; z < kPlanes; ++z) {
+        SCOPED_TRACE(z);
+        EXPECT_EQ(leafBytes(first, plane(z)),
+                  z == 5 ? std::string(leaf, '\0') : leafFillPattern(leaf, z));
+        EXPECT_EQ(leafBytes(second, plane(z)),
+                  std::string(part, 's') + std::string(leaf - part, '\0'));
+    }
+}
+
+TEST_P(LeafFillStore, TheEndOfAReadWaitsForItsWritesAndReportsAFailedOne) {
+    const MM_IMAGE_HANDLE image = grey(128, 64, 4);
+    const size_t leaf = MM_GetLeafSize(image);
+    {
+        // Left without finish(), as a reader that stops early leaves it: the
+        // writes handed over have ended when it is gone.
+        imgio::LeafWrites writes;
+        for (uint32_t z = 0; z < 4; ++z) {
+            LeafFill fill(image, plane(z), leaf, writes);
+            ASSERT_NE(fill.data(), nullptr);
+            std::memset(fill.data(), 'a' + int(z), leaf);
+            ASSERT_TRUE(fill.commit());
+        }
+    }
+    for (uint32_t z = 0; z < 4; ++z)
+        EXPECT_EQ(leafBytes(image, plane(z)), std::string(leaf, char('a' + z)));
+    {
+        imgio::LeafWrites writes;
+        LeafFill tooLarge(image, plane(0), leaf + 1, writes);
+        if (scratch()) {
+            // Found out by the writer: the leaf cannot hold the reader's bytes.
+            ASSERT_NE(tooLarge.data(), nullptr);
+            EXPECT_FALSE(tooLarge.found());
+            EXPECT_TRUE(tooLarge.commit());
+            EXPECT_FALSE(writes.finish());
+            EXPECT_TRUE(writes.failed());
+        } else {
+            EXPECT_EQ(tooLarge.data(), nullptr);
+            EXPECT_FALSE(tooLarge.commit());
+            EXPECT_TRUE(writes.finish());
+        }
+    }
+    imgio::LeafWrites writes;
+    LeafFill orphan(image, plane(1), leaf, writes);
+    ASSERT_NE(orphan.data(), nullptr);
+    EXPECT_TRUE(orphan.found());
+    std::memset(orphan.data(), 'o', leaf);
+    if (!scratch())
+        return; // a fill in place holds the image with its lock
+    MM_DeleteImage(image);
+    EXPECT_TRUE(orphan.commit());
+    EXPECT_FALSE(writes.finish()) << "the image went while its leaf was filled";
+}
+
+TEST_P(LeafFillStore, WorkBeforeTheWriteRunsOnlyForLeavesThatAreThere) {
+    const MM_IMAGE_HANDLE image = grey(64, 32, 2);
+    const size_t leaf = MM_GetLeafSize(image);
+    std::atomic<int> prepared{0};
+    const auto upper = [&](uint8_t* bytes) {
+        for (size_t i = 0; i < leaf; ++i)
+            bytes[i] = static_cast<uint8_t>(bytes[i] - 'a' + 'A');
+        ++prepared;
+    };
+    imgio::LeafWrites writes;
+    {
+        LeafFill present(image, plane(1), leaf, writes);
+        ASSERT_NE(present.data(), nullptr);
+        std::memset(present.data(), 'q', leaf);
+        ASSERT_TRUE(present.commitWherePresent(upper));
+    }
+    {
+        // A plane past the image's end: passed over, not a failure.
+        LeafFill missing(image, plane(2), leaf, writes);
+        if (missing.data()) {
+            std::memset(missing.data(), 'm', leaf);
+            EXPECT_TRUE(missing.commitWherePresent(upper));
+        }
+    }
+    ASSERT_TRUE(writes.finish());
+    EXPECT_EQ(prepared.load(), 1);
+    EXPECT_EQ(leafBytes(image, plane(1)), std::string(leaf, 'Q'));
+    EXPECT_EQ(leafBytes(image, plane(0)), std::string(leaf, '\0'));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, LeafFillStore,

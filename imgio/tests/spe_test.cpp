@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace spetest {
 
@@ -137,6 +139,45 @@ TEST_F(SpeFiles, EveryDataTypeWithNamesAndPercentages) {
         MM_DeleteImage(image);
     }
     FM_RegisterProgressFunctions(nullptr, nullptr);
+}
+
+// Planes go to the store on writer threads while the reader goes on; an
+// image deleted while its planes are read fails the read with the lock
+// code, leaves no image, and a second read in a row is whole.
+TEST_F(SpeFiles, AnImageDeletedWhileReadFailsTheReadAndLeavesNoImage) {
+    platform::MessageBoxScript boxes; // a deletion that meets a write in progress may warn
+    const fs::path file = dir_ / "deleted.spe";
+    makeFixture(file, R"({"format":"spe","width":64,"height":48,"frames":12,"type":3})");
+    static std::string deletedPath;
+    static bool deleted;
+    deletedPath = file.string();
+    deleted = false;
+    FM_RegisterProgressFunctions(nullptr, [](int16_t p, void*) -> int32_t {
+        if (p < 50 || deleted)
+            return 0;
+        const MM_IMAGE_HANDLE image = MM_NameToHandle(deletedPath.c_str());
+        // A writer may hold the image for a moment: the deletion is retried.
+        for (int attempt = 0; attempt < 2000 && !deleted; ++attempt) {
+            deleted = MM_DeleteImage(image) == 1;
+            if (!deleted)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return 0;
+    });
+    imgio::resetLastError();
+    EXPECT_EQ(imgio::ReadPI(file.c_str()), 0u);
+    FM_RegisterProgressFunctions(nullptr, nullptr);
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(imgio::lastErrorCode(), 0x706) << imgio::lastErrorText();
+    EXPECT_EQ(MM_NameToHandle(file.c_str()), 0u);
+    EXPECT_EQ(MM_GetImageHandle(0), 0u) << "no image is left";
+
+    imgio::resetLastError();
+    const MM_IMAGE_HANDLE again = imgio::ReadPI(file.c_str());
+    ASSERT_NE(again, 0u);
+    EXPECT_EQ(imgio::lastErrorCode(), 0);
+    EXPECT_EQ(allPlanes(again, 12), expectedPlanes(file));
+    MM_DeleteImage(again);
 }
 
 TEST_F(SpeFiles, HostileFilesGiveTheirCodeAndNoImage) {

@@ -12,9 +12,11 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <vector>
 
 namespace imgio {
@@ -66,28 +68,49 @@ bool readIcsData(MM_IMAGE_HANDLE image, const IcsHeader& h, IcsSampleKind kind,
         buffer.resize(fileBytes);
     const int total = static_cast<int>(h.sizeZ * h.sizeCh);
     int done = 0;
+    // The range of samples stored as they are is taken by the writers,
+    // each plane beside the others.
+    std::mutex rangeLock;
+    // Ends before the caller deletes the image on a failure.
+    LeafWrites writes;
     for (int64_t c = 0; c < h.sizeCh; ++c) {
         for (int64_t z = 0; z < h.sizeZ; ++z, ++done) {
             if (IcsProgress("Reading image", done, total))
-                return true;
+                return writes.finish();
             MM_VECTOR at{};
             at.Position[2] = static_cast<uint32_t>(z);
             at.Position[3] = static_cast<uint32_t>(c);
             // A plane that cannot be found is left as created; its data is
             // passed over so the later planes stay in place. A plane the
             // store cannot take fails the read.
-            LeafFill plane(image, at, samples * icsPlaneSampleBytes(kind));
+            LeafFill plane(image, at, samples * icsPlaneSampleBytes(kind), writes);
             if (uint8_t* pixels = plane.data()) {
-                uint8_t* from = buffer.empty() ? pixels : buffer.data();
-                readIcsPlaneBytes(data.file, from, fileBytes);
-                icsConvertSamples(kind, from, samples, pixels, range);
-                if (!plane.commit())
+                if (buffer.empty()) {
+                    readIcsPlaneBytes(data.file, pixels, fileBytes);
+                    const bool handed = plane.commitWherePresent([&, samples, kind](uint8_t* p) {
+                        IcsRange own;
+                        icsConvertSamples(kind, p, samples, p, own);
+                        const std::lock_guard<std::mutex> g(rangeLock);
+                        range.min = std::min(range.min, own.min);
+                        range.max = std::max(range.max, own.max);
+                    });
+                    if (!handed || writes.failed())
+                        return false;
+                    continue;
+                }
+                readIcsPlaneBytes(data.file, buffer.data(), fileBytes);
+                if (!plane.found())
+                    continue;
+                icsConvertSamples(kind, buffer.data(), samples, pixels, range);
+                if (!plane.commit() || writes.failed())
                     return false;
             } else {
                 gzseek(data.file, static_cast<z_off_t>(fileBytes), SEEK_CUR);
             }
         }
     }
+    if (!writes.finish())
+        return false;
     IcsProgress("Done", total, total);
     return true;
 }

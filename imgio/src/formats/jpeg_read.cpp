@@ -20,6 +20,8 @@ namespace {
 struct JpegReadTarget {
     std::string path;
     MM_IMAGE_HANDLE image = 0;
+    // The plane goes to a writer once decoded; its leaf is made meanwhile.
+    LeafWrites writes;
     std::optional<LeafFill> plane;
 };
 
@@ -44,7 +46,7 @@ uint8_t* jpegReadBegin(void* self, uint32_t width, uint32_t height, int componen
         SetIcsImageDefaults(target.image);
         MM_SetName(target.image, target.path.c_str());
         const size_t rowBytes = size_t{width} * unsigned(components);
-        target.plane.emplace(target.image, MM_VECTOR{}, rowBytes * height);
+        target.plane.emplace(target.image, MM_VECTOR{}, rowBytes * height, target.writes);
         if (!target.plane->data())
             return nullptr;
         NextFileProgress();
@@ -78,6 +80,8 @@ MM_IMAGE_HANDLE readJpegFile(const char* path) {
         std::fclose(file);
     }
     target.plane.reset();
+    // Every write ends before the image is returned or deleted.
+    ok = target.writes.finish() && ok;
     if (!ok && target.image) {
         MM_DeleteImage(target.image);
         target.image = 0;

@@ -98,20 +98,26 @@ MM_IMAGE_HANDLE speReadFile(const std::string& path) {
     camera::setGreyRamp(image.get(), 0);
     ShowProgressPercent(20);
     std::vector<uint8_t*> rows;
+    // Ends before the image is deleted on a failure: no write comes after.
+    LeafWrites writes;
     for (uint32_t i = 0; i < layout.frames; ++i) {
         MM_VECTOR at{};
         at.Position[2] = i;
-        LeafFill plane(image.get(), at, static_cast<size_t>(layout.frameBytes()));
+        LeafFill plane(image.get(), at, static_cast<size_t>(layout.frameBytes()), writes);
         if (!plane.data()) {
             recordError(Err::SpeLock, path);
             return 0;
         }
         readSpeFrame(*io, layout, i, plane.data(), rows);
-        if (!plane.commit()) {
+        if (!plane.commit() || writes.failed()) {
             recordError(Err::SpeLock, path);
             return 0;
         }
         ShowProgressPercent(static_cast<int>(20 + int64_t{i} * 80 / layout.frames));
+    }
+    if (!writes.finish()) {
+        recordError(Err::SpeLock, path);
+        return 0;
     }
     return image.release();
 }
