@@ -230,7 +230,7 @@ struct FileCopyTarget {
 // loses its new-block mark as at its first lock: a lock in this or another
 // process that comes while the bytes arrive maps that file, and a deletion
 // waits for the lock as it would for MM_Lock's.
-FileCopyPlan prepareFileCopy(MM_HANDLE handle, uint32_t size, bool intoBlock, FileCopyTarget& t) {
+FileCopyPlan prepareFileCopy(MM_HANDLE handle, uint64_t size, bool intoBlock, FileCopyTarget& t) {
     VolumeGuard v;
     if (!v)
         return FileCopyPlan::Failed;
@@ -291,12 +291,12 @@ FileCopyPlan prepareFileCopy(MM_HANDLE handle, uint32_t size, bool intoBlock, Fi
 
 } // namespace
 
-FileCopyResult copyBlockFile(MM_HANDLE handle, void* buffer, uint32_t size,
-                             BlockFileCopy direction) {
+FileCopyResult copyBlockFile(MM_HANDLE handle, void* buffer, uint32_t size, BlockFileCopy direction,
+                             uint32_t offset) {
     const bool intoBlock = direction == BlockFileCopy::IntoBlock;
     const uint32_t slot = slotOf(handle);
     FileCopyTarget t;
-    switch (prepareFileCopy(handle, size, intoBlock, t)) {
+    switch (prepareFileCopy(handle, uint64_t{offset} + size, intoBlock, t)) {
     case FileCopyPlan::Failed:
         return FileCopyResult::Failed;
     case FileCopyPlan::NoView:
@@ -308,7 +308,7 @@ FileCopyResult copyBlockFile(MM_HANDLE handle, void* buffer, uint32_t size,
         break;
     }
     const bool written = // or read
-        transferAll(t.fd, static_cast<char*>(buffer), size, t.offset, direction) &&
+        transferAll(t.fd, static_cast<char*>(buffer), size, t.offset + off_t{offset}, direction) &&
         (!t.sync || ::fdatasync(t.fd) == 0);
     const int error = errno;
     ::close(t.fd);

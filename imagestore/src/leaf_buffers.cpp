@@ -24,6 +24,30 @@ void populate(void* bytes, uint32_t size, Direction direction) {
             direction == Direction::IntoLeaf ? MADV_POPULATE_WRITE : MADV_POPULATE_READ);
 }
 
+// Copies `count` bytes from `offset` on between the leaf and the buffer;
+// the range lies inside the leaf.
+int32_t copyLeafRange(MM_HANDLE leaf, uint32_t offset, void* buffer, uint32_t count,
+                      Direction direction) {
+    const FileCopyResult viaFile = copyBlockFile(
+        leaf, buffer, count,
+        direction == Direction::IntoLeaf ? BlockFileCopy::IntoBlock : BlockFileCopy::IntoBuffer,
+        offset);
+    if (viaFile != FileCopyResult::NoView)
+        return viaFile == FileCopyResult::Copied ? 1 : 0;
+    auto* bytes = static_cast<uint8_t*>(MM_Lock(leaf, 0));
+    if (bytes == nullptr)
+        return 0;
+    populate(bytes + offset, count, direction);
+    if (direction == Direction::IntoBuffer) {
+        std::memcpy(buffer, bytes + offset, count);
+        MM_Unlock(leaf, MM_UNLOCK_READ);
+    } else {
+        std::memcpy(bytes + offset, buffer, count);
+        MM_Unlock(leaf, MM_UNLOCK_WRITTEN_NOW);
+    }
+    return 1;
+}
+
 int32_t copyLeaf(MM_IMAGE_HANDLE image, const MM_VECTOR& position, void* buffer, uint32_t size,
                  Direction direction) {
     if (buffer == nullptr || !MM_IsValidImageHandle(image))
@@ -34,23 +58,7 @@ int32_t copyLeaf(MM_IMAGE_HANDLE image, const MM_VECTOR& position, void* buffer,
     const uint32_t leafSize = MM_GetHandleSize(leaf);
     if (leafSize == 0 || size < leafSize)
         return 0;
-    const FileCopyResult viaFile = copyBlockFile(
-        leaf, buffer, leafSize,
-        direction == Direction::IntoLeaf ? BlockFileCopy::IntoBlock : BlockFileCopy::IntoBuffer);
-    if (viaFile != FileCopyResult::NoView)
-        return viaFile == FileCopyResult::Copied ? 1 : 0;
-    void* bytes = MM_Lock(leaf, 0);
-    if (bytes == nullptr)
-        return 0;
-    populate(bytes, leafSize, direction);
-    if (direction == Direction::IntoBuffer) {
-        std::memcpy(buffer, bytes, leafSize);
-        MM_Unlock(leaf, MM_UNLOCK_READ);
-    } else {
-        std::memcpy(bytes, buffer, leafSize);
-        MM_Unlock(leaf, MM_UNLOCK_WRITTEN_NOW);
-    }
-    return 1;
+    return copyLeafRange(leaf, 0, buffer, leafSize, direction);
 }
 
 } // namespace
@@ -82,4 +90,20 @@ extern "C" IMAGESTORE_API int32_t MM_WriteBufferToLeaf_ptr(MM_IMAGE_HANDLE image
                                                            const MM_VECTOR* position,
                                                            const void* data, uint32_t dataSize) {
     return position ? MM_WriteBufferToLeaf(image, *position, data, dataSize) : 0;
+}
+
+extern "C" IMAGESTORE_API int32_t MM_WriteBufferToLeafPart(MM_IMAGE_HANDLE image,
+                                                           const MM_VECTOR* position,
+                                                           uint32_t offset, const void* data,
+                                                           uint32_t dataSize) {
+    return guarded<int32_t>(0, [&]() -> int32_t {
+        if (position == nullptr || data == nullptr || dataSize == 0 ||
+            !MM_IsValidImageHandle(image))
+            return 0;
+        const MM_HANDLE leaf = MM_GetData(image, *position);
+        const uint32_t leafSize = leaf != 0 ? MM_GetHandleSize(leaf) : 0;
+        if (offset > leafSize || dataSize > leafSize - offset)
+            return 0;
+        return copyLeafRange(leaf, offset, const_cast<void*>(data), dataSize, Direction::IntoLeaf);
+    });
 }

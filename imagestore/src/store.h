@@ -306,8 +306,9 @@ void reserveBlockSpace(MM_HANDLE handle);
 // made yet, or its write-back is left to the sweeper).
 enum class BlockFileCopy { IntoBuffer, IntoBlock };
 enum class FileCopyResult { Copied, Failed, NoView };
-FileCopyResult copyBlockFile(MM_HANDLE handle, void* buffer, uint32_t size,
-                             BlockFileCopy direction);
+// `offset`: where in the block the copy starts.
+FileCopyResult copyBlockFile(MM_HANDLE handle, void* buffer, uint32_t size, BlockFileCopy direction,
+                             uint32_t offset = 0);
 
 // Blocks written by a copy on their way to the disk (block_copy.cpp): each
 // write-back starts when its block is copied and is waited for a few blocks

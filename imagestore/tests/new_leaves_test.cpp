@@ -251,6 +251,50 @@ TEST_P(NewLeafTest, MadeBlocksHaveTheirSpaceBeforeAnyView) {
     EXPECT_FALSE(std::filesystem::exists(leafFile(block)));
 }
 
+// A new leaf written in parts, the last part first and from several
+// threads at once, holds every part; the parts between them that were
+// never written read as zeros; a leaf held in a view here sees the parts;
+// ranges outside the leaf are refused and write nothing.
+TEST_P(NewLeafTest, WrittenInPartsHoldsEveryPart) {
+    const uint32_t size = 256 * 64 * 2, part = size / 8;
+    const MM_IMAGE_HANDLE image = makeImage(256, 64, 2);
+    ASSERT_NE(image, 0u);
+    const auto in = pattern(size, 3);
+    const MM_VECTOR first = pos({0}), second = pos({1});
+    ASSERT_EQ(MM_WriteBufferToLeafPart(image, &first, 7 * part, in.data() + 7 * part, part), 1);
+    std::vector<std::thread> writers;
+    for (uint32_t k = 0; k < 6; ++k)
+        writers.emplace_back([&, k] {
+            EXPECT_EQ(MM_WriteBufferToLeafPart(image, &first, k * part, in.data() + k * part, part),
+                      1);
+        });
+    for (auto& w : writers)
+        w.join();
+    std::vector<uint8_t> out(size);
+    ASSERT_EQ(MM_ReadBufferFromLeaf(image, first, out.data(), size), 1);
+    auto expected = in;
+    std::fill(expected.begin() + 6 * part, expected.begin() + 7 * part, 0);
+    EXPECT_EQ(out, expected);
+
+    const MM_HANDLE viewed = MM_GetData(image, second);
+    const auto* view = static_cast<const uint8_t*>(MM_Lock(viewed, 0));
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(MM_Unlock(viewed, MM_UNLOCK_READ), 1);
+    ASSERT_EQ(MM_WriteBufferToLeafPart(image, &second, 3, in.data(), part), 1);
+    EXPECT_TRUE(std::equal(in.begin(), in.begin() + part, view + 3));
+    EXPECT_EQ(view[2], 0);
+
+    const uint8_t byte = 1;
+    EXPECT_EQ(MM_WriteBufferToLeafPart(image, &first, size, &byte, 1), 0);
+    EXPECT_EQ(MM_WriteBufferToLeafPart(image, &first, size - 1, in.data(), 2), 0);
+    EXPECT_EQ(MM_WriteBufferToLeafPart(image, &first, 0xFFFFFFFFu, in.data(), 2), 0);
+    EXPECT_EQ(MM_WriteBufferToLeafPart(image, nullptr, 0, in.data(), 2), 0);
+    EXPECT_EQ(MM_WriteBufferToLeafPart(image + 1, &first, 0, in.data(), 2), 0);
+    ASSERT_EQ(MM_ReadBufferFromLeaf(image, first, out.data(), size), 1);
+    EXPECT_EQ(out, expected);
+    EXPECT_EQ(lockCount(image), 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(DiskAndMemory, NewLeafTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& p) {
                              return p.param ? "Disk" : "WithoutFolder";

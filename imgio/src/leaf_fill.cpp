@@ -95,6 +95,11 @@ bool LeafFill::commitWherePresent(const LeafWrites::Prepare& prepare) {
     return commit();
 }
 
+void LeafFill::commitPart(size_t end) {
+    if (pending_)
+        writes_->commitPart(pending_, end);
+}
+
 bool LeafFill::commit() {
     if (!data_)
         return false;

@@ -55,6 +55,11 @@ public:
     // writers once they find the leaf, and a missing leaf is passed over.
     // Elsewhere (data() was null for a missing leaf) `prepare` runs here.
     bool commitWherePresent(const LeafWrites::Prepare& prepare);
+    // Where the read's writers store the leaf, hands its first `end` bytes
+    // over while the reader fills the rest (a leaf of one large plane
+    // reaches the store as it is decoded); elsewhere nothing happens until
+    // commit().
+    void commitPart(size_t end);
 
 private:
     void fillInPlaceOrScratch(size_t bytes, Cover cover);

@@ -47,6 +47,7 @@ struct LeafWrites::Pending {
     FillScratch::Block block;
     bool lookedUp = false;
     uint32_t leafBytes = 0; // 0: no leaf
+    size_t handed = 0;      // bytes from the start already handed over in parts
 
     Pending() = default;
     Pending(const Pending&) = delete;
@@ -186,7 +187,12 @@ bool leafWritesStore(LeafWrites::Pending& leaf, const LeafWrites::Prepare& prepa
     const size_t dirtyEnd = std::min<size_t>(leafBytes, block.written);
     if (dirtyEnd > leaf.bytes)
         std::memset(block.data + leaf.bytes, 0, dirtyEnd - leaf.bytes);
-    return MM_WriteBufferToLeaf_ptr(leaf.image, &leaf.position, block.data, leafBytes) == 1;
+    if (leaf.handed == 0)
+        return MM_WriteBufferToLeaf_ptr(leaf.image, &leaf.position, block.data, leafBytes) == 1;
+    return leaf.handed >= leafBytes ||
+           MM_WriteBufferToLeafPart(leaf.image, &leaf.position, static_cast<uint32_t>(leaf.handed),
+                                    block.data + leaf.handed,
+                                    static_cast<uint32_t>(leafBytes - leaf.handed)) == 1;
 }
 
 } // namespace
@@ -242,6 +248,24 @@ bool LeafWrites::found(Pending& leaf) {
     return leafWritesHolds(leaf.lookUp(), leaf);
 }
 
+void LeafWrites::commitPart(const std::shared_ptr<Pending>& leaf, size_t end) {
+    if (end <= leaf->handed || end > leaf->bytes || !found(*leaf))
+        return;
+    const size_t from = leaf->handed;
+    leaf->handed = end;
+    batch_->add();
+    try {
+        LeafWriterPool::instance().submit([handed = leaf, from, end, batch = batch_] {
+            batch->end(MM_WriteBufferToLeafPart(
+                           handed->image, &handed->position, static_cast<uint32_t>(from),
+                           handed->block.data + from, static_cast<uint32_t>(end - from)) == 1);
+        });
+    } catch (...) {
+        batch_->end(false);
+        throw;
+    }
+}
+
 void LeafWrites::commit(std::shared_ptr<Pending> leaf, Prepare prepare, bool missingPassedOver) {
     batch_->add();
     try {
@@ -253,7 +277,10 @@ void LeafWrites::commit(std::shared_ptr<Pending> leaf, Prepare prepare, bool mis
             } catch (...) {
                 stored = false;
             }
-            handed->giveBack();
+            // A part of the leaf still on its way keeps the scratch; it goes
+            // back when the last of them ends.
+            if (handed.use_count() == 1)
+                handed->giveBack();
             batch->end(stored);
         });
     } catch (...) {

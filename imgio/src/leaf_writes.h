@@ -48,6 +48,10 @@ public:
     // `prepare` running.
     void commit(std::shared_ptr<Pending> leaf, Prepare prepare = {},
                 bool missingPassedOver = false);
+    // Hands the leaf's bytes up to `end` that are not handed yet to a
+    // writer while the reader fills the rest, when the leaf is there;
+    // commit() then writes only what follows.
+    void commitPart(const std::shared_ptr<Pending>& leaf, size_t end);
 
     struct Batch;
 

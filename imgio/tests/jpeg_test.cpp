@@ -58,6 +58,7 @@ Pnm djpeg(const fs::path& file) {
 
 class JpegTest : public testsupport::DiskStoreTest {
 protected:
+    explicit JpegTest(bool onDisk = true) : DiskStoreTest(false, onDisk) {}
     void SetUp() override {
         DiskStoreTest::SetUp();
         imgio::resetLastError();
@@ -196,6 +197,44 @@ TEST_F(JpegTest, AFileReadTwiceGivesTwoImagesOfItsDecode) {
     const Pnm want = djpeg(file);
     EXPECT_TRUE(planeAsPnm(first).pixels == want.pixels);
     EXPECT_TRUE(planeAsPnm(second).pixels == want.pixels);
+}
+
+// In the store without folder a large plane reaches the store in bands of
+// decoded rows while the decoder goes on; every band and the rest after
+// them land where they belong, in colour and grey, read after read.
+class JpegWithoutFolderTest : public JpegTest {
+protected:
+    JpegWithoutFolderTest() : JpegTest(false) {}
+};
+
+TEST_F(JpegWithoutFolderTest, LargePlanesReadAsDjpegDecodesThem) {
+    TARVINE_REQUIRE_TOOL("cjpeg");
+    TARVINE_REQUIRE_TOOL("djpeg");
+    struct Case {
+        uint32_t width, height;
+        int channels;
+    } cases[] = {{1200, 1000, 3}, {2100, 2101, 1}};
+    for (const Case& c : cases) {
+        Pnm source;
+        source.width = c.width;
+        source.height = c.height;
+        source.channels = c.channels;
+        source.pixels.resize(size_t{c.width} * c.height * unsigned(c.channels));
+        for (size_t i = 0; i < source.pixels.size(); ++i)
+            source.pixels[i] = char((i * 7 + i / 4099) & 0xFF);
+        const fs::path in = dir_ / "large.pnm";
+        const fs::path file = dir_ / "large.jpg";
+        writeFile(in, pnmBytes(c.width, c.height, c.channels, source.pixels));
+        const auto made = run({"cjpeg", "-quality", "90", "-outfile", file.string(), in.string()});
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+        const Pnm want = djpeg(file);
+        for (int read = 0; read < 2; ++read) {
+            const MM_IMAGE_HANDLE image = ReadJPEG(file.string().c_str());
+            ASSERT_NE(image, 0u) << imgio::lastErrorText();
+            EXPECT_TRUE(planeAsPnm(image).pixels == want.pixels) << c.width << " read " << read;
+            EXPECT_EQ(MM_DeleteImage(image), 1);
+        }
+    }
 }
 
 TEST_F(JpegTest, GreyImageTakesTheGreyRampAndGreyAxis) {

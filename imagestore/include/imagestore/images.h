@@ -264,6 +264,13 @@ IMAGESTORE_API int32_t MM_WriteBufferToLeaf(MM_IMAGE_HANDLE image, MM_VECTOR pos
                                             const void* data, uint32_t dataSize);
 IMAGESTORE_API int32_t MM_WriteBufferToLeaf_ptr(MM_IMAGE_HANDLE image, const MM_VECTOR* position,
                                                 const void* data, uint32_t dataSize);
+/* Bytes [offset, offset + dataSize) of a leaf written from a caller's
+   buffer, as MM_WriteBufferToLeaf writes the whole leaf: a reader hands a
+   large leaf over in parts while it decodes the rest. 0 when the range is
+   not inside the leaf. */
+IMAGESTORE_API int32_t MM_WriteBufferToLeafPart(MM_IMAGE_HANDLE image, const MM_VECTOR* position,
+                                                uint32_t offset, const void* data,
+                                                uint32_t dataSize);
 
 /* Stamps. */
 IMAGESTORE_API int32_t MM_InitLeafStamp(MM_LEAF_RECORD* record, MM_VECTOR position);

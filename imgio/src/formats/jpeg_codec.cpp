@@ -57,6 +57,8 @@ bool jpegDecodeFrame(JpegDecodeJob* job) {
     while (job->cinfo.output_scanline < job->cinfo.output_height) {
         JSAMPROW row = job->base + job->stride * job->cinfo.output_scanline;
         jpeg_read_scanlines(&job->cinfo, &row, 1);
+        if (job->sink->rowsDecoded)
+            job->sink->rowsDecoded(job->sink->self, job->cinfo.output_scanline);
     }
     jpeg_finish_decompress(&job->cinfo);
     return true;

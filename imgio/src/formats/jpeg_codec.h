@@ -26,6 +26,8 @@ struct JpegSink {
     uint8_t* (*begin)(void* self, uint32_t width, uint32_t height, int components,
                       size_t* rowStride) noexcept = nullptr;
     void* self = nullptr;
+    // Told how many rows are decoded so far, as they come; may be null.
+    void (*rowsDecoded)(void* self, uint32_t rows) noexcept = nullptr;
 };
 
 // Decodes the stream from its current position; true when every row was

@@ -23,7 +23,26 @@ struct JpegReadTarget {
     // The plane goes to a writer once decoded; its leaf is made meanwhile.
     LeafWrites writes;
     std::optional<LeafFill> plane;
+    size_t rowBytes = 0;
+    uint32_t rowsHanded = 0;
 };
+
+// Decoded rows go to the store in bands while the decoder makes the next
+// ones: the plane's copy into the store then takes little time after the
+// last row.
+constexpr size_t kJpegReadBandBytes = size_t{2} << 20;
+
+void jpegReadRows(void* self, uint32_t rows) noexcept {
+    auto& target = *static_cast<JpegReadTarget*>(self);
+    if (size_t{rows - target.rowsHanded} * target.rowBytes < kJpegReadBandBytes)
+        return;
+    try {
+        target.plane->commitPart(size_t{rows} * target.rowBytes);
+        target.rowsHanded = rows;
+    } catch (...) {
+        // The rows go with the rest of the plane at its commit.
+    }
+}
 
 uint8_t* jpegReadBegin(void* self, uint32_t width, uint32_t height, int components,
                        size_t* rowStride) noexcept {
@@ -46,6 +65,7 @@ uint8_t* jpegReadBegin(void* self, uint32_t width, uint32_t height, int componen
         SetIcsImageDefaults(target.image);
         MM_SetName(target.image, target.path.c_str());
         const size_t rowBytes = size_t{width} * unsigned(components);
+        target.rowBytes = rowBytes;
         target.plane.emplace(target.image, MM_VECTOR{}, rowBytes * height, target.writes);
         if (!target.plane->data())
             return nullptr;
@@ -75,7 +95,7 @@ MM_IMAGE_HANDLE readJpegFile(const char* path) {
     JpegMessage message;
     bool ok = false;
     if (std::FILE* file = path ? std::fopen(path, "rb") : nullptr) {
-        const JpegSink sink{jpegReadBegin, &target};
+        const JpegSink sink{jpegReadBegin, &target, jpegReadRows};
         ok = jpegDecodeStream(file, sink, message) && target.plane->commit();
         std::fclose(file);
     }
