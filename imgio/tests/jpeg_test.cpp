@@ -108,13 +108,7 @@ protected:
 
     MM_IMAGE_HANDLE imageOf(uint32_t width, uint32_t height, int32_t type, const std::string& bytes,
                             uint32_t planes = 1) {
-        MM_VECTOR sizes{};
-        for (auto& s : sizes.Position)
-            s = 1;
-        sizes.Position[0] = width;
-        sizes.Position[1] = height;
-        sizes.Position[2] = planes;
-        const MM_IMAGE_HANDLE image = create(sizes, type);
+        const MM_IMAGE_HANDLE image = create(width, height, type, planes);
         EXPECT_NE(image, 0u);
         EXPECT_EQ(MM_WriteBufferToLeaf(image, MM_VECTOR{}, bytes.data(),
                                        static_cast<uint32_t>(bytes.size())),

@@ -36,13 +36,7 @@ protected:
     static bool scratch() { return !GetParam().onDisk; }
 
     MM_IMAGE_HANDLE grey(uint32_t width, uint32_t height, uint32_t planes = 1) {
-        MM_VECTOR sizes{};
-        for (auto& s : sizes.Position)
-            s = 1;
-        sizes.Position[0] = width;
-        sizes.Position[1] = height;
-        sizes.Position[2] = planes;
-        const MM_IMAGE_HANDLE image = create(sizes, MM_8_BIT_GREY);
+        const MM_IMAGE_HANDLE image = create(width, height, MM_8_BIT_GREY, planes);
         EXPECT_NE(image, 0u);
         return image;
     }

@@ -32,13 +32,7 @@ protected:
     // name is given), every pixel of plane k holding value + k.
     MM_IMAGE_HANDLE makeSeriesImage(uint8_t value, uint32_t width = 8, uint32_t planes = 1,
                                     const std::string& dimName = {}) {
-        MM_VECTOR sizes{};
-        for (auto& s : sizes.Position)
-            s = 1;
-        sizes.Position[0] = width;
-        sizes.Position[1] = 6;
-        sizes.Position[2] = planes;
-        const MM_IMAGE_HANDLE image = create(sizes, MM_8_BIT_GREY);
+        const MM_IMAGE_HANDLE image = create(width, 6, MM_8_BIT_GREY, planes);
         EXPECT_NE(image, 0u);
         if (!dimName.empty())
             MM_SetDimName(image, 2, dimName.c_str());

@@ -74,7 +74,9 @@ ScopedEnv::~ScopedEnv() {
         unsetenv(name_.c_str());
 }
 
-const Sandbox& sandbox() { return g_sandbox; }
+const Sandbox& sandbox() {
+    return g_sandbox;
+}
 
 void setUpSandbox() {
     if (g_sandboxUp)
@@ -261,6 +263,17 @@ bool havePythonModule(const std::string& module) {
 
 fs::path testData(const std::string& relative) {
     return fs::path(TARVINE_TESTDATA_DIR_VALUE) / relative;
+}
+
+int threadsNamed(const std::string& name) {
+    int count = 0;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string taskName;
+        std::getline(comm, taskName);
+        count += taskName == name ? 1 : 0;
+    }
+    return count;
 }
 
 std::string readFile(const fs::path& p) {

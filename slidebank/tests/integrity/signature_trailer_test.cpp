@@ -1,4 +1,3 @@
-#include <fstream>
 #include <random>
 
 #include <sys/stat.h>
@@ -192,14 +191,7 @@ TEST(SignatureTrailer, BegunChecksReportAtOnceAndAnswerLater) {
 
 // Threads of this process that take a signature's digest.
 int DigestThreads() {
-    int count = 0;
-    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(task.path() / "comm");
-        std::string name;
-        std::getline(comm, name);
-        count += name == kSignatureDigestThreadName ? 1 : 0;
-    }
-    return count;
+    return testsupport::threadsNamed(kSignatureDigestThreadName);
 }
 
 // A begun check owns its digest thread: answered, dropped unanswered, or

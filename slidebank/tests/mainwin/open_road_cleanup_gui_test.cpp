@@ -18,14 +18,7 @@ namespace fs = std::filesystem;
 
 // Threads of this process that take a signature's digest.
 int DigestThreads() {
-    int count = 0;
-    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(task.path() / "comm");
-        std::string name;
-        std::getline(comm, name);
-        count += name == slidebank::kSignatureDigestThreadName ? 1 : 0;
-    }
-    return count;
+    return testsupport::threadsNamed(slidebank::kSignatureDigestThreadName);
 }
 
 int WorkingFolders() {

@@ -85,12 +85,14 @@ protected:
     MM_IMAGE_HANDLE create(MM_VECTOR sizes, int32_t type) {
         return waitForLeaves([&] { return MM_CreateNDIM(sizes, type, 1); });
     }
-    MM_IMAGE_HANDLE create(uint32_t width, uint32_t height, int32_t type) {
+    // A plane, or a stack of planes along dimension 2.
+    MM_IMAGE_HANDLE create(uint32_t width, uint32_t height, int32_t type, uint32_t planes = 1) {
         MM_VECTOR sizes{};
         for (auto& s : sizes.Position)
             s = 1;
         sizes.Position[0] = width;
         sizes.Position[1] = height;
+        sizes.Position[2] = planes;
         return create(sizes, type);
     }
     template <class T>

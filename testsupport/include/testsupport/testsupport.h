@@ -49,14 +49,14 @@ private:
 // shared-memory folder lands here.
 struct Sandbox {
     std::filesystem::path root;
-    std::filesystem::path home;       // HOME
-    std::filesystem::path data;       // XDG_DATA_HOME
-    std::filesystem::path config;     // XDG_CONFIG_HOME
-    std::filesystem::path cache;      // XDG_CACHE_HOME
-    std::filesystem::path allUsers;   // TARVINE_COMMON_APPDATA
-    std::filesystem::path registry;   // TARVINE_REGISTRY_ROOT
-    std::filesystem::path shm;        // TARVINE_SHM_DIR
-    std::filesystem::path tmp;        // TMPDIR
+    std::filesystem::path home;     // HOME
+    std::filesystem::path data;     // XDG_DATA_HOME
+    std::filesystem::path config;   // XDG_CONFIG_HOME
+    std::filesystem::path cache;    // XDG_CACHE_HOME
+    std::filesystem::path allUsers; // TARVINE_COMMON_APPDATA
+    std::filesystem::path registry; // TARVINE_REGISTRY_ROOT
+    std::filesystem::path shm;      // TARVINE_SHM_DIR
+    std::filesystem::path tmp;      // TMPDIR
 };
 const Sandbox& sandbox();
 // Creates the sandbox and sets the environment; called by the test mains.
@@ -81,7 +81,9 @@ bool haveTool(const std::string& tool);
 bool inCi();
 
 // The interpreter that has numpy and the other oracle modules.
-inline const char* python() { return "/usr/bin/python3"; }
+inline const char* python() {
+    return "/usr/bin/python3";
+}
 
 // Runs a Python snippet as /usr/bin/python3 -c would; extra arguments
 // follow. Snippets share one interpreter per test process (fresh globals,
@@ -100,6 +102,9 @@ std::filesystem::path testData(const std::string& relative);
 // Reads and writes whole files as bytes.
 std::string readFile(const std::filesystem::path& p);
 void writeFile(const std::filesystem::path& p, const std::string& bytes);
+
+// How many threads of this process carry the name (as the system lists it).
+int threadsNamed(const std::string& name);
 
 } // namespace testsupport
 
