@@ -15,13 +15,16 @@
 // leaf made before it is written). Besides the references above, counter
 // "ratio": the store without folder against numpy writing the same bytes to
 // one file on tmpfs (target 3), the disk store against `dd conv=fdatasync`
-// of the same bytes into the store's folder (target 2).
+// of the same bytes into the store's folder (target 2): one dd run per
+// iteration after the image is deleted, the image and dd each starting on
+// file pages just freed (WarmFilePages), medians compared.
 #include "bench_store.h"
 #include "imagestore/imagestore.h"
 #include "python_timings.h"
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +34,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -129,16 +133,43 @@ MM_IMAGE_HANDLE FillNewImage(const FillShape& shape, const std::vector<uint8_t>&
 struct NewImageTimes {
     std::vector<double> ours;
     std::vector<double> fresh;
+    std::vector<double> reference;
 };
 
+// Writes as many bytes as the image holds to a file in the folder and
+// removes it, so that the file pages of the next writer are pages the
+// system has just freed: on a virtual machine whose host takes back the
+// guest's free pages a page taken back is slow at its first touch, and
+// which pages a writer meets would otherwise decide its time.
+void WarmFilePages(const FillShape& shape, const std::vector<uint8_t>& plane,
+                   const std::filesystem::path& folder) {
+    const std::string file = (folder / "warm-pages.raw").string();
+    const int fd = open(file.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    for (uint32_t z = 0; z < shape.depth; ++z) {
+        if (write(fd, plane.data(), plane.size()) != ssize_t(plane.size()))
+            break;
+    }
+    close(fd);
+    unlink(file.c_str());
+}
+
 // Times `make` making a new image from the plane at each iteration, with a
-// fresh memcpy of the same bytes timed beside it; nothing after a failure.
+// fresh memcpy of the same bytes timed before it; nothing after a failure.
+// With a `reference` (seconds, 0 when it failed) in `folder`, each
+// iteration also times the reference after the image is deleted, and both
+// the image and the reference start on file pages just freed.
 template <class Make>
 std::optional<NewImageTimes> TimeNewImages(benchmark::State& state, const FillShape& shape,
-                                           const std::vector<uint8_t>& plane, Make make) {
+                                           const std::vector<uint8_t>& plane, Make make,
+                                           const std::function<double()>& reference = {},
+                                           const std::filesystem::path& folder = {}) {
     NewImageTimes times;
     for (auto _ : state) {
         times.fresh.push_back(FreshMemcpySeconds(shape, plane));
+        if (reference)
+            WarmFilePages(shape, plane, folder);
         const auto start = FillClock::now();
         const MM_IMAGE_HANDLE image = make();
         const double seconds = FillSecondsSince(start);
@@ -149,6 +180,10 @@ std::optional<NewImageTimes> TimeNewImages(benchmark::State& state, const FillSh
         state.SetIterationTime(seconds);
         times.ours.push_back(seconds);
         MM_DeleteImage(image);
+        if (reference) {
+            WarmFilePages(shape, plane, folder);
+            times.reference.push_back(reference());
+        }
     }
     return times;
 }
@@ -227,8 +262,8 @@ print("tofile", best)
     return s;
 }
 
-// dd's best of three: the image's bytes written to a new file in the folder
-// and synchronised before it ends.
+// dd writing the image's bytes to a new file in the folder and
+// synchronising it before it ends; 0 when it failed.
 double DdSeconds(const FillShape& shape, const std::filesystem::path& folder) {
     const std::string file = (folder / "dd-reference.raw").string();
     const std::vector<std::string> argv = {"dd",
@@ -242,19 +277,15 @@ double DdSeconds(const FillShape& shape, const std::filesystem::path& folder) {
     for (const auto& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    double best = 0;
-    for (int run = 0; run < 3; ++run) {
-        const auto start = FillClock::now();
-        pid_t pid = 0;
-        int status = 0;
-        if (posix_spawnp(&pid, "dd", nullptr, nullptr, args.data(), environ) != 0 ||
-            waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            return 0;
-        const double seconds = FillSecondsSince(start);
-        best = run == 0 ? seconds : std::min(best, seconds);
-        unlink(file.c_str());
-    }
-    return best;
+    const auto start = FillClock::now();
+    pid_t pid = 0;
+    int status = 0;
+    const bool ran = posix_spawnp(&pid, "dd", nullptr, nullptr, args.data(), environ) == 0 &&
+                     waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+                     WEXITSTATUS(status) == 0;
+    const double seconds = FillSecondsSince(start);
+    unlink(file.c_str());
+    return ran ? seconds : 0;
 }
 
 enum class NewImage { Stack, Defoliated };
@@ -303,13 +334,19 @@ void BM_WriteNewImage(benchmark::State& state) {
         return;
     }
     const std::vector<uint8_t> plane(shape.planeBytes(), 7);
-    const auto times =
-        TimeNewImages(state, shape, plane, [&] { return WriteNewImage(shape, plane, kind); });
+    std::function<double()> dd;
+    if (disk)
+        dd = [&] { return DdSeconds(shape, store.root() / "store"); };
+    const auto times = TimeNewImages(
+        state, shape, plane, [&] { return WriteNewImage(shape, plane, kind); }, dd,
+        store.root() / "store");
     if (!times)
         return;
     SetNewImageCounters(state, *times, shape, plane.size());
+    const bool ddRan =
+        std::find(times->reference.begin(), times->reference.end(), 0.0) == times->reference.end();
     const double reference =
-        disk ? DdSeconds(shape, store.root() / "store") : NumpyFileSeconds(shape);
+        disk ? (ddRan ? MedianOf(times->reference) : 0) : NumpyFileSeconds(shape);
     if (reference > 0) {
         state.counters[disk ? "dd_ms" : "numpy_file_ms"] = reference * 1e3;
         state.counters["ratio"] = MedianOf(times->ours) / reference;

@@ -93,6 +93,9 @@ bool mapBacking(MM_HANDLE handle, MM_DESCRIPTOR_BLOCK& d, CacheNode& n) {
 bool writeBack(CacheNode& n) {
     if (!store().diskStore || !n.view)
         return true; // a store without folder has no file to write to
+    // The view's modified pages are the file's: they are written through it.
+    if (n.fileHandle != 0 && writeOut(blockFilePath(n.fileHandle)))
+        return true;
     size_t length = n.size == 0 ? 0 : n.size;
     return n.view.flush(0, length, true) == 0;
 }
@@ -102,7 +105,8 @@ bool writeBackUnmapping(CacheNode& n) {
         n.view.reset();
         return true;
     }
-    const int fd = ::open(blockFilePath(n.fileHandle).c_str(), O_RDONLY | O_CLOEXEC);
+    const std::string path = blockFilePath(n.fileHandle);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         const bool written = writeBack(n);
         n.view.reset();
@@ -110,7 +114,7 @@ bool writeBackUnmapping(CacheNode& n) {
     }
     // The view's modified pages pass to the file as it is unmapped.
     n.view.reset();
-    const bool written = ::fdatasync(fd) == 0;
+    const bool written = writeOut(fd, path, 0, 0);
     ::close(fd);
     return written;
 }
@@ -309,7 +313,7 @@ FileCopyResult copyBlockFile(MM_HANDLE handle, void* buffer, uint32_t size, Bloc
     }
     const bool written = // or read
         transferAll(t.fd, static_cast<char*>(buffer), size, t.offset + off_t{offset}, direction) &&
-        (!t.sync || ::fdatasync(t.fd) == 0);
+        (!t.sync || writeOut(t.fd, t.path, uint64_t(t.offset) + offset, size));
     const int error = errno;
     ::close(t.fd);
     {

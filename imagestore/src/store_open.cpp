@@ -136,6 +136,7 @@ void closeStore() {
             s.control->volume.unlock();
     }
     s.open = false;
+    syncWrittenOut();
     waitForFolderDeletions();
     closeTables();
     s.cache.destroy();
