@@ -327,6 +327,8 @@ FileCopyResult copyBlockFile(MM_HANDLE handle, void* buffer, uint32_t size, Bloc
     if (!written)
         STORE_TRACE(1, "*** %s of %s failed %d\n", intoBlock ? "Write" : "Read", t.path.c_str(),
                     error);
+    if (t.sync)
+        syncWrittenOutWhenDue();
     return written ? FileCopyResult::Copied : FileCopyResult::Failed;
 }
 
@@ -426,7 +428,9 @@ extern "C" IMAGESTORE_API void* MM_Lock(MM_HANDLE handle, int32_t) {
     return guarded<void*>(nullptr, [&]() -> void* { return lockBlock(handle, true); });
 }
 
-extern "C" IMAGESTORE_API int32_t MM_Unlock(MM_HANDLE handle, int32_t mode) {
+namespace {
+
+int32_t unlockBlock(MM_HANDLE handle, int32_t mode) {
     return guarded<int32_t>(0, [&]() -> int32_t {
         if (handle == 0)
             return 0;
@@ -494,6 +498,14 @@ extern "C" IMAGESTORE_API int32_t MM_Unlock(MM_HANDLE handle, int32_t mode) {
         s.cache.release(n);
         return 1;
     });
+}
+
+} // namespace
+
+extern "C" IMAGESTORE_API int32_t MM_Unlock(MM_HANDLE handle, int32_t mode) {
+    const int32_t unlocked = unlockBlock(handle, mode);
+    syncWrittenOutWhenDue();
+    return unlocked;
 }
 
 extern "C" IMAGESTORE_API int32_t MM_PageLock(MM_HANDLE) {
@@ -636,4 +648,5 @@ extern "C" IMAGESTORE_API void MM_PurgeDirtyBlocks(void) {
         purge(true);
         return 0;
     });
+    syncWrittenOutWhenDue();
 }

@@ -287,15 +287,18 @@ bool writeBack(CacheNode& node);
 bool writeBackUnmapping(CacheNode& node);
 // Writes the modified bytes of the range of the disk store's file (length
 // 0: to its end) to the disk and waits for them (write_out.cpp); the file
-// joins those whose records and the disk's cache are synchronised together,
-// when enough of them wait or the store is closed. False when the disk
-// refused the bytes.
+// joins those whose records and the disk's cache are synchronised together.
+// False when the disk refused the bytes.
 bool writeOut(int fd, const std::string& path, uint64_t offset, uint64_t length);
 // The same for the whole of the file at the path; false when it cannot be
 // opened.
 bool writeOut(const std::string& path);
-// Synchronises every file written out and not yet synchronised.
-void syncWrittenOut();
+// Synchronises the files written out once enough of them, or of their
+// bytes, wait: called by a thread that holds none of the store's locks, as
+// the sync waits for the file system's journal.
+void syncWrittenOutWhenDue() noexcept;
+// Synchronises every file written out and not yet synchronised (closing).
+void syncWrittenOut() noexcept;
 size_t filesWaitingForSync();
 // MM_Lock; with `populate` the pages of a leaf's view are mapped in one
 // step at its first lock instead of one fault per page (the lock of a

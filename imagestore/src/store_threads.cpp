@@ -35,6 +35,7 @@ void sweeperThread() {
             if (held)
                 unlockDeleter();
         } while (found && !s.stopThreads);
+        syncWrittenOutWhenDue();
     }
 }
 

@@ -49,6 +49,20 @@ void syncFiles(const std::set<std::string>& files) {
     }
 }
 
+// Synchronises the files waiting, or only once enough of them wait.
+void syncWaiting(bool onlyWhenDue) {
+    std::set<std::string> due;
+    {
+        WrittenOut& w = writtenOut();
+        std::lock_guard<std::mutex> g(w.lock);
+        if (onlyWhenDue && w.files.size() < kSyncFiles && w.bytes < kSyncBytes)
+            return;
+        due.swap(w.files);
+        w.bytes = 0;
+    }
+    syncFiles(due);
+}
+
 } // namespace
 
 bool writeOut(int fd, const std::string& path, uint64_t offset, uint64_t length) {
@@ -60,18 +74,10 @@ bool writeOut(int fd, const std::string& path, uint64_t offset, uint64_t length)
     struct stat st {};
     if (length == 0 && ::fstat(fd, &st) == 0)
         length = static_cast<uint64_t>(st.st_size);
-    std::set<std::string> due;
-    {
-        WrittenOut& w = writtenOut();
-        std::lock_guard<std::mutex> g(w.lock);
-        w.files.insert(path);
-        w.bytes += length;
-        if (w.files.size() >= kSyncFiles || w.bytes >= kSyncBytes) {
-            due.swap(w.files);
-            w.bytes = 0;
-        }
-    }
-    syncFiles(due);
+    WrittenOut& w = writtenOut();
+    std::lock_guard<std::mutex> g(w.lock);
+    w.files.insert(path);
+    w.bytes += length;
     return true;
 }
 
@@ -84,15 +90,12 @@ bool writeOut(const std::string& path) {
     return written;
 }
 
-void syncWrittenOut() {
-    std::set<std::string> due;
-    {
-        WrittenOut& w = writtenOut();
-        std::lock_guard<std::mutex> g(w.lock);
-        due.swap(w.files);
-        w.bytes = 0;
-    }
-    syncFiles(due);
+void syncWrittenOutWhenDue() noexcept {
+    syncWaiting(true);
+}
+
+void syncWrittenOut() noexcept {
+    syncWaiting(false);
 }
 
 size_t filesWaitingForSync() {
