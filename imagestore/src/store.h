@@ -281,7 +281,7 @@ bool isConstructorImage(MM_HANDLE handle);
 bool isBlockOfImage(MM_HANDLE handle, MM_IMAGE_HANDLE image);
 bool writeBack(CacheNode& node);
 // The write-back of an unlocked view that is evicted (under the cache's list
-// lock): the view is unmapped first and its file then synchronised, so the
+// lock): the view is unmapped first and its file then written out, so the
 // system need not take back write access to each page of a view that is
 // still mapped, one page at a time. The node is left without a view.
 bool writeBackUnmapping(CacheNode& node);
