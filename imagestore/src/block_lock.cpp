@@ -88,16 +88,33 @@ bool mapBacking(MM_HANDLE handle, MM_DESCRIPTOR_BLOCK& d, CacheNode& n) {
     return true;
 }
 
+// The file of the node's view, opened to write its bytes out; -1 for a
+// block without a file of its own name (one that fell back to a mapping
+// without a file), which is flushed through its view.
+int openViewFile(const CacheNode& n, std::string& path) {
+    if (n.fileHandle == 0)
+        return -1;
+    path = blockFilePath(n.fileHandle);
+    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+bool writeOutAndClose(int fd, const std::string& path) {
+    const bool written = writeOut(fd, path, 0, 0);
+    ::close(fd);
+    return written;
+}
+
 } // namespace
 
 bool writeBack(CacheNode& n) {
     if (!store().diskStore || !n.view)
         return true; // a store without folder has no file to write to
     // The view's modified pages are the file's: they are written through it.
-    if (n.fileHandle != 0 && writeOut(blockFilePath(n.fileHandle)))
-        return true;
-    size_t length = n.size == 0 ? 0 : n.size;
-    return n.view.flush(0, length, true) == 0;
+    std::string path;
+    const int fd = openViewFile(n, path);
+    if (fd < 0)
+        return n.view.flush(0, n.size, true) == 0;
+    return writeOutAndClose(fd, path);
 }
 
 bool writeBackUnmapping(CacheNode& n) {
@@ -105,18 +122,12 @@ bool writeBackUnmapping(CacheNode& n) {
         n.view.reset();
         return true;
     }
-    const std::string path = blockFilePath(n.fileHandle);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        const bool written = writeBack(n);
-        n.view.reset();
-        return written;
-    }
+    std::string path;
+    const int fd = openViewFile(n, path);
     // The view's modified pages pass to the file as it is unmapped.
+    const bool flushed = fd >= 0 || n.view.flush(0, n.size, true) == 0;
     n.view.reset();
-    const bool written = writeOut(fd, path, 0, 0);
-    ::close(fd);
-    return written;
+    return fd < 0 ? flushed : writeOutAndClose(fd, path);
 }
 
 namespace {

@@ -290,9 +290,6 @@ bool writeBackUnmapping(CacheNode& node);
 // joins those whose records and the disk's cache are synchronised together.
 // False when the disk refused the bytes.
 bool writeOut(int fd, const std::string& path, uint64_t offset, uint64_t length);
-// The same for the whole of the file at the path; false when it cannot be
-// opened.
-bool writeOut(const std::string& path);
 // Synchronises the files written out once enough of them, or of their
 // bytes, wait: called by a thread that holds none of the store's locks, as
 // the sync waits for the file system's journal.

@@ -81,15 +81,6 @@ bool writeOut(int fd, const std::string& path, uint64_t offset, uint64_t length)
     return true;
 }
 
-bool writeOut(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool written = writeOut(fd, path, 0, 0);
-    ::close(fd);
-    return written;
-}
-
 void syncWrittenOutWhenDue() noexcept {
     syncWaiting(true);
 }
