@@ -153,6 +153,8 @@ constexpr uint64_t kLowMemory = 6291456;
 // --- opening and locks (store_open.cpp, volume_lock.cpp) ---
 MM_DISK_INFO* lockVolume();
 void unlockVolume(MM_DISK_INFO* header);
+// Whether this thread holds the volume (a guard of its own or a caller's).
+bool volumeHeldHere();
 MM_DISK_INFO* peekVolume();
 int lockChange();
 void notifyChange();
@@ -291,8 +293,9 @@ bool writeBackUnmapping(CacheNode& node);
 // False when the disk refused the bytes.
 bool writeOut(int fd, const std::string& path, uint64_t offset, uint64_t length);
 // Synchronises the files written out once enough of them, or of their
-// bytes, wait: called by a thread that holds none of the store's locks, as
-// the sync waits for the file system's journal.
+// bytes, wait; a thread that holds the volume leaves it to a later call, as
+// the sync waits for the file system's journal. Called where the store's
+// other locks are not held.
 void syncWrittenOutWhenDue() noexcept;
 // Synchronises every file written out and not yet synchronised (closing).
 void syncWrittenOut() noexcept;

@@ -11,6 +11,16 @@ namespace imagestore {
 
 using platform::ipc::LockResult;
 
+namespace {
+
+thread_local int volumeHolds = 0;
+
+} // namespace
+
+bool volumeHeldHere() {
+    return volumeHolds > 0;
+}
+
 MM_DISK_INFO* lockVolume() {
     Store& s = store();
     if (!s.open && !MM_Initialise()) {
@@ -24,8 +34,10 @@ MM_DISK_INFO* lockVolume() {
     }
     switch (s.control->volume.lock(s.timeoutMs)) {
     case LockResult::Acquired:
+        ++volumeHolds;
         return s.header;
     case LockResult::Abandoned:
+        ++volumeHolds;
         STORE_TRACE(1, "LockVolume() WaitForSingleObject abandoned\n");
         repairImageList();
         return s.header;
@@ -45,6 +57,7 @@ MM_DISK_INFO* lockVolume() {
 void unlockVolume(MM_DISK_INFO* header) {
     Store& s = store();
     STORE_ASSERT(header == s.header);
+    --volumeHolds;
     s.control->volume.unlock();
     s.data.unlock();
 }

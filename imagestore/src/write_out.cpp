@@ -82,7 +82,8 @@ bool writeOut(int fd, const std::string& path, uint64_t offset, uint64_t length)
 }
 
 void syncWrittenOutWhenDue() noexcept {
-    syncWaiting(true);
+    if (!volumeHeldHere())
+        syncWaiting(true);
 }
 
 void syncWrittenOut() noexcept {

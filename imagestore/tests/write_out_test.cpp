@@ -117,4 +117,27 @@ TEST_F(WriteOutTest, LeavesWrittenNowAreOnTheDiskAndSyncedInGroups) {
         EXPECT_EQ(line.find("Sync of"), std::string::npos) << line;
 }
 
+// A thread that holds the volume leaves the sync to a later call, so that
+// no other process waits for the file system's journal behind it.
+TEST_F(WriteOutTest, NoSyncWhileTheVolumeIsHeld) {
+    const uint32_t planes = 80;
+    MM_IMAGE_HANDLE image = MM_CreateStack(32, 32, planes, MM_8_BIT_GREY, 0);
+    ASSERT_NE(image, 0u);
+    waitForAllocations(1);
+    imagestore::syncWrittenOut();
+    std::vector<uint8_t> plane(32 * 32, 9);
+    {
+        imagestore::VolumeGuard held;
+        ASSERT_TRUE(held);
+        for (uint32_t z = 0; z + 1 < planes; ++z)
+            ASSERT_EQ(MM_WriteBufferToLeaf(image, pos({z}), plane.data(), uint32_t(plane.size())),
+                      1);
+        EXPECT_EQ(imagestore::filesWaitingForSync(), planes - 1);
+    }
+    // The next call synchronises those that waited.
+    ASSERT_EQ(MM_WriteBufferToLeaf(image, pos({planes - 1}), plane.data(), uint32_t(plane.size())),
+              1);
+    EXPECT_LE(imagestore::filesWaitingForSync(), 1u);
+}
+
 } // namespace
