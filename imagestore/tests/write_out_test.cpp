@@ -4,6 +4,7 @@
 #include "image_fixture.h"
 
 #include <fcntl.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -18,7 +19,8 @@ using namespace storetest;
 namespace {
 
 // The kernel's count of a file's cached pages that are modified or being
-// written; nothing where the kernel cannot tell (before Linux 6.5).
+// written; nothing where the kernel cannot tell (before Linux 6.5) or the
+// file lives in memory (tmpfs), with no disk to write to.
 struct PendingPages {
     uint64_t dirty = 0;
     uint64_t writeback = 0;
@@ -35,7 +37,10 @@ std::optional<PendingPages> pendingPages(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
-    const long r = syscall(kCachestat, fd, &range, &stat, 0);
+    struct statfs fs {};
+    constexpr long kTmpfsMagic = 0x01021994;
+    const bool inMemory = fstatfs(fd, &fs) != 0 || long(fs.f_type) == kTmpfsMagic;
+    const long r = inMemory ? -1 : syscall(kCachestat, fd, &range, &stat, 0);
     close(fd);
     if (r != 0)
         return std::nullopt;
