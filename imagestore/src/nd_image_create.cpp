@@ -43,12 +43,7 @@ void progressText(MM_IMAGE_HANDLE image, const char* step) {
 // The machine's memory does not change while the process runs: it is read
 // (a parse of the system's memory table) once, not for every image.
 uint32_t physicalMemory() {
-    static std::atomic<uint32_t> known{0};
-    uint32_t bytes = known.load(std::memory_order_relaxed);
-    if (bytes == 0) {
-        bytes = MM_GetPhysicalMemory();
-        known.store(bytes, std::memory_order_relaxed);
-    }
+    static const uint32_t bytes = MM_GetPhysicalMemory();
     return bytes;
 }
 

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <mutex>
 #include <set>
@@ -28,6 +29,8 @@ struct WrittenOut {
     std::mutex lock;
     std::set<std::string> files;
     uint64_t bytes = 0;
+    // Whether enough wait, read without the lock by every unlock.
+    std::atomic<bool> due{false};
 };
 
 // Never destroyed: the store is closed as the library unloads, after
@@ -51,16 +54,17 @@ void syncFiles(const std::set<std::string>& files) {
 
 // Synchronises the files waiting, or only once enough of them wait.
 void syncWaiting(bool onlyWhenDue) {
-    std::set<std::string> due;
+    WrittenOut& w = writtenOut();
+    if (onlyWhenDue && !w.due.load(std::memory_order_relaxed))
+        return;
+    std::set<std::string> waiting;
     {
-        WrittenOut& w = writtenOut();
         std::lock_guard<std::mutex> g(w.lock);
-        if (onlyWhenDue && w.files.size() < kSyncFiles && w.bytes < kSyncBytes)
-            return;
-        due.swap(w.files);
+        waiting.swap(w.files);
         w.bytes = 0;
+        w.due = false;
     }
-    syncFiles(due);
+    syncFiles(waiting);
 }
 
 } // namespace
@@ -78,6 +82,8 @@ bool writeOut(int fd, const std::string& path, uint64_t offset, uint64_t length)
     std::lock_guard<std::mutex> g(w.lock);
     w.files.insert(path);
     w.bytes += length;
+    if (w.files.size() >= kSyncFiles || w.bytes >= kSyncBytes)
+        w.due = true;
     return true;
 }
 

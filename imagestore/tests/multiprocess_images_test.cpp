@@ -65,6 +65,13 @@ protected:
         std::string bytes(MM_GetLeafSize(image), fill);
         ASSERT_EQ(MM_WriteBufferToLeaf(image, pos({z}), bytes.data(), uint32_t(bytes.size())), 1);
     }
+    // The first `n` bytes of leaf z as a helper process reads them.
+    std::string leafElsewhere(MM_IMAGE_HANDLE image, uint32_t z, size_t n) {
+        Helper reader({"read-leaf", hex(image), std::to_string(z), std::to_string(n)});
+        std::string bytes = reader.rest();
+        EXPECT_EQ(reader.exitCode(), 0);
+        return bytes;
+    }
     std::string readLeaf(MM_IMAGE_HANDLE image, uint32_t z) {
         std::string bytes(MM_GetLeafSize(image), '\0');
         if (MM_ReadBufferFromLeaf(image, pos({z}), bytes.data(), uint32_t(bytes.size())) != 1)
@@ -177,12 +184,8 @@ TEST_P(SharedImageTest, NewLeafWrittenHereThroughItsFileIsReadElsewhere) {
     ASSERT_NE(image, 0u);
     const MM_HANDLE unwritten = MM_GetData(image, pos({1}));
     writeLeaf(image, 0, 'n');
-    Helper reader({"read-leaf", hex(image), "0", "256"});
-    EXPECT_EQ(reader.rest(), std::string(256, 'n'));
-    EXPECT_EQ(reader.exitCode(), 0);
-    Helper zeros({"read-leaf", hex(image), "1", "256"});
-    EXPECT_EQ(zeros.rest(), std::string(256, '\0'));
-    EXPECT_EQ(zeros.exitCode(), 0);
+    EXPECT_EQ(leafElsewhere(image, 0, 256), std::string(256, 'n'));
+    EXPECT_EQ(leafElsewhere(image, 1, 256), std::string(256, '\0'));
     EXPECT_EQ(descriptor(unwritten).FileOffset, MM_NEW_BLOCK_MARK);
     EXPECT_FALSE(fs::exists(leafFile(unwritten)));
     EXPECT_EQ(lockCount(image), 0u);
@@ -396,9 +399,7 @@ TEST_P(SharedImageTest, ImageMadeAfterADeletionShowsOnlyItsOwnBlocks) {
     }
 
     writeLeaf(image, 1, 'n');
-    Helper reader({"read-leaf", hex(image), "1", "256"});
-    EXPECT_EQ(reader.rest(), std::string(256, 'n'));
-    EXPECT_EQ(reader.exitCode(), 0);
+    EXPECT_EQ(leafElsewhere(image, 1, 256), std::string(256, 'n'));
     auto* header = static_cast<const char*>(MM_Lock(image, 0));
     ASSERT_NE(header, nullptr);
     const std::string here(header, imagestore::kHeaderBlockSize);
@@ -435,12 +436,8 @@ TEST_P(SharedImageTest, FreedSlotTakenElsewhereKeepsItsNewTable) {
     EXPECT_EQ(readLeaf(elsewhere, 0), std::string(256, 'e'));
     EXPECT_EQ(readLeaf(mine, 0), std::string(256, '\0'));
     writeLeaf(mine, 0, 'm');
-    Helper reader({"read-leaf", hex(elsewhere), "0", "256"});
-    EXPECT_EQ(reader.rest(), std::string(256, 'e'));
-    EXPECT_EQ(reader.exitCode(), 0);
-    Helper mineReader({"read-leaf", hex(mine), "0", "256"});
-    EXPECT_EQ(mineReader.rest(), std::string(256, 'm'));
-    EXPECT_EQ(mineReader.exitCode(), 0);
+    EXPECT_EQ(leafElsewhere(elsewhere, 0, 256), std::string(256, 'e'));
+    EXPECT_EQ(leafElsewhere(mine, 0, 256), std::string(256, 'm'));
     EXPECT_EQ(MM_DeleteImage(mine), 1);
     EXPECT_EQ(MM_DeleteImage(elsewhere), 1);
 }

@@ -9,11 +9,10 @@
 #include "region_writer.h"
 
 #include "imgio/imgio.h"
+#include "platform/write_all.h"
 
 #include <fcntl.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 namespace imgio {
 namespace {
@@ -24,20 +23,6 @@ constexpr uint32_t kMvxLargest = 32767;
 bool mvxWritableType(int32_t type) {
     return type == MM_8_BIT_BINARY || type == MM_8_BIT_GREY || type == MM_12_BIT_GREY ||
            type == MM_16_BIT_GREY;
-}
-
-// The whole of the bytes at the descriptor's offset.
-bool mvxWriteAll(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 // Gives the frames their room in the file before they are written: a new
@@ -93,7 +78,7 @@ int32_t mvxWriteFrames(const std::string& path, MM_IMAGE_HANDLE image, const Mvx
     const size_t frameBytes = maker.frameBytes();
     mvxReserve(fd, uint64_t{frameBytes} * run.count);
     const MvxFrameSink toFile = [&](const uint8_t* data, size_t frames) {
-        if (!mvxWriteAll(fd, data, frames * frameBytes))
+        if (!platform::WriteAll(fd, data, frames * frameBytes))
             return false;
         for (size_t i = 0; progress && i < frames; ++i)
             NextImageProgress();

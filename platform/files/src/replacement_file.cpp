@@ -1,4 +1,5 @@
 #include "platform/replacement_file.h"
+#include "platform/write_all.h"
 
 #include <cerrno>
 #include <fstream>
@@ -38,18 +39,7 @@ ReplacementFile::~ReplacementFile() {
 }
 
 bool ReplacementFile::Write(const void* data, std::size_t size) {
-    auto p = static_cast<const char*>(data);
-    while (size > 0) {
-        ssize_t w = ::write(fd_, p, size);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += w;
-        size -= std::size_t(w);
-    }
-    return true;
+    return WriteAll(fd_, data, size);
 }
 
 bool ReplacementFile::Commit() {

@@ -1,5 +1,7 @@
 #include "core/integrity/file_prefix_copy.h"
 
+#include "platform/write_all.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -9,19 +11,6 @@
 namespace slidebank {
 
 namespace {
-
-bool WriteAllBytes(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= std::size_t(n);
-    }
-    return true;
-}
 
 // The rest through a buffer, for file systems that cannot copy in the kernel.
 bool CopyThroughBuffer(int from, std::uint64_t offset, std::uint64_t length, int to) {
@@ -37,7 +26,7 @@ bool CopyThroughBuffer(int from, std::uint64_t offset, std::uint64_t length, int
                 errno = EIO;
             return false;
         }
-        if (!WriteAllBytes(to, block.data(), std::size_t(got)))
+        if (!platform::WriteAll(to, block.data(), std::size_t(got)))
             return false;
         offset += std::uint64_t(got);
     }
