@@ -1,6 +1,7 @@
 #include "text_mode_file.h"
 
-#include <cerrno>
+#include "platform/write_all.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,24 +20,11 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 bool writeInPlace(const char* path, std::string_view bytes) {
     const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
-    const bool written = writeAll(fd, bytes);
+    const bool written = platform::WriteAll(fd, bytes.data(), bytes.size());
     return ::close(fd) == 0 && written;
 }
 
@@ -52,7 +40,8 @@ Replacement replaceAtomically(const std::filesystem::path& target, mode_t mode,
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return Replacement::FolderRefused;
-    const bool written = ::fchmod(fd, mode) == 0 && writeAll(fd, bytes) && ::fdatasync(fd) == 0;
+    const bool written = ::fchmod(fd, mode) == 0 &&
+                         platform::WriteAll(fd, bytes.data(), bytes.size()) && ::fdatasync(fd) == 0;
     if (::close(fd) != 0 || !written || ::rename(temp.c_str(), target.c_str()) != 0) {
         ::unlink(temp.c_str());
         return Replacement::Failed;

@@ -1,5 +1,7 @@
 #include "textfile/text_file.h"
 
+#include "platform/write_all.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -19,19 +21,6 @@ char readByte(TextFileHandle file) {
             continue;
         throw TextFileError();
     }
-}
-
-bool writeAll(TextFileHandle file, const char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(file, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= std::size_t(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -78,15 +67,15 @@ std::int32_t ReadIntegerLine(TextFileHandle file) {
 }
 
 bool WriteText(TextFileHandle file, const std::string& text) {
-    return writeAll(file, text.data(), text.size());
+    return platform::WriteAll(file, text.data(), text.size());
 }
 
 bool WriteTab(TextFileHandle file) {
-    return writeAll(file, "\t", 1);
+    return platform::WriteAll(file, "\t", 1);
 }
 
 bool WriteNewLine(TextFileHandle file) {
-    return writeAll(file, "\r\n", 2);
+    return platform::WriteAll(file, "\r\n", 2);
 }
 
 bool WriteInteger(TextFileHandle file, std::int32_t value) {

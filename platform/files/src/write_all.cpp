@@ -11,6 +11,8 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
         const ssize_t n = ::write(fd, p, size);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n == 0)
+            errno = EIO;
         if (n <= 0)
             return false;
         p += n;

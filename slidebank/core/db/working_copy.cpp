@@ -3,6 +3,7 @@
 #include "core/db/db_error.h"
 #include "core/db/file_kind.h"
 #include "core/db/working_folders.h"
+#include "platform/write_all.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -22,19 +23,6 @@ namespace {
 
 [[noreturn]] void FailErrno(const std::string& what) {
     throw DbError(what + ": " + std::strerror(errno));
-}
-
-void WriteAll(int fd, const char* p, std::size_t n, const std::string& what) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            FailErrno(what);
-        }
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
 }
 
 // Lets the kernel copy up to `left` bytes between the descriptors' current
@@ -88,7 +76,8 @@ void CopyInto(const fs::path& from, int fd, std::uint64_t limit, const std::stri
         if (r == 0)
             break;
         try {
-            WriteAll(fd, buf.data(), static_cast<std::size_t>(r), what);
+            if (!platform::WriteAll(fd, buf.data(), static_cast<std::size_t>(r)))
+                FailErrno(what);
         } catch (...) {
             ::close(in);
             throw;

@@ -1,5 +1,7 @@
 #include "core/integrity/file_md5.h"
 
+#include "platform/write_all.h"
+
 #include <cerrno>
 #include <memory>
 
@@ -11,20 +13,6 @@ namespace slidebank {
 namespace {
 
 constexpr std::size_t kBlockSize = std::size_t(1) << 20;
-
-bool WriteAll(int fd, const std::uint8_t* p, std::size_t n) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += w;
-        n -= std::size_t(w);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -55,7 +43,7 @@ std::optional<Md5Digest> Md5OfFilePrefix(int fd, std::uint64_t length, int copyT
             return std::nullopt;
         }
         EVP_DigestUpdate(ctx.get(), block.get(), std::size_t(got));
-        if (copyTo >= 0 && !WriteAll(copyTo, block.get(), std::size_t(got)))
+        if (copyTo >= 0 && !platform::WriteAll(copyTo, block.get(), std::size_t(got)))
             return std::nullopt;
         offset += std::uint64_t(got);
     }
