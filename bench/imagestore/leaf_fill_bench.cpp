@@ -4,7 +4,10 @@
 // image's leaves allocated. References in the same run: the same bytes
 // copied into freshly allocated (untouched) memory, counter
 // "vs_fresh_memcpy" (target 1.5 for the store without folder, 2 for the
-// disk store), and numpy filling np.empty from a ready array ("vs_numpy").
+// disk store), and numpy filling np.empty from a ready array ("vs_numpy");
+// for the disk store also the same steps done on plain files of the
+// system without the store ("vs_mapped_file_floor", see
+// MappedFileFloorSeconds), which shows how much of the time is the store's.
 // Arguments: store kind (0 without folder, its files on tmpfs; 1 disk
 // store), image (0: 512 x 512 x 200, 1: 2048 x 2048 x 64).
 //
@@ -26,6 +29,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -103,6 +107,47 @@ print("fill", best)
     const double s = found == timings.end() ? 0 : found->second;
     seconds[shape.planeBytes() * shape.depth] = s;
     return s;
+}
+
+// What filling a new leaf through a view of its own file costs the system,
+// with no store around it: each plane gets a new file in the folder, its
+// space reserved, a shared view populated for writing, the plane copied in
+// and the view's bytes written to the disk and waited for (as an unlock
+// "written now" does), then the files synchronised together. 0 when a step
+// failed.
+double MappedFileFloorSeconds(const FillShape& shape, const std::vector<uint8_t>& plane,
+                              const std::filesystem::path& folder) {
+    std::vector<std::string> files;
+    std::vector<int> fds;
+    bool done = true;
+    const auto start = FillClock::now();
+    for (uint32_t z = 0; z < shape.depth && done; ++z) {
+        files.push_back((folder / ("floor-" + std::to_string(z) + ".raw")).string());
+        const int fd = open(files.back().c_str(), O_CREAT | O_TRUNC | O_RDWR | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            fds.push_back(fd);
+        void* view = fd >= 0 && posix_fallocate(fd, 0, off_t(plane.size())) == 0
+                         ? mmap(nullptr, plane.size(), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
+                         : MAP_FAILED;
+        if (view == MAP_FAILED) {
+            done = false;
+            break;
+        }
+        madvise(view, plane.size(), MADV_POPULATE_WRITE);
+        std::memcpy(view, plane.data(), plane.size());
+        done = sync_file_range(fd, 0, 0,
+                               SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                   SYNC_FILE_RANGE_WAIT_AFTER) == 0;
+        munmap(view, plane.size());
+    }
+    for (const int fd : fds)
+        done = fdatasync(fd) == 0 && done;
+    const double seconds = FillSecondsSince(start);
+    for (const int fd : fds)
+        close(fd);
+    for (const auto& file : files)
+        unlink(file.c_str());
+    return done ? seconds : 0;
 }
 
 // Creates the image, fills every leaf and waits for the store to report the
@@ -214,11 +259,20 @@ void BM_FillNewImage(benchmark::State& state) {
         return;
     }
     const std::vector<uint8_t> plane(shape.planeBytes(), 7);
-    const auto times =
-        TimeNewImages(state, shape, plane, [&] { return FillNewImage(shape, plane); });
+    const std::filesystem::path folder = store.root() / "store";
+    std::function<double()> floor;
+    if (disk)
+        floor = [&] { return MappedFileFloorSeconds(shape, plane, folder); };
+    const auto times = TimeNewImages(
+        state, shape, plane, [&] { return FillNewImage(shape, plane); }, floor, folder);
     if (!times)
         return;
     SetNewImageCounters(state, *times, shape, plane.size());
+    if (disk && std::find(times->reference.begin(), times->reference.end(), 0.0) ==
+                    times->reference.end()) {
+        state.counters["mapped_file_floor_ms"] = MedianOf(times->reference) * 1e3;
+        state.counters["vs_mapped_file_floor"] = MedianOf(times->ours) / MedianOf(times->reference);
+    }
     state.counters["target"] = disk ? 2.0 : 1.5;
 }
 BENCHMARK(BM_FillNewImage)
