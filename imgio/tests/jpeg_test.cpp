@@ -2,6 +2,7 @@
 // files judged against djpeg's decode of cjpeg's file of the same pixels
 // (quality 75, baseline), and the refusals with their codes and texts.
 #include "file_progress.h"
+#include "jpeg_codec.h"
 #include "last_error.h"
 
 #include "imgio/imgio.h"
@@ -10,8 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <sstream>
 
@@ -316,6 +322,56 @@ TEST_F(JpegTest, HugeClaimedSizesAreRefusedBeforeAnImageExists) {
     EXPECT_EQ(imgio::lastErrorCode(), 0xC02);
     EXPECT_EQ(imgio::lastErrorText(), "");
     EXPECT_EQ(MM_NameToHandle(huge.string().c_str()), 0u);
+}
+
+// The address space this process holds, in bytes.
+uint64_t addressSpaceBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmSize:", 0) == 0)
+            return std::stoull(line.substr(7)) * 1024;
+    }
+    return 0;
+}
+
+struct SizeOffered {
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+
+uint8_t* refuseAndRecord(void* self, uint32_t width, uint32_t height, int, size_t*) noexcept {
+    *static_cast<SizeOffered*>(self) = {width, height};
+    return nullptr;
+}
+
+TEST(JpegCodecTest, APictureTheSinkRefusesTakesNoMemoryOfTheDecoder) {
+    // A progressive file whose frame claims 65000 x 65000 colour pixels:
+    // its coefficients alone would take 24 GiB. The decode runs in a child
+    // whose address space may grow by 256 MiB only.
+    std::string bytes = readFile(testData("jpeg/jpeg-decoder/mozilla/jpg-progressive.jpg"));
+    const size_t sof = bytes.find("\xFF\xC2");
+    ASSERT_NE(sof, std::string::npos);
+    bytes.replace(sof + 5, 4, "\xFD\xE8\xFD\xE8");
+    const uint64_t limit = addressSpaceBytes() + (uint64_t{256} << 20);
+    ASSERT_GT(limit, uint64_t{256} << 20);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit small{limit, limit};
+        std::FILE* file = fmemopen(bytes.data(), bytes.size(), "rb");
+        SizeOffered offered;
+        imgio::JpegMessage message;
+        const bool decoded =
+            setrlimit(RLIMIT_AS, &small) == 0 && file &&
+            imgio::jpegDecodeStream(file, imgio::JpegSink{refuseAndRecord, &offered}, message);
+        const bool refused =
+            !decoded && offered.width == 65000 && offered.height == 65000 && message.text[0] == 0;
+        _exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
 }
 
 TEST_F(JpegTest, ColourAndGreyFilesWriteAsCjpegWritesTheirPixels) {

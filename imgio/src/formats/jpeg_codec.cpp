@@ -47,13 +47,17 @@ bool jpegDecodeFrame(JpegDecodeJob* job) {
     // colour converter: the same samples as RGB with the bytes exchanged.
     if (job->cinfo.out_color_space == JCS_RGB)
         job->cinfo.out_color_space = JCS_EXT_BGR;
-    jpeg_start_decompress(&job->cinfo);
+    // The sink sees the picture's size before the decoder allocates for it:
+    // a progressive header of a few bytes can claim a picture whose
+    // coefficients would need gigabytes.
+    jpeg_calc_output_dimensions(&job->cinfo);
     if (job->cinfo.output_width == 0 || job->cinfo.output_height == 0)
         return false;
     job->base = job->sink->begin(job->sink->self, job->cinfo.output_width, job->cinfo.output_height,
                                  job->cinfo.output_components, &job->stride);
     if (!job->base)
         return false;
+    jpeg_start_decompress(&job->cinfo);
     while (job->cinfo.output_scanline < job->cinfo.output_height) {
         JSAMPROW row = job->base + job->stride * job->cinfo.output_scanline;
         jpeg_read_scanlines(&job->cinfo, &row, 1);

@@ -14,7 +14,9 @@
 // line is compiled for the baseline only and would run in every build.
 // The tests also build them for one target each (TARVINE_KERNELS_ONE_TARGET),
 // so every build is checked on any processor that runs it.
-#ifdef TARVINE_KERNELS_ONE_TARGET
+// clang cannot combine clones with flatten: its builds (the fuzz targets)
+// take the baseline.
+#if defined(TARVINE_KERNELS_ONE_TARGET) || defined(__clang__)
 #define TARVINE_KERNEL __attribute__((flatten))
 #else
 #define TARVINE_KERNEL __attribute__((flatten, target_clones("arch=x86-64-v4", "avx2", "default")))
