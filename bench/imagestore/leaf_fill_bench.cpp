@@ -81,6 +81,12 @@ double MedianOf(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// The median of a reference's runs; 0 when it did not run or a run failed.
+double MedianOfRuns(const std::vector<double>& runs) {
+    const bool failed = runs.empty() || std::find(runs.begin(), runs.end(), 0.0) != runs.end();
+    return failed ? 0 : MedianOf(runs);
+}
+
 // numpy's best of five: np.empty of the image and a copy from a ready array.
 double NumpyFillSeconds(const FillShape& shape) {
     static std::map<size_t, double> seconds;
@@ -268,10 +274,9 @@ void BM_FillNewImage(benchmark::State& state) {
     if (!times)
         return;
     SetNewImageCounters(state, *times, shape, plane.size());
-    if (disk && std::find(times->reference.begin(), times->reference.end(), 0.0) ==
-                    times->reference.end()) {
-        state.counters["mapped_file_floor_ms"] = MedianOf(times->reference) * 1e3;
-        state.counters["vs_mapped_file_floor"] = MedianOf(times->ours) / MedianOf(times->reference);
+    if (const double floorSeconds = MedianOfRuns(times->reference); floorSeconds > 0) {
+        state.counters["mapped_file_floor_ms"] = floorSeconds * 1e3;
+        state.counters["vs_mapped_file_floor"] = MedianOf(times->ours) / floorSeconds;
     }
     state.counters["target"] = disk ? 2.0 : 1.5;
 }
@@ -397,10 +402,7 @@ void BM_WriteNewImage(benchmark::State& state) {
     if (!times)
         return;
     SetNewImageCounters(state, *times, shape, plane.size());
-    const bool ddRan =
-        std::find(times->reference.begin(), times->reference.end(), 0.0) == times->reference.end();
-    const double reference =
-        disk ? (ddRan ? MedianOf(times->reference) : 0) : NumpyFileSeconds(shape);
+    const double reference = disk ? MedianOfRuns(times->reference) : NumpyFileSeconds(shape);
     if (reference > 0) {
         state.counters[disk ? "dd_ms" : "numpy_file_ms"] = reference * 1e3;
         state.counters["ratio"] = MedianOf(times->ours) / reference;

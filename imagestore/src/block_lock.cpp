@@ -124,10 +124,14 @@ bool writeBackUnmapping(CacheNode& n) {
     }
     std::string path;
     const int fd = openViewFile(n, path);
+    if (fd < 0) {
+        const bool flushed = n.view.flush(0, n.size, true) == 0;
+        n.view.reset();
+        return flushed;
+    }
     // The view's modified pages pass to the file as it is unmapped.
-    const bool flushed = fd >= 0 || n.view.flush(0, n.size, true) == 0;
     n.view.reset();
-    return fd < 0 ? flushed : writeOutAndClose(fd, path);
+    return writeOutAndClose(fd, path);
 }
 
 namespace {

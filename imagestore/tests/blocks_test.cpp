@@ -5,44 +5,30 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 using namespace storetest;
 namespace fs = std::filesystem;
 
 namespace blocks_test {
 
-std::vector<std::string>& traced() {
-    static std::vector<std::string> v;
-    return v;
-}
-void captureTrace(const char* text) {
-    traced().push_back(text);
-}
-
 class BlockTest : public StoreTest {
 protected:
     void SetUp() override {
         StoreTest::SetUp();
-        traced().clear();
-        savedHook_ = g_pfnTrace;
-        g_pfnTrace = captureTrace;
+        trace_.emplace();
         ext_ = MM_Alloc(4096, MM_EXTENDED_TAG);
         ASSERT_NE(ext_, 0u);
     }
     void TearDown() override {
-        g_pfnTrace = savedHook_;
+        trace_.reset();
         StoreTest::TearDown();
     }
     uint32_t lockCount(MM_HANDLE h) { return descriptor(h >> MM_SLOT_SHIFT).Owner; }
-    bool tracedText(const std::string& text) {
-        for (auto& t : traced())
-            if (t == text)
-                return true;
-        return false;
-    }
+    bool tracedText(const std::string& text) { return trace_->has(text); }
 
     MM_HANDLE ext_ = 0;
-    MM_TRACE_HOOK savedHook_ = nullptr;
+    std::optional<TraceCapture> trace_;
 };
 
 TEST_F(BlockTest, TwoLocksShareOneAddressAndCountInTheSlot) {
@@ -108,7 +94,7 @@ TEST_F(BlockTest, LockAndUnlockTraceTheCountAtLevelTwo) {
     g_iTraceLevel = 1;
     MM_Lock(leaf, 0);
     MM_Unlock(leaf, 0);
-    EXPECT_TRUE(traced().empty());
+    EXPECT_TRUE(trace_->all().empty());
     g_iTraceLevel = 2;
     MM_Lock(leaf, 0);
     MM_Unlock(leaf, 2);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <optional>
 #include <sstream>
 
 namespace deletion_test {
@@ -26,10 +27,6 @@ std::deque<int32_t>& answers() {
     static std::deque<int32_t> a;
     return a;
 }
-std::vector<std::string>& traced() {
-    static std::vector<std::string> t;
-    return t;
-}
 std::vector<std::string>& progress() {
     static std::vector<std::string> p;
     return p;
@@ -44,7 +41,6 @@ protected:
         ImageTest::SetUp();
         questions().clear();
         answers().clear();
-        traced().clear();
         progress().clear();
         imagestore::setPromptState(1);
         MM_UI_HOOKS hooks{};
@@ -58,11 +54,10 @@ protected:
             return a;
         };
         MM_SetUiHooks(&hooks);
-        savedTrace_ = g_pfnTrace;
-        g_pfnTrace = [](const char* text) { traced().push_back(text); };
+        trace_.emplace();
     }
     void TearDown() override {
-        g_pfnTrace = savedTrace_;
+        trace_.reset();
         MM_RegisterProgressFunctionsExt(nullptr, nullptr);
         imagestore::setPromptState(1);
         ImageTest::TearDown();
@@ -85,12 +80,7 @@ protected:
         EXPECT_EQ(MM_SetName(view, name), 1);
         return view;
     }
-    bool wasTraced(const std::string& text) {
-        for (const auto& t : traced())
-            if (t == text)
-                return true;
-        return false;
-    }
+    bool wasTraced(const std::string& text) { return trace_->has(text); }
     fs::path imageFolder(MM_IMAGE_HANDLE image) {
         imagestore::VolumeGuard v;
         return imagestore::imageFolderPath(imagestore::slotOf(image));
@@ -107,7 +97,7 @@ protected:
     }
     void toggleConfirmDelete() { MM_ConfData(0, kCommand, kConfirmDelete, 0); }
 
-    MM_TRACE_HOOK savedTrace_ = nullptr;
+    std::optional<TraceCapture> trace_;
 };
 
 TEST_F(DeletionTest, DeletingKeepsTheOrderOfTheOthersAndFreesTheSlot) {

@@ -9,23 +9,13 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <shared_mutex>
 
 using namespace storetest;
 namespace fs = std::filesystem;
 
 namespace multiprocess_images_test {
-
-std::mutex tracedMutex;
-std::vector<std::string>& traced() {
-    static std::vector<std::string> v;
-    return v;
-}
-void captureTrace(const char* text) {
-    std::lock_guard<std::mutex> g(tracedMutex);
-    traced().push_back(text);
-}
 
 // An image store per test, on disk or without folder, opened here.
 class SharedImageTest : public ImageTest, public ::testing::WithParamInterface<bool> {
@@ -37,22 +27,14 @@ protected:
             clearSettings();
             ASSERT_EQ(MM_Initialise(), 1);
         }
-        traced().clear();
-        savedHook_ = g_pfnTrace;
-        g_pfnTrace = captureTrace;
+        trace_.emplace();
     }
     void TearDown() override {
         MM_Uninitialise();
-        g_pfnTrace = savedHook_;
+        trace_.reset();
         ImageTest::TearDown();
     }
-    bool tracedText(const std::string& text) {
-        std::lock_guard<std::mutex> g(tracedMutex);
-        for (auto& t : traced())
-            if (t == text)
-                return true;
-        return false;
-    }
+    bool tracedText(const std::string& text) { return trace_->has(text); }
     uint32_t lockCount(MM_IMAGE_HANDLE image) { return descriptor(image >> MM_SLOT_SHIFT).Owner; }
     MM_IMAGE_HANDLE makeImage(uint32_t leaves) {
         int done = completions();
@@ -79,7 +61,7 @@ protected:
         return bytes;
     }
 
-    MM_TRACE_HOOK savedHook_ = nullptr;
+    std::optional<TraceCapture> trace_;
 };
 
 TEST_P(SharedImageTest, ImageMadeElsewhereIsListedAndMappedWithoutACallHere) {

@@ -9,8 +9,11 @@
 
 #include "testsupport/testsupport.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace storetest {
 
@@ -42,6 +45,48 @@ inline void useDiskStore(const std::filesystem::path& folder) {
     setText(kDefaultKey, "DiskImage", folder.string() + "/");
     setNumber(kDefaultKey, "Shared", 1);
 }
+
+// Collects the store's trace lines, which its own threads may write too,
+// from its making until it is destroyed, when the hook it replaced is put
+// back. One at a time: the hook is a plain function.
+class TraceCapture {
+public:
+    TraceCapture() : saved_(g_pfnTrace) {
+        std::lock_guard<std::mutex> g(mutex());
+        lines().clear();
+        g_pfnTrace = capture;
+    }
+    ~TraceCapture() { g_pfnTrace = saved_; }
+    TraceCapture(const TraceCapture&) = delete;
+    TraceCapture& operator=(const TraceCapture&) = delete;
+
+    // Whether a line was exactly `text`.
+    bool has(const std::string& text) const {
+        std::lock_guard<std::mutex> g(mutex());
+        return std::find(lines().begin(), lines().end(), text) != lines().end();
+    }
+    // The lines so far.
+    std::vector<std::string> all() const {
+        std::lock_guard<std::mutex> g(mutex());
+        return lines();
+    }
+
+private:
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static std::vector<std::string>& lines() {
+        static std::vector<std::string> v;
+        return v;
+    }
+    static void capture(const char* text) {
+        std::lock_guard<std::mutex> g(mutex());
+        lines().push_back(text);
+    }
+
+    MM_TRACE_HOOK saved_;
+};
 
 class StoreTest : public ::testing::Test {
 protected:

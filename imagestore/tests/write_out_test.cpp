@@ -47,23 +47,16 @@ std::optional<PendingPages> pendingPages(const std::string& path) {
     return PendingPages{stat.dirty, stat.writeback};
 }
 
-std::vector<std::string>& traced() {
-    static std::vector<std::string> v;
-    return v;
-}
-
 class WriteOutTest : public ImageTest {
 protected:
     void SetUp() override {
         ImageTest::SetUp();
-        traced().clear();
-        savedHook_ = g_pfnTrace;
-        g_pfnTrace = [](const char* text) { traced().push_back(text); };
+        trace_.emplace();
         g_iTraceLevel = 1;
     }
     void TearDown() override {
         ImageTest::TearDown();
-        g_pfnTrace = savedHook_;
+        trace_.reset();
     }
     // Fails the test when part of the leaf's file is still to be written.
     void expectWrittenOut(MM_IMAGE_HANDLE image, uint32_t z) {
@@ -73,7 +66,7 @@ protected:
         EXPECT_EQ(pages->dirty, 0u) << "leaf " << z;
         EXPECT_EQ(pages->writeback, 0u) << "leaf " << z;
     }
-    MM_TRACE_HOOK savedHook_ = nullptr;
+    std::optional<TraceCapture> trace_;
 };
 
 TEST_F(WriteOutTest, LeavesWrittenNowAreOnTheDiskAndSyncedInGroups) {
@@ -118,7 +111,7 @@ TEST_F(WriteOutTest, LeavesWrittenNowAreOnTheDiskAndSyncedInGroups) {
     ASSERT_EQ(MM_DeleteImage(image), 1);
     MM_Uninitialise();
     EXPECT_EQ(imagestore::filesWaitingForSync(), 0u);
-    for (const auto& line : traced())
+    for (const auto& line : trace_->all())
         EXPECT_EQ(line.find("Sync of"), std::string::npos) << line;
 }
 
