@@ -211,6 +211,10 @@ std::string blockFilePath(MM_HANDLE handle);
 std::string blockFilePath(MM_HANDLE handle, bool layout62, bool layout63);
 std::string imageFolderPath(uint32_t slot);
 bool createFoldersAlong(const std::string& filePath);
+// Says that a folder or file of the shared-memory folder was refused (not
+// this user's own): on the debug output whatever the trace level, as nothing
+// else tells why the store does not open.
+void reportRefusedSharedFile(const std::string& refusal);
 // Creates the file of a block with a file of its own at its full size (a
 // leftover of that name is replaced, as when a lock makes it), open for
 // writing, so a view made while its bytes arrive maps the whole block.

@@ -2,6 +2,7 @@
 // folder layouts in the store folder, or the files of the tmpfs folder that
 // holds a store without store folder.
 #include "store.h"
+#include "store_trace.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -56,6 +57,10 @@ std::string imageFolderPath(uint32_t slot) {
     char name[32];
     std::snprintf(name, sizeof name, "Image%04u", slot);
     return store().folder + name;
+}
+
+void reportRefusedSharedFile(const std::string& refusal) {
+    trace::debugOutput("imagestore: shared-memory folder refused: " + refusal + "\n");
 }
 
 bool createFoldersAlong(const std::string& filePath) {

@@ -43,14 +43,20 @@ std::string storeIdentity() {
 bool attachControl() {
     Store& s = store();
     int error = 0;
+    std::string refusal;
     s.shm = platform::ipc::SharedFolder::attach(
         platform::ipc::objectIdentity(storeIdentity()), &error,
         [&](const std::string& path, bool first) -> int {
             std::string file = path + "control";
-            auto r = mapFile({file, first ? FileOpen::CreateFresh : FileOpen::ExistingOnly,
-                              sizeof(ControlBlock), 0, sizeof(ControlBlock)});
-            if (!r.region)
+            platform::ipc::MapRequest rq{file,
+                                         first ? FileOpen::CreateFresh : FileOpen::ExistingOnly,
+                                         sizeof(ControlBlock), 0, sizeof(ControlBlock)};
+            rq.ownFilesOnly = true;
+            auto r = mapFile(rq);
+            if (!r.region) {
+                refusal = r.refusal;
                 return r.error ? r.error : EINVAL;
+            }
             auto* c = static_cast<ControlBlock*>(r.region.data());
             if (first) {
                 int rc = c->volume.init();
@@ -70,8 +76,11 @@ bool attachControl() {
             s.controlView = std::move(r.region);
             s.control = c;
             return 0;
-        });
+        },
+        &refusal);
     if (!s.shm) {
+        if (!refusal.empty())
+            reportRefusedSharedFile(refusal);
         s.lastError = static_cast<uint32_t>(error);
         STORE_TRACE(1, "*** MM_Initialise() CreateMutex failed %d\n", error);
         return false;

@@ -21,8 +21,12 @@ using platform::ipc::MappedRegion;
 namespace {
 
 bool openMappedFile(const std::string& path, uint64_t size, MappedRegion* out) {
-    auto r = mapFile({path, FileOpen::CreateOrExtend, size, 0, size});
+    platform::ipc::MapRequest rq{path, FileOpen::CreateOrExtend, size, 0, size};
+    rq.ownFilesOnly = !store().diskStore;
+    auto r = mapFile(rq);
     if (!r.region) {
+        if (!r.refusal.empty())
+            reportRefusedSharedFile(r.refusal);
         store().lastError = static_cast<uint32_t>(r.error);
         STORE_TRACE(1, "*** OpenMappedFile() CreateFile failed %d\n", r.error);
         return false;

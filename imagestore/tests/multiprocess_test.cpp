@@ -1,6 +1,8 @@
 // Two processes on one store: shared blocks, abandoned locks, reused slots.
 #include "multiprocess_fixture.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 using namespace storetest;
@@ -86,6 +88,42 @@ TEST_P(SharedStoreTest, LockHeldInAnotherProcessKeepsTheSlot) {
     ASSERT_EQ(holder.line(), "held");
     EXPECT_EQ(MM_Free(ext), 0);
     EXPECT_EQ(MM_GetHandleSize(ext), 16u);
+}
+
+// A table file of the store without folder that is not the user's own (its
+// folder is the user's alone, but root may still put one there) keeps a
+// second process out rather than being mapped.
+TEST_F(StoreTest, TableFileThatIsNotTheUsersOwnFailsTheNextProcessesOpening) {
+    clearSettings();
+    ASSERT_EQ(MM_Initialise(), 1);
+    const std::string table = s().shm->path() + "IHead";
+    const std::string kept = table + ".kept";
+    enum Made { Link, OpenToOthers, Foreign, Fifo };
+    for (Made made : {Link, OpenToOthers, Foreign, Fifo}) {
+        if (made == Foreign && !testsupport::canActAsOtherUser())
+            continue; // giving a file away needs root
+        SCOPED_TRACE(made);
+        ASSERT_EQ(rename(table.c_str(), kept.c_str()), 0);
+        if (made == Link) {
+            ASSERT_EQ(symlink(kept.c_str(), table.c_str()), 0);
+        } else if (made == Fifo) {
+            ASSERT_EQ(mkfifo(table.c_str(), 0600), 0);
+        } else {
+            std::filesystem::copy_file(kept, table);
+            if (made == Foreign) {
+                ASSERT_EQ(chown(table.c_str(), testsupport::kOtherUser, testsupport::kOtherUser),
+                          0);
+            } else {
+                ASSERT_EQ(chmod(table.c_str(), 0666), 0);
+            }
+        }
+        Helper opener({"lock-and-exit", "0x00200000"});
+        EXPECT_EQ(opener.exitCode(), 1);
+        ASSERT_EQ(unlink(table.c_str()), 0);
+        ASSERT_EQ(rename(kept.c_str(), table.c_str()), 0);
+    }
+    Helper opener({"lock-and-exit", "0x00200000"});
+    EXPECT_EQ(opener.exitCode(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(DiskAndMemory, SharedStoreTest, ::testing::Values(true, false),

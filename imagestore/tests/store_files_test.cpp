@@ -1,6 +1,9 @@
 // The files of a disk store, read back by an independent reader.
 #include "store_fixture.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 
 using namespace storetest;
@@ -142,6 +145,56 @@ TEST_F(StoreTest, StoreWithoutFolderLivesInTmpfsUntilTheLastClose) {
     EXPECT_EQ(MM_GetCurrentDiskImagePath(path, sizeof path), 0);
     MM_Uninitialise();
     EXPECT_FALSE(fs::exists(shm));
+}
+
+// Its shared-memory folder has a name others can guess: one that is there
+// already and is not the user's own fails the opening, with a message that
+// names it, and is left alone.
+TEST_F(StoreTest, StoreWithoutFolderRefusesASharedFolderThatIsNotTheUsersOwn) {
+    clearSettings();
+    ASSERT_EQ(MM_Initialise(), 1);
+    std::string shm = s().shm->path();
+    MM_Uninitialise();
+    const std::string folder = shm.substr(0, shm.size() - 1);
+    const std::string target = folder + ".target";
+    std::string said;
+    trace::setDebugSink([&](const std::string& text) { said += text; });
+    struct Case {
+        const char* what;
+        bool link;
+        mode_t mode;
+        bool foreign;
+        const char* reason;
+    } cases[] = {
+        {"a link to a folder of the user's", true, 0700, false, "is a symbolic link"},
+        {"a folder others may write", false, 0777, false, "is writable by group or others"},
+        {"a folder of another user", false, 0700, true, "belongs to another user"},
+    };
+    for (const Case& c : cases) {
+        if (c.foreign && !testsupport::canActAsOtherUser())
+            continue; // giving a folder away needs root
+        SCOPED_TRACE(c.what);
+        said.clear();
+        const std::string& made = c.link ? target : folder;
+        ASSERT_EQ(mkdir(made.c_str(), 0700), 0);
+        ASSERT_EQ(chmod(made.c_str(), c.mode), 0);
+        if (c.link) {
+            ASSERT_EQ(symlink(target.c_str(), folder.c_str()), 0);
+        }
+        if (c.foreign) {
+            ASSERT_EQ(chown(made.c_str(), testsupport::kOtherUser, testsupport::kOtherUser), 0);
+        }
+        EXPECT_EQ(MM_Initialise(), 0);
+        EXPECT_FALSE(s().open);
+        EXPECT_EQ(said,
+                  "imagestore: shared-memory folder refused: " + folder + " " + c.reason + "\n");
+        EXPECT_EQ(MM_Lock(0x00200000, 0), nullptr);
+        EXPECT_TRUE(fs::exists(fs::symlink_status(folder)));
+        fs::remove(folder);
+        fs::remove(target);
+    }
+    trace::setDebugSink(nullptr);
+    EXPECT_EQ(MM_Initialise(), 1);
 }
 
 } // namespace store_files_test

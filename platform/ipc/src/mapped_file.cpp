@@ -1,5 +1,7 @@
 #include "platform/ipc/mapped_file.h"
 
+#include "own_entry.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -55,6 +57,7 @@ struct MappedFd {
 MapResult mapFile(const MapRequest& rq) {
     MapResult r;
     MappedFd f;
+    const int existing = O_RDWR | O_CLOEXEC | (rq.ownFilesOnly ? O_NOFOLLOW | O_NONBLOCK : 0);
     if (rq.mode == FileOpen::CreateFresh) {
         if (unlink(rq.path.c_str()) != 0 && errno != ENOENT) {
             r.error = errno;
@@ -67,18 +70,30 @@ MapResult mapFile(const MapRequest& rq) {
         if (f.fd >= 0)
             r.created = true;
         else if (errno == EEXIST)
-            f.fd = open(rq.path.c_str(), O_RDWR | O_CLOEXEC);
+            f.fd = open(rq.path.c_str(), existing);
     } else {
-        f.fd = open(rq.path.c_str(), O_RDWR | O_CLOEXEC);
+        f.fd = open(rq.path.c_str(), existing);
     }
     if (f.fd < 0) {
         r.error = errno;
+        if (r.error == ELOOP && rq.ownFilesOnly) {
+            r.error = EACCES;
+            r.refusal = rq.path + " is a symbolic link";
+        }
         return r;
     }
     struct stat st {};
     if (fstat(f.fd, &st) != 0) {
         r.error = errno;
         return r;
+    }
+    if (rq.ownFilesOnly && !r.created) {
+        std::string why = ownEntryRefusal(st, S_IFREG, S_IWGRP | S_IWOTH);
+        if (!why.empty()) {
+            r.error = EACCES;
+            r.refusal = rq.path + " " + why;
+            return r;
+        }
     }
     uint64_t have = static_cast<uint64_t>(st.st_size);
     if (rq.mode != FileOpen::ExistingOnly && have < rq.fileSize) {

@@ -49,6 +49,10 @@ struct MapRequest {
     uint64_t fileSize = 0; // wanted file length (CreateOrExtend, CreateFresh)
     uint64_t offset = 0;   // view start, rounded down to a page by mapFile
     uint64_t length = 0;   // view length behind offset; 0: to the end of the file
+    // A file that is there already is used only when it is a regular file of
+    // this user that group and others may not write, and a symbolic link is
+    // never followed: for the files of a shared folder (see shared_folder.h).
+    bool ownFilesOnly = false;
 };
 
 struct MapResult {
@@ -56,6 +60,8 @@ struct MapResult {
     size_t viewOffset = 0; // distance from the view's start to `offset`
     bool created = false;
     int error = 0; // errno of the failing step when region is empty
+    // With ownFilesOnly: the file and why it was refused (error EACCES).
+    std::string refusal;
 };
 
 MapResult mapFile(const MapRequest& request);

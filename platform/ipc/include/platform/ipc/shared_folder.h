@@ -1,6 +1,11 @@
 // A folder on tmpfs that several processes attach to. The last process to
 // detach removes it; a process that attaches after a crash of all others
 // finds it stale and starts it afresh.
+//
+// Its name is easy to guess, so it lives in this user's own folder (0700)
+// and what is found there already is used only when it is this user's: a
+// folder, lock file or attach file that is a symbolic link, belongs to
+// someone else or that others may write fails the attach with EACCES.
 #pragma once
 
 #include <cstdint>
@@ -19,18 +24,24 @@ std::string sharedMemoryBase();
 // or users never meet.
 std::string objectIdentity(const std::string& key);
 
+// This user's folder of shared folders: sharedMemoryBase() + "/tarvine-<uid>".
+// It is made 0700 at the first attach, and used only as that.
+std::string userFolder();
+
 // 64-bit FNV-1a of the bytes.
 uint64_t hashKey(const std::string& key);
 
 class SharedFolder {
 public:
-    // Attaches to folder `name` under sharedMemoryBase(). `prepare` runs
-    // while no other process can attach or detach, with the folder path and
-    // whether this process is the first; when it returns an errno value other
-    // than 0 the attach fails. Null on failure with errno in *error.
+    // Attaches to folder `name` under userFolder(). `prepare` runs while no
+    // other process can attach or detach, with the folder path and whether
+    // this process is the first; when it returns an errno value other than 0
+    // the attach fails. Null on failure with errno in *error; when a folder
+    // or file was refused, *message (if given) names it and says why.
     using Prepare = std::function<int(const std::string& path, bool first)>;
     static std::unique_ptr<SharedFolder> attach(const std::string& name, int* error,
-                                                const Prepare& prepare = nullptr);
+                                                const Prepare& prepare = nullptr,
+                                                std::string* message = nullptr);
     ~SharedFolder();
     SharedFolder(const SharedFolder&) = delete;
     SharedFolder& operator=(const SharedFolder&) = delete;
