@@ -3,6 +3,11 @@
 // Loads an in-process server and calls its DllRegisterServer (or
 // DllUnregisterServer), which writes its classes into the machine's classes
 // tree, or with --user into the user's.
+//
+// Registering runs the library's code and makes every later client load it,
+// so the library must pass the loader's own rule before anything of it runs:
+// a file is refused here exactly when the loader would refuse it.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -10,13 +15,17 @@
 #include <system_error>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include "comlite/comlite.h"
+#include "server_file.h"
 
 namespace {
 
+constexpr const char* kUsage = "usage: comreg [--user] [--unregister] LIBRARY\n";
+
 int Usage() {
-    std::fprintf(stderr, "usage: comreg [--user] [--unregister] LIBRARY\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -27,6 +36,10 @@ int main(int argc, char** argv) {
     bool unregister = false;
     const char* library = nullptr;
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
         if (std::strcmp(argv[i], "--user") == 0)
             user = true;
         else if (std::strcmp(argv[i], "--unregister") == 0)
@@ -39,17 +52,27 @@ int main(int argc, char** argv) {
     if (!library)
         return Usage();
 
-    // The registered path is the library's absolute path; loading it by that
-    // path also keeps dlopen from searching the library path for a bare name.
+    // The library is loaded through the descriptor that was checked; the
+    // path it registers is the file's own (the server asks the loader).
     std::error_code ec;
-    std::filesystem::path path = std::filesystem::canonical(library, ec);
+    std::filesystem::path path = std::filesystem::absolute(library, ec);
     if (ec) {
         std::fprintf(stderr, "comreg: %s: %s\n", library, ec.message().c_str());
         return 1;
     }
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string refused;
+    int fd = comlite::OpenServerFile(path.string(), &refused);
+    if (fd < 0) {
+        if (errno == EACCES)
+            std::fprintf(stderr, "comreg: refused: %s\n", refused.c_str());
+        else
+            std::fprintf(stderr, "comreg: %s: %s\n", library, std::strerror(errno));
+        return 1;
+    }
+    void* handle = dlopen(comlite::DescriptorPath(fd).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         std::fprintf(stderr, "comreg: %s\n", dlerror());
+        close(fd);
         return 1;
     }
     const char* entry = unregister ? "DllUnregisterServer" : "DllRegisterServer";
@@ -57,12 +80,14 @@ int main(int argc, char** argv) {
     if (!function) {
         std::fprintf(stderr, "comreg: %s has no %s\n", path.c_str(), entry);
         dlclose(handle);
+        close(fd);
         return 1;
     }
     if (user)
         ComLiteSetPerUserRegistration(1);
     HRESULT hr = function();
     dlclose(handle);
+    close(fd);
     if (FAILED(hr)) {
         std::fprintf(stderr, "comreg: %s failed: 0x%08X\n", entry, static_cast<unsigned>(hr));
         return 1;

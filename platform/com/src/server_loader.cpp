@@ -2,21 +2,21 @@
 // from the classes view, the library loaded once and kept until
 // CoFreeUnusedLibraries finds that it can unload.
 //
-// The path decides which code runs in this process, so only an absolute path
-// to a regular file that neither group nor others may write, owned by the user
-// or by root, is loaded; anything else is refused with E_ACCESSDENIED before
-// the library is opened.
+// The path decides which code runs in this process, so only a file that
+// OpenServerFile trusts is loaded, through the descriptor that was checked;
+// anything else is refused with E_ACCESSDENIED before the library is loaded.
+#include <cerrno>
 #include <map>
 #include <mutex>
 #include <string>
 
 #include <dlfcn.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "classes_tree.h"
 #include "comlite/object.h"
 #include "runtime.h"
+#include "server_file.h"
 
 namespace {
 
@@ -24,25 +24,16 @@ struct Library {
     void* handle = nullptr;
     LPFNGETCLASSOBJECT getClassObject = nullptr;
     LPFNCANUNLOADNOW canUnloadNow = nullptr;
+    // The checked file, open while the library is loaded: the loader knows
+    // the library by the descriptor's name, which must not name another
+    // file meanwhile.
+    int fd = -1;
 };
 
 std::mutex libraryMutex;
 std::map<std::string, Library>& Libraries() {
     static auto* libraries = new std::map<std::string, Library>;
     return *libraries;
-}
-
-HRESULT CheckServerFile(const std::string& path) {
-    if (path.empty() || path[0] != '/')
-        return E_ACCESSDENIED;
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0)
-        return CO_E_DLLNOTFOUND;
-    if (!S_ISREG(st.st_mode) || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return E_ACCESSDENIED;
-    if (st.st_uid != getuid() && st.st_uid != 0)
-        return E_ACCESSDENIED;
-    return S_OK;
 }
 
 HRESULT LoadServer(const std::string& path, Library* out) {
@@ -52,19 +43,22 @@ HRESULT LoadServer(const std::string& path, Library* out) {
         *out = it->second;
         return S_OK;
     }
-    HRESULT hr = CheckServerFile(path);
-    if (FAILED(hr))
-        return hr;
     Library library;
-    library.handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library.handle)
+    library.fd = comlite::OpenServerFile(path, nullptr);
+    if (library.fd < 0)
+        return errno == EACCES ? E_ACCESSDENIED : CO_E_DLLNOTFOUND;
+    library.handle = dlopen(comlite::DescriptorPath(library.fd).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library.handle) {
+        close(library.fd);
         return CO_E_DLLNOTFOUND;
+    }
     library.getClassObject =
         reinterpret_cast<LPFNGETCLASSOBJECT>(dlsym(library.handle, "DllGetClassObject"));
     library.canUnloadNow =
         reinterpret_cast<LPFNCANUNLOADNOW>(dlsym(library.handle, "DllCanUnloadNow"));
     if (!library.getClassObject) {
         dlclose(library.handle);
+        close(library.fd);
         return CO_E_ERRORINDLL;
     }
     libraries.emplace(path, library);
@@ -130,6 +124,7 @@ COMLITE_API void CoFreeUnusedLibraries(void) {
         const Library& library = it->second;
         if (library.canUnloadNow && library.canUnloadNow() == S_OK) {
             dlclose(library.handle);
+            close(library.fd);
             it = libraries.erase(it);
         } else {
             ++it;
