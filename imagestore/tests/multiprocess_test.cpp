@@ -1,5 +1,6 @@
 // Two processes on one store: shared blocks, abandoned locks, reused slots.
 #include "multiprocess_fixture.h"
+#include "testsupport/other_user.h"
 
 #include <sys/stat.h>
 

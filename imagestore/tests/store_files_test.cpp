@@ -1,5 +1,6 @@
 // The files of a disk store, read back by an independent reader.
 #include "store_fixture.h"
+#include "testsupport/other_user.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <grp.h>
 #include <map>
 #include <mutex>
 #include <poll.h>
@@ -291,27 +290,6 @@ void writeFile(const fs::path& p, const std::string& bytes) {
     if (!out)
         throw std::runtime_error("cannot write " + p.string());
     out.write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-bool canActAsOtherUser() {
-    return geteuid() == 0;
-}
-
-int runAsOtherUser(const std::function<int()>& work) {
-    pid_t pid = fork();
-    if (pid < 0)
-        return -1;
-    if (pid == 0) {
-        if (setgroups(0, nullptr) != 0 || setgid(kOtherUser) != 0 || setuid(kOtherUser) != 0)
-            _exit(255);
-        _exit(work() & 0xFF);
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) == 255)
-        return -1;
-    return WEXITSTATUS(status);
 }
 
 } // namespace testsupport

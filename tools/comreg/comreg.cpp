@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     if (!library)
         return Usage();
 
-    // The library is loaded through the descriptor that was checked; the
+    // The library is loaded through the descriptors that were checked; the
     // path it registers is the file's own (the server asks the loader).
     std::error_code ec;
     std::filesystem::path path = std::filesystem::absolute(library, ec);
@@ -61,18 +61,22 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string refused;
-    int fd = comlite::OpenServerFile(path.string(), &refused);
-    if (fd < 0) {
+    comlite::ServerFile file;
+    if (comlite::OpenServerFile(path.string(), &file, &refused) != 0) {
         if (errno == EACCES)
             std::fprintf(stderr, "comreg: refused: %s\n", refused.c_str());
         else
             std::fprintf(stderr, "comreg: %s: %s\n", library, std::strerror(errno));
         return 1;
     }
-    void* handle = dlopen(comlite::DescriptorPath(fd).c_str(), RTLD_NOW | RTLD_LOCAL);
+    const std::string loadPath = comlite::LoadPath(file);
+    void* handle = loadPath.empty() ? nullptr : dlopen(loadPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
-        std::fprintf(stderr, "comreg: %s\n", dlerror());
-        close(fd);
+        if (loadPath.empty())
+            std::fprintf(stderr, "comreg: refused: %s changed while it was opened\n", library);
+        else
+            std::fprintf(stderr, "comreg: %s\n", dlerror());
+        comlite::CloseServerFile(file);
         return 1;
     }
     const char* entry = unregister ? "DllUnregisterServer" : "DllRegisterServer";
@@ -80,14 +84,14 @@ int main(int argc, char** argv) {
     if (!function) {
         std::fprintf(stderr, "comreg: %s has no %s\n", path.c_str(), entry);
         dlclose(handle);
-        close(fd);
+        comlite::CloseServerFile(file);
         return 1;
     }
     if (user)
         ComLiteSetPerUserRegistration(1);
     HRESULT hr = function();
     dlclose(handle);
-    close(fd);
+    comlite::CloseServerFile(file);
     if (FAILED(hr)) {
         std::fprintf(stderr, "comreg: %s failed: 0x%08X\n", entry, static_cast<unsigned>(hr));
         return 1;

@@ -81,7 +81,7 @@ std::string Below(const Folder& folder, const std::string& name) {
 
 } // namespace
 
-int OpenServerFile(const std::string& path, std::string* why) {
+int OpenServerFile(const std::string& path, ServerFile* out, std::string* why) {
     if (path.empty() || path[0] != '/')
         return Refuse(path, "is not an absolute path", why);
     std::deque<platform::UniqueFd> held;
@@ -122,7 +122,13 @@ int OpenServerFile(const std::string& path, std::string* why) {
         if (last) {
             if (std::string reason = FileRefusal(st); !reason.empty())
                 return Refuse(at, reason, why);
-            return fd.release();
+            int folder = fcntl(folders.back().fd, F_DUPFD_CLOEXEC, 0);
+            if (folder < 0)
+                return -1;
+            out->file = fd.release();
+            out->folder = folder;
+            out->name = name;
+            return 0;
         }
         if (S_ISLNK(st.st_mode)) {
             // A link on the way is followed when its maker is trusted; the
@@ -158,8 +164,22 @@ int OpenServerFile(const std::string& path, std::string* why) {
     return Refuse(path, "is not a regular file", why);
 }
 
-std::string DescriptorPath(int fd) {
-    return "/proc/self/fd/" + std::to_string(fd);
+void CloseServerFile(ServerFile& file) {
+    for (int* fd : {&file.file, &file.folder}) {
+        if (*fd >= 0)
+            close(*fd);
+        *fd = -1;
+    }
+}
+
+std::string LoadPath(const ServerFile& file) {
+    struct stat checked {};
+    struct stat named {};
+    if (fstat(file.file, &checked) != 0 ||
+        fstatat(file.folder, file.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        checked.st_dev != named.st_dev || checked.st_ino != named.st_ino)
+        return {};
+    return "/proc/self/fd/" + std::to_string(file.folder) + "/" + file.name;
 }
 
 } // namespace comlite

@@ -3,7 +3,7 @@
 // CoFreeUnusedLibraries finds that it can unload.
 //
 // The path decides which code runs in this process, so only a file that
-// OpenServerFile trusts is loaded, through the descriptor that was checked;
+// OpenServerFile trusts is loaded, through the descriptors that were checked;
 // anything else is refused with E_ACCESSDENIED before the library is loaded.
 #include <cerrno>
 #include <map>
@@ -25,9 +25,9 @@ struct Library {
     LPFNGETCLASSOBJECT getClassObject = nullptr;
     LPFNCANUNLOADNOW canUnloadNow = nullptr;
     // The checked file, open while the library is loaded: the loader knows
-    // the library by the descriptor's name, which must not name another
-    // file meanwhile.
-    int fd = -1;
+    // the library by a name in the folder's descriptor, which must not name
+    // another folder meanwhile.
+    comlite::ServerFile file;
 };
 
 std::mutex libraryMutex;
@@ -44,12 +44,16 @@ HRESULT LoadServer(const std::string& path, Library* out) {
         return S_OK;
     }
     Library library;
-    library.fd = comlite::OpenServerFile(path, nullptr);
-    if (library.fd < 0)
+    if (comlite::OpenServerFile(path, &library.file, nullptr) != 0)
         return errno == EACCES ? E_ACCESSDENIED : CO_E_DLLNOTFOUND;
-    library.handle = dlopen(comlite::DescriptorPath(library.fd).c_str(), RTLD_NOW | RTLD_LOCAL);
+    const std::string loadPath = comlite::LoadPath(library.file);
+    if (loadPath.empty()) {
+        comlite::CloseServerFile(library.file);
+        return E_ACCESSDENIED;
+    }
+    library.handle = dlopen(loadPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library.handle) {
-        close(library.fd);
+        comlite::CloseServerFile(library.file);
         return CO_E_DLLNOTFOUND;
     }
     library.getClassObject =
@@ -58,7 +62,7 @@ HRESULT LoadServer(const std::string& path, Library* out) {
         reinterpret_cast<LPFNCANUNLOADNOW>(dlsym(library.handle, "DllCanUnloadNow"));
     if (!library.getClassObject) {
         dlclose(library.handle);
-        close(library.fd);
+        comlite::CloseServerFile(library.file);
         return CO_E_ERRORINDLL;
     }
     libraries.emplace(path, library);
@@ -121,10 +125,10 @@ COMLITE_API void CoFreeUnusedLibraries(void) {
     std::lock_guard lock(libraryMutex);
     auto& libraries = Libraries();
     for (auto it = libraries.begin(); it != libraries.end();) {
-        const Library& library = it->second;
+        Library& library = it->second;
         if (library.canUnloadNow && library.canUnloadNow() == S_OK) {
             dlclose(library.handle);
-            close(library.fd);
+            comlite::CloseServerFile(library.file);
             it = libraries.erase(it);
         } else {
             ++it;

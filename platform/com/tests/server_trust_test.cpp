@@ -14,6 +14,7 @@
 #include "com_test_support.h"
 #include "comtestserver/testadder.h"
 #include "platform/winreg.h"
+#include "testsupport/other_user.h"
 
 namespace server_trust_test {
 
@@ -138,6 +139,15 @@ TEST_F(ServerTrust, WhatAnotherUserMadeIsNeverLoaded) {
     Expect(mineInTheirs, theirs, "belongs to another user");
     Expect(theirLink + "/server.so", theirLink, "belongs to another user");
     fs::remove_all(shared);
+}
+
+// Loading through the checked folder's descriptor still lets a server find
+// the libraries beside it.
+TEST_F(ServerTrust, AServerFindsTheLibrariesBesideIt) {
+    const std::string path = fs::canonical(COMTEST_ORIGIN_PATH).string();
+    EXPECT_EQ(CreateFrom(path), CLASS_E_CLASSNOTAVAILABLE);
+    auto r = testsupport::run({COMREG_PATH, path});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
 TEST(Comreg, HelpIsAnsweredWithSuccess) {

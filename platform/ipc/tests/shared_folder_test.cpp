@@ -4,6 +4,7 @@
 #include "platform/ipc/mapped_file.h"
 #include "platform/ipc/shared_folder.h"
 
+#include "testsupport/other_user.h"
 #include "testsupport/testsupport.h"
 
 #include <fcntl.h>
