@@ -1,5 +1,6 @@
 // The rule for what this user finds already made in the shared-memory
 // folders: only its own entries, which nobody else may change, are used.
+// Defined in shared_folder.cpp, which a thread-checker test compiles alone.
 #pragma once
 
 #include <sys/stat.h>
