@@ -1,7 +1,7 @@
 #include "forms/Tfrm_EditSlideIDs.h"
 
 #include "core/db/db_error.h"
-#include "core/decoding/text_case.h"
+#include "core/id_codes/text_case.h"
 #include "core/records/session_records.h"
 #include "core/session/identity.h"
 #include "forms/Tfrm_DatabaseComp.h"
@@ -20,7 +20,7 @@
 
 namespace {
 
-namespace slide_id_rules = slidebank::decoding;
+namespace slide_id_rules = slidebank::id_codes;
 
 constexpr unsigned kEditIdsStopBox = 0x2010;
 constexpr unsigned kEditIdsQuestion = 0x2024;

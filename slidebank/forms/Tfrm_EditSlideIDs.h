@@ -11,8 +11,8 @@
 // the dialog is cancelled).
 #pragma once
 
-#include "core/decoding/dose_ids.h"
-#include "core/decoding/slide_id_edit.h"
+#include "core/id_codes/dose_ids.h"
+#include "core/id_codes/slide_id_edit.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -31,14 +31,14 @@ public:
 
     // On the main window's active database; 1 (OK) or 2. A database whose
     // IDs cannot be edited is reported and gives 2.
-    int Execute(const slidebank::decoding::NameList& codedNames);
-    int Execute(Tfrm_DatabaseComp* database, const slidebank::decoding::NameList& codedNames);
+    int Execute(const slidebank::id_codes::NameList& codedNames);
+    int Execute(Tfrm_DatabaseComp* database, const slidebank::id_codes::NameList& codedNames);
     // Writes the changes and answers the new ";"-separated list of slide
     // names. A change the engine refuses is reported and undone whole; the
     // answer is then the coded names as they were.
     std::string ApplyChanges();
 
-    const slidebank::decoding::SlideIdList& Ids() const { return ids_; }
+    const slidebank::id_codes::SlideIdList& Ids() const { return ids_; }
 
     void cmd_ChangeClick();
 
@@ -55,9 +55,9 @@ private:
     void attachData();
 
     QPointer<Tfrm_DatabaseComp> database_;
-    slidebank::decoding::SlideIdSource source_;
-    slidebank::decoding::NameList codedNames_;
-    slidebank::decoding::SlideIdList ids_;
+    slidebank::id_codes::SlideIdSource source_;
+    slidebank::id_codes::NameList codedNames_;
+    slidebank::id_codes::SlideIdList ids_;
 };
 
 // The one slide-ID editor of the program (owner: the main window).
