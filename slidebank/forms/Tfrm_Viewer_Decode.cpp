@@ -22,6 +22,7 @@
 #include "core/records/session_records.h"
 #include "core/session/identity.h"
 #include "forms/DatabaseServices.h"
+#include "forms/StartFolder.h"
 #include "forms/Tfrm_AssignIDs.h"
 #include "forms/Tfrm_DatabaseComp.h"
 #include "forms/Tfrm_Decoder.h"
@@ -56,9 +57,9 @@ std::function<int(Tfrm_Decoder&)> Tfrm_Viewer::RunDecoderDialog = [](Tfrm_Decode
 };
 
 std::function<QString(QWidget*)> Tfrm_Viewer::ChooseDecodeFolder = [](QWidget* parent) {
-    return QFileDialog::getExistingDirectory(
-        parent, "Select a Folder to save the Decode database to",
-        QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    return QFileDialog::getExistingDirectory(parent,
+                                             "Select a Folder to save the Decode database to",
+                                             ExistingStartFolder(QStandardPaths::DesktopLocation));
 };
 
 bool Tfrm_Viewer::OpenDatabaseForWriting(const QString& path) {

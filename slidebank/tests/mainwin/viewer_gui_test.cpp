@@ -328,8 +328,7 @@ TEST(Viewer, HelpLaunchesTheBuiltManual) {
             command.remove("...");
             if (action->menu() == nullptr) {
                 ++commands;
-                EXPECT_TRUE(flat.contains(command))
-                    << command.toStdString();
+                EXPECT_TRUE(flat.contains(command)) << command.toStdString();
             }
         }
     };
