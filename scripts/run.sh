@@ -10,13 +10,15 @@ cmake --build "$build"
 # slidebank finds its plug-ins through the plug-in host, a component that
 # must be registered (for this user; no root needed).
 "$build/bin/comreg" --user "$build/bin/libaddinhost.so"
-if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
-  echo "slidebank needs a desktop and none was found (DISPLAY is not set)." >&2
-  echo "Run it under a virtual display instead:  xvfb-run -a bash scripts/run.sh" >&2
-  exit 1
-fi
+command=("$build/bin/slidebank")
 sample="$build/sample/assay_sample.qdb"
 if [[ -f "$sample" ]]; then
-  exec "$build/bin/slidebank" "$sample"
+  command+=("$sample")
 fi
-exec "$build/bin/slidebank"
+# Without a desktop the program starts on a virtual display of its own
+# (setup installed Xvfb), as large as a common screen.
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
+  echo "No desktop found (DISPLAY is not set): starting slidebank on a virtual display." >&2
+  exec xvfb-run -a -s "-screen 0 1600x1000x24" "${command[@]}"
+fi
+exec "${command[@]}"

@@ -15,6 +15,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # running the program without a desktop
   xvfb xauth fonts-dejavu-core
+  # the PDF viewer that Help opens the manual in
+  xdg-utils mupdf
   # "Arial" of printed images maps to a face with the same metrics
   fonts-liberation2
   # independent oracles used by the tests

@@ -81,11 +81,11 @@ void BM_MergeTwoLargeDatabases(benchmark::State& state) {
     std::int64_t cells = 0;
     auto once = [&] {
         slidebank::db::DatabaseComp target;
-        slidebank::merge::MergeTarget open{
-            [&](const std::string& path) -> slidebank::db::DatabaseComp* {
-                return target.OpenDatabase(path, "", false, false) == 1 ? &target : nullptr;
-            },
-            [&] { target.CloseDatabase(); }};
+        slidebank::merge::MergeTarget open;
+        open.open = [&](const std::string& path) -> slidebank::db::DatabaseComp* {
+            return target.OpenDatabase(path, target.DefaultPassword(), false, false) == 1 ? &target
+                                                                                          : nullptr;
+        };
         slidebank::merge::MergeOptions options;
         options.readNames = [](const slidebank::SetupRecord& r) {
             return slidebank::DatasetNames{r.value("Slidenames").value_or(""), "Slide"};

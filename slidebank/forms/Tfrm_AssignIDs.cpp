@@ -87,8 +87,8 @@ void Tfrm_AssignIDs::SetModeTexts(bool decodedNames, const QString& datasetField
     placeDoseLabel();
 }
 
-void Tfrm_AssignIDs::Setup(slidebank::decoding::NameList& codedNames,
-                           slidebank::decoding::NameList& assignments, bool edit,
+void Tfrm_AssignIDs::Setup(slidebank::id_codes::NameList& codedNames,
+                           slidebank::id_codes::NameList& assignments, bool edit,
                            const std::string& dose) {
     model_.Setup(codedNames, assignments, edit, dose);
     lbl_dose->setText(QString::fromStdString(dose));
@@ -112,8 +112,8 @@ void Tfrm_AssignIDs::showTicks() {
 
 void Tfrm_AssignIDs::cmd_OkayClick() {
     if (!model_.Okay()) {
-        GetMessageBox()->Execute(std::string(slidebank::decoding::kAssignNothingTicked),
-                                 std::string(slidebank::decoding::kAssignCaption), kAssignStopBox);
+        GetMessageBox()->Execute(std::string(slidebank::id_codes::kAssignNothingTicked),
+                                 std::string(slidebank::id_codes::kAssignCaption), kAssignStopBox);
         return;
     }
     accept();

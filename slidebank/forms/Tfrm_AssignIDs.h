@@ -12,7 +12,7 @@
 // last ticked slide, Ctrl-click toggles one.
 #pragma once
 
-#include "core/decoding/assign_ids.h"
+#include "core/id_codes/assign_ids.h"
 
 #include <QDialog>
 #include <string>
@@ -27,13 +27,13 @@ public:
     explicit Tfrm_AssignIDs(QWidget* owner = nullptr);
 
     // The lists must outlive the showing.
-    void Setup(slidebank::decoding::NameList& codedNames,
-               slidebank::decoding::NameList& assignments, bool edit, const std::string& dose);
+    void Setup(slidebank::id_codes::NameList& codedNames,
+               slidebank::id_codes::NameList& assignments, bool edit, const std::string& dose);
     // The prompt of the decode's mode: "Assign slides to dose:", or in
     // decoded-name mode "Assign <dataset field> to Decoded Name:".
     void SetModeTexts(bool decodedNames, const QString& datasetFieldName);
 
-    const slidebank::decoding::AssignIdsModel& Model() const { return model_; }
+    const slidebank::id_codes::AssignIdsModel& Model() const { return model_; }
 
     // Handlers.
     void cmd_OkayClick();
@@ -56,7 +56,7 @@ private:
     void placeDoseLabel();
     void showTicks();
 
-    slidebank::decoding::AssignIdsModel model_;
+    slidebank::id_codes::AssignIdsModel model_;
 };
 
 // The one assign-IDs dialog of the program (owner: the main window).

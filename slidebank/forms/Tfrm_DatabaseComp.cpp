@@ -28,6 +28,10 @@ Tfrm_DatabaseComp::Tfrm_DatabaseComp(QWidget* owner) : QWidget(owner), Db(Databa
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Page_Database);
     Db.OnShowTable = [this](slidebank::db::Table& table) { ShowTable(table); };
+    // Rows written while the database is open (audit entries, session
+    // records, exclusions) show when their tab is next looked at.
+    connect(Page_Database, &QTabWidget::currentChanged, this,
+            [this](int index) { RefreshTab(Page_Database->widget(index)); });
 }
 
 Tfrm_DatabaseComp::~Tfrm_DatabaseComp() {

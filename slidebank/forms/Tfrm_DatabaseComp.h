@@ -75,6 +75,9 @@ public:
     void DrawScaleBar(ScaleBar* chart, QLabel* label, slidebank::db::Table& table, int imageWidth);
     void AddGridColumn(const QString& table, const QString& field);
     void SetTableDisplay(const QString& table, bool attach);
+    // Shows what the tab's table holds now, when the database was written
+    // since the tab last showed it.
+    void RefreshTab(QWidget* tab);
     QTableView* GridOf(const QString& table) const;
     QWidget* TabOf(const QString& table) const;
 

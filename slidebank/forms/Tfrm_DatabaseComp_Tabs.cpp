@@ -15,6 +15,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <filesystem>
+#include <sqlite3.h>
 
 #include "core/db/table.h"
 #include "core/tabs/auto_image.h"
@@ -94,6 +95,9 @@ void Tfrm_DatabaseComp::ShowTable(Table& table) {
     const QString qname = QString::fromStdString(name);
     auto* tab = new QWidget();
     tab->setObjectName(qname);
+    if (Db.EngineDatabase() != nullptr)
+        tab->setProperty("changesShown",
+                         qlonglong(sqlite3_total_changes64(Db.EngineDatabase()->Handle())));
     const int index =
         Page_Database->addTab(tab, name == "SETUP" ? QString("SESSION_RECORD") : qname);
     if (name == "DetailList")
@@ -308,6 +312,25 @@ void Tfrm_DatabaseComp::AddGridColumn(const QString& tableName, const QString& f
             type = def.type;
     model->appendColumn({field.toStdString(), type, type == FieldType::Text ? 100 : 90});
     grid->setColumnWidth(model->columnCount() - 1, model->columns().back().width);
+}
+
+void Tfrm_DatabaseComp::RefreshTab(QWidget* tab) {
+    if (tab == nullptr || Db.EngineDatabase() == nullptr)
+        return;
+    slidebank::db::Table* table = Db.FindTable(tab->objectName().toStdString());
+    if (table == nullptr)
+        return;
+    const qlonglong changes = qlonglong(sqlite3_total_changes64(Db.EngineDatabase()->Handle()));
+    const QVariant shown = tab->property("changesShown");
+    tab->setProperty("changesShown", changes);
+    if (!shown.isValid() || shown.toLongLong() == changes)
+        return;
+    if (QTableView* grid = tab->findChild<QTableView*>("grid");
+        grid != nullptr && grid->property("attached").toBool())
+        if (auto* model = grid->findChild<TableGridModel*>())
+            model->reload();
+    if (!AuditMemos.isEmpty() && tab->isAncestorOf(AuditMemos.first()))
+        FillAuditMemos(*table);
 }
 
 void Tfrm_DatabaseComp::SetTableDisplay(const QString& tableName, bool attach) {

@@ -1,7 +1,7 @@
 #include "forms/Tfrm_EditSlideIDs.h"
 
 #include "core/db/db_error.h"
-#include "core/decoding/text_case.h"
+#include "core/id_codes/text_case.h"
 #include "core/records/session_records.h"
 #include "core/session/identity.h"
 #include "forms/Tfrm_DatabaseComp.h"
@@ -20,7 +20,7 @@
 
 namespace {
 
-namespace slide_id_rules = slidebank::decoding;
+namespace slide_id_rules = slidebank::id_codes;
 
 constexpr unsigned kEditIdsStopBox = 0x2010;
 constexpr unsigned kEditIdsQuestion = 0x2024;
@@ -87,24 +87,30 @@ Tfrm_EditSlideIDs::Tfrm_EditSlideIDs(QWidget* owner) : QDialog(owner) {
 
 int Tfrm_EditSlideIDs::Execute(const slide_id_rules::NameList& codedNames) {
     Tfrm_Viewer* viewer = editSlideIdsMainWindow();
-    return Execute(viewer ? viewer->ActiveDatabase : nullptr, codedNames);
+    // A decode edits the copy it is decoding, which has no window yet.
+    if (viewer && viewer->DecodingDatabase)
+        return Execute(nullptr, viewer->DecodingDatabase, codedNames);
+    Tfrm_DatabaseComp* window = viewer ? viewer->ActiveDatabase : nullptr;
+    return Execute(window, window ? &window->Db : nullptr, codedNames);
 }
 
-int Tfrm_EditSlideIDs::Execute(Tfrm_DatabaseComp* database,
+int Tfrm_EditSlideIDs::Execute(Tfrm_DatabaseComp* window, slidebank::db::DatabaseComp* database,
                                const slide_id_rules::NameList& codedNames) {
     lbo_slides->clear();
     ids_ = slide_id_rules::SlideIdList();
+    window_ = window;
     database_ = database;
     codedNames_ = codedNames;
     if (!database) {
         showEditIdsStop(viewer_messages::kNoActiveDatabase);
         return 2;
     }
-    slidebank::db::DatabaseComp& db = database->Db;
+    slidebank::db::DatabaseComp& db = *database;
     const std::string data = db.HasTable("DATA") ? "DATA" : slidebank::CurrentDataTable;
     const std::string setup = db.HasTable("SETUP") ? "SETUP" : slidebank::CurrentSetupTable;
     source_ = {data, setup, {}};
-    database->SetTableDisplay(QString::fromStdString(data), false);
+    if (window_)
+        window_->SetTableDisplay(QString::fromStdString(data), false);
     try {
         source_ = slide_id_rules::FindSlideIdSource(db, data, setup);
         ids_ = slide_id_rules::GatherSlideIds(*db.EngineDatabase(), source_);
@@ -122,8 +128,8 @@ int Tfrm_EditSlideIDs::Execute(Tfrm_DatabaseComp* database,
 }
 
 void Tfrm_EditSlideIDs::attachData() {
-    if (database_)
-        database_->SetTableDisplay(QString::fromStdString(source_.dataTable), true);
+    if (window_)
+        window_->SetTableDisplay(QString::fromStdString(source_.dataTable), true);
 }
 
 void Tfrm_EditSlideIDs::cmd_ChangeClick() {
@@ -160,7 +166,7 @@ std::string Tfrm_EditSlideIDs::ApplyChanges() {
     change.progress = [wait](int percent) { wait->SetPosition(percent); };
     std::string names;
     try {
-        names = slide_id_rules::ApplySlideIdChanges(database_->Db, source_, ids_, change);
+        names = slide_id_rules::ApplySlideIdChanges(*database_, source_, ids_, change);
     } catch (const std::exception& e) {
         wait->hide();
         attachData();

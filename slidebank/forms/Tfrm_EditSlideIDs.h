@@ -11,8 +11,9 @@
 // the dialog is cancelled).
 #pragma once
 
-#include "core/decoding/dose_ids.h"
-#include "core/decoding/slide_id_edit.h"
+#include "core/id_codes/dose_ids.h"
+#include "core/id_codes/slide_id_edit.h"
+#include "forms/Tfrm_DatabaseComp.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -22,23 +23,28 @@
 class QLabel;
 class QListWidget;
 class QPushButton;
-class Tfrm_DatabaseComp;
 
 class Tfrm_EditSlideIDs : public QDialog {
     Q_OBJECT
 public:
     explicit Tfrm_EditSlideIDs(QWidget* owner = nullptr);
 
-    // On the main window's active database; 1 (OK) or 2. A database whose
-    // IDs cannot be edited is reported and gives 2.
-    int Execute(const slidebank::decoding::NameList& codedNames);
-    int Execute(Tfrm_DatabaseComp* database, const slidebank::decoding::NameList& codedNames);
+    // On the copy a decode is decoding, else on the main window's active
+    // database; 1 (OK) or 2. A database whose IDs cannot be edited is
+    // reported and gives 2.
+    int Execute(const slidebank::id_codes::NameList& codedNames);
+    int Execute(Tfrm_DatabaseComp* window, const slidebank::id_codes::NameList& codedNames) {
+        return Execute(window, window ? &window->Db : nullptr, codedNames);
+    }
+    // On a database and the window that shows it (none: it has no window).
+    int Execute(Tfrm_DatabaseComp* window, slidebank::db::DatabaseComp* database,
+                const slidebank::id_codes::NameList& codedNames);
     // Writes the changes and answers the new ";"-separated list of slide
     // names. A change the engine refuses is reported and undone whole; the
     // answer is then the coded names as they were.
     std::string ApplyChanges();
 
-    const slidebank::decoding::SlideIdList& Ids() const { return ids_; }
+    const slidebank::id_codes::SlideIdList& Ids() const { return ids_; }
 
     void cmd_ChangeClick();
 
@@ -54,10 +60,11 @@ public:
 private:
     void attachData();
 
-    QPointer<Tfrm_DatabaseComp> database_;
-    slidebank::decoding::SlideIdSource source_;
-    slidebank::decoding::NameList codedNames_;
-    slidebank::decoding::SlideIdList ids_;
+    QPointer<Tfrm_DatabaseComp> window_;
+    slidebank::db::DatabaseComp* database_ = nullptr;
+    slidebank::id_codes::SlideIdSource source_;
+    slidebank::id_codes::NameList codedNames_;
+    slidebank::id_codes::SlideIdList ids_;
 };
 
 // The one slide-ID editor of the program (owner: the main window).

@@ -1,6 +1,6 @@
 #include "forms/Tfrm_NewDose.h"
 
-#include "core/decoding/units_file.h"
+#include "core/id_codes/units_file.h"
 #include "forms/Tfrm_MessageBox.h"
 #include "userutility/userutility.h"
 
@@ -17,7 +17,7 @@
 
 namespace {
 
-using slidebank::decoding::DoseOption;
+using slidebank::id_codes::DoseOption;
 
 constexpr unsigned kNewDoseStopBox = 0x2010;
 
@@ -46,7 +46,7 @@ QWidget* newDoseOwnerWindow() {
 
 Tfrm_NewDose::Tfrm_NewDose(QWidget* owner)
     : QDialog(owner),
-      unitsFile_(slidebank::decoding::UnitsFilePath(UserUtility::GetWindowsUserDir())) {
+      unitsFile_(slidebank::id_codes::UnitsFilePath(UserUtility::GetWindowsUserDir())) {
     setObjectName("frm_NewDose");
     setWindowTitle("Create New DoseID");
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -100,7 +100,7 @@ Tfrm_NewDose::Tfrm_NewDose(QWidget* owner)
     cbo_dose->lineEdit()->installEventFilter(this);
 }
 
-const slidebank::decoding::NewDoseModel& Tfrm_NewDose::current() const {
+const slidebank::id_codes::NewDoseModel& Tfrm_NewDose::current() const {
     model_.option = rbo_dose->isChecked()  ? DoseOption::Dose
                     : rbo_pos->isChecked() ? DoseOption::PositiveControl
                     : rbo_neg->isChecked() ? DoseOption::NegativeControl
@@ -120,13 +120,13 @@ std::string Tfrm_NewDose::GetDoseText() const {
 }
 
 void Tfrm_NewDose::LoadUnits() {
-    slidebank::decoding::LoadUnitsFile(unitsFile_, model_.units);
+    slidebank::id_codes::LoadUnitsFile(unitsFile_, model_.units);
 }
 
 void Tfrm_NewDose::SaveUnits() {
     // A settings file that cannot be written is not worth a message: the
     // units typed in this run are still offered until it ends.
-    slidebank::decoding::SaveUnitsFile(unitsFile_, model_.units);
+    slidebank::id_codes::SaveUnitsFile(unitsFile_, model_.units);
 }
 
 void Tfrm_NewDose::SetDecodedNameMode(bool decodedNames) {
@@ -164,7 +164,7 @@ void Tfrm_NewDose::cbo_doseExit() {
 void Tfrm_NewDose::cmd_OkayClick() {
     const std::vector<std::string> refusals = current().OkayRefusals(IsDoseUnused);
     for (const std::string& refusal : refusals)
-        GetMessageBox()->Execute(refusal, std::string(slidebank::decoding::kNewDoseCaption),
+        GetMessageBox()->Execute(refusal, std::string(slidebank::id_codes::kNewDoseCaption),
                                  kNewDoseStopBox);
     if (refusals.empty())
         accept();

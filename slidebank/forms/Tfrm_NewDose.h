@@ -13,7 +13,7 @@
 // dialog closes and read again by Prepare.
 #pragma once
 
-#include "core/decoding/new_dose.h"
+#include "core/id_codes/new_dose.h"
 
 #include <QDialog>
 #include <filesystem>
@@ -32,7 +32,7 @@ public:
 
     // The decoder's question: true when no coded name carries the dose yet.
     // Without it every dose counts as free.
-    slidebank::decoding::DoseCheck IsDoseUnused;
+    slidebank::id_codes::DoseCheck IsDoseUnused;
 
     // Reloads the units list and empties the value box.
     void Prepare();
@@ -73,9 +73,9 @@ protected:
 
 private:
     // The model with the boxes' current state.
-    const slidebank::decoding::NewDoseModel& current() const;
+    const slidebank::id_codes::NewDoseModel& current() const;
 
-    mutable slidebank::decoding::NewDoseModel model_;
+    mutable slidebank::id_codes::NewDoseModel model_;
     std::filesystem::path unitsFile_;
 };
 

@@ -1,6 +1,6 @@
 #include "forms/Tfrm_UpdateIDs.h"
 
-#include "core/decoding/slide_ids.h"
+#include "core/id_codes/slide_ids.h"
 #include "forms/Tfrm_MessageBox.h"
 
 #include <QApplication>
@@ -86,9 +86,9 @@ void Tfrm_UpdateIDs::cmd_okClick() {
     std::string slide, replicate;
     GetValues(slide, replicate);
     const std::string refusal =
-        slidebank::decoding::UpdateIdRefusal(slide, replicate, !txt_rep->isHidden());
+        slidebank::id_codes::UpdateIdRefusal(slide, replicate, !txt_rep->isHidden());
     if (!refusal.empty()) {
-        GetMessageBox()->Execute(refusal, std::string(slidebank::decoding::kUpdateIdCaption),
+        GetMessageBox()->Execute(refusal, std::string(slidebank::id_codes::kUpdateIdCaption),
                                  kUpdateIdStopBox);
         return;
     }

@@ -37,6 +37,9 @@ class Tfrm_Decoder;
 class Tfrm_SelectDataset;
 class Tfrm_SelectField;
 class Tfrm_SelectStats;
+namespace slidebank::db {
+class DatabaseComp;
+}
 struct ChartSource;
 
 class Tfrm_Viewer : public QMainWindow, public platform::MessageReceiver {
@@ -103,6 +106,8 @@ public:
     // Merging open databases into a new file, which becomes the active
     // database; the sources close after a success.
     void MergeDatabases1Click();
+    // Asks whether to go on when slide names of the databases collide.
+    bool ConfirmSlideCollisions(const QList<Tfrm_DatabaseComp*>& databases);
     bool MergeDatabaseFiles(const QString& newFile, const QList<Tfrm_DatabaseComp*>& databases,
                             QString& error, const QStringList& paths);
 
@@ -140,9 +145,12 @@ public:
     // active one (the default password first, then the user's); true when
     // it opened.
     bool OpenDatabaseForWriting(const QString& path);
-    // Runs the ID decoder on the active database and writes the decoding;
+    // Runs the ID decoder on the decoded copy and writes the decoding;
     // true when it was written.
-    bool DecodeActiveDatabase();
+    bool DecodeDatabase(slidebank::db::DatabaseComp& db);
+    // The copy being decoded while the ID decoder shows (it has no window
+    // yet); null otherwise.
+    slidebank::db::DatabaseComp* DecodingDatabase = nullptr;
     // Shows the ID decoder modally and returns its result (1 OK, 2 Cancel).
     // Tests replace it.
     static std::function<int(Tfrm_Decoder&)> RunDecoderDialog;

@@ -1,8 +1,8 @@
-// The Decode command: a blinded database is copied to its decoded file, the
-// copy opened for writing with its setup tables made ready, the raw
-// database closed, the ID decoder run, and the decoding written into the
-// copy. The raw file is only ever read; the only file the command deletes
-// is its own copy.
+// The Decode command: a blinded database is copied into a private folder,
+// the copy's setup tables made ready, the raw database closed, the ID
+// decoder run and the decoding written into the copy, which then takes its
+// decoded file's name whole and signed and opens for writing. The raw file
+// is only ever read.
 #include "forms/Tfrm_Viewer.h"
 
 #include <QDir>
@@ -21,6 +21,8 @@
 #include "core/openroad/open_rules.h"
 #include "core/records/session_records.h"
 #include "core/session/identity.h"
+#include "forms/DatabaseServices.h"
+#include "forms/StartFolder.h"
 #include "forms/Tfrm_AssignIDs.h"
 #include "forms/Tfrm_DatabaseComp.h"
 #include "forms/Tfrm_Decoder.h"
@@ -43,11 +45,6 @@ int decodeMessage(const QString& text, const QString& caption, unsigned flags) {
     return GetMessageBox()->Execute(text, caption, flags);
 }
 
-void removeDecodeCopy(const QString& path) {
-    std::error_code ec;
-    std::filesystem::remove(path.toStdString(), ec);
-}
-
 const char* const kCopyFailed =
     "Unable to copy Decode database. \nPlease make sure the storage medium is not readonly, there "
     "is enough space to copy the database file and you have right to write data to there. "
@@ -60,9 +57,9 @@ std::function<int(Tfrm_Decoder&)> Tfrm_Viewer::RunDecoderDialog = [](Tfrm_Decode
 };
 
 std::function<QString(QWidget*)> Tfrm_Viewer::ChooseDecodeFolder = [](QWidget* parent) {
-    return QFileDialog::getExistingDirectory(
-        parent, "Select a Folder to save the Decode database to",
-        QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    return QFileDialog::getExistingDirectory(parent,
+                                             "Select a Folder to save the Decode database to",
+                                             ExistingStartFolder(QStandardPaths::DesktopLocation));
 };
 
 bool Tfrm_Viewer::OpenDatabaseForWriting(const QString& path) {
@@ -140,6 +137,7 @@ void Tfrm_Viewer::Decode1Click() {
     }
 
     QString copy = QString::fromStdString(*decodedPath);
+    std::unique_ptr<slidebank::decode::DecodeCopy> building;
     for (;;) {
         // The window would write its own working copy over the new decode
         // when it closes.
@@ -160,7 +158,7 @@ void Tfrm_Viewer::Decode1Click() {
         GetWaitMessage()->Display(QString("Copying data"),
                                   QString("Slidebank is copying the raw data"), false);
         try {
-            slidebank::decode::WriteDecodeCopy(raw->Db, copy.toStdString());
+            building = std::make_unique<slidebank::decode::DecodeCopy>(raw->Db, copy.toStdString());
             break;
         } catch (const std::exception&) {
             GetWaitMessage()->hide();
@@ -175,84 +173,58 @@ void Tfrm_Viewer::Decode1Click() {
         copy = QDir(folder).filePath(QFileInfo(copy).fileName());
     }
 
-    bool opened = false;
-    try {
-        opened = OpenDatabaseForWriting(copy);
-    } catch (const std::exception& e) {
-        decodeMessage(QString::fromStdString(e.what()), kDecodeCaption, kDecodeStopBox);
-    }
-    if (!opened) {
-        removeDecodeCopy(copy);
-        GetWaitMessage()->hide();
-        return;
-    }
-    Tfrm_DatabaseComp* decoded = ActiveDatabase;
-    auto abandon = [&] {
-        GetWaitMessage()->hide();
-        activateDatabaseWindow(decoded);
-        CloseDatabase1Click();
-        removeDecodeCopy(copy);
-    };
-
+    // The copy is prepared and decoded in a private folder; its file
+    // appears only whole, signed, once the decoding is written, and only
+    // then opens in a window. Every way out before that leaves the file
+    // that was at its path (if any) as it was.
     try {
         const slidebank::decode::SetupPreparation prepared =
-            slidebank::decode::PrepareSetupTables(decoded->Db, raw->Db);
+            slidebank::decode::PrepareSetupTables(building->Db(), raw->Db);
         if (!prepared.missingTable.empty()) {
+            GetWaitMessage()->hide();
             platform::ShowMessageBox("Problem copying database", "", MB_OK);
-            abandon();
-            activateDatabaseWindow(raw);
             return;
         }
-        for (const auto& table : prepared.tables) {
-            decoded->AddGridColumn(QString::fromStdString(table), "Decoded_Doses");
-            decoded->SetTableDisplay(QString::fromStdString(table), true);
-        }
     } catch (const std::exception& e) {
+        GetWaitMessage()->hide();
         platform::ShowMessageBox(e.what(), kDecodeCaption, kDecodeStopBox);
-        abandon();
-        activateDatabaseWindow(raw);
         return;
     }
 
     GetWaitMessage()->hide();
     activateDatabaseWindow(raw);
     CloseDatabase1Click();
-    activateDatabaseWindow(decoded);
-    decoded->SetModified();
 
-    bool written = false;
     try {
-        written = DecodeActiveDatabase();
+        if (!DecodeDatabase(building->Db())) {
+            decodeMessage("Decode database cancelled.", kDecodeCaption, kDecodeNotice);
+            return;
+        }
+        building->Finish(DatabaseServices().signer);
     } catch (const std::exception& e) {
-        // Nothing of the decoding was kept: the copy goes (before the
-        // message, whose wait lets its tabs repaint tables that the
-        // rollback removed); the raw file was never written.
-        const QString reason = QString::fromStdString(e.what());
-        abandon();
-        decodeMessage(reason, kDecodeCaption, kDecodeStopBox);
+        decodeMessage(QString::fromStdString(e.what()), kDecodeCaption, kDecodeStopBox);
         return;
     }
-    if (!written) {
-        decodeMessage("Decode database cancelled.", kDecodeCaption, kDecodeNotice);
-        abandon();
-        return;
-    }
+    building.reset();
 
-    // The grids show the rows the decoding wrote.
-    for (const auto& table : decoded->Db.Tables)
-        decoded->SetTableDisplay(QString::fromStdString(table->TableName()), true);
+    bool opened = false;
+    try {
+        opened = OpenDatabaseForWriting(copy);
+    } catch (const std::exception& e) {
+        decodeMessage(QString::fromStdString(e.what()), kDecodeCaption, kDecodeStopBox);
+    }
+    if (!opened)
+        return;
+    ActiveDatabase->SetModified();
     slidebank::noteOpenedFile(RecentFiles, copy.toStdString(), MaxRecentFiles);
     RebuildRecentMenu();
     SaveDirectory = QFileInfo(copy).absolutePath();
 }
 
-bool Tfrm_Viewer::DecodeActiveDatabase() {
-    if (ActiveDatabase == nullptr)
-        return false;
-    Tfrm_DatabaseComp* window = ActiveDatabase;
-    slidebank::db::Table* setup = window->Db.FindTable("SETUP");
+bool Tfrm_Viewer::DecodeDatabase(slidebank::db::DatabaseComp& db) {
+    slidebank::db::Table* setup = db.FindTable("SETUP");
     if (setup == nullptr)
-        setup = window->Db.FindTable(slidebank::CurrentSetupTable);
+        setup = db.FindTable(slidebank::CurrentSetupTable);
     if (setup == nullptr) {
         decodeMessage(viewer_messages::kNotDataTable, kDecodeCaption, kDecodeStopBox);
         return false;
@@ -275,13 +247,16 @@ bool Tfrm_Viewer::DecodeActiveDatabase() {
     GetNewDose()->SetDecodedNameMode(decodedNames);
     GetAssignIDs()->SetModeTexts(decodedNames, DatasetFieldName);
     decoder->SetLists(coded, assigned);
-    if (RunDecoderDialog(*decoder) != Tfrm_Decoder::kOk)
+    DecodingDatabase = &db;
+    const int answer = RunDecoderDialog(*decoder);
+    DecodingDatabase = nullptr;
+    if (answer != Tfrm_Decoder::kOk)
         return false;
 
     const slidebank::decode::Decoding decoding{names.fieldName, coded, assigned,
                                                slidebank::GetDomainUserName(),
                                                slidebank::records::LocalNow()};
-    if (!slidebank::decode::WriteDecoding(window->Db, decoding)) {
+    if (!slidebank::decode::WriteDecoding(db, decoding)) {
         platform::ShowMessageBox("Unable to create decode table", "", MB_OK);
         return false;
     }

@@ -92,8 +92,15 @@ void Tfrm_Viewer::MSAccess1Click() {
                       QString::fromStdString(slidebank::ProposedExportName(source.toStdString())));
     if (chosen.isEmpty())
         return;
-    if (CryptUtility == nullptr ||
-        !slidebank::ExportAccessFile(*CryptUtility, source.toStdString(), chosen.toStdString()))
+    // A copy of a large database takes a while: the wait window shows it
+    // running, as the other long commands do.
+    GetWaitMessage()->Display(kExportCaption, std::string("Slidebank is exporting the database"),
+                              false);
+    const bool exported =
+        CryptUtility != nullptr &&
+        slidebank::ExportAccessFile(*CryptUtility, source.toStdString(), chosen.toStdString());
+    GetWaitMessage()->hide();
+    if (!exported)
         platform::ShowMessageBox("Export failed", "", MB_OK);
 }
 

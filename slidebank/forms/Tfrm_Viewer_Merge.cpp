@@ -10,9 +10,11 @@
 #include "core/export/file_extension.h"
 #include "core/merge/merge_files.h"
 #include "core/merge/merge_rules.h"
+#include "core/merge/slide_collisions.h"
 #include "core/openroad/open_rules.h"
 #include "core/records/session_records.h"
 #include "core/session/identity.h"
+#include "forms/DatabaseServices.h"
 #include "forms/Tfrm_DatabaseComp.h"
 #include "forms/Tfrm_MessageBox.h"
 #include "forms/Tfrm_SelectDataset.h"
@@ -75,6 +77,8 @@ void Tfrm_Viewer::MergeDatabases1Click() {
         question += "\n" + path;
     if (mergeMessage(question + "?", kMergeQuestionTaskModal) != kMergeYes)
         return;
+    if (!ConfirmSlideCollisions(windows))
+        return;
 
     const QString chosen =
         RunSaveDialog(this, "Tarvine database files (*.qdb)|*.qdb", SaveDirectory, QString());
@@ -114,6 +118,21 @@ void Tfrm_Viewer::MergeDatabases1Click() {
         return;
     }
     mergeMessage("An error occured while merging databases:\n" + error, kMergeStop);
+}
+
+bool Tfrm_Viewer::ConfirmSlideCollisions(const QList<Tfrm_DatabaseComp*>& databases) {
+    std::vector<std::filesystem::path> contents;
+    for (Tfrm_DatabaseComp* window : databases)
+        contents.push_back(window->Db.WorkingFile());
+    std::vector<std::string> colliding;
+    try {
+        colliding = slidebank::merge::CollidingSlideNames(contents);
+    } catch (const std::exception&) {
+        // An unreadable source fails the merge itself, with its reason.
+    }
+    return colliding.empty() ||
+           mergeMessage(QString::fromStdString(slidebank::merge::SlideCollisionQuestion(colliding)),
+                        kMergeQuestionTaskModal) == kMergeYes;
 }
 
 bool Tfrm_Viewer::MergeDatabaseFiles(const QString& newFile,
@@ -160,25 +179,13 @@ bool Tfrm_Viewer::MergeDatabaseFiles(const QString& newFile,
 
     Tfrm_DatabaseComp* merged = nullptr;
     slidebank::merge::MergeTarget target;
+    target.signer = DatabaseServices().signer;
     target.open = [this, &merged](const std::string& path) -> slidebank::db::DatabaseComp* {
         if (!OpenDatabaseForWriting(QString::fromStdString(path)))
             return nullptr;
         merged = ActiveDatabase;
         return &merged->Db;
     };
-    target.close = [this, &merged] {
-        if (merged == nullptr)
-            return;
-        OpenDatabases.removeAll(merged);
-        if (ActiveDatabase == merged)
-            ActiveDatabase = nullptr;
-        merged->OnClose = nullptr;
-        merged->OnActivate = nullptr;
-        merged->CloseDatabase();
-        deleteDatabaseWindow(merged);
-        merged = nullptr;
-    };
-
     std::string reason;
     const bool done = slidebank::merge::MergeDatabaseFiles(newFile.toStdString(), chosen,
                                                            std::move(options), target, reason);

@@ -1,5 +1,7 @@
 #include "forms/Tfrm_printsetup.h"
 
+#include "forms/StartFolder.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QGridLayout>
@@ -111,10 +113,10 @@ Tfrm_printsetup::Tfrm_printsetup(QWidget* owner) : QDialog(owner) {
     connect(btnPrinterSetup, &QPushButton::clicked, this, &Tfrm_printsetup::btnPrinterSetupClick);
 
     // No printer installed: the PDF printer, writing into the documents
-    // folder unless told otherwise.
+    // folder (the home folder when there is none) unless told otherwise.
     if (QPrinterInfo::availablePrinters().isEmpty()) {
         printer_.setOutputFormat(QPrinter::PdfFormat);
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        const QString folder = ExistingStartFolder(QStandardPaths::DocumentsLocation);
         printer_.setOutputFileName(QDir(folder).filePath("Slidebank Images.pdf"));
     }
     txtPrinterName->setText(GetPrinterName());

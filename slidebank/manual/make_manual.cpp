@@ -8,10 +8,17 @@
 #include <QPdfWriter>
 #include <QTextDocument>
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char** argv) {
+    constexpr const char* kUsage = "usage: %s SOURCE.html OUTPUT.pdf\n"
+                                   "Turns the manual's HTML source into the PDF that Help opens.\n";
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::printf(kUsage, argv[0]);
+        return 0;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s SOURCE.html OUTPUT.pdf\n", argv[0]);
+        std::fprintf(stderr, kUsage, argv[0]);
         return 2;
     }
     QGuiApplication app(argc, argv);

@@ -1,6 +1,7 @@
 #include "platform/replacement_file.h"
 #include "platform/write_all.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fstream>
 
@@ -9,6 +10,24 @@
 #include <unistd.h>
 
 namespace platform {
+
+namespace {
+
+std::atomic<void (*)(const std::filesystem::path&)> g_made{nullptr};
+std::atomic<void (*)(const std::filesystem::path&)> g_ended{nullptr};
+
+void Tell(const std::atomic<void (*)(const std::filesystem::path&)>& hook,
+          const std::string& path) {
+    if (auto call = hook.load(std::memory_order_acquire))
+        call(path);
+}
+
+} // namespace
+
+void WatchTemporaryFiles(TemporaryFileWatch watch) {
+    g_made.store(watch.made, std::memory_order_release);
+    g_ended.store(watch.ended, std::memory_order_release);
+}
 
 ReplacementFile::ReplacementFile(const std::filesystem::path& target, mode_t mode)
     : target_(target) {
@@ -29,13 +48,17 @@ ReplacementFile::ReplacementFile(const std::filesystem::path& target, mode_t mod
         fd_ = -1;
         errno = saved;
     }
+    if (fd_ >= 0)
+        Tell(g_made, tempPath_);
 }
 
 ReplacementFile::~ReplacementFile() {
-    if (fd_ >= 0)
-        ::close(fd_);
-    if (!committed_ && fd_ >= 0)
+    if (fd_ < 0)
+        return;
+    ::close(fd_);
+    if (!committed_)
         ::unlink(tempPath_.c_str());
+    Tell(g_ended, tempPath_);
 }
 
 bool ReplacementFile::Write(const void* data, std::size_t size) {

@@ -3,6 +3,7 @@
 #include "core/db/db_error.h"
 #include "core/db/file_kind.h"
 #include "core/db/working_folders.h"
+#include "platform/replacement_file.h"
 #include "platform/write_all.h"
 
 #include <algorithm>
@@ -140,57 +141,23 @@ std::uint32_t DatabaseChangeCounter(const fs::path& file) {
 
 bool WriteBack(const fs::path& working, const fs::path& target, FileSigner* signer,
                const std::function<void(WriteBackStep)>& hook) {
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string leaf = ".";
-    leaf.append(target.filename().string());
-    leaf.append(".XXXXXX");
-    std::string pattern = (folder / leaf).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0)
+    struct stat st {};
+    const mode_t mode =
+        ::stat(target.c_str(), &st) == 0 ? st.st_mode : platform::DefaultNewFileMode();
+    platform::ReplacementFile temp(target, mode);
+    if (!temp.ok())
         FailErrno("cannot make a temporary file beside " + target.string());
-    const fs::path temp = name.data();
-    bool signedOk = true;
-    try {
-        CopyInto(working, fd, UINT64_MAX, "cannot write " + temp.string());
-        struct stat st {};
-        if (::stat(target.c_str(), &st) == 0)
-            ::fchmod(fd, st.st_mode & 07777);
-        else
-            ::fchmod(
-                fd, 0644 & ~[] {
-                    mode_t m = ::umask(0);
-                    ::umask(m);
-                    return m;
-                }());
-        if (::fsync(fd) != 0)
-            FailErrno("cannot flush " + temp.string());
-        if (::close(fd) != 0) {
-            fd = -1;
-            FailErrno("cannot write " + temp.string());
-        }
-        fd = -1;
-        if (hook)
-            hook(WriteBackStep::TemporaryWritten);
-        if (signer)
-            signedOk = signer->SignFile(temp.string());
-        if (hook)
-            hook(WriteBackStep::Signed);
-        if (::rename(temp.c_str(), target.c_str()) != 0)
-            FailErrno("cannot replace " + target.string());
-        int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
-    } catch (...) {
-        if (fd >= 0)
-            ::close(fd);
-        std::error_code ec;
-        fs::remove(temp, ec);
-        throw;
-    }
+    const std::string& name = temp.temporaryPath();
+    CopyInto(working, temp.fd(), UINT64_MAX, "cannot write " + name);
+    if (::fsync(temp.fd()) != 0)
+        FailErrno("cannot flush " + name);
+    if (hook)
+        hook(WriteBackStep::TemporaryWritten);
+    const bool signedOk = signer == nullptr || signer->SignFile(name);
+    if (hook)
+        hook(WriteBackStep::Signed);
+    if (!temp.Commit())
+        FailErrno("cannot replace " + target.string());
     if (hook)
         hook(WriteBackStep::Replaced);
     return signedOk;

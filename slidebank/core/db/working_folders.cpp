@@ -1,6 +1,7 @@
 #include "core/db/working_folders.h"
 
 #include "core/db/db_error.h"
+#include "platform/replacement_file.h"
 
 #include <array>
 #include <atomic>
@@ -10,6 +11,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -23,6 +26,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kOwnerFile = "owner";
+// A ledger entry's name starts so; the entry holds one temporary file's path.
+constexpr const char* kLedgerEntryPrefix = "temporary-";
 
 // Start time of a process, in clock ticks after boot; 0 when there is no
 // such process (or it has ended and waits to be reaped).
@@ -104,6 +109,110 @@ extern "C" void RemoveListedFoldersAndEnd(int sig) {
     ::raise(sig);
 }
 
+// Paths longer than a slot are still removed at exit and, after a kill, at
+// the next start.
+void ListForSignal(const std::string& path) {
+    if (path.size() >= kPathBytes)
+        return;
+    for (auto& slot : g_slots) {
+        int expected = 0;
+        if (!slot.state.compare_exchange_strong(expected, 1, std::memory_order_acq_rel))
+            continue;
+        std::memcpy(slot.path, path.c_str(), path.size() + 1);
+        slot.state.store(2, std::memory_order_release);
+        return;
+    }
+}
+
+void UnlistForSignal(const std::string& path) {
+    for (auto& slot : g_slots) {
+        int expected = 2;
+        if (std::strcmp(slot.path, path.c_str()) != 0 ||
+            !slot.state.compare_exchange_strong(expected, 1, std::memory_order_acq_rel))
+            continue;
+        slot.path[0] = '\0';
+        slot.state.store(0, std::memory_order_release);
+        return;
+    }
+}
+
+// This process's ledger of temporary files: a working folder made on first
+// use, with one entry per listed file. It goes at exit, when every
+// temporary file has ended.
+class Ledger {
+public:
+    ~Ledger() {
+        if (folder_.empty())
+            return;
+        ReleaseWorkingFolder(folder_);
+        std::error_code ec;
+        fs::remove_all(folder_, ec);
+    }
+
+    void Note(const std::string& path) {
+        std::lock_guard lock(mutex_);
+        if (folder_.empty())
+            Make();
+        const fs::path entry = folder_ / (kLedgerEntryPrefix + std::to_string(++counter_));
+        std::ofstream out(entry, std::ios::trunc);
+        out << path << '\n';
+        if (out.flush())
+            entries_[path] = entry;
+    }
+
+    void Forget(const std::string& path) {
+        std::lock_guard lock(mutex_);
+        auto it = entries_.find(path);
+        if (it == entries_.end())
+            return;
+        std::error_code ec;
+        fs::remove(it->second, ec);
+        entries_.erase(it);
+    }
+
+private:
+    void Make() {
+        std::string pattern =
+            (WorkingFolderParent() / (std::string(kWorkingFolderPrefix) + "XXXXXX")).string();
+        if (!::mkdtemp(pattern.data()))
+            throw DbError(std::string("cannot make a private folder: ") + std::strerror(errno));
+        folder_ = pattern;
+        try {
+            AdoptWorkingFolder(folder_);
+        } catch (...) {
+            std::error_code ec;
+            fs::remove_all(folder_, ec);
+            folder_.clear();
+            throw;
+        }
+    }
+
+    std::mutex mutex_;
+    fs::path folder_;
+    std::map<std::string, fs::path> entries_;
+    unsigned long counter_ = 0;
+};
+
+Ledger& TheLedger() {
+    static Ledger ledger;
+    return ledger;
+}
+
+// Removes a temporary file a ledger names, only while it is what this
+// process would have made: a hidden regular file of this user.
+void RemoveLeftTemporary(const fs::path& ledgerEntry) {
+    std::ifstream in(ledgerEntry);
+    std::string path;
+    if (!std::getline(in, path) || path.empty() || path.front() != '/')
+        return;
+    const std::string name = fs::path(path).filename().string();
+    struct stat st {};
+    if (name.size() < 2 || name.front() != '.' || ::lstat(path.c_str(), &st) != 0 ||
+        !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        return;
+    ::unlink(path.c_str());
+}
+
 } // namespace
 
 fs::path WorkingFolderParent() {
@@ -118,33 +227,34 @@ void AdoptWorkingFolder(const fs::path& folder) {
         if (!out.flush())
             throw DbError("cannot write the owner of " + folder.string());
     }
-    const std::string path = fs::absolute(folder).string();
-    if (path.size() >= kPathBytes)
-        return; // still removed at exit and, after a kill, at the next start
-    for (auto& slot : g_slots) {
-        int expected = 0;
-        if (!slot.state.compare_exchange_strong(expected, 1, std::memory_order_acq_rel))
-            continue;
-        std::memcpy(slot.path, path.c_str(), path.size() + 1);
-        slot.state.store(2, std::memory_order_release);
-        return;
-    }
+    ListForSignal(fs::absolute(folder).string());
 }
 
 void ReleaseWorkingFolder(const fs::path& folder) {
-    const std::string path = fs::absolute(folder).string();
-    for (auto& slot : g_slots) {
-        int expected = 2;
-        if (std::strcmp(slot.path, path.c_str()) != 0 ||
-            !slot.state.compare_exchange_strong(expected, 1, std::memory_order_acq_rel))
-            continue;
-        slot.path[0] = '\0';
-        slot.state.store(0, std::memory_order_release);
-        return;
+    UnlistForSignal(fs::absolute(folder).string());
+}
+
+void ListTemporaryFile(const fs::path& file) noexcept {
+    try {
+        const std::string path = fs::absolute(file).string();
+        ListForSignal(path);
+        TheLedger().Note(path);
+    } catch (...) {
+        // Not noted: the file is still removed by its own code path.
+    }
+}
+
+void UnlistTemporaryFile(const fs::path& file) noexcept {
+    try {
+        const std::string path = fs::absolute(file).string();
+        UnlistForSignal(path);
+        TheLedger().Forget(path);
+    } catch (...) {
     }
 }
 
 void RemoveWorkingFoldersOnTermination() {
+    platform::WatchTemporaryFiles({ListTemporaryFile, UnlistTemporaryFile});
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         struct sigaction old {};
         if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
@@ -174,6 +284,11 @@ int RemoveStaleWorkingFolders(const fs::path& parent) {
             continue; // names no owner (yet): leave it
         if (ProcessStart(pid) == start && start != 0)
             continue;
+        std::error_code listError;
+        for (fs::directory_iterator entry(folder, listError), none; !listError && entry != none;
+             entry.increment(listError))
+            if (entry->path().filename().string().rfind(kLedgerEntryPrefix, 0) == 0)
+                RemoveLeftTemporary(entry->path());
         std::error_code removeError;
         if (fs::remove_all(folder, removeError) != static_cast<std::uintmax_t>(-1) && !removeError)
             ++removed;

@@ -1,5 +1,7 @@
 #include "core/merge/merge_files.h"
 
+#include "core/db/db_error.h"
+#include "core/db/working_copy.h"
 #include "core/export/file_extension.h"
 #include "core/merge/merge_rules.h"
 
@@ -20,12 +22,12 @@ bool MergeDatabaseFiles(const std::string& newFile, const std::vector<ChosenData
     }
     if (options.progress)
         options.progress(0);
+    const db::PrivateFolder scratch;
+    const std::filesystem::path built = scratch.Path() / "merged.db";
     std::optional<PasswordCarrier> password;
     try {
-        password = CopyFirstDatabase(chosen[0].content, newFile);
+        password = CopyFirstDatabase(chosen[0].content, built);
     } catch (const std::exception&) {
-        std::error_code ec;
-        std::filesystem::remove(newFile, ec);
         error = kCannotCreateFile;
         return false;
     }
@@ -42,24 +44,41 @@ bool MergeDatabaseFiles(const std::string& newFile, const std::vector<ChosenData
     }
     options.password = &*password;
 
-    db::DatabaseComp* opened = nullptr;
     try {
-        opened = target.open(newFile);
-        if (opened == nullptr) {
-            std::error_code ec;
-            std::filesystem::remove(newFile, ec);
-            return false;
+        {
+            db::DatabaseComp merged;
+            if (merged.OpenDatabase(built.string(), "", false, false) != 1)
+                throw db::DbError(kCannotCreateFile);
+            MergeInto(merged, options);
+            merged.CloseDatabase();
+            if (!merged.LastCloseError.empty())
+                throw db::DbError(merged.LastCloseError);
         }
-        MergeInto(*opened, options);
-        return true;
+        if (target.hook)
+            target.hook(MergeStep::Merged);
+        db::WriteBack(built, newFile, target.signer, [&target](db::WriteBackStep step) {
+            if (!target.hook)
+                return;
+            switch (step) {
+            case db::WriteBackStep::TemporaryWritten:
+                return target.hook(MergeStep::TemporaryWritten);
+            case db::WriteBackStep::Signed:
+                return target.hook(MergeStep::Signed);
+            case db::WriteBackStep::Replaced:
+                return target.hook(MergeStep::Replaced);
+            }
+        });
     } catch (const std::exception& e) {
         error = e.what();
+        return false;
     }
-    if (opened != nullptr && target.close)
-        target.close();
-    std::error_code ec;
-    std::filesystem::remove(newFile, ec);
-    return false;
+
+    if (target.open(newFile) == nullptr) {
+        std::error_code ec;
+        std::filesystem::remove(newFile, ec);
+        return false;
+    }
+    return true;
 }
 
 } // namespace slidebank::merge

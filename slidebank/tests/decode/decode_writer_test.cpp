@@ -1,8 +1,13 @@
 #include "core/db/db_error.h"
+#include "core/db/working_folders.h"
 #include "core/decode/coded_names.h"
 #include "core/decode/decode_copy.h"
 #include "core/decode/decode_writer.h"
 #include "db_test_support.h"
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -22,7 +27,7 @@ struct DecodeFixture {
     explicit DecodeFixture(const fs::path& rawFile) : raw(rawFile) {
         rawBytes = testsupport::readFile(raw);
         EXPECT_EQ(rawDb.OpenDatabase(raw.string(), rawDb.DefaultPassword(), true, false), 1);
-        slidebank::decode::WriteDecodeCopy(rawDb, copy);
+        slidebank::decode::DecodeCopy(rawDb, copy).Finish(nullptr);
         EXPECT_EQ(copyDb.OpenDatabase(copy.string(), copyDb.DefaultPassword(), false, false), 1);
     }
     // What the sqlite3 shell reads in the copy's working file.
@@ -231,6 +236,70 @@ TEST(DecodeWriter, DoseListSortedWithoutCaseEachDoseOnce) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(slidebank::decode::DoseList(c.doses), c.list);
+}
+
+// Hidden files and working folders left in a folder.
+std::vector<std::string> Leftovers(const fs::path& folder) {
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (name.front() == '.' || name.rfind(slidebank::db::kWorkingFolderPrefix, 0) == 0)
+            found.push_back(name);
+    }
+    return found;
+}
+
+// The decoded file appears only whole: a decode stopped by SIGKILL or a
+// termination signal before its file is renamed into place leaves no file
+// under the decoded name, and one stopped after leaves the whole decoding.
+// The termination signal takes the hidden file and the private folders
+// with it; after SIGKILL the next start removes them.
+TEST(DecodeWriter, InterruptedDecodeLeavesNoFileOrTheWholeOne) {
+    testsupport::TempDir src;
+    const fs::path raw = BlindedSample(src, "Study_RAW.qdb");
+    const std::string rawBytes = testsupport::readFile(raw);
+    const fs::path target = src / "Study_DECODED.qdb";
+    enum Stop { Decoded, TemporaryWritten, Signed, Replaced };
+    for (int sig : {SIGKILL, SIGTERM}) {
+        for (Stop stop : {Decoded, TemporaryWritten, Signed, Replaced}) {
+            SCOPED_TRACE(std::to_string(sig) + " at step " + std::to_string(int(stop)));
+            testsupport::TempDir tmp;
+            const pid_t child = ::fork();
+            if (child == 0) {
+                ::setenv("TMPDIR", tmp.path().c_str(), 1);
+                slidebank::db::RemoveWorkingFoldersOnTermination();
+                DatabaseComp rawDb;
+                if (rawDb.OpenDatabase(raw.string(), rawDb.DefaultPassword(), true, false) != 1)
+                    ::_exit(4);
+                slidebank::decode::DecodeCopy copy(rawDb, target);
+                slidebank::decode::PrepareSetupTables(copy.Db(), rawDb);
+                slidebank::decode::WriteDecoding(
+                    copy.Db(),
+                    {"Slide", {"S01", "S02", "S03"}, {"a", "b", "a"}, "u", DecodeMoment()});
+                if (stop == Decoded)
+                    ::raise(sig);
+                copy.Finish(nullptr, [&](slidebank::db::WriteBackStep step) {
+                    if (int(step) + 1 == int(stop))
+                        ::raise(sig);
+                });
+                ::_exit(3);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+            if (stop == Replaced)
+                EXPECT_EQ(dbtest::Sqlite3(target, "SELECT group_concat(Decoded_Slide) FROM DECODE"),
+                          "a,b,a\n");
+            else
+                EXPECT_FALSE(fs::exists(target));
+            if (sig == SIGKILL)
+                slidebank::db::RemoveStaleWorkingFolders(tmp.path());
+            EXPECT_EQ(Leftovers(src.path()), std::vector<std::string>{});
+            EXPECT_EQ(Leftovers(tmp.path()), std::vector<std::string>{});
+            fs::remove(target);
+        }
+    }
+    EXPECT_EQ(testsupport::readFile(raw), rawBytes);
 }
 
 } // namespace decodetest

@@ -220,15 +220,14 @@ TEST(DecodeCommand, EngineErrorWhileWritingRemovesTheCopy) {
     ScriptedDecode script(std::vector<std::string>{"a", "b", "a"});
     const auto scripted = Tfrm_Viewer::RunDecoderDialog;
     Tfrm_Viewer::RunDecoderDialog = [&](Tfrm_Decoder& dialog) {
-        // The dose list is the last thing written: the engine refuses it.
-        f.viewer->ActiveDatabase->Db.EngineDatabase()->Exec(
-            "CREATE TRIGGER refuse_doses BEFORE UPDATE ON SETUP BEGIN SELECT RAISE(ABORT, "
-            "'dose list refused'); END");
+        // The copy, not yet in a window, refuses every write.
+        EXPECT_TRUE(f.viewer->OpenDatabases.isEmpty());
+        f.viewer->DecodingDatabase->EngineDatabase()->Exec("PRAGMA query_only = ON");
         return scripted(dialog);
     };
     f.viewer->Decode1Click();
     ASSERT_EQ(f.boxes.Shown().size(), 1u);
-    EXPECT_NE(f.boxes.Shown()[0].text.find("dose list refused"), std::string::npos);
+    EXPECT_NE(f.boxes.Shown()[0].text.find("readonly"), std::string::npos);
     EXPECT_EQ(f.boxes.Shown()[0].flags, 0x2010u);
     EXPECT_TRUE(f.viewer->OpenDatabases.isEmpty());
     EXPECT_FALSE(GetWaitMessage()->isVisible());

@@ -5,6 +5,7 @@
 
 #include "forms/Tfrm_SelectDataset.h"
 #include "mainwin_fixture.h"
+#include "platform/replacement_file.h"
 
 #include <gtest/gtest.h>
 
@@ -192,7 +193,7 @@ TEST(FileCommands, MergeDatabases) {
     // The target may not be a database that is open.
     dialogs.ticks = {1, 0};
     dialogs.saveAnswer = Q(a);
-    f.boxes.Answer(kYes).Answer(kYes);
+    f.boxes.Answer(kYes).Answer(kYes).Answer(kYes);
     f.viewer->MergeDatabases1Click();
     EXPECT_EQ(dialogs.offered, (QStringList{Q(a), Q(b)}));
     EXPECT_TRUE(dialogs.orderButtons);
@@ -201,13 +202,27 @@ TEST(FileCommands, MergeDatabases) {
     EXPECT_TRUE(testsupport::readFile(a) == aBytes);
     EXPECT_EQ(f.viewer->OpenDatabases.size(), 3);
 
+    // Both samples name their slides S01 and S02: the merge asks first,
+    // and No ends it before anything is written.
     dialogs.saveAnswer = Q(f.dir / "merged");
-    f.boxes.Answer(kYes);
+    const fs::path merged = f.dir / "merged.qdb";
+    f.boxes.Answer(kYes).Answer(kNo);
     f.viewer->MergeDatabases1Click();
-    const auto question = f.boxes.Shown()[f.boxes.Shown().size() - 1];
+    EXPECT_EQ(f.boxes.Shown().back().text,
+              "These slide names occur in more than one of the databases:\nS01, S02\n\nTheir "
+              "cells will be merged under the same slide names.  Merge anyway?");
+    EXPECT_EQ(f.boxes.Shown().back().flags, 0x2024u);
+    EXPECT_FALSE(fs::exists(merged));
+    EXPECT_EQ(f.viewer->OpenDatabases.size(), 3);
+
+    f.boxes.Answer(kYes).Answer(kYes);
+    f.viewer->MergeDatabases1Click();
+    const auto question = f.boxes.Shown()[f.boxes.Shown().size() - 2];
     EXPECT_EQ(question.text, "Are you sure you want to merge the following databases:\n" +
                                  a.string() + "\n" + b.string() + "?");
-    const fs::path merged = f.dir / "merged.qdb";
+    // Files the program makes follow the user's file-creation mask.
+    EXPECT_EQ(fs::status(merged).permissions(),
+              fs::perms(platform::DefaultNewFileMode()) & fs::perms::all);
     ASSERT_EQ(f.viewer->OpenDatabases.size(), 2);
     ASSERT_NE(f.viewer->ActiveDatabase, nullptr);
     EXPECT_EQ(f.viewer->ActiveDatabase->FilePath(), Q(merged));
@@ -222,6 +237,8 @@ TEST(FileCommands, MergeDatabases) {
     const auto countB = testsupport::run({"sqlite3", b.string(), "SELECT COUNT(*) FROM DATA;"});
     EXPECT_EQ(rows.out, std::to_string(std::stoi(countA.out) + std::stoi(countB.out)) +
                             "|MERGING DATABASES - a_RAW.qdb;b_RAW.qdb\n");
+    // The merged file was whole and signed before its window opened.
+    EXPECT_TRUE(f.crypt.VerifyFile(merged));
     f.viewer->CloseDatabase1Click();
     EXPECT_TRUE(f.crypt.VerifyFile(merged));
     EXPECT_EQ(f.boxes.Unanswered(), 0);

@@ -6,6 +6,10 @@
 #include "forms/Tfrm_Viewer.h"
 #include "forms/Tfrm_printsetup.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QPrinterInfo>
+
 #include "platform/msgbox_script.h"
 
 #include <QApplication>
@@ -148,6 +152,21 @@ TEST(ImagePrint, MemoryLimitAndCancel) {
     f.grid.PrintImages("x");
     EXPECT_EQ(boxes.Shown().size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(f.pdf));
+}
+
+// An account without a Documents folder prints into its home folder, which
+// exists, rather than into a folder the PDF cannot be written to.
+TEST(PrintSetup, PdfPrintoutGoesToAFolderThatExists) {
+    if (!QPrinterInfo::availablePrinters().isEmpty())
+        GTEST_SKIP() << "a printer is installed: no PDF printout is proposed";
+    testsupport::TempDir home;
+    testsupport::ScopedEnv env("HOME", home.path().string());
+    testsupport::ScopedEnv config("XDG_CONFIG_HOME", (home / ".config").string());
+    Tfrm_printsetup dialog;
+    const QFileInfo target(dialog.GetPrinter()->outputFileName());
+    EXPECT_EQ(target.fileName(), "Slidebank Images.pdf");
+    EXPECT_TRUE(target.dir().exists()) << target.filePath().toStdString();
+    EXPECT_EQ(target.absolutePath().toStdString(), home.path().string());
 }
 
 TEST(PrintSetup, LimitsPagesAndSettings) {

@@ -214,6 +214,27 @@ TEST(DatabaseWindow, ClosingAModifiedDatabaseWritesItBackSigned) {
     EXPECT_EQ(readFile(untouched), untouchedBytes) << "an unmodified file is left as it was";
 }
 
+// Audit entries and session records written while the database is open
+// show in their tabs as soon as the tab is looked at again.
+TEST(DatabaseWindow, TabsShowRowsWrittenDuringTheSession) {
+    ViewerFixture f;
+    Tfrm_DatabaseComp* w = openFile(f, f.Sample("session_DECODED.qdb"));
+    ASSERT_NE(w, nullptr);
+    QTableView* audit = w->GridOf("DATA_AUDIT");
+    ASSERT_NE(audit, nullptr);
+    const int before = audit->model()->rowCount();
+    w->Db.AppendRecord("DATA_AUDIT", {"Data_ID", "Cell_ID", "Action", "Reason"},
+                       {std::to_string(before + 1), "1", "EXCLUDED", "bubble in gel"});
+    w->Db.AppendRecord("SYSTEM_AUDIT", {"System_ID", "Data_Audit"}, {"99", "Written today"});
+    w->Page_Database->setCurrentWidget(w->TabOf("DATA_AUDIT"));
+    EXPECT_EQ(audit->model()->rowCount(), before + 1);
+    EXPECT_EQ(audit->model()->index(before, 2).data().toString(), "EXCLUDED");
+    w->Page_Database->setCurrentWidget(w->TabOf("SYSTEM_AUDIT"));
+    ASSERT_FALSE(w->AuditMemos.isEmpty());
+    EXPECT_TRUE(w->AuditMemos.first()->toPlainText().endsWith("Written today"))
+        << w->AuditMemos.first()->toPlainText().toStdString();
+}
+
 TEST(DatabaseWindow, ReadOnlyFilesAreNeverWritten) {
     ViewerFixture f;
     const auto raw = f.Sample("run_RAW.qdb");

@@ -6,6 +6,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QTabWidget>
@@ -313,6 +314,31 @@ TEST(Viewer, HelpLaunchesTheBuiltManual) {
          {"Opening databases", "Signatures and record checks", "Tables and cell images", "Datasets",
           "Histograms and bar charts", "Printing", "The audit trail", "Settings"})
         EXPECT_NE(text.out.find(heading), std::string::npos) << heading;
+
+    // Every command of the menus has its paragraph.
+    const QString flat = QString::fromStdString(text.out).simplified();
+    int commands = 0;
+    std::function<void(QMenu*)> visit = [&](QMenu* menu) {
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator() || action->objectName().isEmpty())
+                continue;
+            if (action->menu() != nullptr && action->menu() != menu)
+                visit(action->menu());
+            QString command = action->text().remove('&');
+            command.remove("...");
+            if (action->menu() == nullptr) {
+                ++commands;
+                EXPECT_TRUE(flat.contains(command)) << command.toStdString();
+            }
+        }
+    };
+    for (QAction* top : f.viewer->menuBar()->actions()) {
+        if (top->menu() != nullptr)
+            visit(top->menu());
+        else
+            EXPECT_TRUE(flat.contains(top->text().remove('&'))) << top->text().toStdString();
+    }
+    EXPECT_GE(commands, 18);
 }
 
 TEST(Viewer, AboutShowsTheSameBoxEveryTime) {

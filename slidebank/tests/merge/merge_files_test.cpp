@@ -2,8 +2,13 @@
 
 #include "core/db/file_kind.h"
 #include "core/db/integrity_bridge.h"
+#include "core/db/working_folders.h"
 #include "db_test_support.h"
 #include "integrity_test_util.h"
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -75,15 +80,14 @@ protected:
         options.progress = [this](int p) { positions.push_back(p); };
         options.user = "merger";
         options.now = {2026, 3, 7, 9, 5, 4};
-        slidebank::merge::MergeTarget target{
-            [this](const std::string& path) -> slidebank::db::DatabaseComp* {
-                target_ = std::make_unique<slidebank::db::DatabaseComp>(services);
-                return target_->OpenDatabase(path, "", false, false) == 1 ? target_.get() : nullptr;
-            },
-            [this] {
-                ++closes;
-                target_->CloseDatabase();
-            }};
+        slidebank::merge::MergeTarget target;
+        target.signer = services.signer;
+        target.hook = hook;
+        target.open = [this](const std::string& path) -> slidebank::db::DatabaseComp* {
+            target_ = std::make_unique<slidebank::db::DatabaseComp>(services);
+            return target_->OpenDatabase(path, password, false, false) == 1 ? target_.get()
+                                                                            : nullptr;
+        };
         return slidebank::merge::MergeDatabaseFiles(newFile.string(), chosen, std::move(options),
                                                     target, error);
     }
@@ -103,7 +107,8 @@ protected:
     std::unique_ptr<slidebank::db::DatabaseComp> target_;
     std::vector<int> positions;
     std::string error;
-    int closes = 0;
+    std::string password; // what the finished file is opened with
+    std::function<void(slidebank::merge::MergeStep)> hook;
 };
 
 // The new file starts as the first database; each further database's
@@ -166,6 +171,8 @@ TEST_F(Merge, NoRecordIsSkipped) {
     ASSERT_TRUE(merge({open(a), open(unordered)})) << error;
     EXPECT_EQ(keys("DATA", "ID"), "5,6,7,8,9,10,11,12,13,14,1,2,4,3\n");
     target_->CloseDatabase();
+    target_.reset();
+    fs::remove(newFile);
 
     std::string schema = kAuditedSchema;
     schema.replace(schema.find("CREATE UNIQUE INDEX \"DATA.PrimaryKey\" ON DATA (ID);"),
@@ -176,7 +183,7 @@ TEST_F(Merge, NoRecordIsSkipped) {
     EXPECT_NE(error.find("DATA"), std::string::npos) << error;
     EXPECT_NE(error.find("T.qdb"), std::string::npos) << error;
     EXPECT_FALSE(fs::exists(newFile));
-    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(target_, nullptr);
 }
 
 TEST_F(Merge, DifferentTableListsAreRefused) {
@@ -211,8 +218,8 @@ TEST_F(Merge, WithoutAuditNamesUniteWithoutARecord) {
     EXPECT_EQ(sql("SELECT ID, Session FROM DATA ORDER BY rowid;"), "2|2\n3|3\n1|1\n");
 }
 
-// A failure half-way leaves no file: the transaction is rolled back, the
-// new database closed and its file removed.
+// A failure half-way leaves no file: the merge is built in a private
+// folder, and nothing reaches the new file's folder.
 TEST_F(Merge, InjectedFailureLeavesNoFile) {
     slidebank::merge::MergeOptions options;
     options.afterTable = [](const std::string& table) {
@@ -222,7 +229,7 @@ TEST_F(Merge, InjectedFailureLeavesNoFile) {
     EXPECT_FALSE(merge({open(make("A.qdb", kRowsA)), open(make("B.qdb", kRowsB))}, options));
     EXPECT_EQ(error, "disk full");
     EXPECT_FALSE(fs::exists(newFile));
-    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(target_, nullptr);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }
 
@@ -264,6 +271,7 @@ TEST_F(Merge, ResultVerifiesAfterCloseAndKeepsThePassword) {
         chosen.push_back({file.string(), sources.back()->WorkingFile(), {}, {}});
         sources.back()->GetTableNames(chosen.back().tables);
     }
+    password = "s3cret";
     ASSERT_TRUE(merge(chosen)) << error;
     const std::string cells = sql("SELECT COUNT(*) FROM DATA;");
     target_->SetModified();
@@ -283,6 +291,7 @@ TEST_F(Merge, TwoCopiesOfTheAccessFixture) {
     const fs::path fixture = testsupport::testData("jet/assay_small.qdb");
     const fs::path copy = dir / "assay_small_2.qdb";
     fs::copy_file(fixture, copy);
+    password = "morsand";
     ASSERT_TRUE(merge({open(fixture), open(copy)})) << error;
     EXPECT_EQ(sql("SELECT COUNT(*), MIN(ID), MAX(ID) FROM DATA;"), "200|1|200\n");
     EXPECT_EQ(sql("SELECT ID FROM DATA ORDER BY rowid LIMIT 1;"), "101\n");
@@ -297,6 +306,72 @@ TEST_F(Merge, TwoCopiesOfTheAccessFixture) {
     slidebank::db::DatabaseComp again;
     EXPECT_EQ(again.OpenDatabase(newFile.string(), "", true, false), 0);
     EXPECT_EQ(again.OpenDatabase(newFile.string(), "morsand", true, false), 1);
+}
+
+// Files in a folder whose names start with the prefix.
+std::vector<std::string> Named(const fs::path& folder, const std::string& prefix) {
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().string().rfind(prefix, 0) == 0)
+            found.push_back(e.path().filename().string());
+    return found;
+}
+
+// A merge stopped at any step of writing its result, by SIGKILL or by a
+// termination signal, leaves the old file at the new file's name or the
+// whole signed merge, never part of one. A termination signal takes the
+// hidden temporary file and the private folders with it; after a kill the
+// next start removes them.
+TEST_F(Merge, InterruptedAtEachStepLeavesTheOldFileOrTheWholeMerge) {
+    using slidebank::merge::MergeStep;
+    integrity_test::Reports reports;
+    slidebank::TCryptUtility crypt = integrity_test::MakeUtility(reports);
+    slidebank::db::CryptFileSigner signer(crypt);
+    services.signer = &signer;
+    const fs::path a = make("A.qdb", kRowsA), b = make("B.qdb", kRowsB);
+    for (int sig : {SIGKILL, SIGTERM}) {
+        for (MergeStep stop : {MergeStep::Merged, MergeStep::TemporaryWritten, MergeStep::Signed,
+                               MergeStep::Replaced}) {
+            SCOPED_TRACE(std::to_string(sig) + " at step " + std::to_string(int(stop)));
+            testsupport::TempDir tmp;
+            testsupport::writeFile(newFile, "the file that was here");
+            const pid_t child = ::fork();
+            if (child == 0) {
+                ::setenv("TMPDIR", tmp.path().c_str(), 1);
+                slidebank::db::RemoveWorkingFoldersOnTermination();
+                hook = [stop, sig](MergeStep step) {
+                    if (step == stop)
+                        ::raise(sig);
+                };
+                // Opened here: the working copies are the child's own.
+                merge({open(a), open(b)});
+                ::_exit(3);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+
+            if (stop == MergeStep::Replaced) {
+                EXPECT_TRUE(crypt.VerifyFile(newFile));
+                slidebank::db::DatabaseComp merged;
+                ASSERT_EQ(merged.OpenDatabase(newFile.string(), "", true, false), 1);
+                EXPECT_EQ(dbtest::Sqlite3(merged.WorkingFile(), "SELECT COUNT(*) FROM DATA;"),
+                          "14\n");
+            } else {
+                EXPECT_EQ(testsupport::readFile(newFile), "the file that was here");
+            }
+            if (sig == SIGKILL) {
+                const bool writing =
+                    stop == MergeStep::TemporaryWritten || stop == MergeStep::Signed;
+                EXPECT_EQ(Named(dir.path(), ".merged.qdb.").size(), writing ? 1u : 0u);
+                slidebank::db::RemoveStaleWorkingFolders(tmp.path());
+            }
+            EXPECT_EQ(Named(dir.path(), "."), std::vector<std::string>{});
+            EXPECT_EQ(Named(tmp.path(), slidebank::db::kWorkingFolderPrefix),
+                      std::vector<std::string>{});
+        }
+    }
+    EXPECT_EQ(dbtest::Sqlite3(dir / "A.qdb", "SELECT COUNT(*) FROM DATA;"), "10\n");
 }
 
 } // namespace mergetest

@@ -1,6 +1,8 @@
 #include "core/db/working_copy.h"
 #include "core/db/working_folders.h"
+#include "platform/replacement_file.h"
 
+#include <csignal>
 #include <fstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -90,6 +92,61 @@ TEST(WorkingFolders, StaleFoldersOfEndedProcessesAreRemoved) {
     EXPECT_TRUE(fs::exists(tmp / "target" / "work.db"));
     EXPECT_TRUE(fs::is_symlink(tmp / "slidebank-db-link"));
     EXPECT_EQ(RemoveStaleWorkingFolders(tmp / "missing"), 0);
+}
+
+// Hidden names in a folder.
+std::vector<std::string> Hidden(const fs::path& folder) {
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().string().front() == '.')
+            found.push_back(e.path().filename().string());
+    return found;
+}
+
+// Every hidden replacement file (the export's, the write-back's, the
+// signature's) goes with a termination signal; one left by SIGKILL goes at
+// the next start, with its process's ledger. A name in a stale ledger is
+// removed only while it is a hidden regular file of this user.
+TEST(WorkingFolders, HiddenReplacementFilesDoNotOutliveTheirProcess) {
+    testsupport::TempDir files;
+    for (int sig : {SIGTERM, SIGHUP, SIGKILL}) {
+        testsupport::TempDir tmp;
+        const fs::path target = files / "export.mdb";
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::setenv("TMPDIR", tmp.path().c_str(), 1);
+            RemoveWorkingFoldersOnTermination();
+            platform::ReplacementFile temp(target, 0644);
+            const std::string data(1 << 20, 'x');
+            if (!temp.ok() || !temp.Write(data.data(), data.size()))
+                ::_exit(4);
+            ::raise(sig);
+            ::_exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        EXPECT_EQ(Hidden(files.path()).size(), sig == SIGKILL ? 1u : 0u) << sig;
+        EXPECT_EQ(RemoveStaleWorkingFolders(tmp.path()), sig == SIGKILL ? 1 : 0) << sig;
+        EXPECT_EQ(Hidden(files.path()), std::vector<std::string>{}) << sig;
+        EXPECT_TRUE(fs::is_empty(tmp.path())) << sig;
+        EXPECT_FALSE(fs::exists(target));
+    }
+
+    // A stale ledger naming what this process would never have made.
+    testsupport::TempDir tmp;
+    const fs::path ledger = tmp / "slidebank-db-ledger";
+    MakeFolder(ledger, std::to_string(EndedProcess()) + " 4242\n");
+    std::ofstream(files / "visible.qdb") << "data";
+    fs::create_directory(files / ".folder");
+    std::ofstream(files / ".real") << "data";
+    fs::create_symlink(files / ".real", files / ".link");
+    int n = 0;
+    for (const char* name : {"visible.qdb", ".folder", ".link"})
+        std::ofstream(ledger / ("temporary-" + std::to_string(++n))) << (files / name).string();
+    EXPECT_EQ(RemoveStaleWorkingFolders(tmp.path()), 1);
+    for (const char* name : {"visible.qdb", ".folder", ".link", ".real"})
+        EXPECT_TRUE(fs::exists(fs::symlink_status(files / name))) << name;
 }
 
 } // namespace working_folders_test

@@ -20,6 +20,9 @@ public:
 
     bool ok() const { return fd_ >= 0; }
     int fd() const { return fd_; }
+    // The temporary file, until Commit renames it (for a step that works on
+    // it by name, such as signing it).
+    const std::string& temporaryPath() const { return tempPath_; }
     bool Write(const void* data, std::size_t size);
     // Flushes the data, renames the file over the target and flushes the
     // folder; false (errno set) when any step fails, the target then untouched.
@@ -31,6 +34,16 @@ private:
     int fd_ = -1;
     bool committed_ = false;
 };
+
+// Told of each temporary file a replacement file makes, once it exists, and
+// of its end (renamed over the target or removed), so that a program can
+// remove what a termination signal or a kill leaves behind. Set once, early;
+// a null function is not called.
+struct TemporaryFileWatch {
+    void (*made)(const std::filesystem::path& temporary) = nullptr;
+    void (*ended)(const std::filesystem::path& temporary) = nullptr;
+};
+void WatchTemporaryFiles(TemporaryFileWatch watch);
 
 // This process's file-creation mask (umask), read without changing it.
 mode_t FileCreationMask();

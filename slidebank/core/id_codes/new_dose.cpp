@@ -1,8 +1,8 @@
-#include "core/decoding/new_dose.h"
+#include "core/id_codes/new_dose.h"
 
-#include "core/decoding/text_case.h"
+#include "core/id_codes/text_case.h"
 
-namespace slidebank::decoding {
+namespace slidebank::id_codes {
 
 std::string NewDoseModel::DoseText() const {
     switch (option) {
@@ -36,4 +36,4 @@ std::vector<std::string> NewDoseModel::OkayRefusals(const DoseCheck& isDoseUnuse
     return refusals;
 }
 
-} // namespace slidebank::decoding
+} // namespace slidebank::id_codes

@@ -4,7 +4,7 @@
 // ... for each ID, in one transaction, on a copy of the same file, in the
 // same run (target: at most 2 times the shell).
 #include "core/db/database_comp.h"
-#include "core/decoding/slide_id_edit.h"
+#include "core/id_codes/slide_id_edit.h"
 
 #include "assay_bench_support.h"
 
@@ -37,22 +37,22 @@ void BM_EditSlideIds(benchmark::State& state) {
         state.SkipWithError("the database does not open");
         return;
     }
-    const auto where = slidebank::decoding::FindSlideIdSource(database, "DATA", "SETUP");
+    const auto where = slidebank::id_codes::FindSlideIdSource(database, "DATA", "SETUP");
     int round = 0;
     std::size_t entries = 0;
     // Every ID gets a new slide name, different in each round.
     auto once = [&] {
-        slidebank::decoding::SlideIdList ids =
-            slidebank::decoding::GatherSlideIds(*database.EngineDatabase(), where);
+        slidebank::id_codes::SlideIdList ids =
+            slidebank::id_codes::GatherSlideIds(*database.EngineDatabase(), where);
         entries = ids.Size();
         ++round;
         for (std::size_t i = 0; i < ids.Size(); ++i)
             ids.Change(
                 i, {"R" + std::to_string(round) + "_" + ids.Old(i).slide, ids.Old(i).replicate});
-        slidebank::decoding::SlideIdChange change;
+        slidebank::id_codes::SlideIdChange change;
         change.user = "bench";
         const auto start = std::chrono::steady_clock::now();
-        slidebank::decoding::ApplySlideIdChanges(database, where, ids, change);
+        slidebank::id_codes::ApplySlideIdChanges(database, where, ids, change);
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
     for (auto _ : state)

@@ -2,7 +2,7 @@
 #include "forms/Tfrm_AssignIDs.h"
 #include "forms/Tfrm_NewDose.h"
 
-#include "core/decoding/dose_ids.h"
+#include "core/id_codes/dose_ids.h"
 
 #include "platform/msgbox_script.h"
 #include "testsupport/testsupport.h"
@@ -19,7 +19,7 @@
 
 namespace dosedialogsguitest {
 
-using slidebank::decoding::kUnassigned;
+using slidebank::id_codes::kUnassigned;
 using Names = std::vector<std::string>;
 
 class NewDoseForm : public testing::Test {
@@ -27,7 +27,7 @@ protected:
     void SetUp() override {
         std::filesystem::remove(dialog.UnitsFile());
         dialog.IsDoseUnused = [this](const std::string& d) {
-            return slidebank::decoding::IsDoseUnused(assignments, d);
+            return slidebank::id_codes::IsDoseUnused(assignments, d);
         };
     }
     // Shows the dialog as the decoder does, with the boxes filled.

@@ -1,4 +1,4 @@
-#include "core/decoding/slide_id_edit.h"
+#include "core/id_codes/slide_id_edit.h"
 
 #include "core/db/db_error.h"
 #include "core/db/sql_text.h"
@@ -7,7 +7,7 @@
 
 #include <unordered_set>
 
-namespace slidebank::decoding {
+namespace slidebank::id_codes {
 
 namespace {
 
@@ -171,4 +171,4 @@ std::string ApplySlideIdChanges(db::DatabaseComp& database, const SlideIdSource&
     return names;
 }
 
-} // namespace slidebank::decoding
+} // namespace slidebank::id_codes

@@ -5,13 +5,13 @@
 #pragma once
 
 #include "core/db/database_comp.h"
-#include "core/decoding/slide_ids.h"
+#include "core/id_codes/slide_ids.h"
 #include "core/value/variant.h"
 
 #include <functional>
 #include <string>
 
-namespace slidebank::decoding {
+namespace slidebank::id_codes {
 
 // Where a database keeps its slide IDs.
 struct SlideIdSource {
@@ -45,4 +45,4 @@ struct SlideIdChange {
 std::string ApplySlideIdChanges(db::DatabaseComp& database, const SlideIdSource& source,
                                 const SlideIdList& ids, const SlideIdChange& change);
 
-} // namespace slidebank::decoding
+} // namespace slidebank::id_codes

@@ -1,10 +1,10 @@
-#include "core/decoding/assign_ids.h"
+#include "core/id_codes/assign_ids.h"
 
-#include "core/decoding/text_case.h"
+#include "core/id_codes/text_case.h"
 
 #include <algorithm>
 
-namespace slidebank::decoding {
+namespace slidebank::id_codes {
 
 void AssignIdsModel::Setup(NameList& codedNames, NameList& assignments, bool edit,
                            const std::string& dose) {
@@ -65,4 +65,4 @@ bool AssignIdsModel::Okay() {
     return any;
 }
 
-} // namespace slidebank::decoding
+} // namespace slidebank::id_codes

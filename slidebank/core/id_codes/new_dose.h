@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace slidebank::decoding {
+namespace slidebank::id_codes {
 
 inline constexpr const char* kNewDoseCaption = "Enter DoseID";
 inline constexpr const char* kSelectUnits = "Please select dose Units";
@@ -44,4 +44,4 @@ public:
     std::vector<std::string> OkayRefusals(const DoseCheck& isDoseUnused) const;
 };
 
-} // namespace slidebank::decoding
+} // namespace slidebank::id_codes

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace slidebank::decoding {
+namespace slidebank::id_codes {
 
 inline constexpr const char* kUnassigned = "Unassigned";
 
@@ -17,4 +17,4 @@ using NameList = std::vector<std::string>;
 // differ only in case would merge there: such a dose counts as used.
 bool IsDoseUnused(const NameList& assignments, const std::string& dose);
 
-} // namespace slidebank::decoding
+} // namespace slidebank::id_codes

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace slidebank::decoding {
+namespace slidebank::id_codes {
 
 // The lower-case form used for every comparison below.
 std::string FoldCase(std::string_view text);
@@ -23,4 +23,4 @@ std::string SortKey(std::string_view text);
 // The first entry equal to `text` without case, or -1.
 int IndexOfText(const std::vector<std::string>& list, std::string_view text);
 
-} // namespace slidebank::decoding
+} // namespace slidebank::id_codes

@@ -1,8 +1,8 @@
-#include "core/decoding/text_case.h"
+#include "core/id_codes/text_case.h"
 
 #include <array>
 
-namespace slidebank::decoding {
+namespace slidebank::id_codes {
 
 namespace {
 
@@ -104,4 +104,4 @@ int IndexOfText(const std::vector<std::string>& list, std::string_view text) {
     return -1;
 }
 
-} // namespace slidebank::decoding
+} // namespace slidebank::id_codes

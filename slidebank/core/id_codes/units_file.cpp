@@ -1,4 +1,4 @@
-#include "core/decoding/units_file.h"
+#include "core/id_codes/units_file.h"
 
 #include "platform/codepage.h"
 
@@ -7,7 +7,7 @@
 #include <system_error>
 #include <unistd.h>
 
-namespace slidebank::decoding {
+namespace slidebank::id_codes {
 
 namespace {
 
@@ -107,4 +107,4 @@ bool SaveUnitsFile(const std::filesystem::path& file, const std::vector<std::str
     return true;
 }
 
-} // namespace slidebank::decoding
+} // namespace slidebank::id_codes

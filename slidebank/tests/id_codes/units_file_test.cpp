@@ -1,4 +1,4 @@
-#include "core/decoding/units_file.h"
+#include "core/id_codes/units_file.h"
 
 #include "userutility/userutility.h"
 
@@ -10,9 +10,9 @@
 
 namespace unitsfiletest {
 
-using slidebank::decoding::LoadUnitsFile;
-using slidebank::decoding::SaveUnitsFile;
-using slidebank::decoding::UnitsFilePath;
+using slidebank::id_codes::LoadUnitsFile;
+using slidebank::id_codes::SaveUnitsFile;
+using slidebank::id_codes::UnitsFilePath;
 using Units = std::vector<std::string>;
 
 Units ReadBytes(const testsupport::TempDir& dir, const std::string& bytes) {

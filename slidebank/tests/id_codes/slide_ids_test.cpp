@@ -1,15 +1,15 @@
 // The slide-ID editor's rules and its change of a generated assay database,
 // judged by the sqlite3 shell on the file the engine works on.
 #include "core/db/db_error.h"
-#include "core/decoding/slide_id_edit.h"
-#include "core/decoding/slide_ids.h"
+#include "core/id_codes/slide_id_edit.h"
+#include "core/id_codes/slide_ids.h"
 #include "records_fixture.h"
 
 #include <gtest/gtest.h>
 
 namespace slideidstest {
 
-using namespace slidebank::decoding;
+using namespace slidebank::id_codes;
 using Names = std::vector<std::string>;
 
 TEST(SlideIds, NamingKeyIsTheFirstColumnInTableOrder) {

@@ -3,12 +3,12 @@
 // decoder's assignments.
 #pragma once
 
-#include "core/decoding/dose_ids.h"
+#include "core/id_codes/dose_ids.h"
 
 #include <string>
 #include <vector>
 
-namespace slidebank::decoding {
+namespace slidebank::id_codes {
 
 inline constexpr const char* kAssignCaption = "Assign IDs";
 inline constexpr const char* kAssignNothingTicked =
@@ -50,4 +50,4 @@ private:
     std::vector<bool> ticks_;
 };
 
-} // namespace slidebank::decoding
+} // namespace slidebank::id_codes

@@ -1,10 +1,10 @@
-#include "core/decoding/slide_ids.h"
+#include "core/id_codes/slide_ids.h"
 
-#include "core/decoding/text_case.h"
+#include "core/id_codes/text_case.h"
 
 #include <algorithm>
 
-namespace slidebank::decoding {
+namespace slidebank::id_codes {
 
 std::string NotACodedNameQuestion(const std::string& slide) {
     return "The slide '" + slide +
@@ -101,4 +101,4 @@ std::string UpdateIdRefusal(const std::string& slide, const std::string& replica
     return "";
 }
 
-} // namespace slidebank::decoding
+} // namespace slidebank::id_codes

@@ -1,14 +1,14 @@
 // The rules of the new-dose and assign-IDs dialogs, on their models.
-#include "core/decoding/assign_ids.h"
-#include "core/decoding/dose_ids.h"
-#include "core/decoding/new_dose.h"
-#include "core/decoding/text_case.h"
+#include "core/id_codes/assign_ids.h"
+#include "core/id_codes/dose_ids.h"
+#include "core/id_codes/new_dose.h"
+#include "core/id_codes/text_case.h"
 
 #include <gtest/gtest.h>
 
 namespace dosedialogstest {
 
-using namespace slidebank::decoding;
+using namespace slidebank::id_codes;
 using Names = std::vector<std::string>;
 
 TEST(DecodingTextCase, FoldsTheLettersOfWindows1252Only) {

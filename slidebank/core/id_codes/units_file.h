@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace slidebank::decoding {
+namespace slidebank::id_codes {
 
 // "<user application data>/Tarvine Dodizov/Slidebank/Units.ini".
 std::filesystem::path UnitsFilePath(const std::filesystem::path& userAppDataDir);
@@ -31,4 +31,4 @@ bool LoadUnitsFile(const std::filesystem::path& file, std::vector<std::string>& 
 // leaves the previous list in place. False when it could not be written.
 bool SaveUnitsFile(const std::filesystem::path& file, const std::vector<std::string>& units);
 
-} // namespace slidebank::decoding
+} // namespace slidebank::id_codes

@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace slidebank::decoding {
+namespace slidebank::id_codes {
 
 inline constexpr const char* kEditSlideIdsCaption = "Edit SlideIDs";
 inline constexpr const char* kUnchanged = "Unchanged";
@@ -96,4 +96,4 @@ private:
 std::string UpdateIdRefusal(const std::string& slide, const std::string& replicate,
                             bool replicateShown);
 
-} // namespace slidebank::decoding
+} // namespace slidebank::id_codes
