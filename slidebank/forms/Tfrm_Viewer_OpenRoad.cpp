@@ -14,7 +14,7 @@
 
 #include "core/db/integrity_bridge.h"
 #include "core/integrity/crypt_utility.h"
-#include "core/integrity/record_checksums.h"
+#include "core/openroad/failed_signature.h"
 #include "core/openroad/open_rules.h"
 #include "editcell/TfrmEditCell.h"
 #include "forms/DatabaseServices.h"
@@ -136,18 +136,15 @@ bool Tfrm_Viewer::OpenDatabase(const QString& path) {
     window->Db.OnBeforeMessage = nullptr;
 
     const bool signatureFailed = !plain && (!signature || !signature->Verified());
-    if (signatureFailed && window->Db.TableExists("DATA_AUDIT") &&
-        window->Db.TableExists("SYSTEM_AUDIT")) {
+    if (signatureFailed) {
         slidebank::DataHashAlgorithm hash;
         slidebank::db::DatabaseChecksumSource tables(window->Db);
-        bool verified = false;
+        slidebank::RecordCheckFindings findings;
         {
             WaitWindowProgress progress;
-            verified = slidebank::VerifyRecordChecksums(tables, hash, &progress).ok;
+            findings = slidebank::CheckRecordsAfterFailedSignature(tables, hash, &progress);
         }
-        if (!verified &&
-            message("This database may have been tampered with since signature verifications "
-                    "have failed. Open anyway?",
+        if (message(QString::fromStdString(slidebank::FailedSignatureQuestion(findings)),
                     "Tarvine Slidebank", kExclamationYesNo) == kNo) {
             window->CloseDatabase();
             delete window;

@@ -8,6 +8,7 @@
 
 #include <QTableView>
 #include <filesystem>
+#include <sqlite3.h>
 
 namespace decodegui {
 
@@ -221,6 +222,10 @@ TEST(DecodeCommand, EngineErrorWhileWritingRemovesTheCopy) {
     const auto scripted = Tfrm_Viewer::RunDecoderDialog;
     Tfrm_Viewer::RunDecoderDialog = [&](Tfrm_Decoder& dialog) {
         // The dose list is the last thing written: the engine refuses it.
+        // Assay files never run their triggers: this one is let run to make
+        // the engine refuse the change.
+        sqlite3_db_config(f.viewer->ActiveDatabase->Db.EngineDatabase()->Handle(),
+                          SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, nullptr);
         f.viewer->ActiveDatabase->Db.EngineDatabase()->Exec(
             "CREATE TRIGGER refuse_doses BEFORE UPDATE ON SETUP BEGIN SELECT RAISE(ABORT, "
             "'dose list refused'); END");
