@@ -6,6 +6,7 @@
 #include "core/db/jet_import.h"
 #include "core/db/password_verifier.h"
 #include "core/db/sql_text.h"
+#include "platform/msgbox.h"
 
 #include <algorithm>
 #include <charconv>
@@ -17,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kStopOk = 0x2010;
+constexpr int kStopOk = MB_TASKMODAL | MB_ICONSTOP | MB_OK;
 const std::string kCaptionPrefix = "Database Open: ";
 
 std::vector<std::string> SplitList(const std::string& list) {
