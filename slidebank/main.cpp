@@ -74,7 +74,21 @@ int main(int argc, char** argv) {
             });
         CryptUtility = &crypt;
 
-        viewer.ShowAndOpen(QString::fromLocal8Bit(options.file.c_str()));
+        if (options.quitWhenShown) {
+            // Nobody is there to answer: each box goes to standard error and
+            // counts as backed out of, so the run ends with its status.
+            platform::SetMessageBoxHook([](const platform::MessageBoxRequest& box) {
+                std::fprintf(stderr, "%s: %s\n", box.caption.c_str(), box.text.c_str());
+                return platform::MessageBoxCancelResult(box.flags);
+            });
+        }
+        try {
+            viewer.ShowAndOpen(QString::fromLocal8Bit(options.file.c_str()));
+        } catch (const std::exception& e) {
+            // A table that failed to open: shown as any other failure, and
+            // the program goes on without the database.
+            SlidebankApplication::ShowException(e.what());
+        }
         if (options.quitWhenShown) {
             // Says what is open, then ends as the user would, through the
             // main window's close (settings written, databases closed).
@@ -93,5 +107,5 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         SlidebankApplication::ShowException(e.what());
     }
-    return 0;
+    return options.file.empty() ? EXIT_FAILURE : kNotOpened;
 }

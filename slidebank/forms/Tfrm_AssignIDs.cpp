@@ -1,6 +1,7 @@
 #include "forms/Tfrm_AssignIDs.h"
 
 #include "forms/Tfrm_MessageBox.h"
+#include "platform/msgbox.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr unsigned kAssignStopBox = 0x2010;
+constexpr unsigned kAssignStopBox = MB_TASKMODAL | MB_ICONSTOP | MB_OK;
 
 QWidget* assignIdsOwnerWindow() {
     for (QWidget* w : QApplication::topLevelWidgets())

@@ -16,11 +16,12 @@
 #include "forms/Tfrm_EditSlideIDs.h"
 #include "forms/Tfrm_MessageBox.h"
 #include "forms/Tfrm_NewDose.h"
+#include "platform/msgbox.h"
 
 namespace {
 
-constexpr unsigned kDecoderStopBox = 0x2010;
-constexpr unsigned kDecoderQuestion = 0x2024;
+constexpr unsigned kDecoderStopBox = MB_TASKMODAL | MB_ICONSTOP | MB_OK;
+constexpr unsigned kDecoderQuestion = MB_TASKMODAL | MB_ICONQUESTION | MB_YESNO;
 constexpr int kDecoderAnswerNo = 7;
 
 QWidget* decoderOwnerWindow() {

@@ -10,6 +10,7 @@
 #include "forms/Tfrm_Viewer.h"
 #include "forms/Tfrm_WaitMessage.h"
 #include "forms/ViewerMessages.h"
+#include "platform/msgbox.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -22,8 +23,8 @@ namespace {
 
 namespace slide_id_rules = slidebank::id_codes;
 
-constexpr unsigned kEditIdsStopBox = 0x2010;
-constexpr unsigned kEditIdsQuestion = 0x2024;
+constexpr unsigned kEditIdsStopBox = MB_TASKMODAL | MB_ICONSTOP | MB_OK;
+constexpr unsigned kEditIdsQuestion = MB_TASKMODAL | MB_ICONQUESTION | MB_YESNO;
 
 Tfrm_Viewer* editSlideIdsMainWindow() {
     for (QWidget* w : QApplication::topLevelWidgets())

@@ -133,20 +133,20 @@ int Tfrm_MessageBox::Present(const platform::MessageBoxRequest& request) {
     // Icon.
     for (QLabel* image : {img_exclamation, img_question, img_stop, img_info})
         image->hide();
-    switch (slidebank::IconForFlags(flags)) {
-    case slidebank::MessageBoxIcon::Exclamation:
+    switch (platform::MessageBoxIconOf(flags)) {
+    case platform::MessageBoxIcon::Exclamation:
         shownIcon_ = img_exclamation;
         break;
-    case slidebank::MessageBoxIcon::Information:
+    case platform::MessageBoxIcon::Information:
         shownIcon_ = img_info;
         break;
-    case slidebank::MessageBoxIcon::Question:
+    case platform::MessageBoxIcon::Question:
         shownIcon_ = img_question;
         break;
-    case slidebank::MessageBoxIcon::Stop:
+    case platform::MessageBoxIcon::Stop:
         shownIcon_ = img_stop;
         break;
-    case slidebank::MessageBoxIcon::None:
+    case platform::MessageBoxIcon::None:
         shownIcon_ = nullptr;
         break;
     }
@@ -174,7 +174,7 @@ int Tfrm_MessageBox::Present(const platform::MessageBoxRequest& request) {
         const auto& spec = layout.buttons[i];
         QPushButton* b = buttons_[i];
         b->setVisible(spec.shown);
-        results_[i] = spec.shown ? spec.result : slidebank::kResultNone;
+        results_[i] = spec.shown ? spec.result : 0;
         if (!spec.shown)
             continue;
         b->setText(QString::fromStdString(spec.caption));

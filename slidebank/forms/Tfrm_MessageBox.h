@@ -14,7 +14,6 @@
 #pragma once
 
 #include "core/ui/message_box_countdown.h"
-#include "core/ui/message_box_flags.h"
 
 #include "platform/msgbox.h"
 

@@ -2,6 +2,7 @@
 
 #include "core/id_codes/units_file.h"
 #include "forms/Tfrm_MessageBox.h"
+#include "platform/msgbox.h"
 #include "userutility/userutility.h"
 
 #include <QApplication>
@@ -19,7 +20,7 @@ namespace {
 
 using slidebank::id_codes::DoseOption;
 
-constexpr unsigned kNewDoseStopBox = 0x2010;
+constexpr unsigned kNewDoseStopBox = MB_TASKMODAL | MB_ICONSTOP | MB_OK;
 
 // A combo box that tells before its list drops down.
 class UnitsComboBox : public QComboBox {

@@ -34,10 +34,10 @@
 
 namespace {
 
-constexpr unsigned kDecodeStopBox = 0x2010;
-constexpr unsigned kDecodeQuestion = 0x2024;
-constexpr unsigned kDecodeNotice = 0x2040;
-constexpr unsigned kDecodeYesNoCancel = 0x2023;
+constexpr unsigned kDecodeStopBox = MB_TASKMODAL | MB_ICONSTOP | MB_OK;
+constexpr unsigned kDecodeQuestion = MB_TASKMODAL | MB_ICONQUESTION | MB_YESNO;
+constexpr unsigned kDecodeNotice = MB_TASKMODAL | MB_ICONINFORMATION | MB_OK;
+constexpr unsigned kDecodeYesNoCancel = MB_TASKMODAL | MB_ICONQUESTION | MB_YESNOCANCEL;
 constexpr int kDecodeAnswerNo = 7;
 constexpr const char* kDecodeCaption = "Decode Database";
 

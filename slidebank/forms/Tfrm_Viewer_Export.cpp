@@ -17,9 +17,9 @@
 
 namespace {
 
-constexpr unsigned kExportStop = 0x2010;
+constexpr unsigned kExportStop = MB_TASKMODAL | MB_ICONSTOP | MB_OK;
 constexpr unsigned kExportStopIcon = 0x10;
-constexpr unsigned kExportQuestion = 0x2024;
+constexpr unsigned kExportQuestion = MB_TASKMODAL | MB_ICONQUESTION | MB_YESNO;
 constexpr int kExportNo = 7;
 const std::string kExportCaption = "Export database";
 const std::string kNoDatabaseToExport = "No selected database to export";

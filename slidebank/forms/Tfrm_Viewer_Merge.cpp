@@ -21,13 +21,14 @@
 #include "forms/Tfrm_WaitMessage.h"
 #include "forms/ViewerCommandHelpers.h"
 #include "forms/ViewerMessages.h"
+#include "platform/msgbox.h"
 
 namespace {
 
 constexpr const char* kMergeCaption = "Merge Databases";
-constexpr unsigned kMergeStopTaskModal = 0x2010;
+constexpr unsigned kMergeStopTaskModal = MB_TASKMODAL | MB_ICONSTOP | MB_OK;
 constexpr unsigned kMergeStop = 0x10;
-constexpr unsigned kMergeQuestionTaskModal = 0x2024;
+constexpr unsigned kMergeQuestionTaskModal = MB_TASKMODAL | MB_ICONQUESTION | MB_YESNO;
 constexpr unsigned kMergeQuestion = 0x24;
 constexpr int kMergeYes = 6;
 

@@ -14,21 +14,20 @@
 
 #include "core/db/integrity_bridge.h"
 #include "core/integrity/crypt_utility.h"
-#include "core/integrity/record_checksums.h"
+#include "core/openroad/failed_signature.h"
 #include "core/openroad/open_rules.h"
 #include "editcell/TfrmEditCell.h"
 #include "forms/DatabaseServices.h"
 #include "forms/Tfrm_DatabaseComp.h"
 #include "forms/Tfrm_MessageBox.h"
 #include "forms/Tfrm_WaitMessage.h"
+#include "platform/msgbox.h"
 
 namespace {
 
-constexpr int kStopOk = 0x2010;
-constexpr int kExclamationYesNo = 0x2034;
-constexpr int kInformationOk = 0x2040;
-constexpr int kNo = 7;
-constexpr int kCancel = 2;
+constexpr int kStopOk = MB_TASKMODAL | MB_ICONSTOP | MB_OK;
+constexpr int kExclamationYesNo = MB_TASKMODAL | MB_ICONEXCLAMATION | MB_YESNO;
+constexpr int kInformationOk = MB_TASKMODAL | MB_ICONINFORMATION | MB_OK;
 
 int message(const QString& text, const QString& caption, int flags) {
     return GetMessageBox()->Execute(text, caption, unsigned(flags));
@@ -120,7 +119,7 @@ bool Tfrm_Viewer::OpenDatabase(const QString& path) {
             return false;
         }
         if (attempts > 0 && message("Failed to open database. Try again?", "Tarvine Slidebank",
-                                    kExclamationYesNo) == kNo) {
+                                    kExclamationYesNo) == IDNO) {
             delete window;
             return false;
         }
@@ -136,19 +135,16 @@ bool Tfrm_Viewer::OpenDatabase(const QString& path) {
     window->Db.OnBeforeMessage = nullptr;
 
     const bool signatureFailed = !plain && (!signature || !signature->Verified());
-    if (signatureFailed && window->Db.TableExists("DATA_AUDIT") &&
-        window->Db.TableExists("SYSTEM_AUDIT")) {
+    if (signatureFailed) {
         slidebank::DataHashAlgorithm hash;
         slidebank::db::DatabaseChecksumSource tables(window->Db);
-        bool verified = false;
+        slidebank::RecordCheckFindings findings;
         {
             WaitWindowProgress progress;
-            verified = slidebank::VerifyRecordChecksums(tables, hash, &progress).ok;
+            findings = slidebank::CheckRecordsAfterFailedSignature(tables, hash, &progress);
         }
-        if (!verified &&
-            message("This database may have been tampered with since signature verifications "
-                    "have failed. Open anyway?",
-                    "Tarvine Slidebank", kExclamationYesNo) == kNo) {
+        if (message(QString::fromStdString(slidebank::FailedSignatureQuestion(findings)),
+                    "Tarvine Slidebank", kExclamationYesNo) == IDNO) {
             window->CloseDatabase();
             delete window;
             return false;
@@ -175,7 +171,7 @@ QString Tfrm_Viewer::AskPassword(const QString& fileName) {
     ask.adjustSize();
     if (const QScreen* screen = ask.screen())
         ask.move(screen->geometry().center() - ask.rect().center());
-    return ask.exec() != kCancel ? ask.GetText() : QString();
+    return ask.exec() != IDCANCEL ? ask.GetText() : QString();
 }
 
 void Tfrm_Viewer::CloseDatabase1Click() {

@@ -2,9 +2,11 @@
 // share, shown with the stop icon and an OK button.
 #pragma once
 
+#include "platform/msgbox.h"
+
 namespace viewer_messages {
 
-inline constexpr unsigned kStopBox = 0x2010;
+inline constexpr unsigned kStopBox = MB_TASKMODAL | MB_ICONSTOP | MB_OK;
 
 inline constexpr const char* kNoActiveDatabase =
     "There is no Active Database!\rPlease open a new database or select a database window to "

@@ -2,6 +2,7 @@
 // Values never enter the text; identifiers enter it only quoted.
 #pragma once
 
+#include "core/db/sql_text.h"
 #include "core/value/variant.h"
 
 #include <stdexcept>
@@ -28,13 +29,9 @@ private:
     std::string caption_;
 };
 
-// "name" with inner double quotes doubled: a table or field name as an SQL
-// identifier, whatever it holds.
-std::string QuoteIdentifier(const std::string& name);
-
-// Names compared as the dataset rules compare them: without regard to
-// (ASCII) letter case.
-bool SameName(const std::string& a, const std::string& b);
+// Identifiers are quoted and names compared as the engine layer does it.
+using db::QuoteIdentifier;
+using db::SameName;
 
 // The field of `fields` whose name equals `name` without regard to case, as
 // the table spells it; empty when there is none.

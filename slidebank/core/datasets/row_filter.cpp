@@ -1,5 +1,7 @@
 #include "core/datasets/row_filter.h"
 
+#include "core/db/row_filter.h"
+
 namespace slidebank {
 
 std::string IgnoreField(const std::vector<std::string>& tableFields) {
@@ -22,16 +24,8 @@ BoundSql BuildDatasetRowFilter(const std::vector<std::string>& tableFields,
         const std::string f = QuoteIdentifier(ignore);
         out.text = "(" + f + " <> 'X' OR " + f + " IS NULL) AND ";
     }
-    if (values->empty()) {
-        out.text += "1 = 0";
-        return out;
-    }
-    out.text += QuoteIdentifier(field) + " IN (";
-    for (std::size_t i = 0; i < values->size(); ++i) {
-        out.text += i ? ", ?" : "?";
-        out.values.emplace_back((*values)[i]);
-    }
-    out.text += ")";
+    out.text += db::InListCondition(field, values->size());
+    out.values.assign(values->begin(), values->end());
     return out;
 }
 

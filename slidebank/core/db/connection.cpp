@@ -275,8 +275,18 @@ Connection::Connection(const std::filesystem::path& file, Mode mode)
     // an error, never silently a string.
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    // An assay file is outside input: nothing its schema carries may run
+    // when the program reads or writes it. Triggers never fire, the schema
+    // cannot be written behind the engine's back, and functions and virtual
+    // tables with side effects are refused inside views and the schema.
+    const bool guarded =
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr) == SQLITE_OK &&
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) == SQLITE_OK &&
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr) == SQLITE_OK;
     name_ = "TarvineDB" + std::to_string(g_connectionCounter++);
     try {
+        if (!guarded)
+            Fail(db_, "cannot guard database " + file.string());
         // Not a database at all shows on the first read of the schema.
         Exec("SELECT count(*) FROM sqlite_master");
     } catch (...) {
@@ -329,6 +339,19 @@ bool Connection::HasTable(const std::string& table) const {
     auto st = Prepare("SELECT 1 FROM sqlite_master WHERE type='table' AND name = ?");
     st.Bind(1, Variant(table));
     return st.Step();
+}
+
+bool Connection::HasRowIdentity(const std::string& table) const {
+    auto kind = Prepare("SELECT type = 'virtual' OR wr FROM pragma_table_list WHERE schema = "
+                        "'main' AND name = ?");
+    kind.Bind(1, Variant(table));
+    if (!kind.Step() || kind.ColumnInt(0) != 0)
+        return false;
+    // A field of that name hides the row identity from every statement.
+    auto shadowed =
+        Prepare("SELECT 1 FROM pragma_table_info(?) WHERE name = 'rowid' COLLATE NOCASE");
+    shadowed.Bind(1, Variant(table));
+    return !shadowed.Step();
 }
 
 FieldDefs Connection::Fields(const std::string& table) const {

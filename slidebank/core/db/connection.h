@@ -92,6 +92,10 @@ public:
     // the engine's own tables left out).
     std::vector<std::string> TableNames() const;
     bool HasTable(const std::string& table) const;
+    // True when the table's rows are reached by their rowid, as every cursor
+    // walks and changes them: false for tables without rowid, virtual tables
+    // and tables with a field named "rowid".
+    bool HasRowIdentity(const std::string& table) const;
     FieldDefs Fields(const std::string& table) const;
     // The caller's names of the indexes of a table (the table part of the
     // engine name removed).

@@ -6,6 +6,7 @@
 #include "core/db/jet_import.h"
 #include "core/db/password_verifier.h"
 #include "core/db/sql_text.h"
+#include "platform/msgbox.h"
 
 #include <algorithm>
 #include <charconv>
@@ -17,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kStopOk = 0x2010;
+constexpr int kStopOk = MB_TASKMODAL | MB_ICONSTOP | MB_OK;
 const std::string kCaptionPrefix = "Database Open: ";
 
 std::vector<std::string> SplitList(const std::string& list) {
@@ -88,7 +89,7 @@ bool DatabaseComp::OpenWorking(const std::string& path, const std::string& passw
         working_ = folder_->Path() / "import.db";
         {
             Connection import(working_, Connection::Mode::Create);
-            import.Exec("PRAGMA journal_mode=OFF");
+            import.Exec("PRAGMA journal_mode=MEMORY");
             import.Exec("PRAGMA synchronous=OFF");
             ImportJetDatabase(path, import);
         }
@@ -147,7 +148,12 @@ int DatabaseComp::OpenDatabase(const std::string& path, const std::string& passw
         CloseDatabase();
         return -1;
     }
+    std::string leftOut;
     for (const auto& name : names) {
+        if (!engine_->HasRowIdentity(name)) {
+            leftOut += (leftOut.empty() ? "'" : ", '") + name + "'";
+            continue;
+        }
         Tables.push_back(std::make_unique<Table>(*engine_, name));
         Table& table = *Tables.back();
         table.SetReadOnly(ReadOnly);
@@ -165,13 +171,24 @@ int DatabaseComp::OpenDatabase(const std::string& path, const std::string& passw
         if (show && OnShowTable)
             OnShowTable(table);
     }
+    if (Tables.empty()) {
+        Message("Unable to read database table structure.  Cannot open database", "Open Database");
+        CloseDatabase();
+        return -1;
+    }
+    if (!leftOut.empty())
+        Message("These tables have no row identity and cannot be shown: " + leftOut + ".",
+                "Open Database");
     Caption = kCaptionPrefix + path;
     return 1;
 }
 
 void DatabaseComp::ReadDetailList() {
-    const std::int64_t n = GetLastRecordInteger("DetailList", "ID");
     Table* list = FindOpenTable("DetailList");
+    // The last ID says how many pairs the list holds; it is stored data, so
+    // it may name fewer rows than there are, never more.
+    const std::int64_t n =
+        std::min<std::int64_t>(GetLastRecordInteger("DetailList", "ID"), list->RecordCount());
     list->First();
     auto text = [&](const char* field) {
         return list->HasField(field) ? list->FieldText(field) : std::string();
@@ -481,6 +498,8 @@ bool DatabaseComp::CreateOrOpenDatabase(const std::string& path, int count,
 
     if (!isNew && count == 0) {
         for (const auto& name : engine_->TableNames()) {
+            if (!engine_->HasRowIdentity(name))
+                continue;
             Tables.push_back(std::make_unique<Table>(*engine_, name));
             Table& table = *Tables.back();
             AddDataSource(table, DataSources.size());

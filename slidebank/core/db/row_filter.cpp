@@ -4,6 +4,15 @@
 
 namespace slidebank::db {
 
+std::string InListCondition(const std::string& field, std::size_t count) {
+    if (count == 0)
+        return "1 = 0";
+    std::string sql = QuoteIdentifier(field) + " IN (";
+    for (std::size_t i = 0; i < count; ++i)
+        sql += i ? ", ?" : "?";
+    return sql + ")";
+}
+
 RowFilter RowFilter::Equals(const std::string& field, const Variant& value) {
     RowFilter f;
     f.fields_.push_back(field);
@@ -19,14 +28,7 @@ RowFilter RowFilter::Equals(const std::string& field, const Variant& value) {
 RowFilter RowFilter::In(const std::string& field, const std::vector<Variant>& values) {
     RowFilter f;
     f.fields_.push_back(field);
-    if (values.empty()) {
-        f.sql_ = std::string("1 = 0");
-        return f;
-    }
-    f.sql_ = QuoteIdentifier(field) + " IN (";
-    for (std::size_t i = 0; i < values.size(); ++i)
-        f.sql_ += i ? ",?" : "?";
-    f.sql_ += ")";
+    f.sql_ = InListCondition(field, values.size());
     f.params_ = values;
     return f;
 }

@@ -10,6 +10,10 @@
 
 namespace slidebank::db {
 
+// `"field" IN (?, ?, ...)` with `count` placeholders; "1 = 0" (no row) for
+// none. The one spelling of a bound value list in a condition.
+std::string InListCondition(const std::string& field, std::size_t count);
+
 class RowFilter {
 public:
     RowFilter() = default;

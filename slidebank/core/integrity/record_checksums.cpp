@@ -6,6 +6,7 @@
 #include "core/integrity/checksum_comparer.h"
 #include "core/integrity/run_verifier.h"
 #include "core/value/value_chars.h"
+#include "textfile/format_settings.h"
 
 namespace slidebank {
 
@@ -160,9 +161,61 @@ bool ReadTableChecksums(ChecksumTable& table, std::string_view checksumField,
     });
 }
 
-bool VerifyTableChecksums(ChecksumTable* table, const std::string& tableName,
-                          std::string_view fieldList, ChecksumProgress* progress,
-                          DataHashAlgorithm& hash, std::string_view checksumField) {
+namespace {
+
+// The text of a value as it was written under the given separators: the
+// decimal separator in numbers, the time separator in date-times.
+void AppendText(std::string& out, const Variant& value,
+                const textfile::FormatSettings& separators) {
+    const std::size_t start = out.size();
+    VariantChars(value, separators.decimalSeparator,
+                 [&](std::string_view piece) { out.append(piece); });
+    if (value.is<DateTime>() && out.size() - start >= 8) {
+        // "... HH:NN:SS": the separators after the hour and the minute.
+        out[out.size() - 6] = separators.timeSeparator;
+        out[out.size() - 3] = separators.timeSeparator;
+    }
+}
+
+// Checksums written by earlier versions under a locale with other
+// separators (a decimal comma, a time separator "."): each record that
+// does not match with "." and ":" is checked once more with the locale's.
+// `fields` ends with the checksum field.
+bool VerifyWithLocaleSeparators(ChecksumTable& table, const std::vector<std::string>& fields,
+                                DataHashAlgorithm& hash, const textfile::FormatSettings& locale) {
+    const std::size_t checksummed = fields.size() - 1;
+    std::vector<std::string> texts(checksummed);
+    std::vector<std::string_view> views(checksummed);
+    const auto matches = [&](const std::vector<Variant>& values,
+                             const textfile::FormatSettings& separators, std::string_view stored) {
+        for (std::size_t i = 0; i < checksummed; ++i) {
+            texts[i].clear();
+            AppendText(texts[i], values[i], separators);
+            views[i] = texts[i];
+        }
+        char checksum[32];
+        const std::string_view computed =
+            RecordChecksumOfTexts(hash, views.data(), checksummed, checksum)
+                ? std::string_view(checksum, sizeof checksum)
+                : std::string_view();
+        return computed == stored;
+    };
+    const textfile::FormatSettings fixed;
+    bool all = true;
+    std::int64_t records = 0;
+    const bool walked =
+        table.ForEachRecord(fields, [&](std::int64_t, const std::vector<Variant>& values) {
+            ++records;
+            const std::string stored = VariantToText(values[checksummed]);
+            all = matches(values, fixed, stored) || matches(values, locale, stored);
+            return all;
+        });
+    return walked && all && records == table.RecordCount();
+}
+
+bool VerifyWithFixedSeparators(ChecksumTable* table, const std::string& tableName,
+                               std::string_view fieldList, ChecksumProgress* progress,
+                               DataHashAlgorithm& hash, std::string_view checksumField) {
     const std::string checksumName(checksumField);
     if (!table || !table->HasField(checksumName))
         return false;
@@ -216,6 +269,24 @@ bool VerifyTableChecksums(ChecksumTable* table, const std::string& tableName,
         });
     const bool same = comparer.Finish();
     return VerifiedWalk(walked, differs, records, n, same);
+}
+
+} // namespace
+
+bool VerifyTableChecksums(ChecksumTable* table, const std::string& tableName,
+                          std::string_view fieldList, ChecksumProgress* progress,
+                          DataHashAlgorithm& hash, std::string_view checksumField) {
+    if (VerifyWithFixedSeparators(table, tableName, fieldList, progress, hash, checksumField))
+        return true;
+    const textfile::FormatSettings locale = textfile::CurrentFormatSettings();
+    if (!table || (locale.decimalSeparator == '.' && locale.timeSeparator == ':'))
+        return false;
+    auto fields = SplitFieldList(fieldList);
+    fields.emplace_back(checksumField);
+    for (const auto& f : fields)
+        if (!table->HasField(f))
+            return false;
+    return VerifyWithLocaleSeparators(*table, fields, hash, locale);
 }
 
 bool UpdateTableChecksums(ChecksumTable* table, const std::string& tableName,

@@ -116,8 +116,10 @@ bool ReadTableChecksums(ChecksumTable& table, std::string_view checksumField,
                         std::vector<std::string>& out);
 
 // True when every stored checksum equals the computed one, as exact,
-// case-sensitive texts, record by record. A table that is null (missing or
-// not open) fails.
+// case-sensitive texts, record by record. Checksums are computed with "."
+// and ":"; a record that differs so is checked once more with the decimal
+// and time separators of the user's locale, as files written under such a
+// locale hold them. A table that is null (missing or not open) fails.
 bool VerifyTableChecksums(ChecksumTable* table, const std::string& tableName,
                           std::string_view fieldList, ChecksumProgress* progress,
                           DataHashAlgorithm& hash, std::string_view checksumField);

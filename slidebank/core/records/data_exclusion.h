@@ -7,6 +7,7 @@
 
 #include "core/db/database_comp.h"
 #include "core/value/variant.h"
+#include "platform/msgbox.h"
 
 #include <cstdint>
 #include <optional>
@@ -24,8 +25,8 @@ inline constexpr const char* kNotGlpDatabase =
 inline constexpr const char* kNoAuditTable = "Unable to find DATA_AUDIT table.";
 inline constexpr const char* kExcludeQuestion =
     "Are you sure you wish to permanently exclude these data from the dataset?";
-inline constexpr int kRefusalFlags = 0x2010;
-inline constexpr int kQuestionFlags = 0x2024;
+inline constexpr int kRefusalFlags = MB_TASKMODAL | MB_ICONSTOP | MB_OK;
+inline constexpr int kQuestionFlags = MB_TASKMODAL | MB_ICONQUESTION | MB_YESNO;
 
 // The field names of one layout of DATA and DATA_AUDIT.
 struct ExclusionLayout {

@@ -2,6 +2,7 @@
 
 #include "core/export/file_extension.h"
 #include "platform/ini/ini_file.h"
+#include "platform/msgbox.h"
 
 #include <optional>
 #include <system_error>
@@ -12,9 +13,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kStopTaskModal = 0x2010;
+constexpr int kStopTaskModal = MB_TASKMODAL | MB_ICONSTOP | MB_OK;
 constexpr int kInformation = 0x40;
-constexpr int kInformationTaskModal = 0x2040;
+constexpr int kInformationTaskModal = MB_TASKMODAL | MB_ICONINFORMATION | MB_OK;
 constexpr const char* kMakeCd = "Make CD";
 
 // Copies one file over whatever the destination holds, as the system's

@@ -4,9 +4,9 @@ namespace slidebank {
 
 MessageBoxLayout LayOutMessageBox(const MessageBoxLayoutInput& in) {
     MessageBoxLayout out;
-    out.icon = IconForFlags(in.flags);
-    out.buttons = ButtonsForFlags(in.flags);
-    const bool hasIcon = out.icon != MessageBoxIcon::None;
+    out.icon = platform::MessageBoxIconOf(in.flags);
+    out.buttons = platform::MessageBoxButtonPlaces(in.flags);
+    const bool hasIcon = out.icon != platform::MessageBoxIcon::None;
 
     // Horizontal: the text takes the width of its longest line, and wraps
     // only when that would make the box wider than 0.9 of the screen.

@@ -2,7 +2,7 @@
 // worked out from the size of the text, the flags and the screen width.
 #pragma once
 
-#include "core/ui/message_box_flags.h"
+#include "platform/msgbox.h"
 
 #include <array>
 #include <functional>
@@ -19,8 +19,8 @@ struct MessageBoxLayoutInput {
 };
 
 struct MessageBoxLayout {
-    MessageBoxIcon icon = MessageBoxIcon::None;
-    MessageBoxButtons buttons;
+    platform::MessageBoxIcon icon = platform::MessageBoxIcon::None;
+    platform::MessageBoxPlaces buttons;
     std::array<int, 3> buttonLeft{}; // for the shown buttons
     int buttonTop = 0;
     int formWidth = 0;

@@ -107,13 +107,16 @@ TEST(OpenDatabase, NotADatabaseAndNoTables) {
     }
 }
 
-TEST(OpenDatabase, DetailListPairsFollowTheLastId) {
+TEST(OpenDatabase, DetailListPairsFollowTheLastIdWithinTheRows) {
     struct Case {
-        std::vector<std::pair<int, std::string>> rows; // ID, Data
+        std::vector<std::pair<std::int64_t, std::string>> rows; // ID, Data
         std::vector<std::string> pairs;
     } cases[] = {
         {{{1, "A"}, {2, "B"}, {3, "C"}}, {"Data", "A", "B", "C"}},
-        {{{1, "A"}, {2, "B"}, {5, "C"}}, {"Data", "A", "B", "C", "C", "C"}},
+        {{{1, "A"}, {5, "B"}, {3, "C"}, {2, "D"}}, {"Data", "A", "B"}},
+        // An ID beyond the rows reads the rows there are, however large.
+        {{{1, "A"}, {2, "B"}, {5, "C"}}, {"Data", "A", "B", "C"}},
+        {{{1, "A"}, {4000000000, "B"}}, {"Data", "A", "B"}},
         {{}, {"Data", ""}},
     };
     for (const auto& c : cases) {

@@ -7,6 +7,7 @@
 #include <testsupport/testsupport.h>
 
 #include <filesystem>
+#include <sqlite3.h>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,13 @@ inline std::filesystem::path MakeSample(const testsupport::TempDir& dir, const s
     auto path = dir / name;
     slidebank::sample::GenerateAssayDatabase(path.string(), options, signer);
     return path;
+}
+
+// Assay files never run the triggers their schema carries. A test that
+// makes the engine refuse a change through a trigger turns them on for the
+// database's own connection.
+inline void RunTriggers(slidebank::db::Connection& connection) {
+    sqlite3_db_config(connection.Handle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, nullptr);
 }
 
 inline std::string Sqlite3(const std::filesystem::path& db, const std::string& sql) {

@@ -68,26 +68,6 @@ TEST(MessageBoxForm, FlagsChooseButtonsIconAndResult) {
     }
 }
 
-// The form's captions and results agree with the platform's own reading of
-// the flags, which the plain message box uses.
-TEST(MessageBoxForm, AgreesWithThePlatformFlags) {
-    for (unsigned flags = 0; flags < 0x80; ++flags) {
-        auto buttons = slidebank::ButtonsForFlags(flags);
-        std::vector<int> results;
-        for (const auto& b : buttons)
-            if (b.shown)
-                results.push_back(b.result);
-        EXPECT_EQ(results, platform::MessageBoxButtons(flags)) << flags;
-        const int mine = int(slidebank::IconForFlags(flags));
-        const auto theirs = platform::MessageBoxIconOf(flags);
-        const platform::MessageBoxIcon same[] = {
-            platform::MessageBoxIcon::None, platform::MessageBoxIcon::Exclamation,
-            platform::MessageBoxIcon::Information, platform::MessageBoxIcon::Question,
-            platform::MessageBoxIcon::Stop};
-        EXPECT_EQ(same[mine], theirs) << flags;
-    }
-}
-
 TEST(MessageBoxForm, LayoutFollowsTheText) {
     Tfrm_MessageBox box;
     const int screenWidth = QGuiApplication::primaryScreen()->geometry().width();

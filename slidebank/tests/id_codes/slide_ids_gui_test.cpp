@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace slideidsguitest {
 
@@ -200,6 +201,10 @@ TEST_F(SlideIdEditor, DataWithoutTheSlideFieldIsRefused) {
 }
 
 TEST_F(SlideIdEditor, EngineRefusalIsReportedAndUndone) {
+    // Assay files never run their triggers: this one is let run to make
+    // the engine refuse the change.
+    sqlite3_db_config(database->Db.EngineDatabase()->Handle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 1,
+                      nullptr);
     database->Db.EngineDatabase()->Exec(
         "CREATE TRIGGER refuse_edit BEFORE UPDATE OF Slide ON DATA WHEN NEW.Slide = 'B' "
         "BEGIN SELECT RAISE(ABORT, 'refused by the engine'); END");

@@ -186,6 +186,7 @@ TEST_F(SlideIdDatabase, FailureHalfWayLeavesTheDatabaseUnchanged) {
     // The engine refuses the first row of B_2, after every row of A_1 was
     // written.
     const std::string failing = Keys("Slide = 'B' AND Replicate = '2'");
+    dbtest::RunTriggers(*s.db.EngineDatabase());
     s.db.EngineDatabase()->Exec(
         "CREATE TRIGGER injected_failure BEFORE UPDATE ON DATA WHEN OLD.ID = " +
         failing.substr(0, failing.find(',')) + " BEGIN SELECT RAISE(ABORT, 'disk gone'); END");

@@ -8,6 +8,7 @@
 #include "core/integrity/record_checksums.h"
 #include "integrity_test_util.h"
 #include "platform/codepage.h"
+#include "textfile/format_settings.h"
 
 using namespace slidebank;
 using integrity_test::Hex;
@@ -522,6 +523,62 @@ TEST(RecordChecksum, RunsThatFailOrFallShortFailTheTable) {
     EXPECT_THROW(VerifyTableChecksums(&whole, "DATA_AUDIT", kDataAuditChecksumFields, &failing,
                                       hash, kChecksumFieldName),
                  std::runtime_error);
+}
+
+// Sets the user's separators for one test and puts the old ones back.
+class LocaleSeparators {
+public:
+    explicit LocaleSeparators(textfile::FormatSettings s)
+        : old_(textfile::CurrentFormatSettings()) {
+        textfile::SetFormatSettings(s);
+    }
+    ~LocaleSeparators() { textfile::SetFormatSettings(old_); }
+
+private:
+    textfile::FormatSettings old_;
+};
+
+TEST(RecordChecksum, RecordsWrittenUnderTheLocalesSeparatorsVerify) {
+    const std::vector<Variant> record = {std::int64_t(3), 1.5, DateTime{2024, 3, 11, 9, 14, 5, 0}};
+    const std::string fixed = Md5Text("31.52024-03-11 09:14:05");
+    const std::string local = Md5Text("31,52024-03-11 09.14.05");
+    const auto table = [&](std::vector<std::string> checksums) {
+        std::vector<MemoryTable::Record> records;
+        std::int64_t id = 1;
+        for (auto& checksum : checksums) {
+            auto values = record;
+            values.emplace_back(checksum);
+            records.push_back({id++, values});
+        }
+        return MemoryTable({"N", "X", "T", "CHECKSUM"}, records);
+    };
+    struct Case {
+        const char* name;
+        textfile::FormatSettings locale;
+        std::vector<std::string> checksums;
+        bool verified;
+    } cases[] = {
+        {"both separator sets in one table", {',', '.'}, {fixed, local, fixed}, true},
+        {"a record that matches neither", {',', '.'}, {fixed, local, Md5Text("31,5")}, false},
+        {"only the decimal separator differs",
+         {',', ':'},
+         {Md5Text("31,52024-03-11 09:14:05")},
+         true},
+        {"a locale with the fixed separators", {'.', ':'}, {fixed, local}, false},
+    };
+    DataHashAlgorithm hash;
+    for (const auto& c : cases) {
+        LocaleSeparators separators(c.locale);
+        auto t = table(c.checksums);
+        EXPECT_EQ(VerifyTableChecksums(&t, "SETUP", "N;X;T", nullptr, hash, kChecksumFieldName),
+                  c.verified)
+            << c.name;
+    }
+    // Writing always uses "." and ":".
+    LocaleSeparators separators({',', '.'});
+    auto t = table({"stale"});
+    ASSERT_TRUE(UpdateTableChecksums(&t, "SETUP", "N;X;T", nullptr, hash, kChecksumFieldName));
+    EXPECT_EQ(VariantToText(t.At(0, "CHECKSUM")), fixed);
 }
 
 } // namespace record_checksum_test

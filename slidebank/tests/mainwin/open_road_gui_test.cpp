@@ -143,12 +143,12 @@ TEST(OpenRoad, TamperedFileWithAuditTablesAsks) {
     EXPECT_EQ(f.boxes.Unanswered(), 0);
 }
 
-TEST(OpenRoad, FailedSignatureOpensWithoutQuestionWhenRecordsVerifyOrAuditTablesLack) {
+TEST(OpenRoad, FailedSignatureIsReportedEvenWhenRecordsVerifyOrAuditTablesLack) {
     ViewerFixture f;
     // Changed in free space only: every record checksum still holds.
     const auto freespace = copyOf(f, "assay_small_tampered_freespace.qdb");
-    // No SYSTEM_AUDIT table: the records are not checked; the last byte of
-    // the signature is changed so that the signature fails.
+    // No SYSTEM_AUDIT table; the last byte of the signature is changed so
+    // that the signature fails.
     const auto upper = copyOf(f, "assay_upper.qdb", "upper_tampered.qdb");
     {
         std::string bytes = testsupport::readFile(upper);
@@ -156,10 +156,40 @@ TEST(OpenRoad, FailedSignatureOpensWithoutQuestionWhenRecordsVerifyOrAuditTables
         testsupport::writeFile(upper, bytes);
     }
     ASSERT_FALSE(f.crypt.VerifyFile(upper));
+    f.boxes.Answer(IDYES).Answer(IDYES);
     for (const auto& path : {freespace, upper})
         f.viewer->OpenDatabaseFile(QString::fromStdString(path.string()));
-    EXPECT_TRUE(f.boxes.Shown().empty()) << captions(f.boxes).front();
+    ASSERT_EQ(f.boxes.Shown().size(), 2u);
+    EXPECT_EQ(f.boxes.Shown()[0].text,
+              "This database may have been tampered with since signature verifications have "
+              "failed. Every record checksum that could be checked matches. Open anyway?");
+    EXPECT_NE(f.boxes.Shown()[1].text.find(
+                  " The table 'SYSTEM_AUDIT' is missing: its records cannot be checked."),
+              std::string::npos)
+        << f.boxes.Shown()[1].text;
+    for (const auto& box : f.boxes.Shown()) {
+        EXPECT_EQ(box.caption, "Tarvine Slidebank");
+        EXPECT_EQ(box.flags, 0x2034u);
+    }
     EXPECT_EQ(f.viewer->OpenDatabases.size(), 2);
+}
+
+TEST(OpenRoad, DroppingAnAuditTableDoesNotHideAChangedMeasurement) {
+    TARVINE_REQUIRE_TOOL("sqlite3");
+    ViewerFixture f;
+    const auto path = f.Sample("changed.qdb");
+    const auto r = testsupport::run(
+        {"sqlite3", path.string(),
+         "UPDATE DATA SET Tail_DNA = Tail_DNA + 1 WHERE rowid = 1; DROP TABLE DATA_AUDIT;"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    f.boxes.Answer(IDNO);
+    f.viewer->OpenDatabaseFile(QString::fromStdString(path.string()));
+    EXPECT_EQ(captions(f.boxes),
+              std::vector<std::string>{
+                  "This database may have been tampered with since signature verifications have "
+                  "failed. The table 'DATA_AUDIT' is missing: its records cannot be checked. Open "
+                  "anyway?"});
+    EXPECT_TRUE(f.viewer->OpenDatabases.isEmpty());
 }
 
 TEST(OpenRoad, PlainAccessFileSkipsTheSignatureCheck) {

@@ -98,6 +98,7 @@ TEST(ExcludeCells, AnyFailureLeavesTheDatabaseAsItWas) {
     };
     for (const auto& c : cases) {
         OpenSample s({}, kGapsAndFourAudits + c.prepare);
+        dbtest::RunTriggers(*s.db.EngineDatabase());
         const std::string before = Dump(s);
         const int setupRows = s.db.FindTable("SETUP")->RecordCount();
         const auto layout = FindExclusionLayout({"ID", "Deleted_Record"});

@@ -125,7 +125,7 @@ struct CommaDecimal : std::numpunct<char> {
     char do_decimal_point() const override { return ','; }
 };
 
-TEST(OutlierLimits, PartExamples) {
+TEST(OutlierLimits, StrictLimitsAtNPopulationDeviationsFromTheMean) {
     const auto five = ComputeLimits({1, 2, 3, 4, 100}, 2);
     EXPECT_DOUBLE_EQ(five.mean, 22);
     EXPECT_NEAR(five.sd, 39.0128, 1e-4);
@@ -163,8 +163,9 @@ TEST(FindOutliers, AgreesWithNumpy) {
         EXPECT_EQ(f.Find(cases[i].n, "Tail_DNA", cases[i].datasets.size()), expected[i])
             << cases[i].what;
     }
-    EXPECT_EQ(expected[2], (std::vector<std::int64_t>{21})) << "the Part's example: the 40";
-    EXPECT_TRUE(expected[0].empty()) << "the Part's example: 100 inside 2 SD";
+    EXPECT_EQ(expected[2], (std::vector<std::int64_t>{21}))
+        << "twenty 10s: the 40 lies beyond 3 SD";
+    EXPECT_TRUE(expected[0].empty()) << "one far value among five stays inside 2 SD";
 }
 
 TEST(FindOutliers, TwoSdListsAtLeastTheThreeSdCells) {

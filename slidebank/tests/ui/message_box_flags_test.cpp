@@ -1,8 +1,8 @@
-#include "core/ui/message_box_flags.h"
+#include "platform/msgbox.h"
 
 #include <gtest/gtest.h>
 
-using namespace slidebank;
+using platform::MessageBoxIcon;
 
 TEST(MessageBoxFlags, ButtonsCaptionsAndResults) {
     struct Case {
@@ -26,7 +26,7 @@ TEST(MessageBoxFlags, ButtonsCaptionsAndResults) {
         {0xFFFF3, {"Yes", "No", "Cancel"}, {6, 7, 2}},
     };
     for (const auto& c : cases) {
-        auto b = ButtonsForFlags(c.flags);
+        auto b = platform::MessageBoxButtonPlaces(c.flags);
         for (int i = 0; i < 3; ++i) {
             SCOPED_TRACE(testing::Message() << std::hex << "flags 0x" << c.flags << " place " << i);
             EXPECT_EQ(b[i].shown, c.captions[i][0] != 0);
@@ -52,13 +52,13 @@ TEST(MessageBoxFlags, IconPrecedence) {
         {0x2040, MessageBoxIcon::Information}, {0x2000, MessageBoxIcon::None},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(IconForFlags(c.flags), c.icon) << std::hex << c.flags;
+        EXPECT_EQ(platform::MessageBoxIconOf(c.flags), c.icon) << std::hex << c.flags;
 }
 
 TEST(MessageBoxFlags, ButtonWithResultLooksOnlyAtShownButtons) {
-    auto yesNo = ButtonsForFlags(4);
-    EXPECT_EQ(ButtonWithResult(yesNo, kResultNo), 1);
-    EXPECT_EQ(ButtonWithResult(yesNo, kResultCancel), -1);
-    EXPECT_EQ(ButtonWithResult(yesNo, kResultNone), -1);
-    EXPECT_EQ(ButtonWithResult(ButtonsForFlags(0), kResultOk), 1);
+    auto yesNo = platform::MessageBoxButtonPlaces(4);
+    EXPECT_EQ(platform::MessageBoxPlaceOf(yesNo, IDNO), 1);
+    EXPECT_EQ(platform::MessageBoxPlaceOf(yesNo, IDCANCEL), -1);
+    EXPECT_EQ(platform::MessageBoxPlaceOf(yesNo, 0), -1);
+    EXPECT_EQ(platform::MessageBoxPlaceOf(platform::MessageBoxButtonPlaces(0), IDOK), 1);
 }
