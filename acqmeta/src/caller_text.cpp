@@ -1,4 +1,4 @@
-#include "caller_text.h"
+#include "acqmeta_core/caller_text.h"
 
 #include <cstring>
 #include <string>

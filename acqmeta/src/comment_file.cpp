@@ -6,8 +6,8 @@
 #include <limits>
 #include <string>
 
-#include "caller_text.h"
-#include "text_mode_file.h"
+#include "acqmeta_core/caller_text.h"
+#include "acqmeta_core/text_mode_file.h"
 
 namespace acqmeta {
 

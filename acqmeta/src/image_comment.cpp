@@ -1,4 +1,4 @@
-#include "image_comment.h"
+#include "acqmeta_core/image_comment.h"
 
 #include <string>
 

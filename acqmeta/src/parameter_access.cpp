@@ -1,9 +1,9 @@
 #include "parameter_access.h"
 
-#include "caller_text.h"
-#include "comment_access.h"
+#include "acqmeta_core/caller_text.h"
+#include "acqmeta_core/comment_access.h"
+#include "acqmeta_core/image_comment.h"
 #include "comment_file.h"
-#include "image_comment.h"
 #include "value_text.h"
 
 namespace acqmeta {

@@ -3,11 +3,11 @@
 
 #include "acqmeta/acqmeta.h"
 
-#include "caller_text.h"
-#include "comment_access.h"
+#include "acqmeta_core/caller_text.h"
+#include "acqmeta_core/comment_access.h"
+#include "acqmeta_core/image_comment.h"
 #include "comment_file.h"
 #include "export_guard.h"
-#include "image_comment.h"
 
 using acqmeta::guarded;
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "comment_access.h"
+#include "acqmeta_core/comment_access.h"
 #include "imagestore/imagestore.h"
 
 namespace acqmeta {

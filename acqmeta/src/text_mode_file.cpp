@@ -1,4 +1,4 @@
-#include "text_mode_file.h"
+#include "acqmeta_core/text_mode_file.h"
 
 #include "platform/write_all.h"
 

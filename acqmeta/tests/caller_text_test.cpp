@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "caller_text.h"
+#include "acqmeta_core/caller_text.h"
 
 namespace caller_text_test {
 

@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 #include <testsupport/testsupport.h>
 
+#include "acqmeta_core/text_mode_file.h"
 #include "comment_file.h"
-#include "text_mode_file.h"
 
 using testsupport::readFile;
 using testsupport::TempDir;

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "image_comment.h"
+#include "acqmeta_core/image_comment.h"
 #include "memory_comments.h"
 
 using namespace std::string_literals;

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "comment_access.h"
+#include "acqmeta_core/comment_access.h"
 
 class MemoryComments : public acqmeta::CommentAccess {
 public:

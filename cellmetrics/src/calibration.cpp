@@ -2,7 +2,10 @@
 
 #include "psa_error.h"
 
+#include "pixel/pixel_types.h"
+
 #include <cmath>
+#include <type_traits>
 
 namespace cellmetrics {
 
@@ -10,11 +13,14 @@ TCalibration::TCalibration(MM_IMAGE_HANDLE image, int32_t pixelType)
     : gamma_(MM_GetGamma(image)), gres_(MM_GetGres(image)), offset_(MM_GetOffset(image)) {
     if (!(gamma_ >= 0.1 && gamma_ <= 5.0))
         gamma_ = 1.0;
+    // One entry per level of the 8-, 12- and 16-bit types; float values are
+    // computed each time.
     std::size_t entries = 256;
-    if (pixelType == MM_12_BIT_GREY)
-        entries = 4096;
-    else if (pixelType == MM_16_BIT_GREY)
-        entries = 65536;
+    pixel::VisitPixelType(pixelType, [&](auto tag) {
+        using P = typename decltype(tag)::Pixel;
+        if constexpr (std::is_integral_v<P> && sizeof(P) <= 2)
+            entries = std::size_t(decltype(tag)::kMaximum) + 1;
+    });
     cache_.assign(entries, 0.0f);
 }
 

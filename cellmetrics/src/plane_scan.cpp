@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace cellmetrics {
 
@@ -54,6 +55,25 @@ private:
     const TCalibration& calibration_;
     const float* row_ = nullptr;
 };
+
+template <class P> auto MakeGreyRow(TCalibration& calibration, uint16_t mask) {
+    if constexpr (std::is_same_v<P, float>)
+        return FloatGreyRow(calibration);
+    else
+        return IntegerGreyRow<P>(calibration, mask);
+}
+
+// The runs of a row of bytes, words (under the mask) or floats.
+template <class P>
+void FindRuns(const P* row, ColumnRange columns, Background background, uint16_t mask,
+              std::vector<Run>& runs) {
+    if constexpr (std::is_same_v<P, uint8_t>)
+        FindRuns8(row, columns, background, runs);
+    else if constexpr (std::is_same_v<P, uint16_t>)
+        FindRuns16(row, columns, background, mask, runs);
+    else
+        FindRunsFloat(row, columns, background, runs);
+}
 
 class NoGreyRow final : public GreyRow {
 public:
@@ -139,39 +159,27 @@ void TPSA::scan(MM_IMAGE_HANDLE image, const MM_VECTOR& plane, int32_t pixelType
         const std::byte* bytes = locked->bytes();
         const std::size_t rowBytes = locked->rowBytes();
 
-        IntegerGreyRow<uint8_t> grey8(calibration, 0xFF);
-        IntegerGreyRow<uint16_t> grey16(
-            calibration, pixelType == MM_12_BIT_GREY ? uint16_t(0x0FFF) : uint16_t(0xFFFF));
-        FloatGreyRow greyFloat(calibration);
-
-        for (uint32_t y = 0; y < height; ++y) {
-            ReportPercent(int32_t(uint64_t(y) * 100 / height));
-            const std::byte* row = bytes + std::size_t(y) * rowBytes;
-            const bool used = RowUsed(parameters.rect, y);
-            const ColumnRange rowColumns = used ? columns : ColumnRange{1, 0};
-            const GreyRow* grey = nullptr;
-            switch (pixelType) {
-            case MM_8_BIT_BINARY:
-            case MM_8_BIT_GREY:
-                grey8.setRow(reinterpret_cast<const uint8_t*>(row));
-                FindRuns8(reinterpret_cast<const uint8_t*>(row), rowColumns, background, runs);
-                grey = &grey8;
-                break;
-            case MM_12_BIT_GREY:
-            case MM_16_BIT_GREY:
-                grey16.setRow(reinterpret_cast<const uint16_t*>(row));
-                FindRuns16(reinterpret_cast<const uint16_t*>(row), rowColumns, background,
-                           pixelType == MM_12_BIT_GREY ? 0x0FFF : 0xFFFF, runs);
-                grey = &grey16;
-                break;
-            default:
-                greyFloat.setRow(reinterpret_cast<const float*>(row));
-                FindRunsFloat(reinterpret_cast<const float*>(row), rowColumns, background, runs);
-                grey = &greyFloat;
-                break;
+        // The row code of the plane's type, chosen once: 8-bit binary and
+        // grey as bytes, 12- and 16-bit grey as words under the type's
+        // maximum as mask, 32-bit float as floats.
+        pixel::VisitPixelType(pixelType, [&](auto tag) {
+            using P = typename decltype(tag)::Pixel;
+            if constexpr (std::is_same_v<P, uint8_t> || std::is_same_v<P, uint16_t> ||
+                          std::is_same_v<P, float>) {
+                constexpr auto kMask =
+                    uint16_t(std::is_same_v<P, float> ? 0 : decltype(tag)::kMaximum);
+                auto grey = MakeGreyRow<P>(calibration, kMask);
+                for (uint32_t y = 0; y < height; ++y) {
+                    ReportPercent(int32_t(uint64_t(y) * 100 / height));
+                    const P* row = reinterpret_cast<const P*>(bytes + std::size_t(y) * rowBytes);
+                    const bool used = RowUsed(parameters.rect, y);
+                    const ColumnRange rowColumns = used ? columns : ColumnRange{1, 0};
+                    grey.setRow(row);
+                    FindRuns(row, rowColumns, background, kMask, runs);
+                    tracker_->row(int32_t(y), runs, grey);
+                }
             }
-            tracker_->row(int32_t(y), runs, *grey);
-        }
+        });
     }
     // An empty row after the last ends every object still open.
     runs.clear();

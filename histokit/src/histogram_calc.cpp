@@ -3,6 +3,7 @@
 #include "histogram_counts.h"
 #include "progress.h"
 
+#include "pixel/plane_view.h"
 #include "platform/global_memory.h"
 
 namespace histokit {
@@ -18,19 +19,14 @@ bool HistoAddImageLeaf(MM_IMAGE_HANDLE image, const MM_VECTOR& position, HC_Hist
     const MM_HANDLE leaf = MM_GetData(image, position);
     if (leaf == 0)
         return false;
-    const void* data = MM_Lock(leaf, 1);
+    const pixel::StoreLock data(leaf, bytes);
     if (!data)
         return false;
-    bool added = false;
-    if (MM_GetHandleSize(leaf) >= bytes) {
-        LockedCounts counts(record);
-        if (counts) {
-            CountPlane(data, pixels, type, counts.data(), record.NumberOfCountsInHistogram);
-            added = true;
-        }
-    }
-    MM_Unlock(leaf, 0);
-    return added;
+    LockedCounts counts(record);
+    if (!counts)
+        return false;
+    CountPlane(data.bytes(), pixels, type, counts.data(), record.NumberOfCountsInHistogram);
+    return true;
 }
 
 } // namespace

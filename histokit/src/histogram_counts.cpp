@@ -1,5 +1,6 @@
 #include "histogram_counts.h"
 
+#include "pixel/pixel_types.h"
 #include "platform/global_memory.h"
 
 #include <algorithm>
@@ -9,11 +10,6 @@
 namespace histokit {
 
 namespace {
-
-constexpr int kBinary8 = 2;
-constexpr int kGrey8 = 3;
-constexpr int kGrey12 = 4;
-constexpr int kGrey16 = 5;
 
 // Eight interleaved partial counts keep neighbouring equal bytes from
 // waiting on each other's increments; eight bytes are read at a time.
@@ -65,16 +61,13 @@ void CountWords(const std::uint8_t* p, std::size_t pixels, std::uint32_t* counts
 } // namespace
 
 std::uint32_t BinsForType(int pixelType) {
-    switch (pixelType) {
-    case kGrey8:
-        return 256;
-    case kGrey12:
-        return 4096;
-    case kGrey16:
-        return 65536;
-    default:
-        return 0;
-    }
+    std::uint32_t bins = 0;
+    pixel::VisitPixelType(pixelType, [&](auto tag) {
+        constexpr ImageType T = decltype(tag)::kType;
+        if constexpr (T == MM_8_BIT_GREY || T == MM_12_BIT_GREY || T == MM_16_BIT_GREY)
+            bins = std::uint32_t(decltype(tag)::kMaximum) + 1;
+    });
+    return bins;
 }
 
 void CountPlane(const void* plane, std::size_t pixels, int pixelType, std::uint32_t* counts,
@@ -82,7 +75,7 @@ void CountPlane(const void* plane, std::size_t pixels, int pixelType, std::uint3
     if (bins == 0)
         return;
     const auto* p = static_cast<const std::uint8_t*>(plane);
-    if (pixelType == kGrey8 || pixelType == kBinary8)
+    if (pixelType == MM_8_BIT_GREY || pixelType == MM_8_BIT_BINARY)
         CountBytes(p, pixels, counts, bins);
     else
         CountWords(p, pixels, counts, bins);
@@ -113,14 +106,7 @@ LockedCounts::LockedCounts(const HC_HistoData& record) {
     if (record.Histogram == 0 || n == 0 ||
         GlobalSize(record.Histogram) < std::size_t{n} * sizeof(std::uint32_t))
         return;
-    counts_ = static_cast<std::uint32_t*>(GlobalLock(record.Histogram));
-    if (counts_)
-        handle_ = record.Histogram;
-}
-
-LockedCounts::~LockedCounts() {
-    if (counts_)
-        GlobalUnlock(handle_);
+    block_ = platform::GlobalLockGuard(record.Histogram);
 }
 
 } // namespace histokit

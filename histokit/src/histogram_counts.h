@@ -1,9 +1,10 @@
 // Counting grey levels into bins and the record's shared rules: bins per
 // pixel type, the in-place normalisation of the display range and the
-// smallest and largest count. Qt-free and store-free.
+// smallest and largest count. Qt-free, without calls to the store.
 #pragma once
 
 #include "histokit/histokit.h"
+#include "platform/global_memory.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,17 +34,13 @@ void Normalise(HC_HistoData& record);
 class LockedCounts {
 public:
     explicit LockedCounts(const HC_HistoData& record);
-    ~LockedCounts();
-    LockedCounts(const LockedCounts&) = delete;
-    LockedCounts& operator=(const LockedCounts&) = delete;
 
-    explicit operator bool() const { return counts_ != nullptr; }
-    const std::uint32_t* data() const { return counts_; }
-    std::uint32_t* data() { return counts_; }
+    explicit operator bool() const { return bool(block_); }
+    const std::uint32_t* data() const { return block_.as<std::uint32_t>(); }
+    std::uint32_t* data() { return block_.as<std::uint32_t>(); }
 
 private:
-    std::uint32_t handle_ = 0;
-    std::uint32_t* counts_ = nullptr;
+    platform::GlobalLockGuard block_;
 };
 
 } // namespace histokit

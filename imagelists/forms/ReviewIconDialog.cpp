@@ -62,7 +62,7 @@ ReviewIconDialog::ReviewIconDialog(QWidget* parent) : QDialog(parent) {
         return;
     // A colour image's thumbnail is 12288 bytes of colour pixels: it gets a
     // block of that size, never the 8-bit one.
-    colour_ = IsColourType(MM_GetImageType(image_));
+    colour_ = pixel::IsColourType(MM_GetImageType(image_));
     thumb_ = NewDrawingBlock(colour_);
     if (auto* block = static_cast<std::uint8_t*>(GlobalLock(thumb_))) {
         if (!colour_)

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "imagestore/imagestore.h"
+#include "pixel/pixel_types.h"
 
 namespace imagelists {
 
@@ -30,33 +31,32 @@ std::string Printf(const char* format, ...) {
     return std::string(buffer.data());
 }
 
+// The text of each pixel type, by its number; empty for the types
+// without one.
+constexpr std::array<const char*, pixel::kPixelTypeCount> kTypeTexts = {
+    "",
+    "",
+    "Binary image",          // 8-bit binary
+    "8 bit image",           //
+    "12 bit image",          //
+    "16 bit image",          //
+    "32 bit image",          //
+    "64 bit image",          //
+    "24 bit colour image",   //
+    "float pt image",        // 32-bit float
+    "double float pt image", // 64-bit float
+    "32 bit colour image",   //
+    "24 bit colour image",   // reversed colour
+    "32 bit colour image",   // reversed colour
+    "",
+    "",
+    "",
+    "",
+    "",
+};
+
 std::string TypeText(std::int32_t type) {
-    switch (type) {
-    case MM_8_BIT_BINARY:
-        return "Binary image";
-    case MM_8_BIT_GREY:
-        return "8 bit image";
-    case MM_12_BIT_GREY:
-        return "12 bit image";
-    case MM_16_BIT_GREY:
-        return "16 bit image";
-    case MM_32_BIT_GREY:
-        return "32 bit image";
-    case MM_64_BIT_GREY:
-        return "64 bit image";
-    case MM_24_BIT_COLOUR:
-    case MM_24_BIT_REVCOLOUR:
-        return "24 bit colour image";
-    case MM_32_BIT_FLOAT:
-        return "float pt image";
-    case MM_64_BIT_FLOAT:
-        return "double float pt image";
-    case MM_32_BIT_COLOUR:
-    case MM_32_BIT_REVCOLOUR:
-        return "32 bit colour image";
-    default:
-        return {};
-    }
+    return type >= 0 && type < pixel::kPixelTypeCount ? kTypeTexts[std::size_t(type)] : "";
 }
 
 std::vector<std::string> DataListLines(MM_IMAGE_HANDLE image) {

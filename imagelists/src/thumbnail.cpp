@@ -8,11 +8,6 @@
 
 namespace imagelists {
 
-bool IsColourType(std::int32_t type) {
-    return type == MM_24_BIT_COLOUR || type == MM_32_BIT_COLOUR || type == MM_24_BIT_REVCOLOUR ||
-           type == MM_32_BIT_REVCOLOUR;
-}
-
 int SourceRow(int k, int height) {
     // Row 0 and row 1 both take the first stored row: the rule repeats it
     // and never reaches the last rows.
@@ -58,7 +53,7 @@ bool MakeThumbnail(MM_IMAGE_HANDLE image, MM_VECTOR position) {
     GlobalFree(dib);
     // The store copies as many bytes as the image's type asks for.
     const std::size_t wanted =
-        IsColourType(MM_GetImageType(image)) ? kColourThumbBytes : kGreyThumbBytes;
+        pixel::IsColourType(MM_GetImageType(image)) ? kColourThumbBytes : kGreyThumbBytes;
     if (thumb.size() != wanted)
         return false;
     return MM_WriteThumbNail(image, thumb.data()) == 1;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imagestore/images.h"
+#include "pixel/pixel_types.h"
 
 namespace imagelists {
 
@@ -19,8 +20,6 @@ inline constexpr std::size_t kColourThumbBytes = 12288;
 inline constexpr std::size_t kGreyBlockBytes = 40 + 256 * 4 + kGreyThumbBytes;
 inline constexpr std::size_t kColourBlockBytes = 40 + kColourThumbBytes;
 static_assert(kGreyBlockBytes == 5160 && kColourBlockBytes == 12328);
-
-bool IsColourType(std::int32_t type);
 
 // The source row of thumbnail row k and the source column of column j.
 int SourceRow(int k, int height);

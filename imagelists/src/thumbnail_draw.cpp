@@ -58,7 +58,7 @@ IMAGELISTS_EXPORT int32_t ID_UpdateThumbNailImage(HWND, DRAWITEMSTRUCT* item, ui
             return 0;
         if (MM_IsValidImageHandle(image) == 0 && MM_IsValidGrabHandle(image) == 0)
             image = 0;
-        const bool colour = image != 0 && IsColourType(MM_GetImageType(image));
+        const bool colour = image != 0 && pixel::IsColourType(MM_GetImageType(image));
         const HGLOBAL dib = colour ? dib24 : dib8;
         if (GlobalSize(dib) < (colour ? kColourBlockBytes : kGreyBlockBytes))
             return 0;

@@ -61,6 +61,9 @@ bool replaceBlock(MM_IMAGE_HANDLE image, MM_HANDLE old, uint32_t size,
 
 // --- pixel types (pixel_types.cpp) ---
 uint32_t bytesPerPixel(int32_t type);
+// Whether the type is one of the four with three colour channels (24- and
+// 32-bit colour in either order).
+bool isColourType(int32_t type);
 
 // --- leaves (leaf_index.cpp) ---
 // Reads or writes one leaf record of a root; false when a block is missing.

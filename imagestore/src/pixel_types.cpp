@@ -1,4 +1,6 @@
-// The pixel type table: bytes per pixel and the names progress texts use.
+// The pixel type table: bytes per pixel, the names progress texts use and
+// the colour types. The pixel helpers of the imaging libraries check their
+// facts against this table through GetPixelTypeInfo.
 #include "image_access.h"
 
 #include <cstring>
@@ -10,31 +12,36 @@ namespace {
 struct PixelType {
     uint32_t bytes;
     const char* name;
+    bool colour; // three colour channels
 };
 
 constexpr PixelType kTypes[] = {
-    {1, ""},
-    {1, ""},
-    {1, "8 bit grey"},
-    {1, "8 bit grey"},
-    {2, "12 bit grey"},
-    {2, "16 bit grey"},
-    {4, "32 bit grey"},
-    {8, "64 bit grey"},
-    {3, "24 bit colour"},
-    {4, "32 bit float"},
-    {8, "64 bit float"},
-    {4, "32 bit colour"},
-    {3, "24 bit reversed colour"},
-    {4, "32 bit reversed colour"},
-    {1, ""},
-    {1, ""},
-    {1, ""},
-    {1, ""},
-    {8, "64 bit complex"},
+    {1, "", false},
+    {1, "", false},
+    {1, "8 bit grey", false},
+    {1, "8 bit grey", false},
+    {2, "12 bit grey", false},
+    {2, "16 bit grey", false},
+    {4, "32 bit grey", false},
+    {8, "64 bit grey", false},
+    {3, "24 bit colour", true},
+    {4, "32 bit float", false},
+    {8, "64 bit float", false},
+    {4, "32 bit colour", true},
+    {3, "24 bit reversed colour", true},
+    {4, "32 bit reversed colour", true},
+    {1, "", false},
+    {1, "", false},
+    {1, "", false},
+    {1, "", false},
+    {8, "64 bit complex", false},
 };
 
 } // namespace
+
+bool isColourType(int32_t type) {
+    return type >= 0 && uint32_t(type) < std::size(kTypes) && kTypes[type].colour;
+}
 
 uint32_t bytesPerPixel(int32_t type) {
     uint32_t t = static_cast<uint8_t>(type);

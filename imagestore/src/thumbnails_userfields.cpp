@@ -9,16 +9,9 @@ namespace imagestore {
 
 namespace {
 
+// A thumbnail keeps 64 x 64 levels, three to a pixel for colour.
 uint32_t thumbnailSize(int32_t type) {
-    switch (type) {
-    case MM_24_BIT_COLOUR:
-    case MM_32_BIT_COLOUR:
-    case MM_24_BIT_REVCOLOUR:
-    case MM_32_BIT_REVCOLOUR:
-        return 12288;
-    default:
-        return 4096;
-    }
+    return isColourType(type) ? 12288 : 4096;
 }
 
 MM_HANDLE getThumbNailBlock(MM_IMAGE_HANDLE image) {

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
+#include "acqmeta_core/text_mode_file.h"
 #include "number_scan.h"
-#include "text_mode_file.h"
 
 namespace palettefile {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "acqmeta/acqmeta.h"
+#include "acqmeta_core/comment_access.h"
 #include "ascii_lut.h"
-#include "comment_access.h"
 #include "palettefile/palettefile.h"
 #include "record_places.h"
 #include "records.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "caller_text.h"
-#include "image_comment.h"
-#include "text_mode_file.h"
+#include "acqmeta_core/caller_text.h"
+#include "acqmeta_core/image_comment.h"
+#include "acqmeta_core/text_mode_file.h"
 
 namespace palettefile {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "comment_access.h"
+#include "acqmeta_core/comment_access.h"
 
 namespace palettefile {
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "acqmeta/acqmeta.h"
-#include "comment_access.h"
+#include "acqmeta_core/comment_access.h"
 #include "imagestore/imagestore.h"
 #include "lut_fixtures.h"
 #include "palettefile/palettefile.h"

@@ -1,6 +1,6 @@
 #include "maths_drivers.h"
 
-#include "plane_routines.h"
+#include "pixeldriver/plane_routines.h"
 
 #include "pixelfamily/factory.h"
 #include "progress/progress.h"

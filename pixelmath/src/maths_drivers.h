@@ -4,8 +4,8 @@
 // image whatever type was asked.
 #pragma once
 
-#include "image_driver.h"
 #include "maths_operators.h"
+#include "pixeldriver/image_driver.h"
 
 namespace pixelmath {
 

@@ -66,21 +66,6 @@ bool GrowTo(std::uint32_t& block, std::size_t size) {
 
 } // namespace
 
-LockedChain::LockedChain(std::uint32_t handle) {
-    if (handle == 0)
-        return;
-    data_ = static_cast<std::uint8_t*>(GlobalLock(handle));
-    if (data_) {
-        handle_ = handle;
-        size_ = GlobalSize(handle);
-    }
-}
-
-LockedChain::~LockedChain() {
-    if (data_)
-        GlobalUnlock(handle_);
-}
-
 std::uint32_t CreateChain(const Point* points, int count, bool close, const char* message) {
     if (!points || count < 1)
         return 0;

@@ -4,6 +4,8 @@
 
 #include "chain_codes.h"
 
+#include "platform/global_memory.h"
+
 #include <cstdint>
 
 namespace regionkit {
@@ -26,25 +28,20 @@ std::uint32_t AppendChain(std::uint32_t chain, const Point* points, int count, b
 // A chain block locked for the holder's lifetime.
 class LockedChain {
 public:
-    explicit LockedChain(std::uint32_t handle);
-    ~LockedChain();
-    LockedChain(const LockedChain&) = delete;
-    LockedChain& operator=(const LockedChain&) = delete;
+    explicit LockedChain(std::uint32_t handle) : block_(handle) {}
 
-    explicit operator bool() const { return data_ != nullptr; }
-    std::uint8_t* data() const { return data_; }
-    std::size_t size() const { return size_; }
+    explicit operator bool() const { return bool(block_); }
+    std::uint8_t* data() const { return block_.as<std::uint8_t>(); }
+    std::size_t size() const { return block_.size(); }
 
     template <class F> std::optional<std::size_t> walk(F&& onSegment) const {
-        if (!data_)
+        if (!block_)
             return std::nullopt;
-        return WalkChain(data_, size_, onSegment);
+        return WalkChain(data(), size(), onSegment);
     }
 
 private:
-    std::uint32_t handle_ = 0;
-    std::uint8_t* data_ = nullptr;
-    std::size_t size_ = 0;
+    platform::GlobalLockGuard block_;
 };
 
 } // namespace regionkit

@@ -32,7 +32,8 @@ IsoGridShape IsoGridSize(std::int64_t ex, std::int64_t ey, std::int64_t limit) {
 }
 
 // Frees the record's old grid and makes and locks a zero one of the size;
-// on failure the message box of the Part and null.
+// on failure an "Allocation Failed" box under the caller's caption, and
+// null.
 std::uint16_t* MakeGrid(ROI_ISODATA& record, IsoGridShape size, const RunBox& box,
                         const char* caption) {
     if (record.hData != 0)

@@ -15,28 +15,16 @@ namespace regionkit {
 // again at once).
 class LockedPlotBlock {
 public:
-    LockedPlotBlock(std::uint32_t handle, std::uint64_t bytes) : handle_(handle) {
-        if (handle == 0 || bytes == std::numeric_limits<std::uint64_t>::max())
-            return;
-        data_ = GlobalLock(handle);
-        if (data_ != nullptr && GlobalSize(handle) < bytes) {
-            GlobalUnlock(handle);
-            data_ = nullptr;
-        }
-    }
-    ~LockedPlotBlock() {
-        if (data_ != nullptr)
-            GlobalUnlock(handle_);
-    }
-    LockedPlotBlock(const LockedPlotBlock&) = delete;
-    LockedPlotBlock& operator=(const LockedPlotBlock&) = delete;
+    LockedPlotBlock(std::uint32_t handle, std::uint64_t bytes)
+        : block_(handle, bytes > std::numeric_limits<std::size_t>::max()
+                             ? std::numeric_limits<std::size_t>::max()
+                             : std::size_t(bytes)) {}
 
-    explicit operator bool() const { return data_ != nullptr; }
-    template <class T> const T* as() const { return static_cast<const T*>(data_); }
+    explicit operator bool() const { return bool(block_); }
+    template <class T> const T* as() const { return block_.as<const T>(); }
 
 private:
-    std::uint32_t handle_;
-    void* data_ = nullptr;
+    platform::GlobalLockGuard block_;
 };
 
 // a x b x c, or the largest value when the product does not fit (no

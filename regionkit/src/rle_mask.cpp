@@ -3,29 +3,21 @@
 #include "platform/global_memory.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace regionkit {
 
 LockedMask::LockedMask(std::uint32_t handle) {
-    const std::size_t size = GlobalSize(handle);
-    if (size < sizeof(RLE))
+    platform::GlobalLockGuard block(handle, sizeof(RLE));
+    if (!block)
         return;
-    const auto* records = static_cast<const RLE*>(GlobalLock(handle));
-    if (records == nullptr)
-        return;
+    const auto* records = block.as<const RLE>();
     const std::int16_t n = records[0].Line;
-    if (n < 0 || (std::size_t(n) + 1) * sizeof(RLE) > size) {
-        GlobalUnlock(handle);
+    if (n < 0 || (std::size_t(n) + 1) * sizeof(RLE) > block.size())
         return;
-    }
-    handle_ = handle;
+    block_ = std::move(block);
     records_ = records;
     count_ = std::size_t(n);
-}
-
-LockedMask::~LockedMask() {
-    if (records_ != nullptr)
-        GlobalUnlock(handle_);
 }
 
 std::vector<MaskRun> ClipRuns(std::span<const RLE> runs, std::uint32_t width,

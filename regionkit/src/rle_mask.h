@@ -4,6 +4,8 @@
 
 #include "regionkit/regionkit.h"
 
+#include "platform/global_memory.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -29,16 +31,13 @@ struct MaskRun {
 class LockedMask {
 public:
     explicit LockedMask(std::uint32_t handle);
-    ~LockedMask();
-    LockedMask(const LockedMask&) = delete;
-    LockedMask& operator=(const LockedMask&) = delete;
 
     explicit operator bool() const { return records_ != nullptr; }
     // Records 1 .. n.
     std::span<const RLE> runs() const { return {records_ + 1, count_}; }
 
 private:
-    std::uint32_t handle_ = 0;
+    platform::GlobalLockGuard block_;
     const RLE* records_ = nullptr;
     std::size_t count_ = 0;
 };

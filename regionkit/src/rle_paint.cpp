@@ -26,23 +26,13 @@ std::int64_t TruncatedValue(double v) {
 // A value block locked while the object lives.
 class LockedValues {
 public:
-    explicit LockedValues(std::uint32_t handle)
-        : handle_(handle), values_(static_cast<const double*>(GlobalLock(handle))),
-          count_(values_ != nullptr ? GlobalSize(handle) / sizeof(double) : 0) {}
-    ~LockedValues() {
-        if (values_ != nullptr)
-            GlobalUnlock(handle_);
-    }
-    LockedValues(const LockedValues&) = delete;
-    LockedValues& operator=(const LockedValues&) = delete;
+    explicit LockedValues(std::uint32_t handle) : block_(handle) {}
 
-    const double* values() const { return values_; }
-    std::size_t count() const { return count_; }
+    const double* values() const { return block_.as<const double>(); }
+    std::size_t count() const { return block_.size() / sizeof(double); }
 
 private:
-    std::uint32_t handle_;
-    const double* values_;
-    std::size_t count_;
+    platform::GlobalLockGuard block_;
 };
 
 int PaintProfile(HWND window, HDC dc, std::uint32_t maskHandle, std::uint32_t valueHandle) {

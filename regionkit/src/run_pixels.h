@@ -22,19 +22,19 @@ extern const std::uint8_t kZeroPixels[kLongestRun];
 template <class F> void VisitRunPixels(const pixel::LockedPlane& plane, const MaskRun& run, F&& f) {
     const std::byte* row = plane.bytes() + std::size_t(run.line) * plane.rowBytes();
     const auto n = static_cast<std::size_t>(run.length());
-    switch (plane.type()) {
-    case MM_8_BIT_BINARY:
-    case MM_8_BIT_GREY:
-        f(reinterpret_cast<const std::uint8_t*>(row) + run.start, n);
-        break;
-    case MM_12_BIT_GREY:
-    case MM_16_BIT_GREY:
-        f(reinterpret_cast<const std::uint16_t*>(row) + run.start, n);
-        break;
-    default:
+    // 8-bit binary and grey as bytes, 12- and 16-bit grey as words; the
+    // other types measure as zeros.
+    const bool known = pixel::VisitPixelType(plane.type(), [&](auto tag) {
+        constexpr ImageType T = decltype(tag)::kType;
+        using P = typename decltype(tag)::Pixel;
+        if constexpr (T == MM_8_BIT_BINARY || T == MM_8_BIT_GREY || T == MM_12_BIT_GREY ||
+                      T == MM_16_BIT_GREY)
+            f(reinterpret_cast<const P*>(row) + run.start, n);
+        else
+            f(kZeroPixels, n);
+    });
+    if (!known)
         f(kZeroPixels, n);
-        break;
-    }
 }
 
 // Sum and number of the pixels at or above a threshold.

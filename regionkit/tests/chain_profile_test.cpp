@@ -39,8 +39,9 @@ protected:
     std::vector<std::uint8_t> pixels_;
 };
 
-// The Part's horizontal, diagonal and calibrated examples: x the distance
-// travelled, y the pixel under each position.
+// A horizontal, a diagonal and a calibrated chain (and one whose unit
+// texts differ, which stays in pixels): x the distance travelled, in
+// calibrated units when both units agree, y the pixel under each position.
 TEST_F(ChainProfile, DistancesAndValuesAlongTheFirstSegment) {
     const double r2 = std::sqrt(2.0);
     struct Case {

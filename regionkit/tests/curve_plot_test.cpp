@@ -26,7 +26,9 @@ protected:
     }
 };
 
-// The tick rule over the Part's limits, flat limits widened by one.
+// Ticks over the limits rounded out to the range's power of ten, one step
+// per power (steps halved when fewer than five, and again when fewer than
+// two), those within the limits kept; flat limits widened by one.
 TEST(PlotTicks, TickTable) {
     struct Case {
         double lo, hi;

@@ -30,7 +30,9 @@ protected:
     }
 };
 
-// Grid sizes for the Part's boxes, and every cell against a float64 numpy
+// Grid sizes for wide, square, flat, small, ring and star boxes (a side
+// past the grid's limit brings the other down in proportion, a box smaller
+// than the grid keeps its size), and every cell against a float64 numpy
 // replica of the grid rule (the last pixel into a cell wins); a ring's hole
 // stays 0; both grids carry the same statistics.
 TEST_F(IsoGrids, SizesAndCellsEqualTheNumpyReplica) {

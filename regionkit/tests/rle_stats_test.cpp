@@ -89,7 +89,7 @@ TEST_F(RleStats, AreaAndHistogramEqualNumpy) {
     }
 }
 
-// The square of the Part with X = Y = 1 and the progress it reports; a
+// A square mask at calibration X = Y = 1 and the progress it reports; a
 // 16-bit plane without a histogram block gets one; failures leave the
 // outputs alone.
 TEST_F(RleStats, SquareProgressAndFailures) {

@@ -2,7 +2,7 @@
 // filter pass of the result's pixel object as the plane step.
 #pragma once
 
-#include "image_driver.h"
+#include "pixeldriver/image_driver.h"
 
 namespace smoothing {
 

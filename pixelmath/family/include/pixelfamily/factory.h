@@ -12,4 +12,11 @@ namespace pixelfamily {
 
 std::unique_ptr<TImage> CreatePolymorphicImage(MM_IMAGE_HANDLE image);
 
+// Whether CreatePolymorphicImage has a pixel class for the type: the six
+// types the drivers work on.
+constexpr bool IsPolymorphicType(int type) {
+    return type == MM_8_BIT_BINARY || type == MM_8_BIT_GREY || type == MM_12_BIT_GREY ||
+           type == MM_16_BIT_GREY || type == MM_24_BIT_COLOUR || type == MM_32_BIT_FLOAT;
+}
+
 } // namespace pixelfamily

@@ -87,17 +87,21 @@ template <ImageType T> struct FamilyRow;
         static constexpr std::uint32_t kAllOnes = ALL_ONES;                                        \
     }
 
+// The integer classes take the range of their pixel type; binary images
+// hold 0 and 1.
+template <ImageType T> inline constexpr double kPixelMaximum = pixel::PixelTraits<T>::kMaximum;
+
 // The float range is a finite fraction of the largest float, so that a
 // clipped result stays a number; the double range is unbounded.
 inline constexpr double kFloatRange = 1e-10 * double(std::numeric_limits<float>::max());
 inline constexpr double kHugeVal = std::numeric_limits<double>::infinity();
 
 FAMILY_ROW(MM_8_BIT_BINARY, 1, 0.0, 1.0, 1u, 0xFFu);
-FAMILY_ROW(MM_8_BIT_GREY, 8, 0.0, 255.0, 0xFFu, 0xFFu);
-FAMILY_ROW(MM_12_BIT_GREY, 12, 0.0, 4095.0, 0xFFFu, 0xFFFFu);
-FAMILY_ROW(MM_16_BIT_GREY, 16, 0.0, 65535.0, 0xFFFFu, 0xFFFFu);
-FAMILY_ROW(MM_32_BIT_GREY, 32, 0.0, 4294967295.0, 0xFFFFFFFFu, 0xFFFFFFFFu);
-FAMILY_ROW(MM_24_BIT_COLOUR, 24, 0.0, 255.0, 0xFFu, 0xFFu);
+FAMILY_ROW(MM_8_BIT_GREY, 8, 0.0, kPixelMaximum<MM_8_BIT_GREY>, 0xFFu, 0xFFu);
+FAMILY_ROW(MM_12_BIT_GREY, 12, 0.0, kPixelMaximum<MM_12_BIT_GREY>, 0xFFFu, 0xFFFFu);
+FAMILY_ROW(MM_16_BIT_GREY, 16, 0.0, kPixelMaximum<MM_16_BIT_GREY>, 0xFFFFu, 0xFFFFu);
+FAMILY_ROW(MM_32_BIT_GREY, 32, 0.0, kPixelMaximum<MM_32_BIT_GREY>, 0xFFFFFFFFu, 0xFFFFFFFFu);
+FAMILY_ROW(MM_24_BIT_COLOUR, 24, 0.0, kPixelMaximum<MM_24_BIT_COLOUR>, 0xFFu, 0xFFu);
 FAMILY_ROW(MM_32_BIT_FLOAT, 32, -kFloatRange, kFloatRange, 0xFFFFFFFFu, 0xFFFFFFFFu);
 FAMILY_ROW(MM_64_BIT_FLOAT, 64, -kHugeVal, kHugeVal, 0xFFFFFFFFu, 0xFFFFFFFFu);
 

@@ -34,29 +34,19 @@ public:
         const long width = std::min<long>(self.Width, source.Width);
         const long height = std::min<long>(self.Height, source.Height);
         if (width > 0 && height > 0) {
-            switch (source.Type) {
-            case MM_8_BIT_BINARY:
-                IntegerSource<MM_8_BIT_BINARY>(self, source, width, height);
-                break;
-            case MM_8_BIT_GREY:
-                IntegerSource<MM_8_BIT_GREY>(self, source, width, height);
-                break;
-            case MM_12_BIT_GREY:
-                IntegerSource<MM_12_BIT_GREY>(self, source, width, height);
-                break;
-            case MM_16_BIT_GREY:
-                IntegerSource<MM_16_BIT_GREY>(self, source, width, height);
-                break;
-            case MM_24_BIT_COLOUR:
-                if constexpr (T == MM_24_BIT_COLOUR)
-                    IntegerSource<MM_24_BIT_COLOUR>(self, source, width, height);
+            // Integer sources filter in integers; a colour source does so
+            // only into a colour result.
+            const bool known = pixel::VisitPixelType(source.Type, [&](auto tag) {
+                constexpr ImageType S = decltype(tag)::kType;
+                if constexpr (S == MM_8_BIT_BINARY || S == MM_8_BIT_GREY || S == MM_12_BIT_GREY ||
+                              S == MM_16_BIT_GREY ||
+                              (S == MM_24_BIT_COLOUR && T == MM_24_BIT_COLOUR))
+                    IntegerSource<S>(self, source, width, height);
                 else
                     FormulaPass(self, source, width, height);
-                break;
-            default:
+            });
+            if (!known)
                 FormulaPass(self, source, width, height);
-                break;
-            }
         }
         self.Clean = 0;
         return 1;

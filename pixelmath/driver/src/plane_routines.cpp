@@ -1,28 +1,9 @@
-#include "plane_routines.h"
+#include "pixeldriver/plane_routines.h"
+
+#include "pixel/plane_view.h"
+#include "pixelfamily/factory.h"
 
 namespace pixelmath {
-
-namespace {
-
-// Bytes per pixel of the six types the drivers handle; 0 for the others.
-std::uint32_t DriverPixelBytes(std::int32_t type) {
-    switch (type) {
-    case MM_8_BIT_BINARY:
-    case MM_8_BIT_GREY:
-        return 1;
-    case MM_12_BIT_GREY:
-    case MM_16_BIT_GREY:
-        return 2;
-    case MM_24_BIT_COLOUR:
-        return 3;
-    case MM_32_BIT_FLOAT:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
-} // namespace
 
 void InitBoundaries(MM_IMAGE_HANDLE hSourceImage, MM_VECTOR* v_Size,
                     MM_NDROI* ImageBoundingVector) {
@@ -50,25 +31,22 @@ MM_NDROI NormalisedRegion(const MM_NDROI& region) {
 
 int CopyImageLeaf(MM_IMAGE_HANDLE hSourceImage, MM_VECTOR* v_SourceIndex,
                   MM_IMAGE_HANDLE hDestinationImage, MM_VECTOR* v_DestinationIndex) {
-    const std::uint64_t bytes = std::uint64_t(MM_GetWidth(hSourceImage)) *
-                                MM_GetHeight(hSourceImage) *
-                                DriverPixelBytes(MM_GetImageType(hSourceImage));
+    const std::int32_t type = MM_GetImageType(hSourceImage);
+    const std::uint64_t bytes =
+        std::uint64_t(MM_GetWidth(hSourceImage)) * MM_GetHeight(hSourceImage) *
+        (pixelfamily::IsPolymorphicType(type) ? pixel::PixelBytes(type) : 0);
     const MM_HANDLE from = MM_GetData(hSourceImage, *v_SourceIndex);
     const MM_HANDLE to = MM_GetData(hDestinationImage, *v_DestinationIndex);
     if (bytes == 0 || from == 0 || to == 0 || MM_GetHandleSize(from) < bytes ||
         MM_GetHandleSize(to) < bytes)
         return 0;
-    void* source = MM_Lock(from, 1);
-    if (source == nullptr)
+    const pixel::StoreLock source(from);
+    if (!source)
         return 0;
-    void* destination = MM_Lock(to, 1);
-    if (destination == nullptr) {
-        MM_Unlock(from, 0);
+    const pixel::StoreLock destination(to, 0, pixel::PlaneAccess::ReadWrite);
+    if (!destination)
         return 0;
-    }
-    MM_CopyHugeData(destination, source, std::uint32_t(bytes));
-    MM_Unlock(to, 1);
-    MM_Unlock(from, 0);
+    MM_CopyHugeData(destination.bytes(), source.bytes(), std::uint32_t(bytes));
     return 1;
 }
 

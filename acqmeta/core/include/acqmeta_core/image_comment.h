@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "comment_access.h"
+#include "acqmeta_core/comment_access.h"
 
 namespace acqmeta {
 

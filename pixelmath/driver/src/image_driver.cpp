@@ -1,6 +1,6 @@
-#include "image_driver.h"
+#include "pixeldriver/image_driver.h"
 
-#include "plane_routines.h"
+#include "pixeldriver/plane_routines.h"
 
 #include "pixelfamily/factory.h"
 #include "platform/global_memory.h"
