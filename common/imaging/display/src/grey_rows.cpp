@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "display/float_index.h"
 #include "grey_rows_variants.h"
 #include "pixel/pixel_types.h"
 
@@ -32,7 +31,8 @@ void WordRowBaseline(const std::uint16_t* __restrict in, std::size_t n, std::uin
 }
 
 // In chunks: first the indices, without branches so that the compiler
-// vectorises them, then the look-ups; the same operations as FloatMapIndex.
+// vectorises them, then the look-ups; the same operations as
+// pixel::FloatMapIndex.
 void FloatRowBaseline(const float* __restrict in, std::size_t n, double min, double max,
                       const std::uint8_t* __restrict padded, std::uint8_t* __restrict out) {
     const double range = FloatMapRange(min, max);
@@ -43,7 +43,7 @@ void FloatRowBaseline(const float* __restrict in, std::size_t n, double min, dou
         const float* from = in + first;
         for (std::size_t x = 0; x < count; ++x) {
             const double v = from[x];
-            double t = (v - min) * kFloatMapTop / range;
+            double t = (v - min) * pixel::kFloatMapSpan / range;
             t = t >= 0.0 ? t : 0.0;
             t = t <= 65535.0 ? t : 65535.0;
             std::int32_t i = std::int32_t(t);

@@ -2,12 +2,12 @@
 // bytes is the cost: each byte goes straight from the table into a vector
 // lane, so a sample costs two loads and no shifting and merging of bytes in
 // general registers. The float indices are worked out in doubles, the
-// product divided by the range as FloatMapIndex does.
+// product divided by the range as pixel::FloatMapIndex does.
 #include <algorithm>
 #include <immintrin.h>
 
-#include "display/float_index.h"
 #include "grey_rows_variants.h"
+#include "pixel/pixel_types.h"
 
 // GCC 12's AVX-512 intrinsics pass an undefined vector as the unused
 // source of their unmasked forms, which it then reports as maybe unset.
@@ -42,7 +42,7 @@ namespace {
     return _mm_unpacklo_epi64(a, b);
 }
 
-// Eight floats' indices as FloatMapIndex gives them, as 16-bit values.
+// Eight floats' indices as pixel::FloatMapIndex gives them, as 16-bit values.
 struct FloatIndices8 {
     static constexpr std::size_t kStep = 8;
     __m256d min, max, range;
@@ -58,7 +58,7 @@ struct FloatIndices8 {
     for (int h = 0; h < 2; ++h) {
         const __m256d v = doubles[h];
         __m256d x = _mm256_div_pd(
-            _mm256_mul_pd(_mm256_sub_pd(v, min), _mm256_set1_pd(kFloatMapTop)), range);
+            _mm256_mul_pd(_mm256_sub_pd(v, min), _mm256_set1_pd(pixel::kFloatMapSpan)), range);
         // maxpd gives its second operand for a NaN quotient.
         x = _mm256_min_pd(_mm256_max_pd(x, _mm256_setzero_pd()), _mm256_set1_pd(65535.0));
         x = _mm256_blendv_pd(x, _mm256_set1_pd(65535.0), _mm256_cmp_pd(v, max, _CMP_GT_OQ));
@@ -86,7 +86,7 @@ FloatIndices16::operator()(const float* in, std::uint16_t* index) const {
     for (int h = 0; h < 2; ++h) {
         const __m512d v = doubles[h];
         __m512d x = _mm512_div_pd(
-            _mm512_mul_pd(_mm512_sub_pd(v, min), _mm512_set1_pd(kFloatMapTop)), range);
+            _mm512_mul_pd(_mm512_sub_pd(v, min), _mm512_set1_pd(pixel::kFloatMapSpan)), range);
         x = _mm512_min_pd(_mm512_max_pd(x, _mm512_setzero_pd()), _mm512_set1_pd(65535.0));
         x = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(v, max, _CMP_GT_OQ), x,
                                  _mm512_set1_pd(65535.0));
@@ -100,7 +100,7 @@ FloatIndices16::operator()(const float* in, std::uint16_t* index) const {
 // that the arithmetic of one overlaps the table loads of the one before.
 template <class Indices>
 [[gnu::always_inline]] inline void FloatBlocks(const float* in, std::size_t n, double min,
-                                               double max, double range, const std::uint8_t* padded,
+                                               double max, const std::uint8_t* padded,
                                                std::uint8_t* out, const Indices& indices) {
     constexpr std::size_t Step = Indices::kStep;
     constexpr std::size_t kBlock = 64;
@@ -113,7 +113,7 @@ template <class Indices>
         for (; i + Step <= count; i += Step)
             indices(block + i, index + i);
         for (; i < count; ++i)
-            index[i] = std::uint16_t(FloatMapIndex(block[i], min, max, range));
+            index[i] = std::uint16_t(pixel::FloatMapIndex(block[i], min, max));
         for (i = 0; i + 16 <= count; i += 16)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), Look16(index + i, 0xFFFF, padded));
         for (; i < count; ++i)
@@ -135,17 +135,17 @@ template <class Indices>
 
 [[gnu::target("avx2")]] void FloatRowAvx2(const float* in, std::size_t n, double min, double max,
                                           const std::uint8_t* padded, std::uint8_t* out) {
-    const double range = FloatMapRange(min, max);
-    const FloatIndices8 indices{_mm256_set1_pd(min), _mm256_set1_pd(max), _mm256_set1_pd(range)};
-    FloatBlocks(in, n, min, max, range, padded, out, indices);
+    const FloatIndices8 indices{_mm256_set1_pd(min), _mm256_set1_pd(max),
+                                _mm256_set1_pd(FloatMapRange(min, max))};
+    FloatBlocks(in, n, min, max, padded, out, indices);
 }
 
 [[gnu::target("avx512f,avx512vl,avx512dq,avx512bw")]] void
 FloatRowAvx512(const float* in, std::size_t n, double min, double max, const std::uint8_t* padded,
                std::uint8_t* out) {
-    const double range = FloatMapRange(min, max);
-    const FloatIndices16 indices{_mm512_set1_pd(min), _mm512_set1_pd(max), _mm512_set1_pd(range)};
-    FloatBlocks(in, n, min, max, range, padded, out, indices);
+    const FloatIndices16 indices{_mm512_set1_pd(min), _mm512_set1_pd(max),
+                                 _mm512_set1_pd(FloatMapRange(min, max))};
+    FloatBlocks(in, n, min, max, padded, out, indices);
 }
 
 } // namespace display::variants

@@ -7,6 +7,12 @@
 
 namespace display::variants {
 
+// The span pixel::FloatMapIndex divides by: max - min, 1 when they are
+// equal.
+inline double FloatMapRange(double min, double max) {
+    return max == min ? 1.0 : max - min;
+}
+
 void WordRowBaseline(const std::uint16_t* in, std::size_t n, std::uint16_t mask,
                      const std::uint8_t* padded, std::uint8_t* out);
 void WordRowSse41(const std::uint16_t* in, std::size_t n, std::uint16_t mask,

@@ -2,7 +2,6 @@
 // processor runs, against the per-pixel definitions: row lengths that leave
 // every tail of the wide loops, tables shorter and longer than the index
 // range, the float edge values, and numpy's model of the float rule.
-#include "display/float_index.h"
 #include "display/grey_rows.h"
 #include "display/padded_map.h"
 
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "imagestore/images.h"
+#include "pixel/pixel_types.h"
 #include "testsupport/testsupport.h"
 
 namespace grey_rows_test {
@@ -160,8 +160,7 @@ TEST(GreyRows, EveryFloatVariantFollowsTheRuleAtItsEdges) {
         {0.5, 0.0, 1.0, 32640},       {100.0, 0.0, 100.5, 64955}, // 100 x 65280 / 100.5 = 64955.2
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(display::FloatMapIndex(c.v, c.min, c.max, display::FloatMapRange(c.min, c.max)),
-                  c.index)
+        EXPECT_EQ(pixel::FloatMapIndex(c.v, c.min, c.max), c.index)
             << c.v << " in " << c.min << ".." << c.max;
         EXPECT_EQ(ModelFloatIndex(float(c.v), c.min, c.max), c.index) << c.v;
         // The value at every position of a row of 40, so that each lane of

@@ -14,8 +14,9 @@
 namespace display {
 
 // The map of one plane: the padded table (256 entries for the 8-bit types,
-// 4096 for 12-bit grey, 65536 for 16-bit grey and float) and, for float, the
-// map range of float_index.h.
+// 4096 for 12-bit grey, 65536 for 16-bit grey and float: the type's
+// pixel::MapIndexRange) and, for float, the map range of
+// pixel::FloatMapIndex.
 struct GreyMap {
     const std::uint8_t* padded = nullptr;
     double min = 0;
@@ -27,7 +28,7 @@ using GreyRow = void (*)(const void* in, std::size_t n, const GreyMap& map, std:
 
 // The kernel of a pixel type: 8-bit binary and grey straight through the
 // table, 12-bit grey as value AND 0x0FFF, 16-bit grey as it is, float by
-// FloatMapIndex; null for the other types.
+// pixel::FloatMapIndex; null for the other types.
 GreyRow GreyRowFor(int type);
 
 // The same kernels for callers that hold typed rows.
