@@ -5,7 +5,7 @@
 #include <cstring>
 #include <emmintrin.h>
 
-#include "map_table.h"
+#include "channel_maps.h"
 
 namespace screenout {
 

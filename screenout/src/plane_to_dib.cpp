@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include "channel_maps.h"
+#include "dib_rows.h"
 #include "dib_shape.h"
 #include "imagestore/imagestore.h"
-#include "map_table.h"
 #include "pixel/plane_view.h"
-#include "row_kernels.h"
 
 namespace screenout {
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pixel/pixel_types.h"
+#include "pixel/plane_view.h"
+
 namespace display {
 
 std::vector<std::uint8_t> PaddedCopy(const std::uint8_t* table, std::size_t size,
@@ -24,6 +27,13 @@ PaddedMap::PaddedMap(const std::uint8_t* table, std::size_t size, std::size_t ra
     }
     storage_ = PaddedCopy(table, size, range);
     data_ = storage_.data();
+}
+
+std::optional<std::vector<std::uint8_t>> PaddedStoreMap(MM_HANDLE table, int type) {
+    const pixel::StoreLock stored(table, 1);
+    if (!stored)
+        return std::nullopt;
+    return PaddedCopy(stored.as<const std::uint8_t>(), stored.size(), pixel::MapIndexRange(type));
 }
 
 } // namespace display

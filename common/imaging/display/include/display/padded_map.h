@@ -6,7 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
+
+#include "imagestore/images.h"
 
 namespace display {
 
@@ -28,5 +31,10 @@ private:
     std::vector<std::uint8_t> storage_;
     const std::uint8_t* data_ = nullptr;
 };
+
+// A stored map table of the image store padded to the index range of the
+// pixel type (pixel::MapIndexRange); nothing when the table is empty or
+// cannot be locked.
+std::optional<std::vector<std::uint8_t>> PaddedStoreMap(MM_HANDLE table, int type);
 
 } // namespace display
