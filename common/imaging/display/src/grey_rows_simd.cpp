@@ -4,6 +4,7 @@
 // general registers. The float indices are worked out in doubles, the
 // product divided by the range as pixel::FloatMapIndex does.
 #include <algorithm>
+#include <cstring>
 #include <immintrin.h>
 
 #include "grey_rows_variants.h"
@@ -18,28 +19,40 @@ namespace display::variants {
 
 namespace {
 
-// Sixteen table bytes for sixteen (masked) indices.
-[[gnu::target("sse4.1")]] inline __m128i Look16(const std::uint16_t* index, std::uint16_t mask,
+// Sixteen table bytes for sixteen indices, each AND the mask's bits (the
+// mask repeated in each 16-bit part of a word). The indices are read four
+// to a 64-bit load, which leaves the load ports to the table.
+[[gnu::target("sse4.1")]] inline __m128i Look16(const std::uint16_t* index, std::uint64_t masks,
                                                 const std::uint8_t* t) {
+    std::uint64_t w[4];
+    std::memcpy(w, index, sizeof w);
+    for (std::uint64_t& four : w)
+        four &= masks;
+    const auto at = [&w](int i) { return (w[i / 4] >> (16 * (i % 4))) & 0xFFFF; };
     // Two vectors filled in turn, so neither chain of inserts waits on the
     // other.
-    __m128i a = _mm_cvtsi32_si128(t[index[0] & mask]);
-    __m128i b = _mm_cvtsi32_si128(t[index[8] & mask]);
-    a = _mm_insert_epi8(a, t[index[1] & mask], 1);
-    b = _mm_insert_epi8(b, t[index[9] & mask], 1);
-    a = _mm_insert_epi8(a, t[index[2] & mask], 2);
-    b = _mm_insert_epi8(b, t[index[10] & mask], 2);
-    a = _mm_insert_epi8(a, t[index[3] & mask], 3);
-    b = _mm_insert_epi8(b, t[index[11] & mask], 3);
-    a = _mm_insert_epi8(a, t[index[4] & mask], 4);
-    b = _mm_insert_epi8(b, t[index[12] & mask], 4);
-    a = _mm_insert_epi8(a, t[index[5] & mask], 5);
-    b = _mm_insert_epi8(b, t[index[13] & mask], 5);
-    a = _mm_insert_epi8(a, t[index[6] & mask], 6);
-    b = _mm_insert_epi8(b, t[index[14] & mask], 6);
-    a = _mm_insert_epi8(a, t[index[7] & mask], 7);
-    b = _mm_insert_epi8(b, t[index[15] & mask], 7);
+    __m128i a = _mm_cvtsi32_si128(t[at(0)]);
+    __m128i b = _mm_cvtsi32_si128(t[at(8)]);
+    a = _mm_insert_epi8(a, t[at(1)], 1);
+    b = _mm_insert_epi8(b, t[at(9)], 1);
+    a = _mm_insert_epi8(a, t[at(2)], 2);
+    b = _mm_insert_epi8(b, t[at(10)], 2);
+    a = _mm_insert_epi8(a, t[at(3)], 3);
+    b = _mm_insert_epi8(b, t[at(11)], 3);
+    a = _mm_insert_epi8(a, t[at(4)], 4);
+    b = _mm_insert_epi8(b, t[at(12)], 4);
+    a = _mm_insert_epi8(a, t[at(5)], 5);
+    b = _mm_insert_epi8(b, t[at(13)], 5);
+    a = _mm_insert_epi8(a, t[at(6)], 6);
+    b = _mm_insert_epi8(b, t[at(14)], 6);
+    a = _mm_insert_epi8(a, t[at(7)], 7);
+    b = _mm_insert_epi8(b, t[at(15)], 7);
     return _mm_unpacklo_epi64(a, b);
+}
+
+// The mask in each 16-bit part of a word.
+inline std::uint64_t Masks(std::uint16_t mask) {
+    return std::uint64_t{mask} * 0x0001000100010001ull;
 }
 
 // Eight floats' indices as pixel::FloatMapIndex gives them, as 16-bit values.
@@ -115,7 +128,8 @@ template <class Indices>
         for (; i < count; ++i)
             index[i] = std::uint16_t(pixel::FloatMapIndex(block[i], min, max));
         for (i = 0; i + 16 <= count; i += 16)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), Look16(index + i, 0xFFFF, padded));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i),
+                             Look16(index + i, Masks(0xFFFF), padded));
         for (; i < count; ++i)
             o[i] = padded[index[i]];
     }
@@ -126,9 +140,10 @@ template <class Indices>
 [[gnu::target("sse4.1")]] void WordRowSse41(const std::uint16_t* in, std::size_t n,
                                             std::uint16_t mask, const std::uint8_t* padded,
                                             std::uint8_t* out) {
+    const std::uint64_t masks = Masks(mask);
     std::size_t i = 0;
     for (; i + 16 <= n; i += 16)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), Look16(in + i, mask, padded));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), Look16(in + i, masks, padded));
     for (; i < n; ++i)
         out[i] = padded[in[i] & mask];
 }
