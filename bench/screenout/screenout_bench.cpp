@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "imagestore/images.h"
-#include "row_kernels.h"
+#include "dib_rows.h"
 
 namespace {
 

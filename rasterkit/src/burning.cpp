@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dib_blocks.h"
+#include "pixel/pixel_types.h"
 #include "pixel/plane_view.h"
 
 namespace rasterkit {
@@ -80,26 +81,19 @@ bool BurnCapture(MM_IMAGE_HANDLE image, HGLOBAL capture, HGLOBAL mask) {
         pixel::LockedPlane plane(image, MM_VECTOR{}, pixel::PlaneAccess::ReadWrite);
         const double low = MM_GetMapMin(image), high = MM_GetMapMax(image);
         const double range = high == low ? 1.0 : high - low;
-        switch (plane.type()) {
-        case MM_8_BIT_BINARY:
-            BurnRows<MM_8_BIT_BINARY>(std::move(plane), *p, *m, range);
-            break;
-        case MM_8_BIT_GREY:
-            BurnRows<MM_8_BIT_GREY>(std::move(plane), *p, *m, range);
-            break;
-        case MM_12_BIT_GREY:
-            BurnRows<MM_12_BIT_GREY>(std::move(plane), *p, *m, range);
-            break;
-        case MM_16_BIT_GREY:
-            BurnRows<MM_16_BIT_GREY>(std::move(plane), *p, *m, range);
-            break;
-        case MM_32_BIT_FLOAT:
-            BurnRows<MM_32_BIT_FLOAT>(std::move(plane), *p, *m, range);
-            break;
-        default:
+        bool burnt = false;
+        pixel::VisitPixelType(plane.type(), [&](auto tag) {
+            constexpr ImageType kType = decltype(tag)::kType;
+            if constexpr (kType == MM_8_BIT_BINARY || kType == MM_8_BIT_GREY ||
+                          kType == MM_12_BIT_GREY || kType == MM_16_BIT_GREY ||
+                          kType == MM_32_BIT_FLOAT) {
+                BurnRows<kType>(std::move(plane), *p, *m, range);
+                burnt = true;
+            }
+        });
+        // Other types keep their pixels: the plane was not written.
+        if (!burnt)
             plane.setAccess(pixel::PlaneAccess::ReadOnly);
-            break;
-        }
         return true;
     } catch (const pixel::PlaneError&) {
         return false;

@@ -11,31 +11,23 @@
 
 #include "platform/dib.h"
 #include "platform/global_memory.h"
+#include "platform/packed_dib.h"
 
 namespace rasterkit {
 
-// One lock of a global block, undone on every path out.
+// One lock of a global block, undone on every path out, its bytes as the
+// pixel loops read them.
 class LockedBlock {
 public:
-    explicit LockedBlock(HGLOBAL block);
-    LockedBlock(const LockedBlock&) = delete;
-    LockedBlock& operator=(const LockedBlock&) = delete;
-    ~LockedBlock();
+    explicit LockedBlock(HGLOBAL block) : lock_(block) {}
 
-    explicit operator bool() const { return data_ != nullptr; }
-    std::uint8_t* data() const { return data_; }
-    std::size_t size() const { return size_; }
+    explicit operator bool() const { return bool(lock_); }
+    std::uint8_t* data() const { return lock_.as<std::uint8_t>(); }
+    std::size_t size() const { return lock_.size(); }
 
 private:
-    HGLOBAL block_;
-    std::uint8_t* data_;
-    std::size_t size_;
+    platform::GlobalLockGuard lock_;
 };
-
-// Bytes of one row of `width` pixels of `bits` bits, padded to 4 bytes.
-constexpr std::uint64_t DibStride(std::uint64_t width, unsigned bits) {
-    return (width * bits + 31) / 32 * 4;
-}
 
 // A zero-filled 24-bit DIB of width x height (both 1 or more) with its
 // header written and biSizeImage as given; 0 when the size cannot be had.

@@ -56,7 +56,8 @@ MM_IMAGE_HANDLE DibToImage(HGLOBAL dib, int mode) {
     std::memcpy(&header, block.data(), sizeof header);
     const bool colour = mode == 1;
     const std::uint64_t needed =
-        DibStride(std::uint64_t(rows->width), colour ? 24 : 8) * std::uint64_t(rows->height);
+        platform::PackedDibStride(std::uint64_t(rows->width), colour ? 24 : 8) *
+        std::uint64_t(rows->height);
     if (header.biSizeImage != 0 && header.biSizeImage < needed)
         return 0;
     const MM_IMAGE_HANDLE image =

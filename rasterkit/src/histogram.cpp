@@ -1,5 +1,6 @@
 #include <array>
 
+#include "pixel/pixel_types.h"
 #include "plane_levels.h"
 #include "region_stats.h"
 
@@ -47,45 +48,42 @@ bool AddHistogram(MM_IMAGE_HANDLE image, std::int32_t* counts) {
         return false;
     try {
         const pixel::LockedPlane plane(image, MM_VECTOR{});
-        switch (plane.type()) {
-        case MM_8_BIT_BINARY:
-        case MM_8_BIT_GREY:
-            CountPlane(
-                plane,
-                [](const std::byte* row, std::size_t x) {
-                    return std::uint32_t(std::uint8_t(row[x]));
-                },
-                counts);
-            break;
-        case MM_12_BIT_GREY:
-            CountPlane(
-                plane,
-                [](const std::byte* row, std::size_t x) {
-                    return WordLevels<0x0FFF>{}(row, x, 0) * 50 / 803;
-                },
-                counts);
-            break;
-        case MM_16_BIT_GREY:
-            CountPlane(
-                plane,
-                [](const std::byte* row, std::size_t x) {
-                    return WordLevels<0xFFFF>{}(row, x, 0) / 257;
-                },
-                counts);
-            break;
-        case MM_32_BIT_FLOAT: {
-            // The level reaches 65535 at most, so its bin stays inside the
-            // caller's 256 counts.
-            const FloatLevels level(MM_GetMapMin(image), MM_GetMapMax(image));
-            CountPlane(
-                plane,
-                [&level](const std::byte* row, std::size_t x) { return level(row, x, 0) / 257; },
-                counts);
-            break;
-        }
-        default:
-            break;
-        }
+        // The bins of the levels: bytes as they are, 12-bit levels x 50 /
+        // 803, 16-bit and float levels (65535 at most, so that the bin
+        // stays inside the caller's 256 counts) / 257.
+        pixel::VisitPixelType(plane.type(), [&](auto tag) {
+            using Tag = decltype(tag);
+            using P = typename Tag::Pixel;
+            constexpr ImageType kType = Tag::kType;
+            if constexpr (kType == MM_8_BIT_BINARY || kType == MM_8_BIT_GREY) {
+                CountPlane(
+                    plane,
+                    [](const std::byte* row, std::size_t x) { return ByteLevels{}(row, x, 0); },
+                    counts);
+            } else if constexpr (kType == MM_12_BIT_GREY) {
+                CountPlane(
+                    plane,
+                    [](const std::byte* row, std::size_t x) {
+                        return WordLevels<P(Tag::kMaximum)>{}(row, x, 0) * 50 / 803;
+                    },
+                    counts);
+            } else if constexpr (kType == MM_16_BIT_GREY) {
+                CountPlane(
+                    plane,
+                    [](const std::byte* row, std::size_t x) {
+                        return WordLevels<P(Tag::kMaximum)>{}(row, x, 0) / 257;
+                    },
+                    counts);
+            } else if constexpr (kType == MM_32_BIT_FLOAT) {
+                const FloatLevels level(MM_GetMapMin(image), MM_GetMapMax(image));
+                CountPlane(
+                    plane,
+                    [&level](const std::byte* row, std::size_t x) {
+                        return level(row, x, 0) / 257;
+                    },
+                    counts);
+            }
+        });
         return true;
     } catch (const pixel::PlaneError&) {
         return false;

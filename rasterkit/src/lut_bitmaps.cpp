@@ -15,7 +15,7 @@ HGLOBAL MakeWedge(int orientation, const LUT_INT16_RGB& lut) {
     ToColourTable(lut, table);
     std::uint8_t* bits = block.data() + sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD);
     // The vertical wedge's rows are 4 bytes each, the bottom one first.
-    const std::size_t step = vertical ? DibStride(1, 8) : 1;
+    const std::size_t step = vertical ? platform::PackedDibStride(1, 8) : 1;
     for (std::size_t i = 0; i < 256; ++i)
         bits[i * step] = std::uint8_t(i);
     return dib;

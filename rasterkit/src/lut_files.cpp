@@ -1,23 +1,24 @@
-// The ASCII LUT file is palettefile's; the raw file is read here, as bytes:
-// a text-mode read would take 0x1A for the end of the file and fold CR LF
-// into one byte, and so shift every later colour.
+// The ASCII LUT file is palettefile's, reached through its exports; the raw
+// file is read here, as bytes: a text-mode read would take 0x1A for the end
+// of the file and fold CR LF into one byte, and so shift every later colour.
 #include <cstdio>
 #include <memory>
 
-#include "ascii_lut.h"
 #include "lut_tables.h"
+#include "palettefile/palettefile.h"
 
 namespace rasterkit {
 
 std::int32_t SaveLutFile(const char* path, const LUT_INT16_RGB& lut) {
-    return palettefile::writeAsciiLutFile(path, ToLutRgb(lut)) ? 0 : -1;
+    const LUT_RGB rgb = ToLutRgb(lut);
+    return LUT_WriteASCIILUT(path, &rgb) ? 0 : -1;
 }
 
 std::int32_t ReadLutFile(const char* path, LUT_INT16_RGB& out) {
     if (path == nullptr)
         return -1;
     LUT_RGB ascii{};
-    if (palettefile::readAsciiLutFile(path, ascii)) {
+    if (LUT_ReadASCIILUT(path, &ascii)) {
         for (int i = 0; i < 256; ++i) {
             const LUT_RGB_ENTRY& e = ascii.Entry[i];
             out.Entry[i] = {std::int16_t(e.Red), std::int16_t(e.Green), std::int16_t(e.Blue)};

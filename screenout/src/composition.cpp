@@ -2,19 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <emmintrin.h>
 
-#include "map_table.h"
+#include "channel_maps.h"
+#include "pixel/pixel_types.h"
 
 namespace screenout {
 
 namespace {
-
-bool IsColourType(int type) {
-    return type == MM_24_BIT_COLOUR || type == MM_24_BIT_REVCOLOUR || type == MM_32_BIT_COLOUR ||
-           type == MM_32_BIT_REVCOLOUR;
-}
 
 // 64-bit pixels have no display level: they compose black.
 bool IsBlackType(int type) {
@@ -32,65 +29,66 @@ void LevelsOf(const ChannelRecord& r, std::size_t rowStart, const std::int64_t* 
         levels[j] = inside[j] ? map[read(p, rowStart + std::size_t(xs[j]))] : 0;
 }
 
+std::uint8_t ByteAt(const std::byte* p, std::size_t i) {
+    return std::to_integer<std::uint8_t>(p[i]);
+}
+
 void Levels(const ChannelRecord& r, int type, std::size_t rowStart, const std::int64_t* xs,
             const std::uint8_t* inside, std::uint32_t n, std::uint8_t* levels) {
-    const auto u16 = [](const std::byte* p, std::size_t i) {
-        std::uint16_t v;
-        std::memcpy(&v, p + 2 * i, 2);
-        return v;
-    };
-    switch (type) {
-    case MM_1_BIT_BINARY:
-    case MM_4_BIT_BINARY:
-        std::memset(levels, 0, n);
-        return;
-    case MM_12_BIT_GREY:
-        return LevelsOf(r, rowStart, xs, inside, n, levels,
-                        [&](const std::byte* p, std::size_t i) { return u16(p, i) & 0x0FFF; });
-    case MM_16_BIT_GREY:
-        return LevelsOf(r, rowStart, xs, inside, n, levels, u16);
-    case MM_32_BIT_GREY:
-        return LevelsOf(r, rowStart, xs, inside, n, levels, [](const std::byte* p, std::size_t i) {
-            std::uint32_t v;
-            std::memcpy(&v, p + 4 * i, 4);
-            return std::min<std::uint32_t>(v, 65535);
-        });
-    case MM_32_BIT_FLOAT: {
-        const double low = r.mapMin, scale = r.floatScale;
-        return LevelsOf(r, rowStart, xs, inside, n, levels,
-                        [low, scale](const std::byte* p, std::size_t i) -> std::size_t {
-                            float f;
-                            std::memcpy(&f, p + 4 * i, 4);
-                            const double k = (double(f) - low) * scale;
-                            if (!(k > 0))
-                                return 0;
-                            return k > 65535 ? 65535 : std::size_t(k);
-                        });
-    }
-    default:
-        return LevelsOf(r, rowStart, xs, inside, n, levels, [](const std::byte* p, std::size_t i) {
-            return std::to_integer<std::uint8_t>(p[i]);
-        });
-    }
+    // The type's level reader, chosen once for the row: no level for
+    // 1 and 4-bit binary; 12 and 16-bit grey as value AND the type's
+    // maximum; 32-bit grey at most 65535; float scaled over the map range;
+    // one byte otherwise.
+    const bool known = pixel::VisitPixelType(type, [&](auto tag) {
+        using Tag = decltype(tag);
+        using P = typename Tag::Pixel;
+        constexpr ImageType kType = Tag::kType;
+        if constexpr (kType == MM_1_BIT_BINARY || kType == MM_4_BIT_BINARY) {
+            std::memset(levels, 0, n);
+        } else if constexpr (kType == MM_12_BIT_GREY || kType == MM_16_BIT_GREY) {
+            LevelsOf(r, rowStart, xs, inside, n, levels, [](const std::byte* p, std::size_t i) {
+                std::uint16_t v;
+                std::memcpy(&v, p + 2 * i, 2);
+                return v & P(Tag::kMaximum);
+            });
+        } else if constexpr (kType == MM_32_BIT_GREY) {
+            LevelsOf(r, rowStart, xs, inside, n, levels, [](const std::byte* p, std::size_t i) {
+                std::uint32_t v;
+                std::memcpy(&v, p + 4 * i, 4);
+                return std::min<std::uint32_t>(v, 65535);
+            });
+        } else if constexpr (kType == MM_32_BIT_FLOAT) {
+            const double low = r.mapMin, scale = r.floatScale;
+            LevelsOf(r, rowStart, xs, inside, n, levels,
+                     [low, scale](const std::byte* p, std::size_t i) -> std::size_t {
+                         float f;
+                         std::memcpy(&f, p + 4 * i, 4);
+                         const double k = (double(f) - low) * scale;
+                         if (!(k > 0))
+                             return 0;
+                         return k > 65535 ? 65535 : std::size_t(k);
+                     });
+        } else {
+            LevelsOf(r, rowStart, xs, inside, n, levels, ByteAt);
+        }
+    });
+    if (!known)
+        LevelsOf(r, rowStart, xs, inside, n, levels, ByteAt);
 }
 
 // Blue, green, red of a colour pixel through the three parts of the map.
 void ColourPixel(const ChannelRecord& r, int type, std::size_t i, std::uint8_t* out) {
     const auto* p = reinterpret_cast<const std::uint8_t*>(r.plane->bytes());
-    std::uint8_t red, green, blue;
-    switch (type) {
-    case MM_24_BIT_COLOUR:
-        blue = p[3 * i], green = p[3 * i + 1], red = p[3 * i + 2];
-        break;
-    case MM_24_BIT_REVCOLOUR:
-        red = p[3 * i], green = p[3 * i + 1], blue = p[3 * i + 2];
-        break;
-    case MM_32_BIT_COLOUR:
-        blue = p[4 * i], green = p[4 * i + 1], red = p[4 * i + 2];
-        break;
-    default:
-        red = p[4 * i], green = p[4 * i + 1], blue = p[4 * i + 2];
-    }
+    std::uint8_t red = 0, green = 0, blue = 0;
+    pixel::VisitPixelType(type, [&](auto tag) {
+        using P = typename decltype(tag)::Pixel;
+        if constexpr (pixel::kIsColour<P>) {
+            const std::uint8_t* at = p + sizeof(P) * i;
+            red = at[offsetof(P, red)];
+            green = at[offsetof(P, green)];
+            blue = at[offsetof(P, blue)];
+        }
+    });
     out[0] = r.map[512 + blue];
     out[1] = r.map[256 + green];
     out[2] = r.map[red];
@@ -215,7 +213,7 @@ void Composer::composeRow(std::int64_t y, const std::int64_t* xs, std::uint32_t 
     inside_.resize(n);
     for (std::uint32_t j = 0; j < n; ++j)
         inside_[j] = xs[j] >= 0 && xs[j] < std::int64_t(source_.width);
-    if (IsColourType(source_.type)) {
+    if (pixel::IsColourType(source_.type)) {
         // All three components come from record 0, the one prepared in
         // either mode.
         for (std::uint32_t j = 0; j < n; ++j)

@@ -4,17 +4,9 @@
 
 namespace screenout {
 
-LockedDib::LockedDib(HGLOBAL dib) : dib_(dib) {
-    data_ = static_cast<std::byte*>(GlobalLock(dib));
-    if (!data_)
-        return;
-    size_ = GlobalSize(dib);
-    layout_ = platform::ReadDibLayout(data_, size_);
-}
-
-LockedDib::~LockedDib() {
-    if (data_)
-        GlobalUnlock(dib_);
+LockedDib::LockedDib(HGLOBAL dib) : lock_(dib) {
+    if (lock_)
+        layout_ = platform::ReadDibLayout(lock_.bytes(), lock_.size());
 }
 
 WORD DibNumColors(const void* header) {
@@ -75,16 +67,12 @@ std::optional<std::vector<PALETTEENTRY>> PaletteEntriesFor(const BITMAPINFOHEADE
 }
 
 HGLOBAL CopyBlock(HGLOBAL block) {
-    const std::size_t size = GlobalSize(block);
-    const void* from = GlobalLock(block);
+    const platform::GlobalLockGuard from(block);
     if (!from)
         return 0;
-    const HGLOBAL copy = GlobalAlloc(GHND, size);
-    if (void* to = GlobalLock(copy)) {
-        std::memcpy(to, from, size);
-        GlobalUnlock(copy);
-    }
-    GlobalUnlock(block);
+    const HGLOBAL copy = GlobalAlloc(GHND, from.size());
+    if (const platform::GlobalLockGuard to(copy); to)
+        std::memcpy(to.bytes(), from.bytes(), from.size());
     return copy;
 }
 

@@ -16,21 +16,16 @@ namespace screenout {
 class LockedDib {
 public:
     explicit LockedDib(HGLOBAL dib);
-    ~LockedDib();
-    LockedDib(const LockedDib&) = delete;
-    LockedDib& operator=(const LockedDib&) = delete;
 
-    bool locked() const { return data_ != nullptr; }
-    const std::byte* data() const { return data_; }
-    std::size_t size() const { return size_; }
+    bool locked() const { return bool(lock_); }
+    const std::byte* data() const { return lock_.bytes(); }
+    std::size_t size() const { return lock_.size(); }
     const std::optional<platform::DibLayout>& layout() const { return layout_; }
-    const BITMAPINFO* info() const { return reinterpret_cast<const BITMAPINFO*>(data_); }
-    const std::byte* bits() const { return data_ + layout_->bitsOffset; }
+    const BITMAPINFO* info() const { return lock_.as<const BITMAPINFO>(); }
+    const std::byte* bits() const { return data() + layout_->bitsOffset; }
 
 private:
-    HGLOBAL dib_;
-    std::byte* data_ = nullptr;
-    std::size_t size_ = 0;
+    platform::GlobalLockGuard lock_;
     std::optional<platform::DibLayout> layout_;
 };
 

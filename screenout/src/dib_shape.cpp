@@ -1,73 +1,32 @@
 #include "dib_shape.h"
 
-#include <cstring>
+#include <type_traits>
 
-#include "imagestore/images.h"
+#include "pixel/pixel_types.h"
 
 namespace screenout {
 
-namespace {
-
-constexpr std::uint64_t kLargestBlock = std::uint64_t{1} << 31;
-
-} // namespace
-
-std::optional<DibShape> ShapeFor(int type, std::uint32_t width, std::uint32_t height) {
-    if (width == 0 || height == 0 || width > 65535 || height > 65535)
-        return std::nullopt;
-    DibShape s;
-    switch (type) {
-    case MM_24_BIT_COLOUR:
-    case MM_24_BIT_REVCOLOUR:
-        s.bits = 24;
-        break;
-    case MM_32_BIT_COLOUR:
-        s.bits = 32;
-        break;
-    case MM_32_BIT_REVCOLOUR:
-        s.bits = 32;
-        s.compression = BI_BITFIELDS;
-        s.maskBytes = sizeof kRevColourMasks;
-        break;
-    default:
-        s.bits = 8;
-        s.colours = 256;
-    }
-    s.stride = (std::uint64_t(width) * s.bits + 31) / 32 * 4;
-    s.imageBytes = s.stride * height;
-    s.bitsOffset = sizeof(BITMAPINFOHEADER) + 4 * std::uint64_t(s.colours) + s.maskBytes;
-    s.total = s.bitsOffset + s.imageBytes;
-    if (s.imageBytes > 0xFFFFFFFFu || s.total > kLargestBlock)
-        return std::nullopt;
-    return s;
-}
-
-void WriteHeader(std::byte* block, const DibShape& shape, std::uint32_t width,
-                 std::uint32_t height) {
-    BITMAPINFOHEADER h{};
-    h.biSize = sizeof h;
-    h.biWidth = LONG(width);
-    h.biHeight = LONG(height);
-    h.biPlanes = 1;
-    h.biBitCount = shape.bits;
-    h.biCompression = shape.compression;
-    h.biSizeImage = DWORD(shape.imageBytes);
-    h.biClrUsed = shape.colours;
-    h.biClrImportant = shape.colours;
-    std::memcpy(block, &h, sizeof h);
-    if (shape.maskBytes != 0)
-        std::memcpy(block + sizeof h, kRevColourMasks, sizeof kRevColourMasks);
-}
-
-bool Reusable(const std::byte* block, std::size_t size, const DibShape& shape, std::uint32_t width,
-              std::uint32_t height) {
-    if (!block || size < shape.total)
-        return false;
-    BITMAPINFOHEADER h;
-    std::memcpy(&h, block, sizeof h);
-    return h.biSize == sizeof h && h.biWidth == LONG(width) && h.biHeight == LONG(height) &&
-           h.biBitCount == shape.bits && h.biCompression == shape.compression &&
-           h.biClrUsed == shape.colours;
+std::optional<platform::PackedDibLayout> ShapeFor(int type, std::uint32_t width,
+                                                  std::uint32_t height) {
+    platform::PackedDibFormat format;
+    format.largestSide = 65535;
+    format.bitCount = 8;
+    format.tableEntries = 256;
+    format.coloursUsed = 256;
+    pixel::VisitPixelType(type, [&format](auto tag) {
+        using P = typename decltype(tag)::Pixel;
+        if constexpr (pixel::kIsColour<P>) {
+            // The colour pixel as it is stored; reversed 32-bit colour has
+            // red in byte 0, green in byte 1, blue in byte 2, as its masks
+            // say.
+            format.bitCount = WORD(8 * sizeof(P));
+            format.tableEntries = 0;
+            format.coloursUsed = 0;
+            if constexpr (std::is_same_v<P, pixel::Rgba32>)
+                format.masks = {0x000000FF, 0x0000FF00, 0x00FF0000};
+        }
+    });
+    return platform::PackedDibLayoutFor(width, height, format);
 }
 
 } // namespace screenout

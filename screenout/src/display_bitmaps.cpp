@@ -3,41 +3,28 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/packed_dib.h"
+
 namespace screenout {
 
 namespace {
 
+// 24 bits, no colour table, biSizeImage 0.
 HGLOBAL NewDib24(std::uint32_t width, std::uint32_t height) {
-    const std::uint64_t bytes = sizeof(BITMAPINFOHEADER) + Stride24(width) * height;
-    if (width == 0 || height == 0 || width > 65535 || height > 65535 || bytes > (1ull << 31))
-        return 0;
-    const HGLOBAL dib = GlobalAlloc(GHND, std::size_t(bytes));
-    auto* p = static_cast<std::byte*>(GlobalLock(dib));
-    if (!p) {
-        GlobalFree(dib);
-        return 0;
-    }
-    BITMAPINFOHEADER h{};
-    h.biSize = sizeof h;
-    h.biWidth = LONG(width);
-    h.biHeight = LONG(height);
-    h.biPlanes = 1;
-    h.biBitCount = 24;
-    std::memcpy(p, &h, sizeof h);
-    GlobalUnlock(dib);
-    return dib;
+    platform::PackedDibFormat format;
+    format.sizeImage = false;
+    format.largestSide = 65535;
+    return platform::NewPackedDib(width, height, format);
 }
 
 bool Fits24(HGLOBAL dib, std::uint32_t width, std::uint32_t height) {
-    const std::size_t size = GlobalSize(dib);
-    const auto* p = static_cast<const std::byte*>(GlobalLock(dib));
-    if (!p)
+    const platform::GlobalLockGuard block(dib);
+    if (!block)
         return false;
     BITMAPINFOHEADER h{};
-    if (size >= sizeof h)
-        std::memcpy(&h, p, sizeof h);
-    GlobalUnlock(dib);
-    return size >= sizeof h + Stride24(width) * height && h.biSize == sizeof h &&
+    if (block.size() >= sizeof h)
+        std::memcpy(&h, block.bytes(), sizeof h);
+    return block.size() >= sizeof h + Stride24(width) * height && h.biSize == sizeof h &&
            h.biWidth == LONG(width) && h.biHeight == LONG(height) && h.biBitCount == 24 &&
            h.biCompression == BI_RGB;
 }
@@ -54,7 +41,8 @@ HGLOBAL ComposeBitmap(const CompositionSource& source, HGLOBAL dib) {
     Composer composer;
     if (!composer.prepare(source))
         return dib;
-    auto* rows = static_cast<std::uint8_t*>(GlobalLock(dib)) + sizeof(BITMAPINFOHEADER);
+    const platform::GlobalLockGuard block(dib);
+    auto* rows = block.as<std::uint8_t>() + sizeof(BITMAPINFOHEADER);
     std::vector<std::int64_t> xs(source.width);
     for (std::uint32_t x = 0; x < source.width; ++x)
         xs[x] = x;
@@ -62,7 +50,6 @@ HGLOBAL ComposeBitmap(const CompositionSource& source, HGLOBAL dib) {
     for (std::uint32_t i = 0; i < source.height; ++i)
         composer.composeRow(std::int64_t(source.height) - 1 - i, xs.data(), source.width,
                             rows + i * stride);
-    GlobalUnlock(dib);
     return dib;
 }
 
@@ -91,7 +78,8 @@ HGLOBAL ScaledBitmap(const CompositionSource& source, const RECT* from, int zoom
     std::vector<std::int64_t> xs(W);
     for (std::uint32_t j = 0; j < W; ++j)
         xs[j] = area.left + scale(std::int64_t(j) - ((std::int64_t(W) - g) >> 1));
-    auto* rows = static_cast<std::uint8_t*>(GlobalLock(dib)) + sizeof(BITMAPINFOHEADER);
+    const platform::GlobalLockGuard block(dib);
+    auto* rows = block.as<std::uint8_t>() + sizeof(BITMAPINFOHEADER);
     const std::uint64_t stride = Stride24(W);
     // Zoomed in, consecutive DIB rows show the same source row: it is
     // composed once and copied.
@@ -105,7 +93,6 @@ HGLOBAL ScaledBitmap(const CompositionSource& source, const RECT* from, int zoom
             composer.composeRow(y, xs.data(), W, rows + i * stride);
         previous = y;
     }
-    GlobalUnlock(dib);
     return dib;
 }
 

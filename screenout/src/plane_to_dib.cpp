@@ -2,11 +2,12 @@
 
 #include <cstring>
 
+#include "channel_maps.h"
+#include "dib_rows.h"
 #include "dib_shape.h"
 #include "imagestore/imagestore.h"
-#include "map_table.h"
+#include "pixel/pixel_types.h"
 #include "pixel/plane_view.h"
-#include "row_kernels.h"
 
 namespace screenout {
 
@@ -18,35 +19,34 @@ class DibBlock {
 public:
     explicit DibBlock(HGLOBAL handle) : handle_(handle) {}
     ~DibBlock() {
-        if (data_)
-            GlobalUnlock(handle_);
+        lock_.unlock();
         if (handle_)
             GlobalFree(handle_);
     }
     DibBlock(const DibBlock&) = delete;
     DibBlock& operator=(const DibBlock&) = delete;
 
-    std::byte* lock() { return data_ = static_cast<std::byte*>(GlobalLock(handle_)); }
+    std::byte* lock() {
+        lock_ = platform::GlobalLockGuard(handle_);
+        return lock_.bytes();
+    }
     void unlockAndFree() {
-        if (data_)
-            GlobalUnlock(handle_);
-        data_ = nullptr;
+        lock_.unlock();
         GlobalFree(handle_);
         handle_ = 0;
     }
     void adopt(HGLOBAL handle) { handle_ = handle; }
     HGLOBAL handle() const { return handle_; }
-    std::byte* data() const { return data_; }
+    std::byte* data() const { return lock_.bytes(); }
+    std::size_t size() const { return lock_.size(); }
     HGLOBAL release() {
-        if (data_)
-            GlobalUnlock(handle_);
-        data_ = nullptr;
+        lock_.unlock();
         return std::exchange(handle_, 0);
     }
 
 private:
     HGLOBAL handle_;
-    std::byte* data_ = nullptr;
+    platform::GlobalLockGuard lock_;
 };
 
 } // namespace
@@ -65,21 +65,18 @@ HGLOBAL UpdateCurrentDib(MM_IMAGE_HANDLE image, const MM_VECTOR& position, HGLOB
 
     if (block.handle() != 0) {
         const std::byte* old = block.lock();
-        if (!Reusable(old, GlobalSize(block.handle()), *shape, width, height))
+        if (!platform::PackedDibMatches(old, block.size(), *shape))
             block.unlockAndFree();
     }
     if (block.handle() == 0) {
-        block.adopt(GlobalAlloc(GHND, std::size_t(shape->total)));
+        block.adopt(platform::NewPackedDib(*shape));
         if (block.handle() == 0 || !block.lock())
             return 0;
-        WriteHeader(block.data(), *shape, width, height);
     }
     std::byte* bits = block.data() + shape->bitsOffset;
     auto* colours = reinterpret_cast<RGBQUAD*>(block.data() + sizeof(BITMAPINFOHEADER));
-    const bool colourType = type == MM_24_BIT_COLOUR || type == MM_24_BIT_REVCOLOUR ||
-                            type == MM_32_BIT_COLOUR || type == MM_32_BIT_REVCOLOUR;
     MM_LUT lut{};
-    if (!colourType && MM_GetChannelLUT(image, position, lut.Entry))
+    if (!pixel::IsColourType(type) && MM_GetChannelLUT(image, position, lut.Entry))
         std::memcpy(colours, lut.Entry, sizeof lut);
 
     double mapMin = 0, mapMax = 0;

@@ -3,6 +3,7 @@
 #include "map_curve.h"
 #include "map_table.h"
 #include "number_text.h"
+#include "pixel/pixel_types.h"
 
 #include <cmath>
 #include <cstring>
@@ -22,7 +23,7 @@ std::size_t WrappedBin(double x) {
 
 // Step 8: a range of one value is widened downward at the top of the data.
 void WidenEqualRange(int type, const DataDepth& depth, double max, double* min) {
-    if (IsSampledColourType(type)) {
+    if (pixel::IsColourType(type)) {
         std::uint8_t lo[4], hi[4];
         UnpackColour(PackedFromDouble(max), hi);
         UnpackColour(PackedFromDouble(*min), lo);
@@ -56,7 +57,7 @@ double DefaultSaturationLevel(int type, const DataDepth& depth) {
     case MM_16_BIT_GREY:
         return depth.fourteen ? 16383 : 65535;
     default:
-        return IsSampledColourType(type) ? 255 : -1;
+        return pixel::IsColourType(type) ? 255 : -1;
     }
 }
 
@@ -108,7 +109,7 @@ int AutoMapDataBuffer(MM_IMAGE_HANDLE image, const MM_VECTOR& position, const vo
     const int type = MM_GetImageType(image);
     if (type == MM_8_BIT_BINARY)
         return 0;
-    const bool colour = IsSampledColourType(type);
+    const bool colour = pixel::IsColourType(type);
     float lo = 0, hi = 1;
     if (type == MM_32_BIT_FLOAT)
         ChannelFloatHistogramSpan(image, position, &lo, &hi);

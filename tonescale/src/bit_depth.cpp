@@ -1,5 +1,7 @@
 #include "bit_depth.h"
 
+#include "pixel/pixel_types.h"
+
 #include "acqmeta/acqmeta.h"
 
 #include <strings.h>
@@ -49,26 +51,8 @@ DataDepth ReadDataDepth(MM_IMAGE_HANDLE image, int pixelType) {
 }
 
 std::uint32_t MapTableSize(int pixelType, const DataDepth& depth) {
-    switch (pixelType) {
-    case MM_12_BIT_GREY:
-        return depth.ten ? 1024 : 4096;
-    case MM_16_BIT_GREY:
-        return depth.fourteen ? 16384 : 65536;
-    case MM_32_BIT_GREY:
-    case MM_32_BIT_FLOAT:
-        return 65536;
-    default:
-        return IsColourTableType(pixelType) ? 768 : 256;
-    }
-}
-
-bool IsSampledColourType(int pixelType) {
-    return pixelType == MM_24_BIT_COLOUR || pixelType == MM_32_BIT_COLOUR ||
-           pixelType == MM_24_BIT_REVCOLOUR || pixelType == MM_32_BIT_REVCOLOUR;
-}
-
-bool IsColourTableType(int pixelType) {
-    return pixelType == MM_24_BIT_COLOUR || pixelType >= MM_32_BIT_COLOUR;
+    // Ten-bit data narrows a 12-bit table, 14-bit data a 16-bit one.
+    return pixel::MapTableSize(pixelType, pixelType == MM_12_BIT_GREY ? depth.ten : depth.fourteen);
 }
 
 } // namespace tonescale

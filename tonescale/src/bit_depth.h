@@ -24,13 +24,8 @@ struct DataDepth {
 // Asks only the states that matter for the pixel type.
 DataDepth ReadDataDepth(MM_IMAGE_HANDLE image, int pixelType);
 
-// The entries of a channel's lookup table.
+// The entries of a channel's lookup table (pixel::MapTableSize with the
+// type's narrow-data state).
 std::uint32_t MapTableSize(int pixelType, const DataDepth& depth);
-
-// Types of three colour components in a pixel (24- and 32-bit, both
-// orders), which sampling reads.
-bool IsSampledColourType(int pixelType);
-// Types whose lookup table is the three-part colour table.
-bool IsColourTableType(int pixelType);
 
 } // namespace tonescale

@@ -3,6 +3,7 @@
 #include "histogram_container.h"
 #include "map_curve.h"
 #include "min_max.h"
+#include "pixel/pixel_types.h"
 #include "pixel/plane_view.h"
 #include "platform/region.h"
 
@@ -293,7 +294,7 @@ SampleResult SamplePlane(int type, const DataDepth& depth, const void* plane, st
                          std::int64_t height, HRGN region, std::uint32_t* histogram, float lo,
                          float hi, const SamplingSetup& setup) {
     SampleResult r;
-    const bool colour = IsSampledColourType(type);
+    const bool colour = pixel::IsColourType(type);
     std::fill(histogram, histogram + (colour ? 3 : 1) * kBins, 0u);
     if (width <= 0 || height <= 0)
         return r;
@@ -379,7 +380,7 @@ bool CountSaturatedSamples(int pixelType, const DataDepth& depth, const std::uin
         hi = sampleMax;
         break;
     default:
-        if (IsSampledColourType(pixelType))
+        if (pixel::IsColourType(pixelType))
             divisor = 16;
         break;
     }

@@ -1,5 +1,6 @@
 #include "library.h"
 
+#include "pixel/pixel_types.h"
 #include "platform/msgbox.h"
 
 namespace tonescale {
@@ -182,7 +183,7 @@ void Library::mapping(HWND parent, MM_IMAGE_HANDLE image, const MM_VECTOR& posit
         }
         const bool grey = type == MM_8_BIT_GREY || type == MM_12_BIT_GREY ||
                           type == MM_16_BIT_GREY || type == MM_32_BIT_FLOAT;
-        if (!grey && !IsSampledColourType(type)) {
+        if (!grey && !pixel::IsColourType(type)) {
             Warn("Unknown image type. Cannot define mapping.");
             return;
         }

@@ -2,6 +2,7 @@
 
 #include "bit_depth.h"
 #include "map_curve.h"
+#include "pixel/pixel_types.h"
 
 #include <utility>
 #include <vector>
@@ -136,7 +137,7 @@ MM_HANDLE InitialiseChannelMap(MM_IMAGE_HANDLE image, const MM_VECTOR& position)
     if (image == 0 || MM_IsValidImageHandle(image) == 0)
         return 0;
     const int type = MM_GetImageType(image);
-    if (IsColourTableType(type))
+    if (pixel::HasColourMapTable(type))
         return InitialiseColourMap(image);
     double min = 0, max = 0;
     MM_GetChannelMapMin(image, position, &min);

@@ -1,6 +1,7 @@
 #include "min_max.h"
 
 #include "histogram_sampling.h"
+#include "pixel/pixel_types.h"
 #include "pixel/plane_view.h"
 
 #include <algorithm>
@@ -56,28 +57,24 @@ int CalculateMinMax(MM_IMAGE_HANDLE image, const MM_VECTOR& position) {
         if (n == 0)
             return 1;
         double min = 0, max = 0;
-        auto extremes = [&](auto* values) {
-            using T = std::remove_const_t<std::remove_pointer_t<decltype(values)>>;
-            T lo, hi;
-            MinMaxOf<T>(values, n, &lo, &hi);
-            min = lo;
-            max = hi;
-        };
-        switch (plane.type()) {
-        case MM_8_BIT_BINARY:
-        case MM_8_BIT_GREY:
-            extremes(reinterpret_cast<const std::uint8_t*>(plane.bytes()));
-            break;
-        case MM_12_BIT_GREY:
-        case MM_16_BIT_GREY:
-            extremes(reinterpret_cast<const std::uint16_t*>(plane.bytes()));
-            break;
-        case MM_32_BIT_FLOAT:
-            extremes(reinterpret_cast<const float*>(plane.bytes()));
-            break;
-        default:
+        // The grey types the display maps; other types keep their extremes.
+        bool measured = false;
+        pixel::VisitPixelType(plane.type(), [&](auto tag) {
+            using Tag = decltype(tag);
+            using P = typename Tag::Pixel;
+            constexpr ImageType kType = Tag::kType;
+            if constexpr (kType == MM_8_BIT_BINARY || kType == MM_8_BIT_GREY ||
+                          kType == MM_12_BIT_GREY || kType == MM_16_BIT_GREY ||
+                          kType == MM_32_BIT_FLOAT) {
+                P lo, hi;
+                MinMaxOf<P>(reinterpret_cast<const P*>(plane.bytes()), n, &lo, &hi);
+                min = lo;
+                max = hi;
+                measured = true;
+            }
+        });
+        if (!measured)
             return 1;
-        }
         MM_SetMaxValue(image, max);
         MM_SetMinValue(image, min);
         return 1;

@@ -8,6 +8,7 @@
 #include "map_table.h"
 #include "min_max.h"
 
+#include "pixel/pixel_types.h"
 #include "pixel/plane_view.h"
 
 namespace {
@@ -40,7 +41,7 @@ int32_t GetState(MM_IMAGE_HANDLE image, tonescale::BitState state) {
 
 bool IsColourImage(MM_IMAGE_HANDLE image) {
     return image != 0 && MM_IsValidImageHandle(image) != 0 &&
-           tonescale::IsSampledColourType(MM_GetImageType(image));
+           pixel::IsColourType(MM_GetImageType(image));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "auto_map.h"
 #include "map_curve.h"
+#include "pixel/pixel_types.h"
 #include "platform/region.h"
 #include "tonescale_fixture.h"
 
@@ -189,7 +190,7 @@ TEST_F(AutoMapModel, MatchesTheNumpyReplica) {
         ASSERT_EQ(AutoMapDataBuffer(im, Zero(), plane.data(), region, false, env), 1);
         const ModelResult m = model(c, plane, lo, hi, region ? &box : nullptr, r1, r2);
         EXPECT_EQ(range(im), std::make_pair(m.min, m.max));
-        const bool colour = IsSampledColourType(c.type);
+        const bool colour = pixel::IsColourType(c.type);
         const uint32_t* ours = colour ? container.ColourBuffer() : container.ChannelBuffer(0);
         ASSERT_EQ(m.histogram.size(), (colour ? 3u : 1u) * kBins);
         EXPECT_TRUE(std::equal(m.histogram.begin(), m.histogram.end(), ours));

@@ -1,7 +1,8 @@
 // The pixel loops of the plane-to-DIB conversion: one row kernel per pixel
-// type, chosen once per plane. Source row r goes to DIB row height - 1 - r.
-// A plane of a million pixels or more may be split by rows over a few
-// threads; the bytes are the same whatever the split.
+// type, chosen once per plane (grey types through the display unit, the
+// colour types into the DIB's channel order here). Source row r goes to DIB
+// row height - 1 - r. A plane of a million pixels or more may be split by
+// rows over a few threads; the bytes are the same whatever the split.
 #pragma once
 
 #include <cstddef>
