@@ -97,6 +97,11 @@ int FrameLine(int limit, char* buffer, int bufferSize, const std::function<int(c
             *ranDry = true;
             break;
         }
+        // A line feed that opens a line ends the one before (a stand that
+        // ends its lines in CR LF): taken as a line of its own it would
+        // shift every later reply by one line.
+        if (c == '\n' && stored == 0)
+            continue;
         buffer[stored++] = c;
         if (c == '\r' || c == '\n')
             break;

@@ -49,7 +49,8 @@ double LampVolts(std::int32_t value, double low, double high);
 // Reads characters through `readChar` (which stores one and answers 1, or
 // answers 0 when none came) into `buffer` of `bufferSize` bytes until a
 // carriage return or line feed (stored), until `limit` or the buffer is
-// full, or until a read brings nothing (then `ranDry` is set). The text is
+// full, or until a read brings nothing (then `ranDry` is set). A line feed
+// that comes first is passed over (the end of a CR LF). The text is
 // zero-terminated; the answer is the count of characters stored.
 int FrameLine(int limit, char* buffer, int bufferSize, const std::function<int(char*)>& readChar,
               bool* ranDry);
