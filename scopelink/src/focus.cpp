@@ -10,21 +10,19 @@ void CFocus::Reset() {
 
 void CFocus::Connect(const char* configFile, const char* folder) {
     Reset();
-    if (!library_.Load(folder, LibraryName(configFile, "Focus_dll")))
+    bool connected = library_.Connect(configFile, "Focus_dll", folder, [this] {
+        library_.Bind(LoadDefFocParam, "LoadDefFocParam");
+        library_.Bind(GetFocInfo, "GetFocInfo");
+        library_.Bind(MoveFoc, "MoveFoc");
+        library_.Bind(GoFoc, "GoFoc");
+        library_.Bind(GetFoc, "GetFoc");
+        library_.Bind(StopFoc, "StopFoc");
+        library_.Bind(Set_Load_Work, "Set_Load_Work");
+        library_.Bind(Get_Load_Work, "Get_Load_Work");
+        library_.Bind(InitFoc, "InitFoc", false);
+    });
+    if (!connected)
         return;
-    library_.Bind(LoadDefFocParam, "LoadDefFocParam");
-    library_.Bind(GetFocInfo, "GetFocInfo");
-    library_.Bind(MoveFoc, "MoveFoc");
-    library_.Bind(GoFoc, "GoFoc");
-    library_.Bind(GetFoc, "GetFoc");
-    library_.Bind(StopFoc, "StopFoc");
-    library_.Bind(Set_Load_Work, "Set_Load_Work");
-    library_.Bind(Get_Load_Work, "Get_Load_Work");
-    library_.Bind(InitFoc, "InitFoc", false);
-    if (!library_.Complete()) {
-        library_.Release();
-        return;
-    }
     LoadDefFocParam();
     RecordBuffer info;
     GetFocInfo(info.get());

@@ -20,24 +20,22 @@ void CLightPath::Reset() {
 
 void CLightPath::Connect(const char* configFile, const char* folder) {
     Reset();
-    if (!library_.Load(folder, LibraryName(configFile, "Lightpath_dll")))
+    bool connected = library_.Connect(configFile, "Lightpath_dll", folder, [this] {
+        library_.Bind(LoadDefLightPathParam, "LoadDefLightPathParam");
+        library_.Bind(GetLightPathInfo, "GetLightPathInfo");
+        library_.Bind(GetAllOutletID, "GetAllOutletID");
+        library_.Bind(GetAllBeamID, "GetAllBeamID");
+        library_.Bind(GetAllBeamSplittingID, "GetAllBeamSplittingID");
+        library_.Bind(GetOutletInfo, "GetOutletInfo");
+        library_.Bind(GetBeamInfo, "GetBeamInfo");
+        library_.Bind(GetBeamSplittingInfo, "GetBeamSplittingInfo");
+        library_.Bind(SetOutlet, "SetOutlet");
+        library_.Bind(GetActualOutlet, "GetActualOutlet");
+        library_.Bind(GetOutletState, "GetOutletState");
+        library_.Bind(GetLightPathWorkState, "GetLightPathWorkState");
+    });
+    if (!connected)
         return;
-    library_.Bind(LoadDefLightPathParam, "LoadDefLightPathParam");
-    library_.Bind(GetLightPathInfo, "GetLightPathInfo");
-    library_.Bind(GetAllOutletID, "GetAllOutletID");
-    library_.Bind(GetAllBeamID, "GetAllBeamID");
-    library_.Bind(GetAllBeamSplittingID, "GetAllBeamSplittingID");
-    library_.Bind(GetOutletInfo, "GetOutletInfo");
-    library_.Bind(GetBeamInfo, "GetBeamInfo");
-    library_.Bind(GetBeamSplittingInfo, "GetBeamSplittingInfo");
-    library_.Bind(SetOutlet, "SetOutlet");
-    library_.Bind(GetActualOutlet, "GetActualOutlet");
-    library_.Bind(GetOutletState, "GetOutletState");
-    library_.Bind(GetLightPathWorkState, "GetLightPathWorkState");
-    if (!library_.Complete()) {
-        library_.Release();
-        return;
-    }
     LoadDefLightPathParam();
     RecordBuffer info;
     GetLightPathInfo(info.get());

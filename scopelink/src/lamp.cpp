@@ -14,27 +14,25 @@ void CLamp::Reset() {
 
 void CLamp::Connect(const char* configFile, const char* folder) {
     Reset();
-    if (!library_.Load(folder, LibraryName(configFile, "Lamp_dll")))
+    bool connected = library_.Connect(configFile, "Lamp_dll", folder, [this] {
+        library_.Bind(LoadDefLampParam, "LoadDefLampParam");
+        library_.Bind(GetLampInfo, "GetLampInfo");
+        library_.Bind(GetLampName, "GetLampName");
+        library_.Bind(GetLampStatus, "GetLampStatus");
+        library_.Bind(GetLamp, "GetLamp");
+        library_.Bind(SetLamp, "SetLamp");
+        library_.Bind(SetLamponoff, "SetLamponoff");
+        library_.Bind(SetLampRemote, "SetLampRemote");
+        library_.Bind(SetLamp3200K, "SetLamp3200K");
+        library_.Bind(SetLamp3200K_KFILTER, "SetLamp3200K_KFILTER");
+        library_.Bind(SetLevelIntensity, "SetLevelIntensity");
+        library_.Bind(GetLevelIntensity, "GetLevelIntensity");
+        library_.Bind(SetLevel, "SetLevel");
+        library_.Bind(GetLevel, "GetLevel");
+        library_.Bind(GetLamponoff, "GetLamponoff", false);
+    });
+    if (!connected)
         return;
-    library_.Bind(LoadDefLampParam, "LoadDefLampParam");
-    library_.Bind(GetLampInfo, "GetLampInfo");
-    library_.Bind(GetLampName, "GetLampName");
-    library_.Bind(GetLampStatus, "GetLampStatus");
-    library_.Bind(GetLamp, "GetLamp");
-    library_.Bind(SetLamp, "SetLamp");
-    library_.Bind(SetLamponoff, "SetLamponoff");
-    library_.Bind(SetLampRemote, "SetLampRemote");
-    library_.Bind(SetLamp3200K, "SetLamp3200K");
-    library_.Bind(SetLamp3200K_KFILTER, "SetLamp3200K_KFILTER");
-    library_.Bind(SetLevelIntensity, "SetLevelIntensity");
-    library_.Bind(GetLevelIntensity, "GetLevelIntensity");
-    library_.Bind(SetLevel, "SetLevel");
-    library_.Bind(GetLevel, "GetLevel");
-    library_.Bind(GetLamponoff, "GetLamponoff", false);
-    if (!library_.Complete()) {
-        library_.Release();
-        return;
-    }
     LoadDefLampParam();
     for (int i = 0; i < kEntries; ++i) {
         RecordBuffer info;

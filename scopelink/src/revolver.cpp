@@ -14,22 +14,20 @@ void CRevolver::Reset() {
 
 void CRevolver::Connect(const char* configFile, const char* folder) {
     Reset();
-    if (!library_.Load(folder, LibraryName(configFile, "Revolver_dll")))
+    bool connected = library_.Connect(configFile, "Revolver_dll", folder, [this] {
+        library_.Bind(LoadDefRevParam, "LoadDefRevParam");
+        library_.Bind(GetRevStat, "GetRevStat");
+        library_.Bind(CheckRev, "CheckRev");
+        library_.Bind(GetRev, "GetRev");
+        library_.Bind(SetRev, "SetRev");
+        library_.Bind(GetRevPositions, "GetRevPositions");
+        library_.Bind(GetRevolverInfoExt, "GetRevolverInfoExt");
+        library_.Bind(SetSecurity, "SetSecurity");
+        library_.Bind(GetRevName, "GetRevName");
+        library_.Bind(GetPosName, "GetPosName");
+    });
+    if (!connected)
         return;
-    library_.Bind(LoadDefRevParam, "LoadDefRevParam");
-    library_.Bind(GetRevStat, "GetRevStat");
-    library_.Bind(CheckRev, "CheckRev");
-    library_.Bind(GetRev, "GetRev");
-    library_.Bind(SetRev, "SetRev");
-    library_.Bind(GetRevPositions, "GetRevPositions");
-    library_.Bind(GetRevolverInfoExt, "GetRevolverInfoExt");
-    library_.Bind(SetSecurity, "SetSecurity");
-    library_.Bind(GetRevName, "GetRevName");
-    library_.Bind(GetPosName, "GetPosName");
-    if (!library_.Complete()) {
-        library_.Release();
-        return;
-    }
     LoadDefRevParam();
     for (int i = 0; i < kAsked; ++i) {
         int type = CheckRev(i);

@@ -14,20 +14,18 @@ void CServo::Reset() {
 
 void CServo::Connect(const char* configFile, const char* folder) {
     Reset();
-    if (!library_.Load(folder, LibraryName(configFile, "Servo_dll")))
+    bool connected = library_.Connect(configFile, "Servo_dll", folder, [this] {
+        library_.Bind(LoadDefServoParam, "LoadDefServoParam");
+        library_.Bind(GetServoInfo, "GetServoInfo");
+        library_.Bind(GetServoName, "GetServoName");
+        library_.Bind(CheckServo, "CheckServo");
+        library_.Bind(GetServo, "GetServo");
+        library_.Bind(SetServo, "SetServo");
+        library_.Bind(GoServo, "GoServo");
+        library_.Bind(StopServo, "StopServo");
+    });
+    if (!connected)
         return;
-    library_.Bind(LoadDefServoParam, "LoadDefServoParam");
-    library_.Bind(GetServoInfo, "GetServoInfo");
-    library_.Bind(GetServoName, "GetServoName");
-    library_.Bind(CheckServo, "CheckServo");
-    library_.Bind(GetServo, "GetServo");
-    library_.Bind(SetServo, "SetServo");
-    library_.Bind(GoServo, "GoServo");
-    library_.Bind(StopServo, "StopServo");
-    if (!library_.Complete()) {
-        library_.Release();
-        return;
-    }
     LoadDefServoParam();
     for (int i = 0; i < kAsked; ++i) {
         int type = CheckServo(i);

@@ -10,19 +10,17 @@ void CStage::Reset() {
 
 void CStage::Connect(const char* configFile, const char* folder) {
     Reset();
-    if (!library_.Load(folder, LibraryName(configFile, "Stage_dll")))
+    bool connected = library_.Connect(configFile, "Stage_dll", folder, [this] {
+        library_.Bind(LoadDefStageParam, "LoadDefStageParam");
+        library_.Bind(GetStageInfo, "GetStageInfo");
+        library_.Bind(GetStage, "GetStage");
+        library_.Bind(MoveStage, "MoveStage");
+        library_.Bind(GoStage, "GoStage");
+        library_.Bind(StopStage, "StopStage");
+        library_.Bind(SetStage, "SetStage");
+    });
+    if (!connected)
         return;
-    library_.Bind(LoadDefStageParam, "LoadDefStageParam");
-    library_.Bind(GetStageInfo, "GetStageInfo");
-    library_.Bind(GetStage, "GetStage");
-    library_.Bind(MoveStage, "MoveStage");
-    library_.Bind(GoStage, "GoStage");
-    library_.Bind(StopStage, "StopStage");
-    library_.Bind(SetStage, "SetStage");
-    if (!library_.Complete()) {
-        library_.Release();
-        return;
-    }
     LoadDefStageParam();
     RecordBuffer info;
     GetStageInfo(info.get());

@@ -21,19 +21,17 @@ int CStand::PortNumber() const {
 
 void CStand::Connect(const char* configFile, const char* folder) {
     Reset();
-    if (!library_.Load(folder, LibraryName(configFile, "Stativ_dll")))
+    bool connected = library_.Connect(configFile, "Stativ_dll", folder, [this] {
+        library_.Bind(LoadDefStandParam, "LoadDefStandParam");
+        library_.Bind(GetStativInfo, "GetStativInfo");
+        library_.Bind(GetFirmwareVersion, "GetFirmwareVersion");
+        library_.Bind(GetFoc_FirmwareVersion, "GetFoc_FirmwareVersion");
+        library_.Bind(GetStativChangingBytes, "GetStativChangingBytes");
+        library_.Bind(SetAutomat, "SetAutomat");
+        library_.Bind(GetAutomat, "GetAutomat");
+    });
+    if (!connected)
         return;
-    library_.Bind(LoadDefStandParam, "LoadDefStandParam");
-    library_.Bind(GetStativInfo, "GetStativInfo");
-    library_.Bind(GetFirmwareVersion, "GetFirmwareVersion");
-    library_.Bind(GetFoc_FirmwareVersion, "GetFoc_FirmwareVersion");
-    library_.Bind(GetStativChangingBytes, "GetStativChangingBytes");
-    library_.Bind(SetAutomat, "SetAutomat");
-    library_.Bind(GetAutomat, "GetAutomat");
-    if (!library_.Complete()) {
-        library_.Release();
-        return;
-    }
     LoadDefStandParam();
     RecordBuffer record;
     GetStativInfo(record.get());

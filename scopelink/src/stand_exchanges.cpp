@@ -96,6 +96,22 @@ HRESULT StandExchanges::AskLine(const char* command, const char* marker, std::in
     return S_OK;
 }
 
+HRESULT StandExchanges::PollWhile(const char* status, const char* marker, int times, int pauseMs,
+                                  const std::function<bool()>& busy,
+                                  const std::function<void(std::int32_t)>& seen) {
+    for (int poll = 0; poll < times && busy(); ++poll) {
+        platform::SerialPause(pauseMs);
+        line_.SendCommand(status);
+        int count = line_.ReadLine(kLineLimit, line_.Reply());
+        line_.SetLastReplyLength(count);
+        if (count == 0)
+            return E_FAIL;
+        if (const char* text = FindMarker(line_.Reply(), count, marker))
+            seen(LeadingInteger(text));
+    }
+    return S_OK;
+}
+
 HRESULT StandExchanges::ReadFocus(double* micrometres) {
     *micrometres = 0;
     if (!line_.ConnectionState())
@@ -137,16 +153,11 @@ HRESULT StandExchanges::SetTurret(Turret n, LONG position) {
     TurretCommands commands = CommandsOf(n);
     line_.SendCommand(commands.set, position);
     int busy = 1;
-    for (int poll = 0; poll < 50 && busy == 1; ++poll) {
-        platform::SerialPause(100);
-        line_.SendCommand(commands.status);
-        int count = line_.ReadLine(kLineLimit, line_.Reply());
-        line_.SetLastReplyLength(count);
-        if (count == 0)
-            return E_FAIL;
-        if (const char* text = FindMarker(line_.Reply(), count, "PH"))
-            busy = LeadingInteger(text) & 1;
-    }
+    HRESULT hr = PollWhile(
+        commands.status, "PH", 50, 100, [&] { return busy == 1; },
+        [&](std::int32_t value) { busy = value & 1; });
+    if (FAILED(hr))
+        return hr;
     // Moving the reflector turret puts the bright-field light out; it is
     // switched on again when it was on.
     if (n == Turret::Reflector && lamp_.lightState == 1)
@@ -219,17 +230,9 @@ HRESULT StandExchanges::SetEpiShutter(LONG open) {
     int target = open ? 2 : 1;
     line_.SendCommand(open ? "HPCK1,2\r" : "HPCK1,1\r");
     std::int32_t last = 0;
-    for (int poll = 0; poll < 100 && last != target; ++poll) {
-        platform::SerialPause(10);
-        line_.SendCommand("HPCk1,1\r");
-        int count = line_.ReadLine(kLineLimit, line_.Reply());
-        line_.SetLastReplyLength(count);
-        if (count == 0)
-            return E_FAIL;
-        if (const char* text = FindMarker(line_.Reply(), count, "PH"))
-            last = LeadingInteger(text);
-    }
-    return S_OK;
+    return PollWhile(
+        "HPCk1,1\r", "PH", 100, 10, [&] { return last != target; },
+        [&](std::int32_t value) { last = value; });
 }
 
 HRESULT StandExchanges::Read32k(LONG* on) {
@@ -269,18 +272,9 @@ HRESULT StandExchanges::SetTvSlider(int k, LONG position) {
     SliderCommands commands = SliderOf(k);
     line_.SendCommand(commands.set, position);
     int b = 3;
-    for (int poll = 0; poll < 50 && b == 3; ++poll) {
-        platform::SerialPause(100);
-        line_.SendCommand(commands.poll);
-        int count = line_.ReadLine(kLineLimit, line_.Reply());
-        line_.SetLastReplyLength(count);
-        if (count == 0)
-            return E_FAIL;
-        if (const char* text = FindMarker(line_.Reply(), count, "PI"))
-            b = LeadingInteger(text);
-        b &= 3;
-    }
-    return S_OK;
+    return PollWhile(
+        commands.poll, "PI", 50, 100, [&] { return b == 3; },
+        [&](std::int32_t value) { b = value & 3; });
 }
 
 } // namespace scopelink

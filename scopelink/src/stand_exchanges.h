@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "comlite/comlite.h"
 #include "serial_protocol.h"
@@ -64,6 +65,13 @@ private:
     // Sends a command and reads its value after the marker.
     HRESULT AskReply(const char* command, const char* marker, std::int32_t* value);
     HRESULT AskLine(const char* command, const char* marker, std::int32_t* value);
+    // Sends `status` at most `times` times, each after a pause of `pauseMs`,
+    // while `busy()` holds, and gives `seen` the value of each line that
+    // holds the marker. An empty line fails the exchange; running out of
+    // polls does not.
+    HRESULT PollWhile(const char* status, const char* marker, int times, int pauseMs,
+                      const std::function<bool()>& busy,
+                      const std::function<void(std::int32_t)>& seen);
 
     SerialProtocol& line_;
     LampState& lamp_;

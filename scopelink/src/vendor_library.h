@@ -11,6 +11,10 @@
 
 namespace scopelink {
 
+// The library file named for `key` in the configuration file's [Libraries]
+// section (at most 127 characters, empty when missing).
+std::string LibraryName(const char* configFile, const char* key);
+
 class VendorLibrary {
 public:
     VendorLibrary() = default;
@@ -36,6 +40,20 @@ public:
     }
     bool Complete() const { return handle_ && complete_; }
 
+    // Loads the library the configuration file names for `key` from
+    // `folder` and looks its entry points up through `bind`; false, with
+    // nothing loaded, when it cannot be loaded or lacks a required one.
+    template <class BindAll>
+    bool Connect(const char* configFile, const char* key, const char* folder, BindAll bindAll) {
+        if (!Load(folder, LibraryName(configFile, key)))
+            return false;
+        bindAll();
+        if (Complete())
+            return true;
+        Release();
+        return false;
+    }
+
 private:
     void* handle_ = nullptr;
     bool complete_ = true;
@@ -47,10 +65,6 @@ void CopyText(char* field, std::size_t size, const char* text);
 template <std::size_t N> void CopyText(char (&field)[N], const char* text) {
     CopyText(field, N, text);
 }
-
-// The library file named for `key` in the configuration file's [Libraries]
-// section (at most 127 characters, empty when missing).
-std::string LibraryName(const char* configFile, const char* key);
 
 // A zeroed record buffer, larger than any record the libraries fill, so
 // that a library writing past the fields this side reads writes into it.
