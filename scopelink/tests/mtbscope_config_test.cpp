@@ -59,7 +59,7 @@ class Configuration : public ::testing::Test {
 protected:
     Configuration() {
         MapPort(3, stand.path());
-        platform::SetSerialTimeScale(0.01);
+        platform::SetSerialTimeScale(kTestTimeScale);
         CoInitialize(nullptr);
     }
     ~Configuration() override {

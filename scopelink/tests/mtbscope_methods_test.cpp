@@ -23,7 +23,7 @@ class ConnectedScope : public ::testing::Test {
 protected:
     ConnectedScope() {
         MapPort(3, stand.path());
-        platform::SetSerialTimeScale(0.01);
+        platform::SetSerialTimeScale(kTestTimeScale);
         stand.SetBusyPolls(1);
         CoInitialize(nullptr);
     }

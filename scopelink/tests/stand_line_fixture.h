@@ -15,6 +15,11 @@
 
 namespace scopelink::testing {
 
+// The line's time-outs in tests: a twentieth, so that a silent stand costs
+// under a second a read, while a reply that a loaded machine delivers late
+// still comes within the first wait step (500 ms).
+inline constexpr double kTestTimeScale = 0.05;
+
 // Points "COM<number>" at a device for this test process.
 void MapPort(int number, const std::string& device);
 
@@ -23,7 +28,7 @@ std::vector<std::pair<std::string, std::string>> BoxesShown(const platform::Mess
 
 class StandLine : public ::testing::Test {
 protected:
-    explicit StandLine(double timeScale = 0.01, std::vector<std::string> options = {});
+    explicit StandLine(double timeScale = kTestTimeScale, std::vector<std::string> options = {});
     ~StandLine() override;
 
     standsim::StandSimulator stand;
