@@ -5,18 +5,6 @@
 
 namespace standsim {
 
-namespace {
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-} // namespace
-
 std::string FormatLogEntry(const LogEntry& entry) {
     static const char digits[] = "0123456789ABCDEF";
     std::string line{entry.direction};
@@ -43,11 +31,12 @@ std::optional<LogEntry> ParseLogEntry(std::string_view line) {
     if (hex.size() % 2 != 0)
         return std::nullopt;
     for (std::size_t i = 0; i < hex.size(); i += 2) {
-        const int high = HexValue(hex[i]);
-        const int low = HexValue(hex[i + 1]);
-        if (high < 0 || low < 0)
+        unsigned value = 0;
+        const auto [pairEnd, pairError] =
+            std::from_chars(hex.data() + i, hex.data() + i + 2, value, 16);
+        if (pairError != std::errc() || pairEnd != hex.data() + i + 2)
             return std::nullopt;
-        entry.bytes += static_cast<char>(high * 16 + low);
+        entry.bytes += static_cast<char>(value);
     }
     return entry;
 }

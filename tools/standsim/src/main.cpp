@@ -13,6 +13,7 @@
 
 #include "byte_log.h"
 #include "control_commands.h"
+#include "platform/write_all.h"
 #include "port_server.h"
 #include "pty_endpoint.h"
 
@@ -31,16 +32,7 @@ void Usage() {
 }
 
 bool WriteAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t wrote = write(fd, text.data() + done, text.size() - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return false;
-        done += static_cast<std::size_t>(wrote);
-    }
-    return true;
+    return platform::WriteAll(fd, text.data(), text.size());
 }
 
 struct Options {

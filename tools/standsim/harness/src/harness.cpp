@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "byte_log.h"
+#include "platform/write_all.h"
 
 extern char** environ;
 
@@ -151,15 +152,8 @@ std::string StandSimulator::ReadLine() {
 
 std::string StandSimulator::Control(const std::string& line) {
     const std::string text = line + "\n";
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t wrote = write(toSimulator_, text.data() + done, text.size() - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            Fail("cannot reach the simulator");
-        done += static_cast<std::size_t>(wrote);
-    }
+    if (!platform::WriteAll(toSimulator_, text.data(), text.size()))
+        Fail("cannot reach the simulator");
     const std::string answer = ReadLine();
     if (answer == "ok")
         return {};
