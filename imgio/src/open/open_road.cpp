@@ -4,10 +4,11 @@
 #include "open_road.h"
 
 #include "file_dialogs.h"
-#include "format_table.h"
 #include "last_error.h"
 #include "multi_load.h"
 #include "open_identify.h"
+#include "open_types.h"
+#include "read_by_type.h"
 
 #include "imgio/imgio_open.h"
 
@@ -31,11 +32,6 @@ public:
     OpenReadBusy(const OpenReadBusy&) = delete;
     OpenReadBusy& operator=(const OpenReadBusy&) = delete;
 };
-
-MM_IMAGE_HANDLE openRefuseUnsupported() {
-    recordError(Err::Unsupported);
-    return 0;
-}
 
 // The first-plane position of FM_OpenImageSlice.
 MM_VECTOR openZeroPosition() {
@@ -63,16 +59,6 @@ bool pathNamesStoredImage(const std::string& path) {
             return true;
     }
     return false;
-}
-
-MM_IMAGE_HANDLE ReadImageByType(const std::string& path, uint8_t openExt) {
-    const int32_t type = identifyFileFormat(path, openExt);
-    if (type == 0)
-        return openRefuseUnsupported();
-    const OpenTypeRow& row = openTypeRow(type);
-    if (row.whole == nullptr)
-        return openRefuseUnsupported();
-    return row.whole(path.c_str());
 }
 
 MM_IMAGE_HANDLE ReadImageIfNotLoaded(const std::string& path, uint8_t openExt) {
@@ -140,7 +126,7 @@ IMGIO_API MM_IMAGE_HANDLE FM_ReadImageSlice(FM_FILE_RECORD* record, MM_VECTOR* p
         }
         if (type != 0 && row.sliceReadsWhole && row.whole != nullptr)
             return row.whole(path.c_str());
-        return imgio::openRefuseUnsupported();
+        return imgio::refuseUnsupportedType();
     } catch (const std::exception&) {
         return 0;
     }

@@ -3,12 +3,12 @@
 // format loses planes, dated sub-folders and the description file.
 #include "save_road.h"
 
-#include "format_table.h"
 #include "image_description.h"
 #include "last_error.h"
 #include "save_estimate.h"
 #include "save_free_space.h"
 #include "save_services.h"
+#include "save_types.h"
 #include "save_warnings.h"
 
 #include "imgio/imgio.h"

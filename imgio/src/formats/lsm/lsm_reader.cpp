@@ -2,11 +2,11 @@
 // channels ("Wavelength", the channel dimension), "z" and "Time", in
 // micrometres, with each channel's detection wavelength and each time
 // point's time in the planes' stamps and a colour ramp per channel.
+#include "lsm_reader.h"
 #include "file_progress.h"
 #include "ics_image_defaults.h"
 #include "last_error.h"
 #include "lsm_layout.h"
-#include "lsm_stk_readers.h"
 #include "progress.h"
 #include "save_services.h"
 

@@ -2,8 +2,8 @@
 // dimension ("Z", or "Time" in milliseconds for a time-lapse stack).
 // Failures are told by message box only; a TIFF file that cannot be opened
 // keeps the engine's code.
+#include "stk_reader.h"
 #include "file_progress.h"
-#include "lsm_stk_readers.h"
 #include "progress.h"
 #include "save_services.h"
 #include "stk_layout.h"

@@ -238,7 +238,8 @@ TEST_F(AviWrite, FramesOfEveryWrittenTypeEqualTheNumpyModel) {
                       .exitCode,
                   0);
         const auto r = testsupport::runPython(
-            testsupport::readFile(fs::path(TARVINE_SOURCE_DIR) / "imgio/tests/formats/avi/avi_frame_model.py"),
+            testsupport::readFile(fs::path(TARVINE_SOURCE_DIR) /
+                                  "imgio/tests/formats/avi/avi_frame_model.py"),
             {c.kind, rawPath, decodedPath, std::to_string(w), std::to_string(h), "2",
              std::to_string(c.mapEntries)});
         EXPECT_EQ(r.exitCode, 0) << r.out << r.err;

@@ -6,7 +6,8 @@
 #include "bitmap_formats_support.h"
 #include "dib_slice.h"
 #include "file_progress.h"
-#include "format_table.h"
+#include "open_types.h"
+#include "save_types.h"
 
 #include "platform/dib.h"
 #include "tonecompat/tonecompat.h"
@@ -180,7 +181,7 @@ TEST_F(DibRead, FileWithoutBMGivesAnImageOfTheHeaderSizeUnread) {
     EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0x77), 0);
 }
 
-TEST_F(DibRead, RefusalsCarryThePartsCodes) {
+TEST_F(DibRead, EachRefusalRecordsItsCodeAndText) {
     expectRefused(dibFile(2, 2, 16, {}, std::vector<uint8_t>(8, 0)), 0x102, "16-bit",
                   "ReadDIB\nUnsupported file type 'bad.bmp'?");
     expectRefused(dibFile(2, 2, 8, std::vector<uint8_t>(1024, 0), std::vector<uint8_t>(8, 0), 1),

@@ -2,8 +2,8 @@
 // file MIF refuses and Visilog reads as far as it goes, sizes of 0 and
 // 65535, magic values, and the LUTs (Visilog keeps the default's entry 0).
 #include "camera_test_support.h"
-#include "format_table.h"
 #include "last_error.h"
+#include "open_types.h"
 
 #include "imgio/imgio.h"
 #include "platform/msgbox_script.h"
@@ -105,7 +105,7 @@ TEST_F(GreyPlaneFiles, VisilogFilesByMagicWithTheDefaultEntryZero) {
         EXPECT_EQ(planeBytes(image), expectedPlanes(file)) << "short data reads as zeros";
         MM_DeleteImage(image);
     }
-    // The magic's bytes as the Part gives them.
+    // The magic 26929 as a little-endian 32-bit word.
     const std::string bytes = testsupport::readFile(dir_ / "plain.vlg");
     EXPECT_EQ(bytes.substr(0, 4), std::string("\x31\x69\0\0", 4));
     EXPECT_EQ(ReadVLG((dir_ / "missing.vlg").c_str()), 0u);

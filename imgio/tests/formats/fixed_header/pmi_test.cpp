@@ -4,8 +4,9 @@
 // the round trip, the type refusals and the numbered slice saves.
 #include "camera_test_support.h"
 #include "file_progress.h"
-#include "format_table.h"
 #include "last_error.h"
+#include "open_types.h"
+#include "save_types.h"
 
 #include "imgio/imgio.h"
 #include "platform/msgbox_script.h"
@@ -35,9 +36,10 @@ protected:
     std::map<std::string, std::string> judge(const fs::path& file, const std::string& plane) {
         const fs::path expected = dir_ / "expected.u16";
         testsupport::writeFile(expected, plane);
-        const auto r = testsupport::run({testsupport::python(),
-                                         TARVINE_SOURCE_DIR "/imgio/tests/formats/fixed_header/pmi_reader.py",
-                                         file.string(), expected.string()});
+        const auto r =
+            testsupport::run({testsupport::python(),
+                              TARVINE_SOURCE_DIR "/imgio/tests/formats/fixed_header/pmi_reader.py",
+                              file.string(), expected.string()});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         const auto f = testsupport::runPython(
             "import json,sys\nfor k,v in json.loads(sys.stdin.read()).items(): print(f'{k}={v}')",

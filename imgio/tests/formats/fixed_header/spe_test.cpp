@@ -2,8 +2,8 @@
 // offset 4100 (and pims' own frames), synthetic files of every data type,
 // the names, the percentages, and hostile headers with their codes.
 #include "camera_test_support.h"
-#include "format_table.h"
 #include "last_error.h"
+#include "open_types.h"
 #include "spe_file.h"
 
 #include "imgio/imgio.h"

@@ -56,9 +56,9 @@ TEST_F(IcsTest, SamplesReadAsNumpyReadsTheirData) {
         SCOPED_TRACE(name);
         const std::string header = testData(std::string("ics/") + name + ".ics").string();
         const fs::path expected = dir_ / "expected.raw";
-        const auto oracle = testsupport::run({testsupport::python(),
-                                              TARVINE_SOURCE_DIR "/imgio/tests/formats/ics/ics_oracle.py",
-                                              header, expected.string()});
+        const auto oracle = testsupport::run(
+            {testsupport::python(), TARVINE_SOURCE_DIR "/imgio/tests/formats/ics/ics_oracle.py",
+             header, expected.string()});
         ASSERT_EQ(oracle.exitCode, 0) << oracle.err;
         std::istringstream fields(oracle.out);
         int bits;

@@ -143,9 +143,9 @@ TEST_F(IcsWriteTest, EveryWritableTypeReadsBackAsNumpyReadsIt) {
         imgio::resetLastError();
         ASSERT_EQ(WriteICS(header.c_str(), image), 1) << imgio::lastErrorText();
         const fs::path expected = dir_ / "expected.raw";
-        const auto oracle = testsupport::run({testsupport::python(),
-                                              TARVINE_SOURCE_DIR "/imgio/tests/formats/ics/ics_oracle.py",
-                                              header, expected.string()});
+        const auto oracle = testsupport::run(
+            {testsupport::python(), TARVINE_SOURCE_DIR "/imgio/tests/formats/ics/ics_oracle.py",
+             header, expected.string()});
         ASSERT_EQ(oracle.exitCode, 0) << oracle.err;
         EXPECT_TRUE(readFile(expected) == allPlanes(image));
         const MM_IMAGE_HANDLE back = ReadICS(header.c_str());

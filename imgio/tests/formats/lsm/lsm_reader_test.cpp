@@ -5,7 +5,7 @@
 #include "imgio/imgio.h"
 #include "last_error.h"
 #include "lsm_layout.h"
-#include "lsm_stk_readers.h"
+#include "lsm_reader.h"
 #include "tiff_io.h"
 
 #include "testsupport/disk_store.h"
@@ -35,9 +35,10 @@ class LsmReader : public testsupport::DiskStoreTest {
 protected:
     fs::path make(const std::string& mode) {
         const fs::path out = dir_.path() / (mode + ".lsm");
-        const auto r = testsupport::runPython(
-            testsupport::readFile(fs::path(TARVINE_SOURCE_DIR) / "imgio/tests/formats/lsm/lsm_fixture.py"),
-            {mode, out.string()});
+        const auto r =
+            testsupport::runPython(testsupport::readFile(fs::path(TARVINE_SOURCE_DIR) /
+                                                         "imgio/tests/formats/lsm/lsm_fixture.py"),
+                                   {mode, out.string()});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         return out;
     }

@@ -4,8 +4,8 @@
 #include "file_progress.h"
 #include "imgio/imgio.h"
 #include "last_error.h"
-#include "lsm_stk_readers.h"
 #include "stk_layout.h"
+#include "stk_reader.h"
 
 #include "platform/msgbox_script.h"
 
@@ -30,9 +30,10 @@ class StkReader : public testsupport::DiskStoreTest {
 protected:
     fs::path make(const std::string& mode) {
         const fs::path out = dir_.path() / (mode + ".stk");
-        const auto r = testsupport::runPython(
-            testsupport::readFile(fs::path(TARVINE_SOURCE_DIR) / "imgio/tests/formats/stk/stk_fixture.py"),
-            {mode, out.string()});
+        const auto r =
+            testsupport::runPython(testsupport::readFile(fs::path(TARVINE_SOURCE_DIR) /
+                                                         "imgio/tests/formats/stk/stk_fixture.py"),
+                                   {mode, out.string()});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         return out;
     }

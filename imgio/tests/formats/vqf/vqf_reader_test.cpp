@@ -2,9 +2,9 @@
 // present source, binning, cycle-time stamps, the error texts of every code
 // reached by fault injection, the size checks, aborts and the one box.
 #include "file_progress.h"
-#include "format_table.h"
 #include "imgio/imgio.h"
 #include "imgio/imgio_open.h"
+#include "open_types.h"
 #include "vqf_reader.h"
 
 #include "platform/msgbox_script.h"

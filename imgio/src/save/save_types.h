@@ -1,3 +1,4 @@
+// The writers of each save type, as the save road dispatches them.
 #pragma once
 
 #include "imagestore/imagestore.h"
@@ -5,18 +6,6 @@
 #include <cstdint>
 
 namespace imgio {
-
-// The readers of one open type. A null whole-file reader means the open
-// road refuses the type (code 4); the slice road uses the slice reader, or
-// the whole-file reader when sliceReadsWhole, and refuses it otherwise.
-using WholeFileReader = MM_IMAGE_HANDLE (*)(const char* path);
-using SliceReader = MM_IMAGE_HANDLE (*)(const char* path, MM_VECTOR* position);
-
-struct OpenTypeRow {
-    WholeFileReader whole = nullptr;
-    SliceReader slice = nullptr;
-    bool sliceReadsWhole = false;
-};
 
 // The writers of one save type; a null writer means the road refuses the
 // type (code 4). The whole-image writer may rewrite the path (dated folders).
@@ -32,8 +21,7 @@ struct SaveTypeRow {
     RegionWriter stackPretest = nullptr;
 };
 
-// The row of a type; an empty row for any value outside the tables.
-const OpenTypeRow& openTypeRow(int32_t type);
+// The row of a type; an empty row for any value outside the table.
 const SaveTypeRow& saveTypeRow(int32_t type);
 
 } // namespace imgio
