@@ -24,19 +24,11 @@ bool lsmReadU32(TifIo& io, uint64_t offset, uint32_t& v) {
     return io.readExact(offset, &v, 4);
 }
 
-uint32_t lsmTypeSize(uint16_t type) {
-    switch (type) {
-    case 1:
-    case 2:
-    case 6:
-    case 7:
-        return 1;
-    case 3:
-    case 8:
-        return 2;
-    default:
-        return 4;
-    }
+// Values of 1- and 2-byte types are taken at their size, every other type
+// (unknown ones too) as 32-bit values.
+uint32_t lsmValueSize(uint16_t type) {
+    const uint32_t size = type == 0 ? 0 : tifTypeSize(type);
+    return size == 1 || size == 2 ? size : 4;
 }
 
 uint32_t lsmValueAt(const uint8_t* p, uint32_t size) {
@@ -60,8 +52,8 @@ std::string lsmText(const std::vector<uint8_t>& data) {
 
 } // namespace
 
-const LsmEntry* LsmDirectory::find(uint16_t tag) const {
-    for (const LsmEntry& e : entries)
+const TifEntry* LsmDirectory::find(uint16_t tag) const {
+    for (const TifEntry& e : entries)
         if (e.tag == tag)
             return &e;
     return nullptr;
@@ -77,24 +69,10 @@ bool lsmReadDirectories(TifIo& io, std::vector<LsmDirectory>& out) {
     std::memcpy(&next, header + 4, 4);
     std::set<uint32_t> visited;
     while (next != 0 && visited.insert(next).second) {
-        uint16_t count;
-        if (!io.readExact(next, &count, 2))
-            return false;
-        std::vector<uint8_t> block(size_t{count} * 12 + 4);
-        if (!io.readExact(uint64_t{next} + 2, block.data(), block.size()))
-            return false;
         LsmDirectory dir;
         dir.offset = next;
-        dir.entries.resize(count);
-        for (uint32_t i = 0; i < count; ++i) {
-            const uint8_t* e = block.data() + size_t{i} * 12;
-            LsmEntry& entry = dir.entries[i];
-            std::memcpy(&entry.tag, e, 2);
-            std::memcpy(&entry.type, e + 2, 2);
-            std::memcpy(&entry.count, e + 4, 4);
-            std::memcpy(&entry.value, e + 8, 4);
-        }
-        std::memcpy(&next, block.data() + size_t{count} * 12, 4);
+        if (tifReadEntries(io, next, false, dir.entries, next) != TifEntriesRead::Whole)
+            return false;
         out.push_back(std::move(dir));
     }
     return !out.empty();
@@ -102,10 +80,10 @@ bool lsmReadDirectories(TifIo& io, std::vector<LsmDirectory>& out) {
 
 std::vector<uint32_t> lsmTagValues(TifIo& io, const LsmDirectory& dir, uint16_t tag,
                                    uint32_t limit) {
-    const LsmEntry* e = dir.find(tag);
+    const TifEntry* e = dir.find(tag);
     if (!e)
         return {};
-    const uint32_t size = lsmTypeSize(e->type);
+    const uint32_t size = lsmValueSize(e->type);
     const uint32_t n = std::min(std::max(e->count, 1u), limit);
     std::vector<uint32_t> values;
     if (uint64_t{e->count} * size <= 4) {
@@ -128,7 +106,7 @@ uint32_t lsmTagValue(TifIo& io, const LsmDirectory& dir, uint16_t tag, uint32_t 
 }
 
 uint32_t lsmBitsPerSample(TifIo& io, const LsmDirectory& dir) {
-    const LsmEntry* e = dir.find(258);
+    const TifEntry* e = dir.find(258);
     if (!e)
         return 0;
     // Two equal sizes in the value field are inline values; anything else
@@ -142,7 +120,7 @@ uint32_t lsmBitsPerSample(TifIo& io, const LsmDirectory& dir) {
 
 LsmInfo lsmReadInfo(TifIo& io, const LsmDirectory& first) {
     LsmInfo info;
-    const LsmEntry* e = first.find(kLsmInfoTag);
+    const TifEntry* e = first.find(kLsmInfoTag);
     if (!e)
         return info;
     uint8_t raw[kLsmInfoSize] = {};

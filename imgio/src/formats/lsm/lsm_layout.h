@@ -5,7 +5,7 @@
 // bounded by the file's size.
 #pragma once
 
-#include "tiff_io.h"
+#include "tiff_engine.h"
 
 #include <array>
 #include <cstdint>
@@ -19,26 +19,22 @@ constexpr size_t kLsmInfoSize = 512;
 constexpr uint32_t kLsmMaxChannels = 8;
 constexpr uint32_t kLsmMaxLineScanChannels = 3;
 
-struct LsmEntry {
-    uint16_t tag = 0;
-    uint16_t type = 0;
-    uint32_t count = 0;
-    uint32_t value = 0;
-};
-
 struct LsmDirectory {
     uint32_t offset = 0;
-    std::vector<LsmEntry> entries;
-    const LsmEntry* find(uint16_t tag) const;
+    std::vector<TifEntry> entries;
+    const TifEntry* find(uint16_t tag) const;
 };
 
-// The 8-byte header and the directory chain in file order. False when the
-// file is not a little-endian TIFF or a directory of the chain cannot be
-// read; a chain that leads back to a directory already read ends there.
+// The 8-byte header and the directory chain in file order, each directory's
+// entries read by the TIFF engine. False when the file is not a
+// little-endian TIFF or a directory of the chain (its entries and the next
+// directory's offset) cannot be read whole; a chain that leads back to a
+// directory already read ends there.
 bool lsmReadDirectories(TifIo& io, std::vector<LsmDirectory>& out);
 
-// Up to `limit` values of a tag, by its type (1-, 2- or 4-byte values;
-// inline when they fit the value field); fewer when they pass the end of
+// Up to `limit` values of a tag, by its type (1- and 2-byte types at their
+// size, every other type as 4-byte values; inline when they fit the value
+// field); fewer when they pass the end of
 // the file. Empty when the directory lacks the tag.
 std::vector<uint32_t> lsmTagValues(TifIo& io, const LsmDirectory& dir, uint16_t tag,
                                    uint32_t limit = kLsmMaxChannels);
@@ -84,10 +80,11 @@ void lsmReadLzwPlane(TifIo& io, uint32_t offset, uint32_t byteCount, uint32_t wi
                      uint32_t height, uint32_t sampleBytes, bool undoDifferencing, uint8_t* leaf,
                      std::vector<uint8_t>& scratch);
 
-// The LZW decoder of a whole strip: codes most significant bit first,
-// widths 9 to 12 switching one code early, stopping at EOI, at the bit
-// limit, at the end of the input or when the output is full. Codes no
-// table entry backs end the strip. Returns the bytes written.
+// The TIFF engine's LZW decoder over a whole strip, fresh for the strip:
+// codes most significant bit first, widths 9 to 12 switching one code
+// early, entries up to 4095, stopping at EOI, at the bit limit, at the end
+// of the input or when the output is full. Codes no table entry backs end
+// the strip. Returns the bytes written.
 size_t lsmDecodeLzw(const uint8_t* in, size_t inBytes, uint64_t bitLimit, uint8_t* out,
                     size_t outBytes);
 // Horizontal differencing undone, row by row, on 1- or 2-byte values.

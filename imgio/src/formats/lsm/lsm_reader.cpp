@@ -114,7 +114,7 @@ private:
         const uint64_t fileSize = io_->size();
         MM_InitVector(&sizes_, 1);
         uint64_t channels = uint64_t(info_.channels);
-        if (const LsmEntry* strips = dirs_[0].find(kLsmStripOffsetsTag))
+        if (const TifEntry* strips = dirs_[0].find(kLsmStripOffsetsTag))
             channels = std::min<uint64_t>(channels, std::max(strips->count, 1u));
         channels = std::min<uint64_t>(channels, std::max<uint64_t>(fileSize / 4, 1));
         uint64_t z = uint64_t(info_.sizeZ), t = uint64_t(info_.times);
