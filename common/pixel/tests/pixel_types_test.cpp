@@ -66,6 +66,95 @@ TEST(PixelTypes, KindsAndRanges) {
     EXPECT_EQ(greys, 14); // every type but the four colours and complex
 }
 
+// The facts of each type by number, against the store's own table: its
+// bytes per pixel, and its names, where exactly the four colour types say
+// "colour".
+TEST(PixelTypes, FactsByNumberAgreeWithTheStoresTable) {
+    struct Case {
+        int type;
+        int channels;
+        double maximum;
+        std::uint32_t mapRange;  // MapIndexRange
+        std::uint32_t narrowMap; // MapTableSize with narrow data
+    };
+    const Case cases[] = {
+        {MM_1_BIT_BINARY, 1, 255, 256, 256},
+        {MM_4_BIT_BINARY, 1, 255, 256, 256},
+        {MM_8_BIT_BINARY, 1, 255, 256, 256},
+        {MM_8_BIT_GREY, 1, 255, 256, 256},
+        {MM_12_BIT_GREY, 1, 4095, 4096, 1024},
+        {MM_16_BIT_GREY, 1, 65535, 65536, 16384},
+        {MM_32_BIT_GREY, 1, 4294967295.0, 65536, 65536},
+        {MM_64_BIT_GREY, 1, 18446744073709551615.0, 256, 256},
+        {MM_24_BIT_COLOUR, 3, 255, 768, 768},
+        {MM_32_BIT_FLOAT, 1, FLT_MAX, 65536, 65536},
+        {MM_64_BIT_FLOAT, 1, DBL_MAX, 256, 256},
+        {MM_32_BIT_COLOUR, 3, 255, 768, 768},
+        {MM_24_BIT_REVCOLOUR, 3, 255, 768, 768},
+        {MM_32_BIT_REVCOLOUR, 3, 255, 768, 768},
+        {MM_36_BIT_COLOUR, 1, 255, 768, 768},
+        {MM_36_BIT_REVCOLOUR, 1, 255, 768, 768},
+        {MM_48_BIT_COLOUR, 1, 255, 768, 768},
+        {MM_48_BIT_REVCOLOUR, 1, 255, 768, 768},
+        {MM_64_BIT_COMPLEX, 2, FLT_MAX, 768, 768},
+    };
+    ASSERT_EQ(std::size(cases), std::size_t(kPixelTypeCount));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        char name[32] = {};
+        EXPECT_EQ(PixelBytes(c.type), std::uint32_t(GetPixelTypeInfo(c.type, name)));
+        EXPECT_EQ(IsColourType(c.type), std::string(name).find("colour") != std::string::npos);
+        EXPECT_EQ(PixelChannels(c.type), c.channels);
+        EXPECT_EQ(PixelMaximum(c.type), c.maximum);
+        EXPECT_EQ(MapIndexRange(c.type), c.mapRange);
+        EXPECT_EQ(MapTableSize(c.type, false), c.mapRange);
+        EXPECT_EQ(MapTableSize(c.type, true), c.narrowMap);
+        EXPECT_TRUE(MapTableSizeFits(c.type, c.mapRange));
+        EXPECT_TRUE(MapTableSizeFits(c.type, c.narrowMap));
+        EXPECT_FALSE(MapTableSizeFits(c.type, c.mapRange + 1));
+        EXPECT_EQ(MapTableSizeFits(c.type, 1024), c.mapRange == 1024 || c.narrowMap == 1024);
+        VisitPixelType(c.type, [&](auto tag) {
+            EXPECT_EQ(decltype(tag)::kChannels, c.channels);
+            EXPECT_EQ(kIsColour<typename decltype(tag)::Pixel>, IsColourType(c.type));
+        });
+    }
+    for (int type : {-1, 19, 256})
+        EXPECT_TRUE(PixelChannels(type) == 0 && !IsColourType(type) && PixelMaximum(type) == 0);
+}
+
+// Float values and their map index: the map range's minimum at 0, its
+// maximum at 65280 (the first index of the top level), truncated between.
+TEST(PixelTypes, FloatMapIndexTruncatesTheScaledValueAndClampsTheEnds) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double v, min, max;
+        std::uint32_t index;
+    };
+    const Case cases[] = {
+        {0.0, 0.0, 1.0, 0},        {1.0, 0.0, 1.0, 65280},    {0.5, 0.0, 1.0, 32640},
+        {1.0, 0.0, 3.0, 21760},    {2.0, 0.0, 3.0, 43520},    {0.1, 0.0, 1.0, 6528},
+        {-0.001, 0.0, 1.0, 0},     {1.001, 0.0, 1.0, 65535},  {20.0, 10.0, 20.0, 65280},
+        {15.0, 10.0, 20.0, 32640}, {5.0, 5.0, 5.0, 0},        {6.0, 5.0, 5.0, 65535},
+        {nan, 0.0, 1.0, 0},        {inf, 0.0, 1.0, 65535},    {-inf, 0.0, 1.0, 0},
+        {0.5, nan, 1.0, 0},        {3.0, 4.0, 2.0, 0},        {5.0, 4.0, 2.0, 65535},
+        {1.0, -inf, inf, 0},       {0.0, -1e30, 1e30, 32640}, {-1000.0, -1000.0, 1000.0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FloatMapIndex(c.v, c.min, c.max), c.index)
+            << c.v << " in " << c.min << ".." << c.max;
+    // Each index is the truncated quotient computed in doubles.
+    std::mt19937 random(57);
+    std::uniform_real_distribution<float> value(-2.0f, 12.0f);
+    for (int i = 0; i < 10000; ++i) {
+        const double v = value(random);
+        const std::uint32_t index = FloatMapIndex(v, -1.0, 10.0);
+        const double scaled = std::trunc((v + 1.0) * 65280.0 / 11.0);
+        EXPECT_EQ(index, v < -1.0 ? 0u : v > 10.0 ? 65535u : std::uint32_t(scaled)) << v;
+    }
+    static_assert(FloatMapIndex(1.0, 0.0, 2.0) == 32640); // usable in constant expressions
+}
+
 // The colour structs name the bytes in the order the store keeps them.
 TEST(PixelTypes, ChannelsLieInTheStoresByteOrder) {
     const std::uint8_t bytes[4] = {10, 20, 30, 40};

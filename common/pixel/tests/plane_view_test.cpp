@@ -248,4 +248,47 @@ TEST_F(PlaneViewTest, EveryPathOutUnlocksOnce) {
     }
 }
 
+TEST_F(PlaneViewTest, StoreLockHoldsOneLockOfAnyBlock) {
+    MM_IMAGE_HANDLE image = create(4, 4, 1, MM_16_BIT_GREY);
+    ASSERT_NE(image, 0u);
+    MM_VECTOR at = plane(0);
+    const MM_HANDLE leaf = MM_GetData_ptr(image, &at);
+    ASSERT_NE(leaf, 0u);
+    StoreTraces traces;
+    {
+        StoreLock lock(leaf, 32, PlaneAccess::ReadWrite);
+        ASSERT_TRUE(lock);
+        EXPECT_EQ(lock.handle(), leaf);
+        EXPECT_EQ(lock.size(), std::size_t(MM_GetHandleSize(leaf)));
+        lock.as<std::uint16_t>()[15] = 4000;
+        StoreLock moved(std::move(lock));
+        EXPECT_FALSE(lock);
+        EXPECT_EQ(moved.access(), PlaneAccess::ReadWrite);
+        EXPECT_EQ(moved.as<const std::uint16_t>()[15], 4000);
+        moved.unlock();
+        EXPECT_FALSE(moved);
+        EXPECT_EQ(moved.size(), 0u);
+        EXPECT_EQ(MM_Unlock(leaf, MM_UNLOCK_READ), 0); // unlock() gave it back
+        moved = StoreLock(leaf);
+        EXPECT_TRUE(moved);
+    }
+    EXPECT_EQ(MM_Unlock(leaf, MM_UNLOCK_READ), 0); // the end of the scope gave it back
+    struct Case {
+        MM_HANDLE block;
+        std::size_t minimum;
+    };
+    for (const Case& c : {Case{leaf, std::size_t(MM_GetHandleSize(leaf)) + 1}, Case{0, 0}}) {
+        StoreLock refused(c.block, c.minimum);
+        EXPECT_FALSE(refused) << c.minimum;
+        EXPECT_EQ(refused.bytes(), nullptr);
+        EXPECT_EQ(refused.size(), 0u);
+    }
+    EXPECT_EQ(MM_Unlock(leaf, MM_UNLOCK_READ), 0); // a refused block stays unlocked
+    {
+        PlaneView<MM_16_BIT_GREY> view(image, plane(0));
+        EXPECT_EQ(view.row(3)[3], 4000); // the written value reached the store
+    }
+    EXPECT_EQ(MM_DeleteImage(image), 1);
+}
+
 } // namespace plane_view_test

@@ -1,8 +1,10 @@
 #include "platform/global_memory.h"
 
+#include <cstdint>
 #include <cstring>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -112,6 +114,44 @@ TEST(GlobalMemory, InjectedFailureHitsExactlyTheChosenAllocation) {
     EXPECT_NE(cleared, 0u);
     for (HGLOBAL h : {first, again, cleared})
         EXPECT_EQ(GlobalFree(h), 0u);
+}
+
+// GlobalReAlloc refuses a locked block, so it tells whether a guard still
+// holds its lock.
+TEST(GlobalLockGuard, HoldsOneLockUntilItEndsAndRefusesShortBlocks) {
+    const HGLOBAL h = GlobalAlloc(GHND, 16);
+    ASSERT_NE(h, 0u);
+    {
+        platform::GlobalLockGuard guard(h, 16);
+        ASSERT_TRUE(guard);
+        EXPECT_EQ(guard.handle(), h);
+        EXPECT_EQ(guard.size(), 16u);
+        guard.as<std::uint32_t>()[3] = 0x01020304;
+        EXPECT_EQ(GlobalReAlloc(h, 32, GHND), 0u); // locked
+        platform::GlobalLockGuard moved(std::move(guard));
+        EXPECT_FALSE(guard);
+        EXPECT_EQ(moved.bytes()[12], std::byte{0x04});
+        EXPECT_EQ(GlobalReAlloc(h, 32, GHND), 0u);
+        moved.unlock();
+        EXPECT_FALSE(moved);
+        EXPECT_EQ(moved.size(), 0u);
+        EXPECT_EQ(GlobalReAlloc(h, 24, GHND), h); // unlocked by unlock()
+        platform::GlobalLockGuard again(h);
+        EXPECT_EQ(again.size(), 24u);
+    }
+    EXPECT_EQ(GlobalReAlloc(h, 32, GHND), h); // unlocked at the scope's end
+    struct Case {
+        HGLOBAL block;
+        std::size_t minimum;
+    };
+    for (const Case& c : {Case{h, 33}, Case{0, 0}, Case{0xFFFEu, 0}}) {
+        platform::GlobalLockGuard refused(c.block, c.minimum);
+        EXPECT_FALSE(refused) << c.block << " " << c.minimum;
+        EXPECT_EQ(refused.bytes(), nullptr);
+        EXPECT_EQ(refused.size(), 0u);
+    }
+    EXPECT_EQ(GlobalReAlloc(h, 40, GHND), h); // the refused guard left no lock behind
+    EXPECT_EQ(GlobalFree(h), 0u);
 }
 
 } // namespace global_memory_test

@@ -29,21 +29,60 @@ template <class T> T exchange(T& slot, T value) {
 
 } // namespace
 
-std::vector<int> MessageBoxButtons(UINT flags) {
+MessageBoxPlaces MessageBoxButtonPlaces(UINT flags) {
+    struct Button {
+        const char* caption;
+        int result;
+    };
+    constexpr Button kOk{"OK", IDOK}, kCancel{"Cancel", IDCANCEL}, kAbort{"Abort", IDABORT},
+        kRetry{"Retry", IDRETRY}, kIgnore{"Ignore", IDIGNORE}, kYes{"Yes", IDYES}, kNo{"No", IDNO};
+    MessageBoxPlaces places;
+    auto put = [&places](std::size_t place, const Button& button) {
+        places[place] = {true, button.caption, button.result};
+    };
     switch (flags & MB_TYPEMASK) {
     case MB_OKCANCEL:
-        return {IDOK, IDCANCEL};
+        put(0, kOk);
+        put(1, kCancel);
+        break;
     case MB_ABORTRETRYIGNORE:
-        return {IDABORT, IDRETRY, IDIGNORE};
+        put(0, kAbort);
+        put(1, kRetry);
+        put(2, kIgnore);
+        break;
     case MB_YESNOCANCEL:
-        return {IDYES, IDNO, IDCANCEL};
+        put(0, kYes);
+        put(1, kNo);
+        put(2, kCancel);
+        break;
     case MB_YESNO:
-        return {IDYES, IDNO};
+        put(0, kYes);
+        put(1, kNo);
+        break;
     case MB_RETRYCANCEL:
-        return {IDRETRY, IDCANCEL};
+        put(0, kRetry);
+        put(1, kCancel);
+        break;
     default:
-        return {IDOK};
+        put(1, kOk);
+        break;
     }
+    return places;
+}
+
+int MessageBoxPlaceOf(const MessageBoxPlaces& places, int result) {
+    for (std::size_t i = 0; i < places.size(); ++i)
+        if (places[i].shown && places[i].result == result)
+            return int(i);
+    return -1;
+}
+
+std::vector<int> MessageBoxButtons(UINT flags) {
+    std::vector<int> results;
+    for (const MessageBoxPlace& place : MessageBoxButtonPlaces(flags))
+        if (place.shown)
+            results.push_back(place.result);
+    return results;
 }
 
 MessageBoxIcon MessageBoxIconOf(UINT flags) {

@@ -48,6 +48,39 @@ TEST(MessageBoxFlags, ChooseButtonsIconDefaultAndCancel) {
     }
 }
 
+TEST(MessageBoxFlags, PlaceEachButtonWithItsCaption) {
+    struct Case {
+        UINT flags;
+        const char* captions[3]; // "" for an empty place
+        int results[3];
+    };
+    const Case cases[] = {
+        {MB_OK, {"", "OK", ""}, {0, IDOK, 0}},
+        {MB_OKCANCEL | MB_ICONQUESTION, {"OK", "Cancel", ""}, {IDOK, IDCANCEL, 0}},
+        {MB_ABORTRETRYIGNORE, {"Abort", "Retry", "Ignore"}, {IDABORT, IDRETRY, IDIGNORE}},
+        {MB_YESNOCANCEL | MB_DEFBUTTON2, {"Yes", "No", "Cancel"}, {IDYES, IDNO, IDCANCEL}},
+        {MB_YESNO | MB_TASKMODAL, {"Yes", "No", ""}, {IDYES, IDNO, 0}},
+        {MB_RETRYCANCEL, {"Retry", "Cancel", ""}, {IDRETRY, IDCANCEL, 0}},
+        {0x6, {"", "OK", ""}, {0, IDOK, 0}},
+        {0xF, {"", "OK", ""}, {0, IDOK, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        const auto places = platform::MessageBoxButtonPlaces(c.flags);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(places[i].shown, *c.captions[i] != 0) << i;
+            EXPECT_EQ(places[i].caption, c.captions[i]) << i;
+            EXPECT_EQ(places[i].result, c.results[i]) << i;
+            if (places[i].shown) {
+                EXPECT_EQ(platform::MessageBoxPlaceOf(places, c.results[i]), i);
+            }
+        }
+    }
+    const auto yesNo = platform::MessageBoxButtonPlaces(MB_YESNO);
+    EXPECT_EQ(platform::MessageBoxPlaceOf(yesNo, IDCANCEL), -1);
+    EXPECT_EQ(platform::MessageBoxPlaceOf(yesNo, 0), -1); // an empty place carries no result
+}
+
 TEST(MessageBoxScript, AnswersQuestionsInOrderAndRecordsEveryBox) {
     MessageBoxScript script;
     script.Answer(IDNO).Answer(IDRETRY);

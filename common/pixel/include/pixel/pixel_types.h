@@ -32,6 +32,11 @@
 //           for (const P& v : row) sum += double(v);
 //   });
 //
+// Facts by type number, for code that has only the number: PixelBytes,
+// PixelChannels, IsColourType, PixelMaximum; the display map's sizes
+// (MapIndexRange, MapTableSize, MapTableSizeFits) and the index of a float
+// value in it (FloatMapIndex).
+//
 // Saturating casts: SaturateCast<To>(from) between arithmetic types clamps
 // to the range of To, truncates a floating value toward zero when To is an
 // integer, and gives 0 for NaN. SaturatePixel<T>(value) does the same into
@@ -108,19 +113,26 @@ PIXEL_TRAITS(MM_64_BIT_COMPLEX, Complex64, double(std::numeric_limits<float>::ma
 
 template <ImageType T> using PixelOf = typename PixelTraits<T>::Pixel;
 
-// What VisitPixelType hands to its function: the ImageType and its pixel.
-template <ImageType T> struct PixelTag {
-    static constexpr ImageType kType = T;
-    using Pixel = PixelOf<T>;
-    static constexpr double kMaximum = PixelTraits<T>::kMaximum;
-};
-
 // Scalar pixels: the grey types (one number per pixel, integer or float).
 template <class P> inline constexpr bool kIsGrey = std::is_arithmetic_v<P>;
 // Pixels with three colour channels (blue, green, red in some order).
 template <class P>
 inline constexpr bool kIsColour = std::is_same_v<P, Bgr24> || std::is_same_v<P, Bgra32> ||
                                   std::is_same_v<P, Rgb24> || std::is_same_v<P, Rgba32>;
+// Numbers in a pixel: three for the colours (the fourth byte of a 32-bit
+// colour is no channel), two for complex, one otherwise.
+template <class P>
+inline constexpr int kChannels = kIsColour<P>                   ? 3
+                                 : std::is_same_v<P, Complex64> ? 2
+                                                                : 1;
+
+// What VisitPixelType hands to its function: the ImageType and its pixel.
+template <ImageType T> struct PixelTag {
+    static constexpr ImageType kType = T;
+    using Pixel = PixelOf<T>;
+    static constexpr double kMaximum = PixelTraits<T>::kMaximum;
+    static constexpr int kChannels = pixel::kChannels<PixelOf<T>>;
+};
 
 namespace detail {
 template <int N, class F> constexpr bool visitFrom(int type, F& f) {
@@ -148,6 +160,88 @@ constexpr std::uint32_t PixelBytes(int type) {
     std::uint32_t bytes = 0;
     VisitPixelType(type, [&](auto tag) { bytes = sizeof(typename decltype(tag)::Pixel); });
     return bytes;
+}
+
+// The number of channels of the type numbered `type` (0 for a number that
+// is no pixel type).
+constexpr int PixelChannels(int type) {
+    int channels = 0;
+    VisitPixelType(type, [&](auto tag) { channels = kChannels<typename decltype(tag)::Pixel>; });
+    return channels;
+}
+
+// Whether the type numbered `type` is one of the four colour types: 24- and
+// 32-bit colour in either channel order.
+constexpr bool IsColourType(int type) {
+    bool colour = false;
+    VisitPixelType(type, [&](auto tag) { colour = kIsColour<typename decltype(tag)::Pixel>; });
+    return colour;
+}
+
+// The largest channel value of the type numbered `type` (its kMaximum; 0
+// for a number that is no pixel type).
+constexpr double PixelMaximum(int type) {
+    double maximum = 0;
+    VisitPixelType(type, [&](auto tag) { maximum = decltype(tag)::kMaximum; });
+    return maximum;
+}
+
+// The display map: one 8-bit level per index a pixel of the type yields.
+// The 24-bit colour type and every number from 32-bit colour up keep a
+// three-part table (768 entries, 256 per channel).
+constexpr bool HasColourMapTable(int type) {
+    return type == MM_24_BIT_COLOUR || type >= MM_32_BIT_COLOUR;
+}
+
+// The indices a pixel of the type can look up: 4096 for 12-bit grey (the
+// value AND 0x0FFF), 65536 for 16- and 32-bit grey and 32-bit float, 768
+// for the three-part tables, 256 otherwise.
+constexpr std::uint32_t MapIndexRange(int type) {
+    switch (type) {
+    case MM_12_BIT_GREY:
+        return 4096;
+    case MM_16_BIT_GREY:
+    case MM_32_BIT_GREY:
+    case MM_32_BIT_FLOAT:
+        return 65536;
+    default:
+        return HasColourMapTable(type) ? 768 : 256;
+    }
+}
+
+// The entries of a stored map table: the index range, but 1024 for a 12-bit
+// image holding 10-bit data and 16384 for a 16-bit image holding 14-bit
+// data (`narrowData`; other types ignore it).
+constexpr std::uint32_t MapTableSize(int type, bool narrowData) {
+    if (narrowData && type == MM_12_BIT_GREY)
+        return 1024;
+    if (narrowData && type == MM_16_BIT_GREY)
+        return 16384;
+    return MapIndexRange(type);
+}
+
+// Whether a stored table of `entries` entries can belong to the type, with
+// or without narrow data.
+constexpr bool MapTableSizeFits(int type, std::uint32_t entries) {
+    return entries == MapTableSize(type, false) || entries == MapTableSize(type, true);
+}
+
+// Float values index a 65536-entry map: the map's minimum at 0, its maximum
+// at kFloatMapSpan (255 x 256, the top 8-bit level's first index).
+inline constexpr double kFloatMapSpan = 65280.0;
+
+// The map index of a float value v for the map range min .. max: 0 below
+// min and for NaN, 65535 above max, else (v - min) x 65280 / (max - min)
+// truncated, the range taken as 1 when min equals max.
+constexpr std::uint32_t FloatMapIndex(double v, double min, double max) {
+    if (!(v >= min))
+        return 0;
+    if (v > max)
+        return 65535;
+    const double t = (v - min) * kFloatMapSpan / (max == min ? 1.0 : max - min);
+    if (!(t > 0.0))
+        return 0;
+    return t >= 65535.0 ? 65535u : std::uint32_t(t);
 }
 
 // The value of `from` in the arithmetic type To: clamped to To's range, a

@@ -28,6 +28,8 @@
 //       ...
 //   });
 //
+// StoreLock is the same guard for any store block.
+//
 // The functions called are the image store's exports; a library using this
 // header links libimagestore.so.
 #pragma once
@@ -56,12 +58,81 @@ private:
 
 enum class PlaneAccess { ReadOnly, ReadWrite };
 
+// One lock of a store block (a leaf, a map table, any MM_HANDLE), undone on
+// every path out: unlocked as read, or as written now once the access is
+// ReadWrite. It holds nothing (false) for handle 0, for a block smaller
+// than `minimumBytes` (left unlocked) and when the store does not lock it.
+//
+//   pixel::StoreLock table(map);
+//   if (!table)
+//       return false;
+//   const auto* levels = table.as<const std::uint8_t>(); // table.size() bytes
+class StoreLock {
+public:
+    StoreLock() = default;
+    explicit StoreLock(MM_HANDLE block, std::size_t minimumBytes = 0,
+                       PlaneAccess access = PlaneAccess::ReadOnly)
+        : access_(access) {
+        if (block == 0)
+            return;
+        const std::size_t size = MM_GetHandleSize(block);
+        if (size < minimumBytes)
+            return;
+        data_ = static_cast<std::byte*>(MM_Lock(block, 0));
+        if (data_ != nullptr) {
+            block_ = block;
+            size_ = size;
+        }
+    }
+    StoreLock(StoreLock&& other) noexcept
+        : access_(other.access_), block_(std::exchange(other.block_, 0)),
+          data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+    StoreLock& operator=(StoreLock&& other) noexcept {
+        if (this != &other) {
+            unlock();
+            access_ = other.access_;
+            block_ = std::exchange(other.block_, 0);
+            data_ = std::exchange(other.data_, nullptr);
+            size_ = std::exchange(other.size_, 0);
+        }
+        return *this;
+    }
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+    ~StoreLock() { unlock(); }
+
+    explicit operator bool() const { return data_ != nullptr; }
+    MM_HANDLE handle() const { return block_; }
+    std::byte* bytes() const { return data_; }
+    template <class T> T* as() const { return reinterpret_cast<T*>(data_); }
+    // The block's size when it was locked (0 when nothing is held).
+    std::size_t size() const { return size_; }
+    PlaneAccess access() const { return access_; }
+    // Changes how the block is unlocked: a holder that learns only after
+    // locking whether it wrote the block marks it ReadWrite before the end.
+    void setAccess(PlaneAccess access) { access_ = access; }
+    // Unlocks now; the guard then holds nothing.
+    void unlock() {
+        if (data_ != nullptr)
+            MM_Unlock(block_,
+                      access_ == PlaneAccess::ReadWrite ? MM_UNLOCK_WRITTEN_NOW : MM_UNLOCK_READ);
+        block_ = 0;
+        data_ = nullptr;
+        size_ = 0;
+    }
+
+private:
+    PlaneAccess access_ = PlaneAccess::ReadOnly;
+    MM_HANDLE block_ = 0;
+    std::byte* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
 // One locked leaf, whatever its pixel type.
 class LockedPlane {
 public:
     LockedPlane(MM_IMAGE_HANDLE image, const MM_VECTOR& position,
-                PlaneAccess access = PlaneAccess::ReadOnly)
-        : access_(access) {
+                PlaneAccess access = PlaneAccess::ReadOnly) {
         if (image == 0 || MM_IsValidImageHandle(image) == 0)
             throw PlaneError(PlaneFailure::BadHandle, "not an image of the store");
         type_ = MM_GetImageType(image);
@@ -72,46 +143,36 @@ public:
         height_ = MM_GetHeight(image);
         rowBytes_ = std::size_t(width_) * bytes;
         MM_VECTOR at = position;
-        leaf_ = MM_GetData_ptr(image, &at);
-        if (leaf_ == 0 || MM_GetHandleSize(leaf_) < rowBytes_ * height_)
+        const MM_HANDLE leaf = MM_GetData_ptr(image, &at);
+        if (leaf == 0 || MM_GetHandleSize(leaf) < rowBytes_ * height_)
             throw PlaneError(PlaneFailure::MissingLeaf, "no leaf holds the plane");
-        data_ = static_cast<std::byte*>(MM_Lock(leaf_, 0));
-        if (data_ == nullptr)
+        lock_ = StoreLock(leaf, 0, access);
+        if (!lock_)
             throw PlaneError(PlaneFailure::LockFailed, "the leaf could not be locked");
     }
-    LockedPlane(LockedPlane&& other) noexcept
-        : access_(other.access_), type_(other.type_), width_(other.width_), height_(other.height_),
-          rowBytes_(other.rowBytes_), leaf_(std::exchange(other.leaf_, 0)),
-          data_(std::exchange(other.data_, nullptr)) {}
+    LockedPlane(LockedPlane&& other) noexcept = default;
     LockedPlane(const LockedPlane&) = delete;
     LockedPlane& operator=(const LockedPlane&) = delete;
     LockedPlane& operator=(LockedPlane&&) = delete;
-    ~LockedPlane() {
-        if (data_ != nullptr)
-            MM_Unlock(leaf_,
-                      access_ == PlaneAccess::ReadWrite ? MM_UNLOCK_WRITTEN_NOW : MM_UNLOCK_READ);
-    }
 
     // The ImageType number of the image.
     std::int32_t type() const { return type_; }
     std::uint32_t width() const { return width_; }
     std::uint32_t height() const { return height_; }
     std::size_t rowBytes() const { return rowBytes_; }
-    PlaneAccess access() const { return access_; }
+    PlaneAccess access() const { return lock_.access(); }
     // Changes how the leaf is unlocked: a holder that learns only after
     // locking whether it wrote the plane marks it ReadWrite before the end.
-    void setAccess(PlaneAccess access) { access_ = access; }
-    MM_HANDLE leaf() const { return leaf_; }
-    std::byte* bytes() const { return data_; }
+    void setAccess(PlaneAccess access) { lock_.setAccess(access); }
+    MM_HANDLE leaf() const { return lock_.handle(); }
+    std::byte* bytes() const { return lock_.bytes(); }
 
 private:
-    PlaneAccess access_;
     std::int32_t type_ = 0;
     std::uint32_t width_ = 0;
     std::uint32_t height_ = 0;
     std::size_t rowBytes_ = 0;
-    MM_HANDLE leaf_ = 0;
-    std::byte* data_ = nullptr;
+    StoreLock lock_;
 };
 
 // A locked leaf of an image of pixel type T, seen as rows of PixelOf<T>.

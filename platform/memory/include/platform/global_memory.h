@@ -40,6 +40,75 @@ TARVINE_PLATFORM_EXPORT HGLOBAL GlobalFree(HGLOBAL block);
 
 namespace TARVINE_PLATFORM_EXPORT platform {
 
+// One lock of a global block, undone on every path out. It holds nothing
+// (false) for handle 0, for a block smaller than `minimumBytes` (unlocked
+// again at once) and for an unknown handle.
+//
+//   platform::GlobalLockGuard block(dib, sizeof(BITMAPINFOHEADER));
+//   if (!block)
+//       return 0;
+//   const auto* header = block.as<const BITMAPINFOHEADER>(); // block.size() bytes
+class GlobalLockGuard {
+public:
+    GlobalLockGuard() = default;
+    explicit GlobalLockGuard(HGLOBAL block, std::size_t minimumBytes = 0) {
+        if (block == 0)
+            return;
+        void* data = GlobalLock(block);
+        if (data == nullptr)
+            return;
+        const std::size_t size = GlobalSize(block);
+        if (size < minimumBytes) {
+            GlobalUnlock(block);
+            return;
+        }
+        block_ = block;
+        data_ = static_cast<std::byte*>(data);
+        size_ = size;
+    }
+    GlobalLockGuard(GlobalLockGuard&& other) noexcept
+        : block_(other.block_), data_(other.data_), size_(other.size_) {
+        other.release();
+    }
+    GlobalLockGuard& operator=(GlobalLockGuard&& other) noexcept {
+        if (this != &other) {
+            unlock();
+            block_ = other.block_;
+            data_ = other.data_;
+            size_ = other.size_;
+            other.release();
+        }
+        return *this;
+    }
+    GlobalLockGuard(const GlobalLockGuard&) = delete;
+    GlobalLockGuard& operator=(const GlobalLockGuard&) = delete;
+    ~GlobalLockGuard() { unlock(); }
+
+    explicit operator bool() const { return data_ != nullptr; }
+    HGLOBAL handle() const { return block_; }
+    std::byte* bytes() const { return data_; }
+    template <class T> T* as() const { return reinterpret_cast<T*>(data_); }
+    // The block's size when it was locked (0 when nothing is held).
+    std::size_t size() const { return size_; }
+    // Unlocks now; the guard then holds nothing.
+    void unlock() {
+        if (data_ != nullptr)
+            GlobalUnlock(block_);
+        release();
+    }
+
+private:
+    void release() {
+        block_ = 0;
+        data_ = nullptr;
+        size_ = 0;
+    }
+
+    HGLOBAL block_ = 0;
+    std::byte* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
 // Number of blocks alive in the process (for leak checks in tests).
 std::size_t GlobalBlockCount();
 

@@ -5,6 +5,7 @@
 // question and records what was shown. This header is Qt-free.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -66,8 +67,22 @@ struct MessageBoxRequest {
     HWND owner = 0; // 0: no owner window
 };
 
-// The results of the buttons the flags choose, left to right. Button sets
-// the flags do not name (low bits 6 to 15) show "OK" alone.
+// One of the box's three button places, left to right.
+struct MessageBoxPlace {
+    bool shown = false;
+    std::string caption; // "OK", "Cancel", "Abort", "Retry", "Ignore", "Yes", "No"
+    int result = 0;      // IDOK..IDNO; 0 for a place without a button
+};
+using MessageBoxPlaces = std::array<MessageBoxPlace, 3>;
+
+// The buttons the flags choose (MB_TYPEMASK) in their places: a set of two
+// takes places 0 and 1, a set of three all three, and "OK" alone stands in
+// the middle place. Button sets the flags do not name (low bits 6 to 15)
+// show "OK" alone.
+MessageBoxPlaces MessageBoxButtonPlaces(UINT flags);
+// The place (0 to 2) of the shown button that carries `result`, or -1.
+int MessageBoxPlaceOf(const MessageBoxPlaces& places, int result);
+// The results of the buttons the flags choose, left to right.
 std::vector<int> MessageBoxButtons(UINT flags);
 // The icon the flags choose; exclamation (both bits of 0x30) is tested
 // first, then information, question and stop.

@@ -1,0 +1,52 @@
+// The display conversion of grey planes: samples of a grey pixel type into
+// 8-bit display levels through the channel's map, padded once per plane
+// (padded_map.h). One kernel per pixel type, chosen once per plane; the
+// word and float kernels come in instruction-set variants, of which the
+// best the processor runs is used.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "display/instruction_set.h"
+
+namespace display {
+
+// The map of one plane: the padded table (256 entries for the 8-bit types,
+// 4096 for 12-bit grey, 65536 for 16-bit grey and float: the type's
+// pixel::MapIndexRange) and, for float, the map range of
+// pixel::FloatMapIndex.
+struct GreyMap {
+    const std::uint8_t* padded = nullptr;
+    double min = 0;
+    double max = 0;
+};
+
+// n samples at `in` (aligned for the pixel type) into n display bytes.
+using GreyRow = void (*)(const void* in, std::size_t n, const GreyMap& map, std::uint8_t* out);
+
+// The kernel of a pixel type: 8-bit binary and grey straight through the
+// table, 12-bit grey as value AND 0x0FFF, 16-bit grey as it is, float by
+// pixel::FloatMapIndex; null for the other types.
+GreyRow GreyRowFor(int type);
+
+// The same kernels for callers that hold typed rows.
+void MapByteRow(const std::uint8_t* in, std::size_t n, const std::uint8_t* padded,
+                std::uint8_t* out);
+void MapWordRow(const std::uint16_t* in, std::size_t n, std::uint16_t mask,
+                const std::uint8_t* padded, std::uint8_t* out);
+void MapFloatRow(const float* in, std::size_t n, double min, double max, const std::uint8_t* padded,
+                 std::uint8_t* out);
+
+using WordRow = void (*)(const std::uint16_t* in, std::size_t n, std::uint16_t mask,
+                         const std::uint8_t* padded, std::uint8_t* out);
+using FloatRow = void (*)(const float* in, std::size_t n, double min, double max,
+                          const std::uint8_t* padded, std::uint8_t* out);
+
+// The variants of the word and float kernels this processor runs, lowest
+// level first; MapWordRow and MapFloatRow are the last.
+std::vector<Variant<WordRow>> WordRowVariants();
+std::vector<Variant<FloatRow>> FloatRowVariants();
+
+} // namespace display

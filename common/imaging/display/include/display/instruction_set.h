@@ -1,0 +1,44 @@
+// The one choice of instruction set for the tree's hand-written kernels.
+// A kernel is compiled once per level it is written for ([[gnu::target]]
+// variants, the portable one first); the best variant the processor runs is
+// picked once per process through HostInstructionSet, never by a check of
+// the processor's features in each library. The build itself stays
+// portable x86-64.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace display {
+
+// Lowest first; each level includes the ones before it. Avx512 is the
+// x86-64-v4 set (AVX-512 F, VL, DQ and BW).
+enum class InstructionSet { Baseline, Sse41, Avx2, Avx512 };
+
+// The highest level this processor runs, found once.
+InstructionSet HostInstructionSet();
+
+const char* InstructionSetName(InstructionSet level);
+
+// One kernel compiled for a level.
+template <class Kernel> struct Variant {
+    InstructionSet level;
+    Kernel kernel;
+};
+
+// The variants of a list (lowest level first) that this processor runs:
+// every one of them for the tests and the benchmarks, the last for use.
+template <class Kernel, std::size_t N>
+std::vector<Variant<Kernel>> RunnableVariants(const Variant<Kernel> (&variants)[N]) {
+    std::vector<Variant<Kernel>> runnable;
+    for (const auto& v : variants)
+        if (v.level <= HostInstructionSet())
+            runnable.push_back(v);
+    return runnable;
+}
+
+template <class Kernel, std::size_t N> Kernel BestVariant(const Variant<Kernel> (&variants)[N]) {
+    return RunnableVariants(variants).back().kernel;
+}
+
+} // namespace display

@@ -1,0 +1,131 @@
+// The portable grey row kernels, the variant tables and the kernel of each
+// pixel type.
+#include "display/grey_rows.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "grey_rows_variants.h"
+#include "pixel/pixel_types.h"
+
+namespace display {
+
+namespace variants {
+
+// Four look-ups gathered into one 32-bit store: scalar loads of the
+// 64 K-entry table (it stays in the level-2 cache) outrun vector gathers,
+// and fewer, wider stores leave the load ports to the look-ups.
+void WordRowBaseline(const std::uint16_t* __restrict in, std::size_t n, std::uint16_t mask,
+                     const std::uint8_t* __restrict padded, std::uint8_t* __restrict out) {
+    std::size_t x = 0;
+#pragma GCC unroll 4
+    for (; x + 4 <= n; x += 4) {
+        const std::uint32_t four = std::uint32_t(padded[in[x] & mask]) |
+                                   std::uint32_t(padded[in[x + 1] & mask]) << 8 |
+                                   std::uint32_t(padded[in[x + 2] & mask]) << 16 |
+                                   std::uint32_t(padded[in[x + 3] & mask]) << 24;
+        std::memcpy(out + x, &four, 4);
+    }
+    for (; x < n; ++x)
+        out[x] = padded[in[x] & mask];
+}
+
+// In chunks: first the indices, without branches so that the compiler
+// vectorises them, then the look-ups; the same operations as
+// pixel::FloatMapIndex.
+void FloatRowBaseline(const float* __restrict in, std::size_t n, double min, double max,
+                      const std::uint8_t* __restrict padded, std::uint8_t* __restrict out) {
+    const double range = FloatMapRange(min, max);
+    constexpr std::size_t kChunk = 512;
+    std::int32_t k[kChunk];
+    for (std::size_t first = 0; first < n; first += kChunk) {
+        const std::size_t count = std::min(kChunk, n - first);
+        const float* from = in + first;
+        for (std::size_t x = 0; x < count; ++x) {
+            const double v = from[x];
+            double t = (v - min) * pixel::kFloatMapSpan / range;
+            t = t >= 0.0 ? t : 0.0;
+            t = t <= 65535.0 ? t : 65535.0;
+            std::int32_t i = std::int32_t(t);
+            i = v > max ? 0xFFFF : i;
+            i = v >= min ? i : 0;
+            k[x] = i;
+        }
+        for (std::size_t x = 0; x < count; ++x)
+            out[first + x] = padded[k[x]];
+    }
+}
+
+} // namespace variants
+
+namespace {
+
+constexpr Variant<WordRow> kWordRows[] = {
+    {InstructionSet::Baseline, variants::WordRowBaseline},
+    {InstructionSet::Sse41, variants::WordRowSse41},
+};
+constexpr Variant<FloatRow> kFloatRows[] = {
+    {InstructionSet::Baseline, variants::FloatRowBaseline},
+    {InstructionSet::Avx2, variants::FloatRowAvx2},
+    {InstructionSet::Avx512, variants::FloatRowAvx512},
+};
+
+void ByteKernel(const void* in, std::size_t n, const GreyMap& map, std::uint8_t* out) {
+    MapByteRow(static_cast<const std::uint8_t*>(in), n, map.padded, out);
+}
+
+template <std::uint16_t Mask>
+void WordKernel(const void* in, std::size_t n, const GreyMap& map, std::uint8_t* out) {
+    MapWordRow(static_cast<const std::uint16_t*>(in), n, Mask, map.padded, out);
+}
+
+void FloatKernel(const void* in, std::size_t n, const GreyMap& map, std::uint8_t* out) {
+    MapFloatRow(static_cast<const float*>(in), n, map.min, map.max, map.padded, out);
+}
+
+} // namespace
+
+void MapByteRow(const std::uint8_t* __restrict in, std::size_t n,
+                const std::uint8_t* __restrict padded, std::uint8_t* __restrict out) {
+    for (std::size_t x = 0; x < n; ++x)
+        out[x] = padded[in[x]];
+}
+
+void MapWordRow(const std::uint16_t* in, std::size_t n, std::uint16_t mask,
+                const std::uint8_t* padded, std::uint8_t* out) {
+    static const WordRow best = BestVariant(kWordRows);
+    best(in, n, mask, padded, out);
+}
+
+void MapFloatRow(const float* in, std::size_t n, double min, double max, const std::uint8_t* padded,
+                 std::uint8_t* out) {
+    static const FloatRow best = BestVariant(kFloatRows);
+    best(in, n, min, max, padded, out);
+}
+
+std::vector<Variant<WordRow>> WordRowVariants() {
+    return RunnableVariants(kWordRows);
+}
+
+std::vector<Variant<FloatRow>> FloatRowVariants() {
+    return RunnableVariants(kFloatRows);
+}
+
+GreyRow GreyRowFor(int type) {
+    GreyRow row = nullptr;
+    pixel::VisitPixelType(type, [&row](auto tag) {
+        using Tag = decltype(tag);
+        using P = typename Tag::Pixel;
+        constexpr ImageType kType = Tag::kType;
+        if constexpr (kType == MM_8_BIT_BINARY || kType == MM_8_BIT_GREY)
+            row = ByteKernel;
+        else if constexpr (kType == MM_12_BIT_GREY || kType == MM_16_BIT_GREY)
+            // The samples' bits above the type's maximum are not looked at.
+            row = WordKernel<P(Tag::kMaximum)>;
+        else if constexpr (kType == MM_32_BIT_FLOAT)
+            row = FloatKernel;
+    });
+    return row;
+}
+
+} // namespace display

@@ -1,0 +1,153 @@
+// The grey row kernels for SSE4.1, AVX2 and AVX-512. The gather of table
+// bytes is the cost: each byte goes straight from the table into a vector
+// lane, so a sample costs two loads and no shifting and merging of bytes in
+// general registers. The float indices are worked out in doubles, the
+// product divided by the range as pixel::FloatMapIndex does.
+#include <algorithm>
+#include <immintrin.h>
+
+#include "grey_rows_variants.h"
+#include "pixel/pixel_types.h"
+
+// GCC 12's AVX-512 intrinsics pass an undefined vector as the unused
+// source of their unmasked forms, which it then reports as maybe unset.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+namespace display::variants {
+
+namespace {
+
+// Sixteen table bytes for sixteen (masked) indices.
+[[gnu::target("sse4.1")]] inline __m128i Look16(const std::uint16_t* index, std::uint16_t mask,
+                                                const std::uint8_t* t) {
+    // Two vectors filled in turn, so neither chain of inserts waits on the
+    // other.
+    __m128i a = _mm_cvtsi32_si128(t[index[0] & mask]);
+    __m128i b = _mm_cvtsi32_si128(t[index[8] & mask]);
+    a = _mm_insert_epi8(a, t[index[1] & mask], 1);
+    b = _mm_insert_epi8(b, t[index[9] & mask], 1);
+    a = _mm_insert_epi8(a, t[index[2] & mask], 2);
+    b = _mm_insert_epi8(b, t[index[10] & mask], 2);
+    a = _mm_insert_epi8(a, t[index[3] & mask], 3);
+    b = _mm_insert_epi8(b, t[index[11] & mask], 3);
+    a = _mm_insert_epi8(a, t[index[4] & mask], 4);
+    b = _mm_insert_epi8(b, t[index[12] & mask], 4);
+    a = _mm_insert_epi8(a, t[index[5] & mask], 5);
+    b = _mm_insert_epi8(b, t[index[13] & mask], 5);
+    a = _mm_insert_epi8(a, t[index[6] & mask], 6);
+    b = _mm_insert_epi8(b, t[index[14] & mask], 6);
+    a = _mm_insert_epi8(a, t[index[7] & mask], 7);
+    b = _mm_insert_epi8(b, t[index[15] & mask], 7);
+    return _mm_unpacklo_epi64(a, b);
+}
+
+// Eight floats' indices as pixel::FloatMapIndex gives them, as 16-bit values.
+struct FloatIndices8 {
+    static constexpr std::size_t kStep = 8;
+    __m256d min, max, range;
+    [[gnu::target("avx2")]] void operator()(const float* in, std::uint16_t* index) const;
+};
+
+[[gnu::target("avx2")]] inline void FloatIndices8::operator()(const float* in,
+                                                              std::uint16_t* index) const {
+    const __m256 f = _mm256_loadu_ps(in);
+    const __m256d doubles[2] = {_mm256_cvtps_pd(_mm256_castps256_ps128(f)),
+                                _mm256_cvtps_pd(_mm256_extractf128_ps(f, 1))};
+    __m128i halves[2];
+    for (int h = 0; h < 2; ++h) {
+        const __m256d v = doubles[h];
+        __m256d x = _mm256_div_pd(
+            _mm256_mul_pd(_mm256_sub_pd(v, min), _mm256_set1_pd(pixel::kFloatMapSpan)), range);
+        // maxpd gives its second operand for a NaN quotient.
+        x = _mm256_min_pd(_mm256_max_pd(x, _mm256_setzero_pd()), _mm256_set1_pd(65535.0));
+        x = _mm256_blendv_pd(x, _mm256_set1_pd(65535.0), _mm256_cmp_pd(v, max, _CMP_GT_OQ));
+        // Below the minimum and NaN compare false: 0.
+        x = _mm256_and_pd(_mm256_cmp_pd(v, min, _CMP_GE_OQ), x);
+        halves[h] = _mm256_cvttpd_epi32(x);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(index), _mm_packus_epi32(halves[0], halves[1]));
+}
+
+// Sixteen floats' indices, eight doubles at a time.
+struct FloatIndices16 {
+    static constexpr std::size_t kStep = 16;
+    __m512d min, max, range;
+    [[gnu::target("avx512f,avx512vl,avx512dq,avx512bw")]] void
+    operator()(const float* in, std::uint16_t* index) const;
+};
+
+[[gnu::target("avx512f,avx512vl,avx512dq,avx512bw")]] inline void
+FloatIndices16::operator()(const float* in, std::uint16_t* index) const {
+    const __m512 f = _mm512_loadu_ps(in);
+    const __m512d doubles[2] = {
+        _mm512_cvtps_pd(_mm512_castps512_ps256(f)),
+        _mm512_cvtps_pd(_mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(f), 1)))};
+    for (int h = 0; h < 2; ++h) {
+        const __m512d v = doubles[h];
+        __m512d x = _mm512_div_pd(
+            _mm512_mul_pd(_mm512_sub_pd(v, min), _mm512_set1_pd(pixel::kFloatMapSpan)), range);
+        x = _mm512_min_pd(_mm512_max_pd(x, _mm512_setzero_pd()), _mm512_set1_pd(65535.0));
+        x = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(v, max, _CMP_GT_OQ), x,
+                                 _mm512_set1_pd(65535.0));
+        const __mmask8 atOrAboveMin = _mm512_cmp_pd_mask(v, min, _CMP_GE_OQ);
+        const __m256i k = _mm512_maskz_cvttpd_epu32(atOrAboveMin, x);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(index + 8 * h), _mm256_cvtepi32_epi16(k));
+    }
+}
+
+// Blocks of indices, then the gather through the table; short blocks, so
+// that the arithmetic of one overlaps the table loads of the one before.
+template <class Indices>
+[[gnu::always_inline]] inline void FloatBlocks(const float* in, std::size_t n, double min,
+                                               double max, const std::uint8_t* padded,
+                                               std::uint8_t* out, const Indices& indices) {
+    constexpr std::size_t Step = Indices::kStep;
+    constexpr std::size_t kBlock = 64;
+    alignas(16) std::uint16_t index[kBlock];
+    for (std::size_t start = 0; start < n; start += kBlock) {
+        const std::size_t count = std::min(kBlock, n - start);
+        const float* block = in + start;
+        std::uint8_t* o = out + start;
+        std::size_t i = 0;
+        for (; i + Step <= count; i += Step)
+            indices(block + i, index + i);
+        for (; i < count; ++i)
+            index[i] = std::uint16_t(pixel::FloatMapIndex(block[i], min, max));
+        for (i = 0; i + 16 <= count; i += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), Look16(index + i, 0xFFFF, padded));
+        for (; i < count; ++i)
+            o[i] = padded[index[i]];
+    }
+}
+
+} // namespace
+
+[[gnu::target("sse4.1")]] void WordRowSse41(const std::uint16_t* in, std::size_t n,
+                                            std::uint16_t mask, const std::uint8_t* padded,
+                                            std::uint8_t* out) {
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), Look16(in + i, mask, padded));
+    for (; i < n; ++i)
+        out[i] = padded[in[i] & mask];
+}
+
+[[gnu::target("avx2")]] void FloatRowAvx2(const float* in, std::size_t n, double min, double max,
+                                          const std::uint8_t* padded, std::uint8_t* out) {
+    const FloatIndices8 indices{_mm256_set1_pd(min), _mm256_set1_pd(max),
+                                _mm256_set1_pd(FloatMapRange(min, max))};
+    FloatBlocks(in, n, min, max, padded, out, indices);
+}
+
+[[gnu::target("avx512f,avx512vl,avx512dq,avx512bw")]] void
+FloatRowAvx512(const float* in, std::size_t n, double min, double max, const std::uint8_t* padded,
+               std::uint8_t* out) {
+    const FloatIndices16 indices{_mm512_set1_pd(min), _mm512_set1_pd(max),
+                                 _mm512_set1_pd(FloatMapRange(min, max))};
+    FloatBlocks(in, n, min, max, padded, out, indices);
+}
+
+} // namespace display::variants
+
+#pragma GCC diagnostic pop

@@ -1,0 +1,241 @@
+// The grey row kernels of every pixel type, each instruction-set variant the
+// processor runs, against the per-pixel definitions: row lengths that leave
+// every tail of the wide loops, tables shorter and longer than the index
+// range, the float edge values, and numpy's model of the float rule.
+#include "display/grey_rows.h"
+#include "display/padded_map.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "imagestore/images.h"
+#include "pixel/pixel_types.h"
+#include "testsupport/testsupport.h"
+
+namespace grey_rows_test {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// The float rule written out per sample: the level's exact quotient,
+// computed as the product divided by the range.
+std::size_t ModelFloatIndex(double v, double min, double max) {
+    if (std::isnan(v) || v < min)
+        return 0;
+    if (v > max)
+        return 65535;
+    const double range = max == min ? 1.0 : max - min;
+    const double t = std::trunc((v - min) * 65280.0 / range);
+    // No number (an endless range): 0.
+    return !(t >= 0) ? 0 : t > 65535 ? 65535 : std::size_t(t);
+}
+
+// A stored table of any length as the kernels see it: clamped to its last
+// entry.
+std::uint8_t Clamped(const std::vector<std::uint8_t>& table, std::size_t index) {
+    return table[std::min(index, table.size() - 1)];
+}
+
+std::vector<std::uint8_t> Table(std::size_t n) {
+    std::vector<std::uint8_t> t(n);
+    for (std::size_t i = 0; i < n; ++i)
+        t[i] = std::uint8_t(i * 31 + i / 256);
+    return t;
+}
+
+// Every tail of the wide loops, and a row longer than the float kernels'
+// blocks of indices.
+std::vector<std::size_t> RowLengths() {
+    std::vector<std::size_t> lengths;
+    for (std::size_t n = 1; n <= 37; ++n)
+        lengths.push_back(n);
+    lengths.push_back(1100);
+    return lengths;
+}
+
+TEST(GreyRows, EachPixelTypeMapsItsSamplesThroughTheClampedTable) {
+    struct Case {
+        int type;
+        std::size_t sampleBytes;
+        std::size_t range; // the padded table's entries
+        std::size_t tableSize;
+    } const cases[] = {
+        {MM_8_BIT_BINARY, 1, 256, 256},     {MM_8_BIT_GREY, 1, 256, 256},
+        {MM_8_BIT_GREY, 1, 256, 100},       {MM_12_BIT_GREY, 2, 4096, 4096},
+        {MM_12_BIT_GREY, 2, 4096, 1024},    {MM_16_BIT_GREY, 2, 65536, 65536},
+        {MM_16_BIT_GREY, 2, 65536, 16384},  {MM_16_BIT_GREY, 2, 65536, 1},
+        {MM_32_BIT_FLOAT, 4, 65536, 65536}, {MM_32_BIT_FLOAT, 4, 65536, 300},
+    };
+    std::mt19937 random(3);
+    for (const Case& c : cases) {
+        const auto table = Table(c.tableSize);
+        const display::PaddedMap padded(table.data(), table.size(), c.range);
+        const display::GreyMap map{padded.data(), -2.0, 50.0};
+        const display::GreyRow row = display::GreyRowFor(c.type);
+        ASSERT_NE(row, nullptr) << c.type;
+        for (const std::size_t n : RowLengths()) {
+            std::vector<std::uint8_t> in(n * c.sampleBytes);
+            std::vector<std::uint8_t> expected(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                if (c.type == MM_32_BIT_FLOAT) {
+                    const float edges[] = {-2.0f, 50.0f, -2.5f, 51.0f, float(kNaN), 3.125f};
+                    const float f =
+                        i < 6 ? edges[i] : std::uniform_real_distribution<float>(-5, 55)(random);
+                    std::memcpy(&in[4 * i], &f, 4);
+                    expected[i] = Clamped(table, ModelFloatIndex(f, -2.0, 50.0));
+                } else if (c.sampleBytes == 2) {
+                    const std::uint16_t v = i == 0 ? 0xFFFF : std::uint16_t(random());
+                    std::memcpy(&in[2 * i], &v, 2);
+                    expected[i] = Clamped(table, c.type == MM_12_BIT_GREY ? v & 0x0FFF : v);
+                } else {
+                    in[i] = i == 0 ? 255 : std::uint8_t(random());
+                    expected[i] = Clamped(table, in[i]);
+                }
+            }
+            std::vector<std::uint8_t> out(n + 1, 0xEE);
+            row(in.data(), n, map, out.data());
+            EXPECT_EQ(out[n], 0xEE) << "written past the row";
+            out.pop_back();
+            ASSERT_EQ(out, expected) << "type " << c.type << " table " << c.tableSize << " n " << n;
+        }
+    }
+    const int others[] = {MM_1_BIT_BINARY,
+                          MM_4_BIT_BINARY,
+                          MM_32_BIT_GREY,
+                          MM_64_BIT_FLOAT,
+                          MM_24_BIT_COLOUR,
+                          MM_64_BIT_COMPLEX,
+                          -1,
+                          19};
+    for (const int type : others)
+        EXPECT_EQ(display::GreyRowFor(type), nullptr) << type;
+}
+
+TEST(GreyRows, EveryWordVariantGivesTheSameBytes) {
+    std::mt19937 random(7);
+    const auto table = Table(65536);
+    for (const std::uint16_t mask : {std::uint16_t(0x0FFF), std::uint16_t(0xFFFF)})
+        for (const std::size_t n : RowLengths()) {
+            std::vector<std::uint16_t> in(n);
+            for (auto& v : in)
+                v = std::uint16_t(random());
+            std::vector<std::uint8_t> expected(n);
+            for (std::size_t i = 0; i < n; ++i)
+                expected[i] = table[in[i] & mask];
+            for (const auto& variant : display::WordRowVariants()) {
+                std::vector<std::uint8_t> out(n);
+                variant.kernel(in.data(), n, mask, table.data(), out.data());
+                ASSERT_EQ(out, expected)
+                    << display::InstructionSetName(variant.level) << " mask " << mask << " n " << n;
+            }
+        }
+}
+
+TEST(GreyRows, EveryFloatVariantFollowsTheRuleAtItsEdges) {
+    // Identity-like table: the output byte tells the index's high byte, and
+    // entry 2040 is unlike 2039 so that one index low shows.
+    std::vector<std::uint8_t> table(65536);
+    for (std::size_t i = 0; i < table.size(); ++i)
+        table[i] = std::uint8_t(i >> 8 ^ i);
+    struct Case {
+        double v, min, max;
+        std::size_t index;
+    } const cases[] = {
+        {0.0, 0.0, 100.0, 0},         {100.0, 0.0, 100.0, 65280},
+        {3.125, 0.0, 100.0, 2040}, // an exact level: not 2039
+        {50.0, 0.0, 100.0, 32640},    {-0.001, 0.0, 100.0, 0},
+        {100.001, 0.0, 100.0, 65535}, {kNaN, 0.0, 100.0, 0},
+        {kInf, 0.0, 100.0, 65535},    {-kInf, 0.0, 100.0, 0},
+        {7.0, 7.0, 7.0, 0},       // min = max: range 1
+        {7.5, 7.0, 7.0, 65535},   // above the maximum
+        {1.0, 0.0, 3.0, 21760},   // 65280 / 3, exact
+        {1.0, -kInf, 100.0, 0},   // an endless range: the quotient is no number
+        {5.0, 10.0, 0.0, 0},      // max below min: below min
+        {20.0, 10.0, 0.0, 65535}, // max below min: above max
+        {0.5, 0.0, 1.0, 32640},       {100.0, 0.0, 100.5, 64955}, // 100 x 65280 / 100.5 = 64955.2
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pixel::FloatMapIndex(c.v, c.min, c.max), c.index)
+            << c.v << " in " << c.min << ".." << c.max;
+        EXPECT_EQ(ModelFloatIndex(float(c.v), c.min, c.max), c.index) << c.v;
+        // The value at every position of a row of 40, so that each lane of
+        // the wide loops and the tail sees it.
+        for (const auto& variant : display::FloatRowVariants()) {
+            const std::vector<float> in(40, float(c.v));
+            std::vector<std::uint8_t> out(40);
+            variant.kernel(in.data(), in.size(), c.min, c.max, table.data(), out.data());
+            for (std::size_t i = 0; i < out.size(); ++i)
+                ASSERT_EQ(out[i], table[c.index])
+                    << display::InstructionSetName(variant.level) << " " << c.v << " in " << c.min
+                    << ".." << c.max << " at " << i;
+        }
+    }
+}
+
+TEST(GreyRows, FloatRowsAgreeWithNumpysModel) {
+    TARVINE_REQUIRE_PYTHON_MODULE("numpy");
+    // Integral values on ranges of whole numbers land on exact levels, where
+    // a rule that multiplies by 65280 / range instead would fall one short.
+    std::mt19937 random(11);
+    const std::pair<double, double> ranges[] = {{0, 100},   {-10, 110}, {0, 4095},
+                                                {0.1, 0.7}, {3, 3},     {0, 1}};
+    std::vector<float> in;
+    std::vector<double> lows, highs;
+    for (const auto& [low, high] : ranges) {
+        std::uniform_real_distribution<float> d(float(low - 1), float(high + 1));
+        for (int i = 0; i < 4000; ++i) {
+            in.push_back(i % 4 == 0   ? std::round(d(random))
+                         : i % 4 == 1 ? float(low + (high - low) * (i % 64) / 64.0)
+                                      : d(random));
+            lows.push_back(low);
+            highs.push_back(high);
+        }
+    }
+    in[1] = float(kNaN);
+    std::vector<std::uint8_t> table(65536);
+    for (std::size_t i = 0; i < table.size(); ++i)
+        table[i] = std::uint8_t(i * 7 + (i >> 8));
+    std::string ours;
+    for (const auto& variant : display::FloatRowVariants()) {
+        std::vector<std::uint8_t> out(in.size());
+        for (std::size_t r = 0; r < std::size(ranges); ++r)
+            variant.kernel(in.data() + r * 4000, 4000, ranges[r].first, ranges[r].second,
+                           table.data(), out.data() + r * 4000);
+        if (ours.empty())
+            ours.assign(out.begin(), out.end());
+        ASSERT_EQ(std::string(out.begin(), out.end()), ours)
+            << display::InstructionSetName(variant.level);
+    }
+    const testsupport::TempDir dir;
+    const auto raw = [](const auto& v) {
+        return std::string(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(v[0]));
+    };
+    testsupport::writeFile(dir / "v", raw(in));
+    testsupport::writeFile(dir / "lo", raw(lows));
+    testsupport::writeFile(dir / "hi", raw(highs));
+    testsupport::writeFile(dir / "table", raw(table));
+    const auto result = testsupport::runPython(R"PY(
+import sys, numpy as np
+d = sys.argv[1]
+v = np.fromfile(d + "/v", np.float32).astype(np.float64)
+lo = np.fromfile(d + "/lo", np.float64)
+hi = np.fromfile(d + "/hi", np.float64)
+table = np.fromfile(d + "/table", np.uint8)
+span = np.where(hi == lo, 1.0, hi - lo)
+with np.errstate(invalid="ignore"):
+    k = np.clip(np.trunc((v - lo) * 65280.0 / span), 0, 65535)
+    k = np.where(v > hi, 65535, k)
+    k = np.where(v >= lo, k, 0)
+table[k.astype(np.int64)].tofile(d + "/expected")
+)PY",
+                                               {dir.path().string()});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(ours, testsupport::readFile(dir / "expected"));
+}
+
+} // namespace grey_rows_test
