@@ -1,13 +1,15 @@
 // ConvertSliceTo8Bit: a plane in display bytes for the writers that store
 // what the display shows.
 #include "tiff_convert_slice.h"
-#include "tiff_convert_slice_rows.h"
 
 #include "display_row_bands.h"
 
 #include "tiff_image_layout.h"
 
+#include "display/grey_rows.h"
+#include "display/padded_map.h"
 #include "imgio/imgio.h"
+#include "pixel/plane_view.h"
 #include "platform/global_memory.h"
 #include "tonecompat/tonecompat.h"
 
@@ -16,51 +18,11 @@
 
 namespace imgio {
 
-PaddedMapTable::PaddedMapTable(const uint8_t* table, size_t tableSize, size_t range) {
-    if (!table || tableSize == 0)
-        return;
-    if (tableSize >= range) {
-        data_ = table;
-        return;
-    }
-    storage_.assign(range, table[tableSize - 1]);
-    std::memcpy(storage_.data(), table, tableSize);
-    data_ = storage_.data();
-}
-
-void mapU16Row(const uint16_t* in, size_t n, uint16_t mask, const uint8_t* padded, uint8_t* out) {
-    static const display_rows::U16Row best = display_rows::u16Variants().back().row;
-    best(in, n, mask, padded, out);
-}
-
-void mapFloatRow(const float* in, size_t n, double min, double max, const uint8_t* padded,
-                 uint8_t* out) {
-    static const display_rows::FloatRow best = display_rows::floatVariants().back().row;
-    best(in, n, min, max, padded, out);
-}
-
-void mapGreyRow(int type, const uint8_t* in, size_t n, uint16_t mask, double min, double max,
-                const uint8_t* padded, uint8_t* out) {
-    switch (type) {
-    case MM_12_BIT_GREY:
-    case MM_16_BIT_GREY:
-        mapU16Row(reinterpret_cast<const uint16_t*>(in), n, mask, padded, out);
-        break;
-    case MM_32_BIT_FLOAT:
-        mapFloatRow(reinterpret_cast<const float*>(in), n, min, max, padded, out);
-        break;
-    default:
-        for (size_t i = 0; i < n; ++i)
-            out[i] = padded[in[i]];
-        break;
-    }
-}
-
 void mapU16Plane(const uint16_t* in, uint32_t width, uint32_t height, uint16_t mask,
                  const uint8_t* padded, uint8_t* out, unsigned threads) {
     runDisplayRowBands(width, height, threads, [=](uint32_t first, uint32_t end) {
         const size_t begin = size_t{first} * width;
-        mapU16Row(in + begin, size_t{end - first} * width, mask, padded, out + begin);
+        display::MapWordRow(in + begin, size_t{end - first} * width, mask, padded, out + begin);
     });
 }
 
@@ -68,24 +30,9 @@ void mapFloatPlane(const float* in, uint32_t width, uint32_t height, double min,
                    const uint8_t* padded, uint8_t* out, unsigned threads) {
     runDisplayRowBands(width, height, threads, [=](uint32_t first, uint32_t end) {
         const size_t begin = size_t{first} * width;
-        mapFloatRow(in + begin, size_t{end - first} * width, min, max, padded, out + begin);
+        display::MapFloatRow(in + begin, size_t{end - first} * width, min, max, padded,
+                             out + begin);
     });
-}
-
-void convertFloatRow(const float* in, size_t n, double min, double max, const uint8_t* table,
-                     size_t tableSize, uint8_t* out) {
-    if (n == 0 || tableSize == 0)
-        return;
-    const PaddedMapTable padded(table, tableSize, 65536);
-    mapFloatRow(in, n, min, max, padded.data(), out);
-}
-
-void convertU16Row(const uint16_t* in, size_t n, uint16_t mask, const uint8_t* table,
-                   size_t tableSize, uint8_t* out) {
-    if (n == 0 || tableSize == 0)
-        return;
-    const PaddedMapTable padded(table, tableSize, size_t{mask} + 1);
-    mapU16Row(in, n, mask, padded.data(), out);
 }
 
 namespace {
@@ -102,15 +49,6 @@ uint32_t outputBits(int32_t type) {
         return 8;
     }
 }
-
-struct Locked {
-    MM_HANDLE block;
-    const uint8_t* data;
-    ~Locked() {
-        if (data)
-            MM_Unlock(block, MM_UNLOCK_READ);
-    }
-};
 
 void convertColourPlane(int32_t type, const uint8_t* plane, uint32_t width, uint32_t height,
                         uint8_t* out) {
@@ -140,22 +78,23 @@ void convertPlane(MM_IMAGE_HANDLE image, int32_t type, const uint8_t* plane, uin
     if (!map)
         map = MAP_InitialiseMap(image);
     const size_t tableSize = map ? MM_GetHandleSize(map) : 0;
-    const Locked table{map, tableSize ? static_cast<const uint8_t*>(MM_Lock(map, 0)) : nullptr};
-    if (!table.data)
+    const pixel::StoreLock table(map, 1);
+    if (!table)
         return;
     const uint16_t mask = type == MM_12_BIT_GREY ? 0x0FFF : 0xFFFF;
     const bool bytes = type == MM_8_BIT_BINARY || type == MM_8_BIT_GREY;
     // Every sample indexes the padded table as it would the table clamped
     // to its last entry.
-    const PaddedMapTable padded(table.data, tableSize, bytes ? 256 : size_t{mask} + 1);
+    const display::PaddedMap padded(table.as<const uint8_t>(), tableSize,
+                                    bytes ? 256 : size_t{mask} + 1);
     switch (type) {
     case MM_8_BIT_BINARY:
     case MM_8_BIT_GREY:
-        runDisplayRowBands(width, height, 0,
-                           [=, lut = padded.data()](uint32_t first, uint32_t end) {
-                               for (size_t i = size_t{first} * width; i < size_t{end} * width; ++i)
-                                   out[i] = lut[plane[i]];
-                           });
+        runDisplayRowBands(
+            width, height, 0, [=, lut = padded.data()](uint32_t first, uint32_t end) {
+                const size_t begin = size_t{first} * width;
+                display::MapByteRow(plane + begin, size_t{end - first} * width, lut, out + begin);
+            });
         break;
     case MM_12_BIT_GREY:
     case MM_16_BIT_GREY:
@@ -190,12 +129,10 @@ extern "C" IMGIO_API HGLOBAL ConvertSliceTo8Bit(MM_IMAGE_HANDLE image, MM_VECTOR
         }
         const uint32_t leafBytes = imgio::leafBytesPerPixel(type);
         const MM_HANDLE leaf = leafBytes ? MM_GetData(image, *position) : 0;
-        const imgio::Locked plane{leaf, leaf && MM_GetHandleSize(leaf) >= pixels * leafBytes
-                                            ? static_cast<const uint8_t*>(MM_Lock(leaf, 0))
-                                            : nullptr};
-        if (plane.data)
-            imgio::convertPlane(image, type, plane.data, MM_GetWidth(image), MM_GetHeight(image),
-                                out);
+        const pixel::StoreLock plane(leaf, pixels * leafBytes);
+        if (plane)
+            imgio::convertPlane(image, type, plane.as<const uint8_t>(), MM_GetWidth(image),
+                                MM_GetHeight(image), out);
         GlobalUnlock(block);
         return block;
     } catch (...) {

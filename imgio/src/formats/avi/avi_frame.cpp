@@ -6,9 +6,11 @@
 
 #include "display_row_bands.h"
 #include "last_error.h"
-#include "tiff_convert_slice.h"
 #include "tiff_image_layout.h"
 
+#include "display/grey_rows.h"
+#include "display/padded_map.h"
+#include "pixel/plane_view.h"
 #include "tonecompat/tonecompat.h"
 
 #include <cstring>
@@ -20,26 +22,6 @@ bool aviIsColour(int32_t type) {
     return type == MM_24_BIT_COLOUR || type == MM_24_BIT_REVCOLOUR || type == MM_32_BIT_COLOUR ||
            type == MM_32_BIT_REVCOLOUR;
 }
-
-// A locked store block, unlocked on every path.
-class AviLockedBlock {
-public:
-    explicit AviLockedBlock(MM_HANDLE h, size_t atLeast) : h_(h) {
-        if (h_ && MM_GetHandleSize(h_) >= atLeast)
-            p_ = static_cast<const uint8_t*>(MM_Lock(h_, 0));
-    }
-    ~AviLockedBlock() {
-        if (p_)
-            MM_Unlock(h_, MM_UNLOCK_READ);
-    }
-    AviLockedBlock(const AviLockedBlock&) = delete;
-    AviLockedBlock& operator=(const AviLockedBlock&) = delete;
-    const uint8_t* data() const { return p_; }
-
-private:
-    MM_HANDLE h_;
-    const uint8_t* p_ = nullptr;
-};
 
 void aviCopyColour(const uint8_t* in, size_t n, size_t step, bool reversed, uint8_t* out) {
     if (!reversed) {
@@ -96,41 +78,34 @@ bool fillAviFrame(MM_IMAGE_HANDLE image, const MM_VECTOR& position, uint8_t* fra
             map = MAP_InitialiseMap(image);
     }
     const size_t mapSize = map ? MM_GetHandleSize(map) : 0;
-    const AviLockedBlock table(map, 1);
+    const pixel::StoreLock table(map, 1);
     const uint16_t mask = type == MM_12_BIT_GREY ? 0x0FFF : 0xFFFF;
-    const PaddedMapTable padded(
-        table.data(), mapSize,
+    const display::PaddedMap padded(
+        table.as<const uint8_t>(), mapSize,
         type == MM_8_BIT_BINARY || type == MM_8_BIT_GREY ? 256 : size_t{mask} + 1);
     if (!aviIsColour(type) && !padded.data())
         return false;
     const uint32_t leafBytes = leafBytesPerPixel(type);
     const size_t inStride = size_t{width} * leafBytes;
-    const AviLockedBlock leaf(MM_GetData(image, position), inStride * height);
-    if (!leaf.data())
+    const pixel::StoreLock leaf(MM_GetData(image, position), inStride * height);
+    if (!leaf)
         return false;
     const double min = MM_GetMapMin(image);
     const double max = MM_GetMapMax(image);
     const size_t used = size_t{width} * static_cast<size_t>(bits / 8);
-    const uint8_t* lut = padded.data();
-    const uint8_t* plane = leaf.data();
+    const display::GreyMap greyMap{padded.data(), min, max};
+    const display::GreyRow grey = display::GreyRowFor(type);
+    const auto* plane = leaf.as<const uint8_t>();
     runDisplayRowBands(width, height, threads, [=](uint32_t first, uint32_t end) {
         for (uint32_t y = first; y < end; ++y) {
             const uint8_t* in = plane + inStride * y;
             uint8_t* out = frame + stride * (height - 1 - y);
             std::memset(out + used, 0, static_cast<size_t>(stride) - used);
-            switch (type) {
-            case MM_8_BIT_BINARY:
-            case MM_8_BIT_GREY:
-            case MM_12_BIT_GREY:
-            case MM_16_BIT_GREY:
-            case MM_32_BIT_FLOAT:
-                mapGreyRow(type, in, width, mask, min, max, lut, out);
-                break;
-            default:
+            if (grey)
+                grey(in, width, greyMap, out);
+            else
                 aviCopyColour(in, width, static_cast<size_t>(bits / 8),
                               type == MM_24_BIT_REVCOLOUR || type == MM_32_BIT_REVCOLOUR, out);
-                break;
-            }
         }
     });
     return true;

@@ -128,16 +128,9 @@ bool OutputFile::keep() {
 
 LeafLock::LeafLock(MM_IMAGE_HANDLE image, const MM_VECTOR& position, uint64_t bytes,
                    int32_t unlockMode)
-    : mode_(unlockMode) {
-    leaf_ = MM_GetData_ptr(image, &position);
-    if (leaf_ && MM_GetHandleSize(leaf_) >= bytes)
-        data_ = static_cast<uint8_t*>(MM_Lock(leaf_, 0));
-}
-
-LeafLock::~LeafLock() {
-    if (data_)
-        MM_Unlock(leaf_, mode_);
-}
+    : lock_(MM_GetData_ptr(image, &position), static_cast<size_t>(bytes),
+            unlockMode == MM_UNLOCK_READ ? pixel::PlaneAccess::ReadOnly
+                                         : pixel::PlaneAccess::ReadWrite) {}
 
 int32_t lastZDimension(MM_IMAGE_HANDLE image) {
     int32_t found = -1;

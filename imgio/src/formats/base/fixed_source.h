@@ -10,6 +10,7 @@
 
 #include "file_progress.h"
 #include "imagestore/imagestore.h"
+#include "pixel/plane_view.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -113,20 +114,16 @@ private:
 // The leaf of a plane, locked while the object lives; null data when the
 // image has no leaf there, the leaf is smaller than `bytes`, or it cannot
 // be locked.
+// unlockMode is MM_UNLOCK_READ or MM_UNLOCK_WRITTEN_NOW.
 class LeafLock {
 public:
     LeafLock(MM_IMAGE_HANDLE image, const MM_VECTOR& position, uint64_t bytes, int32_t unlockMode);
-    ~LeafLock();
-    LeafLock(const LeafLock&) = delete;
-    LeafLock& operator=(const LeafLock&) = delete;
-    uint8_t* data() const { return data_; }
+    uint8_t* data() const { return lock_.as<uint8_t>(); }
     // Unlocks with MM_UNLOCK_READ instead (nothing was written).
-    void unchanged() { mode_ = MM_UNLOCK_READ; }
+    void unchanged() { lock_.setAccess(pixel::PlaneAccess::ReadOnly); }
 
 private:
-    MM_HANDLE leaf_ = 0;
-    uint8_t* data_ = nullptr;
-    int32_t mode_;
+    pixel::StoreLock lock_;
 };
 
 // The last of dimensions 2..9 whose name is "z" in any case; -1 when none.

@@ -3,10 +3,13 @@
 
 #include "display_row_bands.h"
 #include "progress.h"
-#include "tiff_convert_slice.h"
 #include "tiff_image_layout.h"
 
+#include "display/grey_rows.h"
+#include "display/padded_map.h"
+#include "pixel/plane_view.h"
 #include "platform/dib.h"
+#include "platform/global_memory.h"
 #include "tonecompat/tonecompat.h"
 
 #include <cstring>
@@ -15,53 +18,15 @@
 namespace imgio {
 namespace {
 
-// A block locked while the object lives.
-class DibLockedBlock {
-public:
-    explicit DibLockedBlock(HGLOBAL block) : block_(block) {
-        data_ = static_cast<uint8_t*>(GlobalLock(block));
-    }
-    ~DibLockedBlock() {
-        if (data_)
-            GlobalUnlock(block_);
-    }
-    DibLockedBlock(const DibLockedBlock&) = delete;
-    DibLockedBlock& operator=(const DibLockedBlock&) = delete;
-    uint8_t* data() const { return data_; }
-
-private:
-    HGLOBAL block_;
-    uint8_t* data_;
-};
-
-// A store block locked for reading while the object lives.
-class DibStoreLock {
-public:
-    explicit DibStoreLock(MM_HANDLE block) : block_(block) {
-        data_ = block ? static_cast<const uint8_t*>(MM_Lock(block, 0)) : nullptr;
-    }
-    ~DibStoreLock() {
-        if (data_)
-            MM_Unlock(block_, MM_UNLOCK_READ);
-    }
-    DibStoreLock(const DibStoreLock&) = delete;
-    DibStoreLock& operator=(const DibStoreLock&) = delete;
-    const uint8_t* data() const { return data_; }
-
-private:
-    MM_HANDLE block_;
-    const uint8_t* data_;
-};
-
 // Whether an earlier bitmap has the header a new one would get.
 bool dibReusable(HGLOBAL earlier, uint32_t width, uint32_t height, const DibPackedSize& size) {
     if (!earlier || GlobalSize(earlier) < size.total())
         return false;
-    const DibLockedBlock block(earlier);
-    if (!block.data())
+    const platform::GlobalLockGuard block(earlier);
+    if (!block)
         return false;
     BITMAPINFOHEADER h;
-    std::memcpy(&h, block.data(), sizeof h);
+    std::memcpy(&h, block.as<uint8_t>(), sizeof h);
     return h.biWidth == static_cast<LONG>(width) && h.biHeight == static_cast<LONG>(height) &&
            h.biClrUsed == size.colours && h.biBitCount == size.bits;
 }
@@ -72,8 +37,8 @@ HGLOBAL dibNewBlock(uint32_t width, uint32_t height, const DibPackedSize& size) 
     const HGLOBAL block = GlobalAlloc(GHND, static_cast<size_t>(size.total()));
     if (!block)
         return 0;
-    const DibLockedBlock locked(block);
-    if (!locked.data()) {
+    const platform::GlobalLockGuard locked(block);
+    if (!locked) {
         GlobalFree(block);
         return 0;
     }
@@ -86,7 +51,7 @@ HGLOBAL dibNewBlock(uint32_t width, uint32_t height, const DibPackedSize& size) 
     h.biSizeImage = static_cast<DWORD>(size.pixelBytes);
     h.biClrUsed = size.colours;
     h.biClrImportant = size.colours;
-    std::memcpy(locked.data(), &h, sizeof h);
+    std::memcpy(locked.as<uint8_t>(), &h, sizeof h);
     return block;
 }
 
@@ -126,22 +91,23 @@ void dibMappedRows(MM_IMAGE_HANDLE image, int32_t type, const uint8_t* plane, ui
     if (!map)
         map = MAP_InitialiseMap(image);
     const size_t tableSize = map ? MM_GetHandleSize(map) : 0;
-    const DibStoreLock table(tableSize ? map : 0);
-    if (!table.data())
+    const pixel::StoreLock table(map, 1);
+    if (!table)
         return;
     const double min = MM_GetMapMin(image);
     const double max = MM_GetMapMax(image);
     const uint16_t mask = type == MM_12_BIT_GREY ? 0x0FFF : 0xFFFF;
     const size_t range = type == MM_8_BIT_BINARY || type == MM_8_BIT_GREY ? 256 : size_t{mask} + 1;
-    const PaddedMapTable padded(table.data(), tableSize, range);
-    const uint8_t* lut = padded.data();
+    const display::PaddedMap padded(table.as<const uint8_t>(), tableSize, range);
+    const display::GreyMap greyMap{padded.data(), min, max};
+    const display::GreyRow grey = display::GreyRowFor(type);
     const size_t inRow = size_t{width} * leafBytesPerPixel(type);
     const uint64_t rowBytes = size.rowBytes;
     runDisplayRowBands(width, height, threads, [=](uint32_t first, uint32_t end) {
         for (uint32_t r = first; r < end; ++r) {
             const uint8_t* in = plane + inRow * r;
             uint8_t* out = rows + rowBytes * (height - 1 - r);
-            mapGreyRow(type, in, width, mask, min, max, lut, out);
+            grey(in, width, greyMap, out);
         }
     });
 }
@@ -150,24 +116,24 @@ void dibMappedRows(MM_IMAGE_HANDLE image, int32_t type, const uint8_t* plane, ui
 // the plane's leaf cannot be locked.
 bool dibFillBlock(MM_IMAGE_HANDLE image, const MM_VECTOR& position, HGLOBAL block, int32_t type,
                   uint32_t width, uint32_t height, const DibPackedSize& size, unsigned threads) {
-    const DibLockedBlock out(block);
-    if (!out.data())
+    const platform::GlobalLockGuard out(block);
+    if (!out)
         return false;
     const MM_HANDLE leaf = MM_GetData(image, position);
     const uint64_t planeBytes = uint64_t{width} * height * leafBytesPerPixel(type);
-    const DibStoreLock plane(leaf && MM_GetHandleSize(leaf) >= planeBytes ? leaf : 0);
-    if (!plane.data())
+    const pixel::StoreLock plane(leaf, planeBytes);
+    if (!plane)
         return false;
     if (size.bits == 8) {
         RGBQUAD lut[256] = {};
         MM_GetLUT(image, lut);
-        std::memcpy(out.data() + 40, lut, sizeof lut);
+        std::memcpy(out.as<uint8_t>() + 40, lut, sizeof lut);
     }
-    uint8_t* rows = out.data() + 40 + 4 * size_t{size.colours};
+    uint8_t* rows = out.as<uint8_t>() + 40 + 4 * size_t{size.colours};
     if (dibColourType(type))
-        dibColourRows(type, plane.data(), width, height, size, rows, threads);
+        dibColourRows(type, plane.as<const uint8_t>(), width, height, size, rows, threads);
     else if (dibMappedType(type))
-        dibMappedRows(image, type, plane.data(), width, height, size, rows, threads);
+        dibMappedRows(image, type, plane.as<const uint8_t>(), width, height, size, rows, threads);
     return true;
 }
 

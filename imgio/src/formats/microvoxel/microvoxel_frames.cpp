@@ -1,9 +1,9 @@
 // Micro Voxel frames: a plane through the display table into file rows.
 #include "microvoxel_frames.h"
 
-#include "tiff_convert_slice.h"
 #include "tiff_image_layout.h"
 
+#include "display/grey_rows.h"
 #include "tonecompat/tonecompat.h"
 
 #include <algorithm>
@@ -53,10 +53,9 @@ void MvxFrameMaker::makeRows(const uint8_t* plane, size_t first, size_t end, uin
         if (!in || table_.empty()) {
             std::memset(out, 0, width_);
         } else if (leafBytes_ == 1) {
-            for (size_t i = 0; i < width_; ++i)
-                out[i] = t[in[i]];
+            display::MapByteRow(in, width_, t, out);
         } else {
-            mapU16Row(reinterpret_cast<const uint16_t*>(in), width_, mask_, t, out);
+            display::MapWordRow(reinterpret_cast<const uint16_t*>(in), width_, mask_, t, out);
         }
     }
 }
