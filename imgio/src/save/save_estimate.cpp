@@ -1,41 +1,36 @@
 // The size estimate of the save road.
 #include "save_estimate.h"
 
+#include "pixel/pixel_types.h"
+
+#include <algorithm>
+#include <array>
+
 namespace imgio {
+
+namespace {
+
+// The 36- and 48-bit colours: three channels of 12 or 16 bits, two bytes
+// each in a saved file.
+constexpr std::array kWideColourTypes{MM_36_BIT_COLOUR, MM_36_BIT_REVCOLOUR, MM_48_BIT_COLOUR,
+                                      MM_48_BIT_REVCOLOUR};
+
+constexpr bool wideColourType(int32_t type) {
+    return std::find(kWideColourTypes.begin(), kWideColourTypes.end(), type) !=
+           kWideColourTypes.end();
+}
+
+} // namespace
 
 uint32_t savedBytesPerPixel(int32_t pixelType, int32_t saveType) {
     const bool displayBytes = saveType == 13 || saveType == 14;
-    switch (pixelType) {
-    case MM_24_BIT_COLOUR:
-    case MM_24_BIT_REVCOLOUR:
-        return 3;
-    case MM_32_BIT_COLOUR:
-    case MM_32_BIT_REVCOLOUR:
-        return displayBytes ? 3 : 4;
-    default:
-        break;
-    }
+    if (pixel::IsColourType(pixelType))
+        return displayBytes ? 3 : pixel::PixelBytes(pixelType);
     if (displayBytes)
         return 1;
-    switch (pixelType) {
-    case MM_12_BIT_GREY:
-    case MM_16_BIT_GREY:
-        return 2;
-    case MM_32_BIT_GREY:
-    case MM_32_BIT_FLOAT:
-        return 4;
-    case MM_64_BIT_GREY:
-    case MM_64_BIT_FLOAT:
-    case MM_64_BIT_COMPLEX:
-        return 8;
-    case MM_36_BIT_COLOUR:
-    case MM_36_BIT_REVCOLOUR:
-    case MM_48_BIT_COLOUR:
-    case MM_48_BIT_REVCOLOUR:
+    if (wideColourType(pixelType))
         return 6;
-    default:
-        return 1;
-    }
+    return std::max<uint32_t>(pixel::PixelBytes(pixelType), 1);
 }
 
 SaveSize estimateSaveSize(int32_t pixelType, const uint32_t sizes[10], int32_t saveType) {
