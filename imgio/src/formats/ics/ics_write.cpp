@@ -8,11 +8,13 @@
 
 #include "imgio/imgio.h"
 
+#include "pixel/pixel_types.h"
 #include "pixel/plane_view.h"
 
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -21,27 +23,34 @@
 namespace imgio {
 namespace {
 
-// The writer's table: bits and format per pixel type; false for the types
-// it does not write.
+// The writer's table, indexed by pixel type: the bits of a written sample
+// and whether it is real; 0 bits for the types it does not write. 24-bit
+// colour goes out as one 16-bit weighted grey.
+struct IcsSampleFormat {
+    int bits = 0;
+    bool isReal = false;
+};
+
+constexpr std::array<IcsSampleFormat, pixel::kPixelTypeCount> kIcsSampleFormats = [] {
+    std::array<IcsSampleFormat, pixel::kPixelTypeCount> t{};
+    t[MM_8_BIT_BINARY] = {8, false};
+    t[MM_8_BIT_GREY] = {8, false};
+    t[MM_12_BIT_GREY] = {16, false};
+    t[MM_16_BIT_GREY] = {16, false};
+    t[MM_24_BIT_COLOUR] = {16, false};
+    t[MM_32_BIT_FLOAT] = {32, true};
+    return t;
+}();
+
+// Bits and format of the type's written samples; false for the types the
+// writer does not write.
 bool icsWritableType(int32_t type, int& bits, bool& isReal) {
     isReal = false;
-    switch (type) {
-    case MM_8_BIT_BINARY:
-    case MM_8_BIT_GREY:
-        bits = 8;
-        return true;
-    case MM_12_BIT_GREY:
-    case MM_16_BIT_GREY:
-    case MM_24_BIT_COLOUR:
-        bits = 16;
-        return true;
-    case MM_32_BIT_FLOAT:
-        bits = 32;
-        isReal = true;
-        return true;
-    default:
+    if (type < 0 || type >= pixel::kPixelTypeCount || kIcsSampleFormats[type].bits == 0)
         return false;
-    }
+    bits = kIcsSampleFormats[type].bits;
+    isReal = kIcsSampleFormats[type].isReal;
+    return true;
 }
 
 // The dimensions written as z and as channels (-1: none).
