@@ -6,9 +6,11 @@
 
 #include "imgio/imgio.h"
 
+#include "pixel/pixel_types.h"
 #include "pixel/plane_view.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -61,34 +63,34 @@ const uint8_t* jpegRowFloat(void* self, uint32_t y, uint8_t* out) noexcept {
     return out;
 }
 
-// The writer's table: pixel types it writes, with their row converter.
+// The writer's table, indexed by pixel type: the row converter, chosen once
+// per plane, and the JPEG components; no converter for the types it does
+// not write.
+struct JpegRowKind {
+    const uint8_t* (*row)(void* self, uint32_t y, uint8_t* scratch) noexcept = nullptr;
+    int components = 1;
+    bool blueFirst = false;
+};
+
+constexpr std::array<JpegRowKind, pixel::kPixelTypeCount> kJpegRowKinds = [] {
+    std::array<JpegRowKind, pixel::kPixelTypeCount> t{};
+    t[MM_8_BIT_BINARY] = {jpegRowAsStored};
+    t[MM_8_BIT_GREY] = {jpegRowAsStored};
+    t[MM_12_BIT_GREY] = {jpegRowShifted<4>};
+    t[MM_16_BIT_GREY] = {jpegRowShifted<8>};
+    t[MM_32_BIT_FLOAT] = {jpegRowFloat};
+    t[MM_24_BIT_COLOUR] = {jpegRowAsStored, 3, true};
+    t[MM_24_BIT_REVCOLOUR] = {jpegRowAsStored, 3, false};
+    return t;
+}();
+
 bool prepareJpegSource(JpegWriteSource& s, JpegSource& out) {
-    switch (s.type) {
-    case MM_8_BIT_BINARY:
-    case MM_8_BIT_GREY:
-        out.row = jpegRowAsStored;
-        break;
-    case MM_12_BIT_GREY:
-        out.row = jpegRowShifted<4>;
-        break;
-    case MM_16_BIT_GREY:
-        out.row = jpegRowShifted<8>;
-        break;
-    case MM_32_BIT_FLOAT:
-        out.row = jpegRowFloat;
-        break;
-    case MM_24_BIT_COLOUR:
-        out.components = 3;
-        out.blueFirst = true;
-        out.row = jpegRowAsStored;
-        break;
-    case MM_24_BIT_REVCOLOUR:
-        out.components = 3;
-        out.row = jpegRowAsStored;
-        break;
-    default:
+    if (s.type < 0 || s.type >= pixel::kPixelTypeCount || !kJpegRowKinds[s.type].row)
         return false;
-    }
+    const JpegRowKind& kind = kJpegRowKinds[s.type];
+    out.row = kind.row;
+    out.components = kind.components;
+    out.blueFirst = kind.blueFirst;
     out.width = s.plane->width();
     out.height = s.plane->height();
     out.self = &s;
