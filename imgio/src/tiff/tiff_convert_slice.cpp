@@ -9,12 +9,14 @@
 #include "display/grey_rows.h"
 #include "display/padded_map.h"
 #include "imgio/imgio.h"
+#include "pixel/pixel_types.h"
 #include "pixel/plane_view.h"
 #include "platform/global_memory.h"
 #include "tonecompat/tonecompat.h"
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace imgio {
 
@@ -38,16 +40,7 @@ void mapFloatPlane(const float* in, uint32_t width, uint32_t height, double min,
 namespace {
 
 uint32_t outputBits(int32_t type) {
-    switch (type) {
-    case MM_24_BIT_COLOUR:
-    case MM_24_BIT_REVCOLOUR:
-        return 24;
-    case MM_32_BIT_COLOUR:
-    case MM_32_BIT_REVCOLOUR:
-        return 32;
-    default:
-        return 8;
-    }
+    return pixel::IsColourType(type) ? pixel::PixelBytes(type) * 8 : 8;
 }
 
 void convertColourPlane(int32_t type, const uint8_t* plane, uint32_t width, uint32_t height,
@@ -66,8 +59,7 @@ void convertColourPlane(int32_t type, const uint8_t* plane, uint32_t width, uint
 
 void convertPlane(MM_IMAGE_HANDLE image, int32_t type, const uint8_t* plane, uint32_t width,
                   uint32_t height, uint8_t* out) {
-    if (type == MM_24_BIT_COLOUR || type == MM_24_BIT_REVCOLOUR || type == MM_32_BIT_COLOUR ||
-        type == MM_32_BIT_REVCOLOUR) {
+    if (pixel::IsColourType(type)) {
         convertColourPlane(type, plane, width, height, out);
         return;
     }
@@ -82,30 +74,29 @@ void convertPlane(MM_IMAGE_HANDLE image, int32_t type, const uint8_t* plane, uin
     if (!table)
         return;
     const uint16_t mask = type == MM_12_BIT_GREY ? 0x0FFF : 0xFFFF;
-    const bool bytes = type == MM_8_BIT_BINARY || type == MM_8_BIT_GREY;
     // Every sample indexes the padded table as it would the table clamped
     // to its last entry.
     const display::PaddedMap padded(table.as<const uint8_t>(), tableSize,
-                                    bytes ? 256 : size_t{mask} + 1);
-    switch (type) {
-    case MM_8_BIT_BINARY:
-    case MM_8_BIT_GREY:
-        runDisplayRowBands(
-            width, height, 0, [=, lut = padded.data()](uint32_t first, uint32_t end) {
-                const size_t begin = size_t{first} * width;
-                display::MapByteRow(plane + begin, size_t{end - first} * width, lut, out + begin);
-            });
-        break;
-    case MM_12_BIT_GREY:
-    case MM_16_BIT_GREY:
-        mapU16Plane(reinterpret_cast<const uint16_t*>(plane), width, height, mask, padded.data(),
-                    out, 0);
-        break;
-    default:
-        mapFloatPlane(reinterpret_cast<const float*>(plane), width, height, MM_GetMapMin(image),
-                      MM_GetMapMax(image), padded.data(), out, 0);
-        break;
-    }
+                                    pixel::MapIndexRange(type));
+    // One row kernel for the plane, by its pixel: bytes, 12- or 16-bit words
+    // (masked), or floats through the map's range.
+    pixel::VisitPixelType(type, [&](auto tag) {
+        using P = typename decltype(tag)::Pixel;
+        if constexpr (std::is_same_v<P, uint8_t>) {
+            runDisplayRowBands(width, height, 0,
+                               [=, lut = padded.data()](uint32_t first, uint32_t end) {
+                                   const size_t begin = size_t{first} * width;
+                                   display::MapByteRow(plane + begin, size_t{end - first} * width,
+                                                       lut, out + begin);
+                               });
+        } else if constexpr (std::is_same_v<P, uint16_t>) {
+            mapU16Plane(reinterpret_cast<const uint16_t*>(plane), width, height, mask,
+                        padded.data(), out, 0);
+        } else if constexpr (std::is_same_v<P, float>) {
+            mapFloatPlane(reinterpret_cast<const float*>(plane), width, height, MM_GetMapMin(image),
+                          MM_GetMapMax(image), padded.data(), out, 0);
+        }
+    });
 }
 
 } // namespace
