@@ -10,6 +10,7 @@
 
 #include "display/grey_rows.h"
 #include "display/padded_map.h"
+#include "pixel/pixel_types.h"
 #include "pixel/plane_view.h"
 #include "tonecompat/tonecompat.h"
 
@@ -17,11 +18,6 @@
 
 namespace imgio {
 namespace {
-
-bool aviIsColour(int32_t type) {
-    return type == MM_24_BIT_COLOUR || type == MM_24_BIT_REVCOLOUR || type == MM_32_BIT_COLOUR ||
-           type == MM_32_BIT_REVCOLOUR;
-}
 
 void aviCopyColour(const uint8_t* in, size_t n, size_t step, bool reversed, uint8_t* out) {
     if (!reversed) {
@@ -39,23 +35,12 @@ void aviCopyColour(const uint8_t* in, size_t n, size_t step, bool reversed, uint
 
 } // namespace
 
+// Colour frames keep the pixel's bytes; grey and float frames are one
+// display byte per pixel, for the types the display has a grey kernel for.
 int aviFrameBits(int32_t type) {
-    switch (type) {
-    case MM_8_BIT_BINARY:
-    case MM_8_BIT_GREY:
-    case MM_12_BIT_GREY:
-    case MM_16_BIT_GREY:
-    case MM_32_BIT_FLOAT:
-        return 8;
-    case MM_24_BIT_COLOUR:
-    case MM_24_BIT_REVCOLOUR:
-        return 24;
-    case MM_32_BIT_COLOUR:
-    case MM_32_BIT_REVCOLOUR:
-        return 32;
-    default:
-        return 0;
-    }
+    if (pixel::IsColourType(type))
+        return static_cast<int>(pixel::PixelBytes(type) * 8);
+    return display::GreyRowFor(type) ? 8 : 0;
 }
 
 uint64_t aviFrameStride(uint32_t width, int bits) {
@@ -72,18 +57,15 @@ bool fillAviFrame(MM_IMAGE_HANDLE image, const MM_VECTOR& position, uint8_t* fra
     // The map table stays locked while the rows are written: the padded
     // table may be the table itself.
     MM_HANDLE map = 0;
-    if (!aviIsColour(type)) {
+    if (!pixel::IsColourType(type)) {
         map = MM_GetMap(image);
         if (!map)
             map = MAP_InitialiseMap(image);
     }
     const size_t mapSize = map ? MM_GetHandleSize(map) : 0;
     const pixel::StoreLock table(map, 1);
-    const uint16_t mask = type == MM_12_BIT_GREY ? 0x0FFF : 0xFFFF;
-    const display::PaddedMap padded(
-        table.as<const uint8_t>(), mapSize,
-        type == MM_8_BIT_BINARY || type == MM_8_BIT_GREY ? 256 : size_t{mask} + 1);
-    if (!aviIsColour(type) && !padded.data())
+    const display::PaddedMap padded(table.as<const uint8_t>(), mapSize, pixel::MapIndexRange(type));
+    if (!pixel::IsColourType(type) && !padded.data())
         return false;
     const uint32_t leafBytes = leafBytesPerPixel(type);
     const size_t inStride = size_t{width} * leafBytes;
