@@ -4,6 +4,7 @@
 // (a 2048 x 2048 plane, on one thread and on the row-band pool's four),
 // and 12-bit RGB unpacking. Each prints its share of memcpy's bandwidth,
 // the display planes as share_of_memcpy_<threads> (target: 0.4 or more).
+#include "display/padded_map.h"
 #include "tiff_convert_slice.h"
 #include "tiff_unpack36.h"
 #include "tiff_unpack36_rows.h"
@@ -51,7 +52,7 @@ void BM_FloatToDisplay(benchmark::State& state) {
     double kernel = 0, reference = 0;
     for (auto _ : state) {
         kernel += secondsOf([&] {
-            const imgio::PaddedMapTable padded(table.data(), table.size(), 65536);
+            const display::PaddedMap padded(table.data(), table.size(), 65536);
             imgio::mapFloatPlane(in.data(), kSide, kSide, 0.0, 1.0, padded.data(), out.data(),
                                  threads);
         });
@@ -74,7 +75,7 @@ void BM_U16ToDisplay(benchmark::State& state) {
     double kernel = 0, reference = 0;
     for (auto _ : state) {
         kernel += secondsOf([&] {
-            const imgio::PaddedMapTable padded(table.data(), table.size(), 65536);
+            const display::PaddedMap padded(table.data(), table.size(), 65536);
             imgio::mapU16Plane(in.data(), kSide, kSide, 0xFFFF, padded.data(), out.data(), threads);
         });
         reference += secondsOf([&] { std::memcpy(copy.data(), in.data(), kPixels * 2); });

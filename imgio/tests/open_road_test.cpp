@@ -1,9 +1,9 @@
 // The read road with a real image store: the dispatcher and its table,
 // the already-in-memory refusal, the busy flag under a re-entering
 // progress callback, the Multi-Load branch, and the two slice roads.
-#include "format_table.h"
 #include "last_error.h"
 #include "open_road.h"
+#include "open_types.h"
 
 #include "imgio/imgio.h"
 

@@ -3,11 +3,11 @@
 // folders, the description file and the use-last-options flag.
 #include "file_dialogs.h"
 #include "filter_tables.h"
-#include "format_table.h"
 #include "save_estimate.h"
 #include "save_fixture_record.h"
 #include "save_free_space.h"
 #include "save_road_fixture.h"
+#include "save_types.h"
 #include "save_warnings.h"
 
 #include "last_error.h"

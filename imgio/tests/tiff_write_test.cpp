@@ -157,7 +157,9 @@ TEST_P(TiffWrite, LibtiffReadsWhatTheEngineWrites) {
         EXPECT_TRUE(allowed) << w;
     }
 
-    // tiffdump: tags ascending, values where 10.120 places them.
+    // tiffdump: tags ascending; the first page alone carries the header,
+    // description and channel records; every page a 768-entry colour map
+    // when grey, rational resolutions, and strip offsets patched in.
     const auto dirs = tiffdump(file);
     ASSERT_EQ(dirs.size(), kPlanes);
     const std::string bytes = testsupport::readFile(file);

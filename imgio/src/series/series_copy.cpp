@@ -2,7 +2,7 @@
 #include "series_copy.h"
 
 #include "fill_scratch.h"
-#include "open_road.h"
+#include "read_by_type.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,66 +1,30 @@
 // ConvertSliceTo8Bit: a plane in display bytes for the writers that store
 // what the display shows.
 #include "tiff_convert_slice.h"
-#include "tiff_convert_slice_rows.h"
 
 #include "display_row_bands.h"
 
 #include "tiff_image_layout.h"
 
+#include "display/grey_rows.h"
+#include "display/padded_map.h"
 #include "imgio/imgio.h"
+#include "pixel/pixel_types.h"
+#include "pixel/plane_view.h"
 #include "platform/global_memory.h"
 #include "tonecompat/tonecompat.h"
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace imgio {
-
-PaddedMapTable::PaddedMapTable(const uint8_t* table, size_t tableSize, size_t range) {
-    if (!table || tableSize == 0)
-        return;
-    if (tableSize >= range) {
-        data_ = table;
-        return;
-    }
-    storage_.assign(range, table[tableSize - 1]);
-    std::memcpy(storage_.data(), table, tableSize);
-    data_ = storage_.data();
-}
-
-void mapU16Row(const uint16_t* in, size_t n, uint16_t mask, const uint8_t* padded, uint8_t* out) {
-    static const display_rows::U16Row best = display_rows::u16Variants().back().row;
-    best(in, n, mask, padded, out);
-}
-
-void mapFloatRow(const float* in, size_t n, double min, double max, const uint8_t* padded,
-                 uint8_t* out) {
-    static const display_rows::FloatRow best = display_rows::floatVariants().back().row;
-    best(in, n, min, max, padded, out);
-}
-
-void mapGreyRow(int type, const uint8_t* in, size_t n, uint16_t mask, double min, double max,
-                const uint8_t* padded, uint8_t* out) {
-    switch (type) {
-    case MM_12_BIT_GREY:
-    case MM_16_BIT_GREY:
-        mapU16Row(reinterpret_cast<const uint16_t*>(in), n, mask, padded, out);
-        break;
-    case MM_32_BIT_FLOAT:
-        mapFloatRow(reinterpret_cast<const float*>(in), n, min, max, padded, out);
-        break;
-    default:
-        for (size_t i = 0; i < n; ++i)
-            out[i] = padded[in[i]];
-        break;
-    }
-}
 
 void mapU16Plane(const uint16_t* in, uint32_t width, uint32_t height, uint16_t mask,
                  const uint8_t* padded, uint8_t* out, unsigned threads) {
     runDisplayRowBands(width, height, threads, [=](uint32_t first, uint32_t end) {
         const size_t begin = size_t{first} * width;
-        mapU16Row(in + begin, size_t{end - first} * width, mask, padded, out + begin);
+        display::MapWordRow(in + begin, size_t{end - first} * width, mask, padded, out + begin);
     });
 }
 
@@ -68,49 +32,16 @@ void mapFloatPlane(const float* in, uint32_t width, uint32_t height, double min,
                    const uint8_t* padded, uint8_t* out, unsigned threads) {
     runDisplayRowBands(width, height, threads, [=](uint32_t first, uint32_t end) {
         const size_t begin = size_t{first} * width;
-        mapFloatRow(in + begin, size_t{end - first} * width, min, max, padded, out + begin);
+        display::MapFloatRow(in + begin, size_t{end - first} * width, min, max, padded,
+                             out + begin);
     });
-}
-
-void convertFloatRow(const float* in, size_t n, double min, double max, const uint8_t* table,
-                     size_t tableSize, uint8_t* out) {
-    if (n == 0 || tableSize == 0)
-        return;
-    const PaddedMapTable padded(table, tableSize, 65536);
-    mapFloatRow(in, n, min, max, padded.data(), out);
-}
-
-void convertU16Row(const uint16_t* in, size_t n, uint16_t mask, const uint8_t* table,
-                   size_t tableSize, uint8_t* out) {
-    if (n == 0 || tableSize == 0)
-        return;
-    const PaddedMapTable padded(table, tableSize, size_t{mask} + 1);
-    mapU16Row(in, n, mask, padded.data(), out);
 }
 
 namespace {
 
 uint32_t outputBits(int32_t type) {
-    switch (type) {
-    case MM_24_BIT_COLOUR:
-    case MM_24_BIT_REVCOLOUR:
-        return 24;
-    case MM_32_BIT_COLOUR:
-    case MM_32_BIT_REVCOLOUR:
-        return 32;
-    default:
-        return 8;
-    }
+    return pixel::IsColourType(type) ? pixel::PixelBytes(type) * 8 : 8;
 }
-
-struct Locked {
-    MM_HANDLE block;
-    const uint8_t* data;
-    ~Locked() {
-        if (data)
-            MM_Unlock(block, MM_UNLOCK_READ);
-    }
-};
 
 void convertColourPlane(int32_t type, const uint8_t* plane, uint32_t width, uint32_t height,
                         uint8_t* out) {
@@ -128,8 +59,7 @@ void convertColourPlane(int32_t type, const uint8_t* plane, uint32_t width, uint
 
 void convertPlane(MM_IMAGE_HANDLE image, int32_t type, const uint8_t* plane, uint32_t width,
                   uint32_t height, uint8_t* out) {
-    if (type == MM_24_BIT_COLOUR || type == MM_24_BIT_REVCOLOUR || type == MM_32_BIT_COLOUR ||
-        type == MM_32_BIT_REVCOLOUR) {
+    if (pixel::IsColourType(type)) {
         convertColourPlane(type, plane, width, height, out);
         return;
     }
@@ -140,33 +70,33 @@ void convertPlane(MM_IMAGE_HANDLE image, int32_t type, const uint8_t* plane, uin
     if (!map)
         map = MAP_InitialiseMap(image);
     const size_t tableSize = map ? MM_GetHandleSize(map) : 0;
-    const Locked table{map, tableSize ? static_cast<const uint8_t*>(MM_Lock(map, 0)) : nullptr};
-    if (!table.data)
+    const pixel::StoreLock table(map, 1);
+    if (!table)
         return;
     const uint16_t mask = type == MM_12_BIT_GREY ? 0x0FFF : 0xFFFF;
-    const bool bytes = type == MM_8_BIT_BINARY || type == MM_8_BIT_GREY;
     // Every sample indexes the padded table as it would the table clamped
     // to its last entry.
-    const PaddedMapTable padded(table.data, tableSize, bytes ? 256 : size_t{mask} + 1);
-    switch (type) {
-    case MM_8_BIT_BINARY:
-    case MM_8_BIT_GREY:
-        runDisplayRowBands(width, height, 0,
-                           [=, lut = padded.data()](uint32_t first, uint32_t end) {
-                               for (size_t i = size_t{first} * width; i < size_t{end} * width; ++i)
-                                   out[i] = lut[plane[i]];
-                           });
-        break;
-    case MM_12_BIT_GREY:
-    case MM_16_BIT_GREY:
-        mapU16Plane(reinterpret_cast<const uint16_t*>(plane), width, height, mask, padded.data(),
-                    out, 0);
-        break;
-    default:
-        mapFloatPlane(reinterpret_cast<const float*>(plane), width, height, MM_GetMapMin(image),
-                      MM_GetMapMax(image), padded.data(), out, 0);
-        break;
-    }
+    const display::PaddedMap padded(table.as<const uint8_t>(), tableSize,
+                                    pixel::MapIndexRange(type));
+    // One row kernel for the plane, by its pixel: bytes, 12- or 16-bit words
+    // (masked), or floats through the map's range.
+    pixel::VisitPixelType(type, [&](auto tag) {
+        using P = typename decltype(tag)::Pixel;
+        if constexpr (std::is_same_v<P, uint8_t>) {
+            runDisplayRowBands(width, height, 0,
+                               [=, lut = padded.data()](uint32_t first, uint32_t end) {
+                                   const size_t begin = size_t{first} * width;
+                                   display::MapByteRow(plane + begin, size_t{end - first} * width,
+                                                       lut, out + begin);
+                               });
+        } else if constexpr (std::is_same_v<P, uint16_t>) {
+            mapU16Plane(reinterpret_cast<const uint16_t*>(plane), width, height, mask,
+                        padded.data(), out, 0);
+        } else if constexpr (std::is_same_v<P, float>) {
+            mapFloatPlane(reinterpret_cast<const float*>(plane), width, height, MM_GetMapMin(image),
+                          MM_GetMapMax(image), padded.data(), out, 0);
+        }
+    });
 }
 
 } // namespace
@@ -190,12 +120,10 @@ extern "C" IMGIO_API HGLOBAL ConvertSliceTo8Bit(MM_IMAGE_HANDLE image, MM_VECTOR
         }
         const uint32_t leafBytes = imgio::leafBytesPerPixel(type);
         const MM_HANDLE leaf = leafBytes ? MM_GetData(image, *position) : 0;
-        const imgio::Locked plane{leaf, leaf && MM_GetHandleSize(leaf) >= pixels * leafBytes
-                                            ? static_cast<const uint8_t*>(MM_Lock(leaf, 0))
-                                            : nullptr};
-        if (plane.data)
-            imgio::convertPlane(image, type, plane.data, MM_GetWidth(image), MM_GetHeight(image),
-                                out);
+        const pixel::StoreLock plane(leaf, pixels * leafBytes);
+        if (plane)
+            imgio::convertPlane(image, type, plane.as<const uint8_t>(), MM_GetWidth(image),
+                                MM_GetHeight(image), out);
         GlobalUnlock(block);
         return block;
     } catch (...) {

@@ -97,6 +97,16 @@ struct TifEntry {
     uint32_t value;
 };
 
+// The entries of the directory at offset, byte-swapped when swap, and the
+// next directory's offset (0 when its four bytes cannot be read).
+enum class TifEntriesRead {
+    Failed, // the count or the entries cannot be read
+    NoNext, // the entries, without the next directory's offset
+    Whole,
+};
+TifEntriesRead tifReadEntries(TifIo& io, uint32_t offset, bool swap, std::vector<TifEntry>& entries,
+                              uint32_t& next);
+
 constexpr size_t kMMHeaderSize = 1456;
 constexpr size_t kMMHeaderWrittenSize = 1454;
 constexpr size_t kMMStampSize = 64;

@@ -1,11 +1,25 @@
 // The pixel-type decision of the TIFF readers and their one row converter.
 #include "tiff_image_layout.h"
 
+#include "pixel/pixel_types.h"
+
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace imgio {
 namespace {
+
+// The pixel types whose leaves TIFF rows fill one to one: binary and grey
+// bytes, 12- and 16-bit grey, 32-bit grey and float, and the 24- and 32-bit
+// colours in either channel order.
+constexpr std::array kTiffLeafTypes{
+    MM_8_BIT_BINARY,     MM_8_BIT_GREY,  MM_12_BIT_GREY,  MM_16_BIT_GREY,   MM_24_BIT_COLOUR,
+    MM_24_BIT_REVCOLOUR, MM_32_BIT_GREY, MM_32_BIT_FLOAT, MM_32_BIT_COLOUR, MM_32_BIT_REVCOLOUR};
+
+constexpr bool tiffLeafType(int32_t type) {
+    return std::find(kTiffLeafTypes.begin(), kTiffLeafTypes.end(), type) != kTiffLeafTypes.end();
+}
 
 int32_t headerPixelType(const TifDirectory& d) {
     return d.mmHeader.size() == kMMHeaderSize ? d.mmHeader[3] : -1;
@@ -31,24 +45,7 @@ int32_t headerTypeIfAsWide(int32_t headerType, uint32_t fileBits) {
 } // namespace
 
 uint32_t leafBytesPerPixel(int32_t type) {
-    switch (type) {
-    case MM_8_BIT_BINARY:
-    case MM_8_BIT_GREY:
-        return 1;
-    case MM_12_BIT_GREY:
-    case MM_16_BIT_GREY:
-        return 2;
-    case MM_24_BIT_COLOUR:
-    case MM_24_BIT_REVCOLOUR:
-        return 3;
-    case MM_32_BIT_GREY:
-    case MM_32_BIT_FLOAT:
-    case MM_32_BIT_COLOUR:
-    case MM_32_BIT_REVCOLOUR:
-        return 4;
-    default:
-        return 0;
-    }
+    return tiffLeafType(type) ? pixel::PixelBytes(type) : 0;
 }
 
 TiffImageLayout decideTiffLayout(const TifDirectory& d) {

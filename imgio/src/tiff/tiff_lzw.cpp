@@ -1,8 +1,10 @@
 // The LZW codec of TIFF strips: codes most significant bit first, the width
-// growing one code early, CLEAR first and EOI last in every strip. The
-// decoder also reads the older form (least significant bit first, widths
-// growing one code later), and refuses codes that no table entry can back.
+// growing one code early, CLEAR first and EOI last in every strip. Strips
+// decode through the shared decoder, which also reads the older form (least
+// significant bit first, widths growing one code later) that the first two
+// bytes of a strip reveal.
 #include "tiff_codec_internal.h"
+#include "tiff_lzw_decoder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,11 +12,6 @@
 namespace imgio {
 namespace {
 
-constexpr int kClear = 256;
-constexpr int kEoi = 257;
-constexpr int kFirstFree = 258;
-constexpr int kBitsMax = 12;
-constexpr int kTableSize = 4096;
 // Open addressing over 9001 slots: with at most 4093 codes between two
 // CLEARs the table stays under half full, so few bytes need a second probe.
 // The hash only finds strings; the codes written are those of TIFF LZW
@@ -26,28 +23,16 @@ constexpr int kCheckGap = 10000;
 struct LzwState final : TifCodecState {
     int predictorKind = 0;
     uint16_t stride = 0;
-    bool oldStyle = false;
 
-    // Decoder.
-    uint16_t prefix[kTableSize];
-    uint8_t suffix[kTableSize];
-    uint8_t first[kTableSize];
-    uint16_t length[kTableSize];
-    int freeCode = kFirstFree;
-    int width = 9;
-    int maxCode = 510;
-    int previous = -1;
-    size_t bytePos = 0;
-    uint64_t acc = 0;
-    int accBits = 0;
-    int pendingCode = -1;
-    uint32_t pendingDone = 0; // bytes of the pending string already given out
-    bool ended = false;
+    LzwDecoder decoder;
 
     // Encoder.
     int32_t hash[kHashSize];
     uint16_t codeTab[kHashSize];
     int current = -1;
+    int width = 9;
+    int maxCode = 511;
+    int freeCode = kLzwFirstFree;
     int32_t ratio = 0;
     int64_t checkpoint = kCheckGap;
     int64_t inCount = 0;
@@ -72,12 +57,6 @@ LzwState* makeState(TifHandle& h) {
     auto s = std::make_unique<LzwState>();
     s->predictorKind = kind;
     s->stride = stride;
-    for (int i = 0; i < 256; ++i) {
-        s->suffix[i] = static_cast<uint8_t>(i);
-        s->first[i] = static_cast<uint8_t>(i);
-        s->length[i] = 1;
-        s->prefix[i] = 0;
-    }
     h.codecState = std::move(s);
     return state(h);
 }
@@ -93,158 +72,19 @@ int lzwPreDecode(TifHandle& h) {
     LzwState* s = makeState(h);
     if (!s)
         return 0;
-    s->freeCode = kFirstFree;
-    s->width = 9;
-    s->bytePos = 0;
-    s->acc = 0;
-    s->accBits = 0;
-    s->previous = -1;
-    s->pendingCode = -1;
-    s->pendingDone = 0;
-    s->ended = false;
-    s->oldStyle = h.rawCount >= 2 && h.raw[0] == 0 && (h.raw[1] & 1);
-    s->maxCode = s->oldStyle ? 511 : 510;
+    // The older form starts with a CLEAR written least significant bit
+    // first: a zero byte, then a byte with its lowest bit set.
+    s->decoder.start({.oldStyle = h.rawCount >= 2 && h.raw[0] == 0 && (h.raw[1] & 1)});
     return 1;
-}
-
-// The bit reader of one strip, held in locals while a row decodes (the
-// row's bytes may alias anything, so state behind a pointer would be
-// reloaded after every byte written).
-struct BitReader {
-    const uint8_t* in;
-    size_t inBytes;
-    size_t bytePos;
-    uint64_t acc;
-    int accBits;
-    bool oldStyle;
-
-    int next(int width) {
-        while (accBits < width) {
-            if (bytePos >= inBytes)
-                return kEoi;
-            if (oldStyle)
-                acc |= static_cast<uint64_t>(in[bytePos++]) << accBits;
-            else
-                acc = (acc << 8) | in[bytePos++];
-            accBits += 8;
-        }
-        const uint64_t mask = (uint64_t{1} << width) - 1;
-        int code;
-        if (oldStyle) {
-            code = static_cast<int>(acc & mask);
-            acc >>= width;
-        } else {
-            code = static_cast<int>((acc >> (accBits - width)) & mask);
-        }
-        accBits -= width;
-        return code;
-    }
-};
-
-// Writes bytes [skip, skip + count) of the code's string to out.
-void emit(const LzwState& s, int code, uint32_t skip, uint32_t count, uint8_t* out) {
-    int c = code;
-    uint32_t j = s.length[code] - 1;
-    while (j >= skip + count) {
-        c = s.prefix[c];
-        --j;
-    }
-    for (;;) {
-        out[j - skip] = s.suffix[c];
-        if (j == skip)
-            break;
-        c = s.prefix[c];
-        --j;
-    }
 }
 
 int lzwDecodeRow(TifHandle& h, uint8_t* buffer, uint32_t n) {
     LzwState* s = state(h);
     if (!s)
         return 0;
-    uint32_t pos = 0;
-    if (s->pendingCode >= 0) {
-        const uint32_t left = s->length[s->pendingCode] - s->pendingDone;
-        const uint32_t k = std::min(left, n);
-        emit(*s, s->pendingCode, s->pendingDone, k, buffer);
-        pos = k;
-        s->pendingDone += k;
-        if (s->pendingDone == s->length[s->pendingCode])
-            s->pendingCode = -1;
-    }
-
-    BitReader bits{h.raw.data(), static_cast<size_t>(std::max(h.rawCount, 0)),
-                   s->bytePos,   s->acc,
-                   s->accBits,   s->oldStyle};
-    int freeCode = s->freeCode, width = s->width, maxCode = s->maxCode, previous = s->previous;
-    bool ended = s->ended;
-    while (pos < n && !ended) {
-        int code = bits.next(width);
-        if (code == kEoi) {
-            ended = true;
-            break;
-        }
-        if (code == kClear) {
-            freeCode = kFirstFree;
-            width = 9;
-            maxCode = s->oldStyle ? 511 : 510;
-            code = bits.next(width);
-            // After CLEAR comes a byte, or the end.
-            if (code > 255) {
-                ended = true;
-                break;
-            }
-            buffer[pos++] = static_cast<uint8_t>(code);
-            previous = code;
-            continue;
-        }
-        // Refused: a strip that does not start with CLEAR, and a code that
-        // names an entry the table does not have yet.
-        if (previous < 0 || code > freeCode) {
-            ended = true;
-            break;
-        }
-        if (freeCode < kTableSize - 1) {
-            const int firstByte = code == freeCode ? s->first[previous] : s->first[code];
-            s->prefix[freeCode] = static_cast<uint16_t>(previous);
-            s->suffix[freeCode] = static_cast<uint8_t>(firstByte);
-            s->first[freeCode] = s->first[previous];
-            s->length[freeCode] = static_cast<uint16_t>(s->length[previous] + 1);
-            ++freeCode;
-            if (freeCode > maxCode && width < kBitsMax) {
-                ++width;
-                maxCode = s->oldStyle ? (1 << width) - 1 : (1 << width) - 2;
-            }
-        } else if (code == freeCode) {
-            ended = true;
-            break;
-        }
-        if (code < 256) {
-            buffer[pos++] = static_cast<uint8_t>(code);
-        } else {
-            const uint32_t len = s->length[code];
-            if (len <= n - pos) {
-                emit(*s, code, 0, len, buffer + pos);
-                pos += len;
-            } else {
-                const uint32_t k = n - pos;
-                emit(*s, code, 0, k, buffer + pos);
-                pos = n;
-                s->pendingCode = code;
-                s->pendingDone = k;
-            }
-        }
-        previous = code;
-    }
-    s->bytePos = bits.bytePos;
-    s->acc = bits.acc;
-    s->accBits = bits.accBits;
-    s->freeCode = freeCode;
-    s->width = width;
-    s->maxCode = maxCode;
-    s->previous = previous;
-    s->ended = ended;
-    if (pos < n)
+    const size_t got =
+        s->decoder.decode(h.raw.data(), static_cast<size_t>(std::max(h.rawCount, 0)), buffer, n);
+    if (got < n)
         return 0;
     if (!swapRowSamples(h, buffer, n))
         return 0;
@@ -283,8 +123,8 @@ void putCode(TifHandle& h, LzwState& s, int code) {
 void restartTable(TifHandle& h, LzwState& s) {
     s.ratio = 0;
     clearHash(s);
-    s.freeCode = kFirstFree;
-    putCode(h, s, kClear);
+    s.freeCode = kLzwFirstFree;
+    putCode(h, s, kLzwClear);
     s.width = 9;
     s.maxCode = 511;
 }
@@ -313,7 +153,7 @@ int lzwPreEncode(TifHandle& h) {
     s->checkpoint = s->inCount + kCheckGap;
     s->width = 9;
     s->maxCode = 511;
-    s->freeCode = kFirstFree;
+    s->freeCode = kLzwFirstFree;
     s->bitBuffer = 0;
     s->bitCount = 0;
     s->writeFailed = false;
@@ -335,7 +175,7 @@ int lzwEncodeRow(TifHandle& h, const uint8_t* row, uint32_t n) {
     }
     uint32_t i = 0;
     if (s->current == -1) {
-        putCode(h, *s, kClear);
+        putCode(h, *s, kLzwClear);
         s->current = bytes[0];
         ++s->inCount;
         i = 1;
@@ -344,7 +184,7 @@ int lzwEncodeRow(TifHandle& h, const uint8_t* row, uint32_t n) {
     for (; i < n; ++i) {
         const int c = bytes[i];
         ++s->inCount;
-        const int32_t key = current + (c << kBitsMax);
+        const int32_t key = current + (c << kLzwBitsMax);
         int hi = (c << kHashShift) ^ current;
         if (s->hash[hi] == key) {
             current = s->codeTab[hi];
@@ -370,12 +210,12 @@ int lzwEncodeRow(TifHandle& h, const uint8_t* row, uint32_t n) {
         current = c;
         s->codeTab[hi] = static_cast<uint16_t>(s->freeCode++);
         s->hash[hi] = key;
-        if (s->freeCode == kTableSize - 2) {
+        if (s->freeCode == kLzwTableSize - 2) {
             restartTable(h, *s);
         } else {
             if (s->inCount >= s->checkpoint)
                 ratioCheck(h, *s);
-            if (s->freeCode > s->maxCode && s->width < kBitsMax) {
+            if (s->freeCode > s->maxCode && s->width < kLzwBitsMax) {
                 ++s->width;
                 s->maxCode = (1 << s->width) - 1;
             }
@@ -391,7 +231,7 @@ int lzwPostEncode(TifHandle& h) {
         return 0;
     if (s->current != -1)
         putCode(h, *s, s->current);
-    putCode(h, *s, kEoi);
+    putCode(h, *s, kLzwEoi);
     if (s->bitCount > 0) {
         h.raw[static_cast<size_t>(h.rawPosition++)] =
             static_cast<uint8_t>(s->bitBuffer << (8 - s->bitCount));

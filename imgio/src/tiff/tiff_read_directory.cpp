@@ -11,37 +11,6 @@ bool isGeometryTag(uint16_t tag) {
     return tag == 256 || tag == 257 || tag == 277 || tag == 278 || tag == 284;
 }
 
-bool readEntries(TifHandle& h, uint32_t offset, std::vector<TifEntry>& entries, uint32_t& next) {
-    uint16_t count;
-    if (!h.io->readExact(offset, &count, 2))
-        return false;
-    const bool swap = h.flags & kTifSwapBytes;
-    if (swap)
-        TIFSwap16(count);
-    std::vector<uint8_t> bytes(static_cast<size_t>(count) * 12);
-    if (count && !h.io->readExact(uint64_t{offset} + 2, bytes.data(), bytes.size()))
-        return false;
-    entries.resize(count);
-    for (size_t i = 0; i < count; ++i) {
-        TifEntry& e = entries[i];
-        std::memcpy(&e.tag, &bytes[i * 12], 2);
-        std::memcpy(&e.type, &bytes[i * 12 + 2], 2);
-        std::memcpy(&e.count, &bytes[i * 12 + 4], 4);
-        std::memcpy(&e.value, &bytes[i * 12 + 8], 4);
-        if (swap) {
-            TIFSwap16(e.tag);
-            TIFSwap16(e.type);
-            TIFSwap32(e.count);
-            TIFSwap32(e.value);
-        }
-    }
-    if (!h.io->readExact(uint64_t{offset} + 2 + bytes.size(), &next, 4))
-        next = 0;
-    else if (swap)
-        TIFSwap32(next);
-    return true;
-}
-
 // Response curves and the colour map: tables of 2^bits values (256 from 9
 // bits on), read from the entry's offset.
 bool readTables(TifHandle& h, const TifEntry& e, int tables) {
@@ -171,6 +140,40 @@ bool secondPass(TifHandle& h, const TifEntry& e, bool& haveByteCounts) {
 
 } // namespace
 
+TifEntriesRead tifReadEntries(TifIo& io, uint32_t offset, bool swap, std::vector<TifEntry>& entries,
+                              uint32_t& next) {
+    next = 0;
+    uint16_t count;
+    if (!io.readExact(offset, &count, 2))
+        return TifEntriesRead::Failed;
+    if (swap)
+        TIFSwap16(count);
+    std::vector<uint8_t> bytes(static_cast<size_t>(count) * 12);
+    if (count && !io.readExact(uint64_t{offset} + 2, bytes.data(), bytes.size()))
+        return TifEntriesRead::Failed;
+    entries.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        TifEntry& e = entries[i];
+        std::memcpy(&e.tag, &bytes[i * 12], 2);
+        std::memcpy(&e.type, &bytes[i * 12 + 2], 2);
+        std::memcpy(&e.count, &bytes[i * 12 + 4], 4);
+        std::memcpy(&e.value, &bytes[i * 12 + 8], 4);
+        if (swap) {
+            TIFSwap16(e.tag);
+            TIFSwap16(e.type);
+            TIFSwap32(e.count);
+            TIFSwap32(e.value);
+        }
+    }
+    if (!io.readExact(uint64_t{offset} + 2 + bytes.size(), &next, 4)) {
+        next = 0;
+        return TifEntriesRead::NoNext;
+    }
+    if (swap)
+        TIFSwap32(next);
+    return TifEntriesRead::Whole;
+}
+
 int TIFReadDirectory(TifHandle& h) {
     const uint32_t offset = h.nextDirectoryOffset;
     // A chain that comes back to a directory already read ends there.
@@ -178,7 +181,8 @@ int TIFReadDirectory(TifHandle& h) {
         return 0;
     std::vector<TifEntry> entries;
     uint32_t next = 0;
-    if (!readEntries(h, offset, entries, next))
+    if (tifReadEntries(*h.io, offset, (h.flags & kTifSwapBytes) != 0, entries, next) ==
+        TifEntriesRead::Failed)
         return 0;
     h.currentDirectoryOffset = offset;
     h.nextDirectoryOffset = next;

@@ -8,6 +8,7 @@
 #include "tiff_readers.h"
 
 #include "imgio/imgio.h"
+#include "pixel/pixel_types.h"
 
 #include <cstring>
 #include <memory>
@@ -37,24 +38,14 @@ std::string headerText(const uint8_t* header, size_t offset, size_t size) {
     return std::string(p, strnlen(p, size));
 }
 
+// 8-, 12- and 16-bit grey images get the linear map over their type's whole
+// range; other types keep the store's default map.
 void setDefaultMap(MM_IMAGE_HANDLE image, int32_t type) {
-    double max = 0;
-    switch (type) {
-    case MM_8_BIT_GREY:
-        max = 255.0;
-        break;
-    case MM_12_BIT_GREY:
-        max = 4095.0;
-        break;
-    case MM_16_BIT_GREY:
-        max = 65535.0;
-        break;
-    default:
+    if (type != MM_8_BIT_GREY && type != MM_12_BIT_GREY && type != MM_16_BIT_GREY)
         return;
-    }
     MM_SetMapType(image, 0);
     MM_SetMapMin(image, 0.0);
-    MM_SetMapMax(image, max);
+    MM_SetMapMax(image, pixel::PixelMaximum(type));
 }
 
 void applyCommentAndUserField(const TifDirectory& d, MM_IMAGE_HANDLE image) {

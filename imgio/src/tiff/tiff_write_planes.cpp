@@ -7,6 +7,7 @@
 #include "tiff_directory_setup.h"
 #include "tiff_image_layout.h"
 
+#include "pixel/pixel_types.h"
 #include "platform/global_memory.h"
 #include "screenout/screenout.h"
 
@@ -62,21 +63,7 @@ bool TiffOutFile::close() {
 }
 
 bool tiffWritableType(int32_t type) {
-    switch (type) {
-    case MM_8_BIT_BINARY:
-    case MM_8_BIT_GREY:
-    case MM_12_BIT_GREY:
-    case MM_16_BIT_GREY:
-    case MM_32_BIT_GREY:
-    case MM_32_BIT_FLOAT:
-    case MM_24_BIT_COLOUR:
-    case MM_24_BIT_REVCOLOUR:
-    case MM_32_BIT_COLOUR:
-    case MM_32_BIT_REVCOLOUR:
-        return true;
-    default:
-        return false;
-    }
+    return leafBytesPerPixel(type) != 0;
 }
 
 void recordUnwritableType(int32_t type, const std::string& path) {
@@ -195,22 +182,16 @@ PlaneFailure writeLeafPlane(TifHandle& h, MM_IMAGE_HANDLE image, const MM_VECTOR
 }
 
 void setBitmapDirectoryFields(TifHandle& h, MM_IMAGE_HANDLE image) {
-    switch (MM_GetImageType(image)) {
-    case MM_12_BIT_GREY:
-    case MM_16_BIT_GREY:
-    case MM_32_BIT_GREY:
-    case MM_32_BIT_FLOAT: {
-        const uint32_t width = std::max<uint32_t>(MM_GetWidth(image), 1);
-        TIFSetTag(&h, 262, 3);
-        TIFSetTag(&h, 278, std::max<uint32_t>(8192 / width, 1));
-        TIFSetTag(&h, 258, 8);
-        TIFSetTag(&h, 339, 1);
-        TIFSetTag(&h, 317, tifLzwFlag() ? 2 : 1);
-        break;
-    }
-    default:
-        break;
-    }
+    // Grey words and floats: their bitmap holds one display byte a pixel.
+    const int32_t type = MM_GetImageType(image);
+    if (leafBytesPerPixel(type) <= 1 || pixel::IsColourType(type))
+        return;
+    const uint32_t width = std::max<uint32_t>(MM_GetWidth(image), 1);
+    TIFSetTag(&h, 262, 3);
+    TIFSetTag(&h, 278, std::max<uint32_t>(8192 / width, 1));
+    TIFSetTag(&h, 258, 8);
+    TIFSetTag(&h, 339, 1);
+    TIFSetTag(&h, 317, tifLzwFlag() ? 2 : 1);
 }
 
 PlaneFailure writeBitmapPlane(TifHandle& h, MM_IMAGE_HANDLE image, const MM_VECTOR& at) {

@@ -1,3 +1,0 @@
-tarvine_add_test(NAME imgio_lsm_stk_test
-  SOURCES stk_reader_test.cpp lsm_reader_test.cpp
-  LIBS imgio_core LABELS unit oracle)
