@@ -1,6 +1,10 @@
 // Directory set-up of a plane by pixel type, and the MMExtra payload.
 #include "tiff_directory_setup.h"
 
+#include "pixel/pixel_types.h"
+
+#include <array>
+
 #include <cstring>
 
 namespace imgio {
@@ -17,6 +21,21 @@ void rows(TifHandle& h, uint32_t bytesPerPixel, uint32_t width, bool onlyIfUnset
     const uint64_t n = rowBytes == 0 ? 1 : 8192 / rowBytes;
     TIFSetTag(&h, 278, static_cast<uint32_t>(n == 0 ? 1 : n));
 }
+
+// The first grey layout step of each pixel type, indexed by type: 0 8-bit
+// binary, 1 8-bit grey, 2 12- and 16-bit grey, 3 32-bit grey, 4 float; -1
+// for the types without a grey layout.
+constexpr std::array<int, pixel::kPixelTypeCount> kGreyFirstStep = [] {
+    std::array<int, pixel::kPixelTypeCount> t{};
+    t.fill(-1);
+    t[MM_8_BIT_BINARY] = 0;
+    t[MM_8_BIT_GREY] = 1;
+    t[MM_12_BIT_GREY] = 2;
+    t[MM_16_BIT_GREY] = 2;
+    t[MM_32_BIT_GREY] = 3;
+    t[MM_32_BIT_FLOAT] = 4;
+    return t;
+}();
 
 } // namespace
 
@@ -41,35 +60,37 @@ void setDirectoryFieldsFor(TifHandle& h, const PlaneLayout& p) {
     TIFSetTag(&h, 282, 0.0001);
     TIFSetTag(&h, 283, 0.0001);
     TIFSetTag(&h, 296, 3);
-    switch (p.type) {
-    case MM_8_BIT_BINARY:
-        rows(h, 1, p.width, false);
-        TIFSetTag(&h, 284, 1);
-        TIFSetTag(&h, 277, 1u);
-        TIFSetTag(&h, 258, 8);
-        [[fallthrough]];
-    case MM_8_BIT_GREY:
-        TIFSetTag(&h, 262, 3);
-        rows(h, 1, p.width, true);
-        if (!present(h, kFieldBitsPerSample))
+    const int step = p.type >= 0 && p.type < pixel::kPixelTypeCount ? kGreyFirstStep[p.type] : -1;
+    if (step >= 0) {
+        // The grey layouts run from the narrowest the type needs to the
+        // widest; each wider step sets its fields only where a narrower one
+        // has not.
+        if (step <= 0) {
+            rows(h, 1, p.width, false);
+            TIFSetTag(&h, 284, 1);
+            TIFSetTag(&h, 277, 1u);
             TIFSetTag(&h, 258, 8);
-        [[fallthrough]];
-    case MM_12_BIT_GREY:
-    case MM_16_BIT_GREY:
-        rows(h, 2, p.width, true);
-        if (!present(h, kFieldBitsPerSample)) {
-            TIFSetTag(&h, 258, 16);
-            TIFSetTag(&h, 262, 1);
         }
-        [[fallthrough]];
-    case MM_32_BIT_GREY:
-        rows(h, 4, p.width, true);
-        if (!present(h, kFieldBitsPerSample)) {
-            TIFSetTag(&h, 258, 32);
-            TIFSetTag(&h, 262, 1);
+        if (step <= 1) {
+            TIFSetTag(&h, 262, 3);
+            rows(h, 1, p.width, true);
+            if (!present(h, kFieldBitsPerSample))
+                TIFSetTag(&h, 258, 8);
         }
-        [[fallthrough]];
-    case MM_32_BIT_FLOAT:
+        if (step <= 2) {
+            rows(h, 2, p.width, true);
+            if (!present(h, kFieldBitsPerSample)) {
+                TIFSetTag(&h, 258, 16);
+                TIFSetTag(&h, 262, 1);
+            }
+        }
+        if (step <= 3) {
+            rows(h, 4, p.width, true);
+            if (!present(h, kFieldBitsPerSample)) {
+                TIFSetTag(&h, 258, 32);
+                TIFSetTag(&h, 262, 1);
+            }
+        }
         rows(h, 4, p.width, true);
         if (!present(h, kFieldBitsPerSample)) {
             TIFSetTag(&h, 258, 32);
@@ -88,23 +109,15 @@ void setDirectoryFieldsFor(TifHandle& h, const PlaneLayout& p) {
             TIFSetTag(&h, 317, 1);
         }
         setColorMapFrom(h, p.lut);
-        break;
-    case MM_24_BIT_COLOUR:
-    case MM_24_BIT_REVCOLOUR:
-    case MM_32_BIT_COLOUR:
-    case MM_32_BIT_REVCOLOUR: {
-        const bool four = p.type == MM_32_BIT_COLOUR || p.type == MM_32_BIT_REVCOLOUR;
-        rows(h, four ? 4 : 3, p.width, false);
-        TIFSetTag(&h, 277, four ? 4u : 3u);
+    } else if (pixel::IsColourType(p.type)) {
+        const uint32_t bytes = pixel::PixelBytes(p.type);
+        rows(h, bytes, p.width, false);
+        TIFSetTag(&h, 277, bytes);
         TIFSetTag(&h, 258, 8);
         TIFSetTag(&h, 284, 1);
         TIFSetTag(&h, 259, lzw ? 5 : 1);
         TIFSetTag(&h, 317, 1);
         TIFSetTag(&h, 262, 2);
-        break;
-    }
-    default:
-        break;
     }
 }
 
