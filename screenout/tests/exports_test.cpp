@@ -42,9 +42,11 @@ TEST(ScreenoutLibrary, ExportsEveryDmAndDmmName) {
     EXPECT_EQ(std::size(names), 41u);
     for (const char* name : names)
         EXPECT_NE(dlsym(lib, name), nullptr) << name;
+    // The platform's names are found through the library's own dependencies,
+    // as a host that loads it sees them, whatever the test program links.
     for (const char* name : {"GlobalAlloc", "GlobalReAlloc", "GlobalLock", "GlobalUnlock",
                              "GlobalSize", "GlobalFree", "StretchDIBits", "SetDIBitsToDevice"})
-        EXPECT_NE(dlsym(RTLD_DEFAULT, name), nullptr) << name;
+        EXPECT_NE(dlsym(lib, name), nullptr) << name;
 
     // Only those names: the library's own dynamic symbols that it defines.
     const auto nm = testsupport::run({"nm", "-D", "--defined-only", path});
