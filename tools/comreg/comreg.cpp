@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 #include "comlite/comlite.h"
-#include "server_file.h"
+#include "comlite/server_file.h"
 
 namespace {
 

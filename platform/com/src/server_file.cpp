@@ -1,4 +1,4 @@
-#include "server_file.h"
+#include "comlite/server_file.h"
 
 #include <cerrno>
 #include <climits>

@@ -15,8 +15,8 @@
 
 #include "classes_tree.h"
 #include "comlite/object.h"
+#include "comlite/server_file.h"
 #include "runtime.h"
-#include "server_file.h"
 
 namespace {
 
