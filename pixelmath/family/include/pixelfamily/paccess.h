@@ -2,6 +2,12 @@
 // giving random pixel access, the stream and value texts in that type's
 // storage. The named classes are its instantiations; objects are made only
 // as Derived<class> (derived.h).
+//
+// Another library's family plugs in its own base class and its own table of
+// ranges: Base provides TImage's pixel-access virtuals and plane members
+// (Width, DataStart, InternalPixelPointer, Clean, ValueString) and a
+// constructor taking (image handle or name, bytes, bits, type, minimum,
+// maximum); RowOf<T> provides kBits, kMinValue and kMaxValue.
 #pragma once
 
 #include "pixelfamily/timage.h"
@@ -11,54 +17,55 @@
 
 namespace pixelfamily {
 
-template <ImageType T> class TPixelImage : public TImage {
+template <ImageType T, class Base = TImage, template <ImageType> class RowOf = FamilyRow>
+class TPixelImage : public Base {
 public:
     using Pixel = StoredPixel<T>;
-    using Row = FamilyRow<T>;
+    using Row = RowOf<T>;
     static constexpr ImageType kType = T;
 
     double GetPixel(int x, int y) override { return ReadDouble(At(x, y)); }
     void SetPixel(int x, int y, double newValue) override {
         StoreDouble(At(x, y), newValue);
-        Clean = 0;
+        this->Clean = 0;
     }
     const char* GetPixelValueString(int x, int y) override {
         if constexpr (T == MM_24_BIT_COLOUR) {
             const Pixel& p = At(x, y);
-            std::snprintf(ValueString, sizeof ValueString, "R%01d G%01d B%01d", int(p.rgbtRed),
-                          int(p.rgbtGreen), int(p.rgbtBlue));
+            std::snprintf(this->ValueString, sizeof this->ValueString, "R%01d G%01d B%01d",
+                          int(p.rgbtRed), int(p.rgbtGreen), int(p.rgbtBlue));
         } else if constexpr (T == MM_32_BIT_FLOAT) {
-            std::snprintf(ValueString, sizeof ValueString, "%.6g", GetPixel(x, y));
+            std::snprintf(this->ValueString, sizeof this->ValueString, "%.6g", GetPixel(x, y));
         } else {
-            std::snprintf(ValueString, sizeof ValueString, "%6.4g", GetPixel(x, y));
+            std::snprintf(this->ValueString, sizeof this->ValueString, "%6.4g", GetPixel(x, y));
         }
-        return ValueString;
+        return this->ValueString;
     }
 
     void LocatePixelStream(long x, long y) override {
-        InternalPixelPointer = reinterpret_cast<std::uint8_t*>(&At(x, y));
+        this->InternalPixelPointer = reinterpret_cast<std::uint8_t*>(&At(x, y));
     }
-    TImage& operator>>(double& value) override {
+    Base& operator>>(double& value) override {
         value = ReadDouble(*Take());
         return *this;
     }
-    TImage& operator<<(double value) override {
+    Base& operator<<(double value) override {
         StoreDouble(*Take(), value);
         return *this;
     }
-    TImage& operator>>(float& value) override {
+    Base& operator>>(float& value) override {
         value = ReadFloat(*Take());
         return *this;
     }
-    TImage& operator<<(float value) override {
+    Base& operator<<(float value) override {
         StoreDouble(*Take(), double(value));
         return *this;
     }
-    TImage& operator>>(std::uint32_t& value) override {
+    Base& operator>>(std::uint32_t& value) override {
         value = ReadUnsigned(*Take());
         return *this;
     }
-    TImage& operator<<(std::uint32_t value) override {
+    Base& operator<<(std::uint32_t value) override {
         StoreUnsigned(*Take(), value);
         return *this;
     }
@@ -80,21 +87,21 @@ public:
     }
 
     // The locked plane as typed pixels, row after row.
-    Pixel* Pixels() const { return reinterpret_cast<Pixel*>(DataStart); }
-    Pixel* RowPixels(long y) const { return Pixels() + std::ptrdiff_t(y) * Width; }
+    Pixel* Pixels() const { return reinterpret_cast<Pixel*>(this->DataStart); }
+    Pixel* RowPixels(long y) const { return Pixels() + std::ptrdiff_t(y) * this->Width; }
 
 protected:
     explicit TPixelImage(MM_IMAGE_HANDLE theImage)
-        : TImage(theImage, int(sizeof(Pixel)), Row::kBits, T, Row::kMinValue, Row::kMaxValue) {}
+        : Base(theImage, int(sizeof(Pixel)), Row::kBits, T, Row::kMinValue, Row::kMaxValue) {}
     explicit TPixelImage(const char* theImageName)
-        : TImage(theImageName, int(sizeof(Pixel)), Row::kBits, T, Row::kMinValue, Row::kMaxValue) {}
+        : Base(theImageName, int(sizeof(Pixel)), Row::kBits, T, Row::kMinValue, Row::kMaxValue) {}
 
 private:
     Pixel& At(long x, long y) const { return RowPixels(y)[x]; }
     // The pixel under the cursor; the cursor moves on.
     Pixel* Take() {
-        auto* p = reinterpret_cast<Pixel*>(InternalPixelPointer);
-        InternalPixelPointer += sizeof(Pixel);
+        auto* p = reinterpret_cast<Pixel*>(this->InternalPixelPointer);
+        this->InternalPixelPointer += sizeof(Pixel);
         return p;
     }
 };
