@@ -2,7 +2,6 @@
 
 #include "core/db/db_error.h"
 #include "core/db/file_check.h"
-#include "core/db/file_kind.h"
 #include "core/db/jet_import.h"
 #include "core/db/password_verifier.h"
 #include "core/db/sql_text.h"
@@ -77,13 +76,12 @@ bool DatabaseComp::ConfigureDataSource(const std::string& path, bool) {
     return true;
 }
 
-bool DatabaseComp::OpenWorking(const std::string& path, const std::string& password, bool readOnly,
-                               bool mayCreate) {
+bool DatabaseComp::OpenWorking(const std::string& path, FileKind kind, const std::string& password,
+                               bool readOnly, bool mayCreate) {
     folder_ = std::make_unique<PrivateFolder>();
     path_ = path;
-    const FileKind kind = DetectFileKind(path);
     if (kind == FileKind::Jet3 || kind == FileKind::Jet4) {
-        const std::string stored = ReadJetPassword(path);
+        const std::string stored = ReadJetPassword(path, kind);
         if (!stored.empty() && stored != password)
             return false;
         working_ = folder_->Path() / "import.db";
@@ -130,7 +128,7 @@ int DatabaseComp::OpenDatabase(const std::string& path, const std::string& passw
         return kFileRefused;
     }
     try {
-        if (!OpenWorking(path, password, readOnly, false)) {
+        if (!OpenWorking(path, check.kind, password, readOnly, false)) {
             CloseDatabase();
             return 0;
         }
@@ -485,7 +483,7 @@ bool DatabaseComp::CreateOrOpenDatabase(const std::string& path, int count,
         }
     };
     try {
-        if (!OpenWorking(path, password, false, true) || fromAccess_) {
+        if (!OpenWorking(path, DetectFileKind(path), password, false, true) || fromAccess_) {
             CloseDatabase();
             removeNew();
             return false;
