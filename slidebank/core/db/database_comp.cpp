@@ -5,6 +5,7 @@
 #include "core/db/jet_import.h"
 #include "core/db/password_verifier.h"
 #include "core/db/sql_text.h"
+#include "core/openroad/open_rules.h"
 #include "platform/msgbox.h"
 
 #include <algorithm>
@@ -18,7 +19,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kStopOk = MB_TASKMODAL | MB_ICONSTOP | MB_OK;
-const std::string kCaptionPrefix = "Database Open: ";
 
 std::vector<std::string> SplitList(const std::string& list) {
     std::vector<std::string> out;
@@ -61,7 +61,8 @@ std::string DatabaseComp::DefaultPassword() const {
 }
 
 std::string DatabaseComp::FilePath() const {
-    return Caption.size() > kCaptionPrefix.size() ? Caption.substr(kCaptionPrefix.size()) : path_;
+    const std::string shown = captionPath(Caption);
+    return shown.empty() ? path_ : shown;
 }
 
 bool DatabaseComp::ConfigureDataSource(const std::string& path, bool) {
@@ -177,7 +178,7 @@ int DatabaseComp::OpenDatabase(const std::string& path, const std::string& passw
     if (!leftOut.empty())
         Message("These tables have no row identity and cannot be shown: " + leftOut + ".",
                 "Open Database");
-    Caption = kCaptionPrefix + path;
+    Caption = databaseCaption(path);
     return 1;
 }
 
@@ -563,7 +564,7 @@ bool DatabaseComp::CreateOrOpenDatabase(const std::string& path, int count,
         MasterFields = (*links)[2];
         DetailFields = (*links)[3];
     }
-    Caption = kCaptionPrefix + path;
+    Caption = databaseCaption(path);
     return true;
 }
 
