@@ -50,6 +50,32 @@ namespace {
     return _mm_unpacklo_epi64(a, b);
 }
 
+// Sixteen table bytes for sixteen byte indices, read in one load.
+[[gnu::target("sse4.1")]] inline __m128i Look16Bytes(const std::uint8_t* index,
+                                                     const std::uint8_t* t) {
+    const __m128i i = _mm_loadu_si128(reinterpret_cast<const __m128i*>(index));
+    const std::uint64_t lo = std::uint64_t(_mm_cvtsi128_si64(i));
+    const std::uint64_t hi = std::uint64_t(_mm_extract_epi64(i, 1));
+    const auto at = [lo, hi](int k) { return ((k < 8 ? lo : hi) >> (8 * (k % 8))) & 0xFF; };
+    __m128i a = _mm_cvtsi32_si128(t[at(0)]);
+    __m128i b = _mm_cvtsi32_si128(t[at(8)]);
+    a = _mm_insert_epi8(a, t[at(1)], 1);
+    b = _mm_insert_epi8(b, t[at(9)], 1);
+    a = _mm_insert_epi8(a, t[at(2)], 2);
+    b = _mm_insert_epi8(b, t[at(10)], 2);
+    a = _mm_insert_epi8(a, t[at(3)], 3);
+    b = _mm_insert_epi8(b, t[at(11)], 3);
+    a = _mm_insert_epi8(a, t[at(4)], 4);
+    b = _mm_insert_epi8(b, t[at(12)], 4);
+    a = _mm_insert_epi8(a, t[at(5)], 5);
+    b = _mm_insert_epi8(b, t[at(13)], 5);
+    a = _mm_insert_epi8(a, t[at(6)], 6);
+    b = _mm_insert_epi8(b, t[at(14)], 6);
+    a = _mm_insert_epi8(a, t[at(7)], 7);
+    b = _mm_insert_epi8(b, t[at(15)], 7);
+    return _mm_unpacklo_epi64(a, b);
+}
+
 // The mask in each 16-bit part of a word.
 inline std::uint64_t Masks(std::uint16_t mask) {
     return std::uint64_t{mask} * 0x0001000100010001ull;
@@ -146,6 +172,15 @@ template <class Indices>
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), Look16(in + i, masks, padded));
     for (; i < n; ++i)
         out[i] = padded[in[i] & mask];
+}
+
+[[gnu::target("sse4.1")]] void ByteRowSse41(const std::uint8_t* in, std::size_t n,
+                                            const std::uint8_t* padded, std::uint8_t* out) {
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), Look16Bytes(in + i, padded));
+    for (; i < n; ++i)
+        out[i] = padded[in[i]];
 }
 
 [[gnu::target("avx2")]] void FloatRowAvx2(const float* in, std::size_t n, double min, double max,
