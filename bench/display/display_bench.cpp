@@ -96,6 +96,20 @@ void BM_WordVariant(benchmark::State& state, std::uint16_t mask) {
         [&] { variants[index].kernel(in, kPixels, mask, plane.table.data(), plane.out.data()); });
 }
 
+void BM_ByteVariant(benchmark::State& state) {
+    const auto variants = display::ByteRowVariants();
+    const auto index = std::size_t(state.range(0));
+    if (index >= variants.size()) {
+        state.SkipWithError("not run by this processor");
+        return;
+    }
+    state.SetLabel(display::InstructionSetName(variants[index].level));
+    Plane plane(1, 256);
+    Run(state, plane, [&] {
+        variants[index].kernel(plane.in.data(), kPixels, plane.table.data(), plane.out.data());
+    });
+}
+
 void BM_FloatVariant(benchmark::State& state) {
     const auto variants = display::FloatRowVariants();
     const auto index = std::size_t(state.range(0));
@@ -115,6 +129,7 @@ BENCHMARK_CAPTURE(BM_Type, grey8, MM_8_BIT_GREY, 1, 256)->UseManualTime()->Itera
 BENCHMARK_CAPTURE(BM_Type, grey12, MM_12_BIT_GREY, 2, 4096)->UseManualTime()->Iterations(30);
 BENCHMARK_CAPTURE(BM_Type, grey16, MM_16_BIT_GREY, 2, 65536)->UseManualTime()->Iterations(30);
 BENCHMARK_CAPTURE(BM_Type, float, MM_32_BIT_FLOAT, 4, 65536)->UseManualTime()->Iterations(30);
+BENCHMARK(BM_ByteVariant)->DenseRange(0, 1)->UseManualTime()->Iterations(30);
 BENCHMARK_CAPTURE(BM_WordVariant, grey12, 0x0FFF)
     ->DenseRange(0, 1)
     ->UseManualTime()

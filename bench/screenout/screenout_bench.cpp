@@ -23,8 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "imagestore/images.h"
 #include "dib_rows.h"
+#include "imagestore/images.h"
+#include "pixel/pixel_types.h"
 
 namespace {
 
@@ -37,7 +38,9 @@ double Seconds(const std::chrono::steady_clock::time_point& start) {
 // The references of numpy and OpenCV, timed by Python itself (best of 10).
 const std::map<std::string, double>& PythonSeconds() {
     static const std::map<std::string, double> times = [] {
-        const char* script = R"PY(
+        // The float index of the numpy reference takes its span from the
+        // pixel facts: the reference is the rule, not a copy of it.
+        const std::string script = "span = " + std::to_string(pixel::kFloatMapSpan) + R"PY(
 import os, timeit
 import numpy as np
 n = 2048
@@ -46,7 +49,7 @@ p16 = rng.integers(0, 65536, (n, n), dtype=np.uint16)
 t16 = rng.integers(0, 256, 65536, dtype=np.uint8)
 pf = rng.uniform(-10, 110, (n, n)).astype(np.float32)
 def clip_scale_take():
-    k = np.clip((pf.astype(np.float64) - 0.0) * 65280.0 / 100.0, 0, 65535).astype(np.uint16)
+    k = np.clip((pf.astype(np.float64) - 0.0) * span / 100.0, 0, 65535).astype(np.uint16)
     return t16.take(k)
 best = lambda f: min(timeit.repeat(f, number=1, repeat=10))
 print("numpy16", best(lambda: t16[p16]))

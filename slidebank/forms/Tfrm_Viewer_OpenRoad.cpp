@@ -62,7 +62,8 @@ bool Tfrm_Viewer::IsDatabaseOpen(const QString& path) {
         // The same file reached through another spelling of its path counts
         // as open too: two windows on one file would each write it back.
         if (slidebank::sameDatabaseFile(window->FilePath().toStdString(), path.toStdString())) {
-            message("Database '" + path + "' already open!", "Open Database", kStopOk);
+            message(QString::fromStdString(slidebank::alreadyOpenMessage(path.toStdString())),
+                    "Open Database", kStopOk);
             return true;
         }
     }
@@ -81,14 +82,13 @@ void Tfrm_Viewer::OpenDatabaseFile(const QString& path) {
 
 bool Tfrm_Viewer::OpenDatabase(const QString& path) {
     const std::string file = path.toStdString();
-    const bool readOnly = slidebank::opensReadOnly(file);
-    const bool plain = slidebank::isPlainAccessFile(file);
+    const slidebank::OpenPlan plan = slidebank::planOpen(file);
     // The signature's digest is taken while the working copy is made and
     // the database opened; its answer is needed only for the tamper check.
     // Whatever the check reports still comes before every message and
     // dialog of the road: the check is settled before any of them shows.
     std::optional<slidebank::PendingSignatureCheck> signature;
-    if (!plain && CryptUtility != nullptr)
+    if (plan.verifiesSignature && CryptUtility != nullptr)
         signature.emplace(CryptUtility->BeginCheckFile(file));
     const auto settleSignature = [&signature] {
         if (signature)
@@ -103,7 +103,7 @@ bool Tfrm_Viewer::OpenDatabase(const QString& path) {
     for (;;) {
         int result = 0;
         try {
-            result = window->OpenDatabase(path, password, readOnly, true);
+            result = window->OpenDatabase(path, password, plan.readOnly, true);
         } catch (...) {
             // A table that fails to open after the connection stood: the
             // half-built window goes, the failure is shown by the caller.
@@ -118,15 +118,15 @@ bool Tfrm_Viewer::OpenDatabase(const QString& path) {
             delete window;
             return false;
         }
-        if (attempts > 0 && message("Failed to open database. Try again?", "Tarvine Slidebank",
-                                    kExclamationYesNo) == IDNO) {
+        if (slidebank::asksBeforeRetry(attempts) &&
+            message(slidebank::kRetryQuestion, "Tarvine Slidebank", kExclamationYesNo) == IDNO) {
             delete window;
             return false;
         }
         settleSignature();
         password = AskPassword(QFileInfo(path).fileName());
         if (password.isEmpty()) {
-            message("Open Database cancelled", "Open database", kInformationOk);
+            message(slidebank::kOpenCancelled, "Open database", kInformationOk);
             delete window;
             return false;
         }
@@ -134,8 +134,8 @@ bool Tfrm_Viewer::OpenDatabase(const QString& path) {
     }
     window->Db.OnBeforeMessage = nullptr;
 
-    const bool signatureFailed = !plain && (!signature || !signature->Verified());
-    if (signatureFailed) {
+    if (slidebank::signatureFailed(plan, signature ? std::optional<bool>(signature->Verified())
+                                                   : std::nullopt)) {
         slidebank::DataHashAlgorithm hash;
         slidebank::db::DatabaseChecksumSource tables(window->Db);
         slidebank::RecordCheckFindings findings;
@@ -164,9 +164,7 @@ bool Tfrm_Viewer::OpenDatabase(const QString& path) {
 QString Tfrm_Viewer::AskPassword(const QString& fileName) {
     TfrmEditCell ask(this);
     ask.SetPasswordMode(true);
-    ask.SetPrompt(
-        "Password for '" +
-        QString::fromStdString(slidebank::baseNameWithoutExtension(fileName.toStdString())) + "'");
+    ask.SetPrompt(QString::fromStdString(slidebank::passwordPrompt(fileName.toStdString())));
     ask.SetCaption("Enter password");
     ask.adjustSize();
     if (const QScreen* screen = ask.screen())

@@ -49,16 +49,8 @@ int ChannelIndex(MM_IMAGE_HANDLE image, const MM_VECTOR& position) {
 } // namespace
 
 double DefaultSaturationLevel(int type, const DataDepth& depth) {
-    switch (type) {
-    case MM_8_BIT_GREY:
-        return 255;
-    case MM_12_BIT_GREY:
-        return depth.ten ? 1023 : (depth.eleven ? 2047 : 4095);
-    case MM_16_BIT_GREY:
-        return depth.fourteen ? 16383 : 65535;
-    default:
-        return pixel::IsColourType(type) ? 255 : -1;
-    }
+    const std::uint32_t levels = DepthLevels(type, depth);
+    return levels != 0 ? double(levels - 1) : -1;
 }
 
 std::string SaturationText(std::int64_t count, double level, int countThreshold) {

@@ -50,6 +50,22 @@ DataDepth ReadDataDepth(MM_IMAGE_HANDLE image, int pixelType) {
     return d;
 }
 
+std::uint32_t DepthLevels(int pixelType, const DataDepth& depth) {
+    std::uint32_t levels = 0;
+    pixel::VisitPixelType(pixelType, [&](auto tag) {
+        using Tag = decltype(tag);
+        constexpr ImageType type = Tag::kType;
+        if constexpr (pixel::kIsColour<typename Tag::Pixel> || type == MM_8_BIT_GREY ||
+                      type == MM_12_BIT_GREY || type == MM_16_BIT_GREY)
+            levels = std::uint32_t(Tag::kMaximum) + 1;
+    });
+    if (pixelType == MM_12_BIT_GREY && (depth.ten || depth.eleven))
+        return depth.ten ? 1024 : 2048;
+    if (pixelType == MM_16_BIT_GREY && depth.fourteen)
+        return 16384;
+    return levels;
+}
+
 std::uint32_t MapTableSize(int pixelType, const DataDepth& depth) {
     // Ten-bit data narrows a 12-bit table, 14-bit data a 16-bit one.
     return pixel::MapTableSize(pixelType, pixelType == MM_12_BIT_GREY ? depth.ten : depth.fourteen);

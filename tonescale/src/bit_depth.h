@@ -24,6 +24,13 @@ struct DataDepth {
 // Asks only the states that matter for the pixel type.
 DataDepth ReadDataDepth(MM_IMAGE_HANDLE image, int pixelType);
 
+// The levels one channel of the type holds at the data depth: 256 for 8-bit
+// grey and the four colour types, 4096 for 12-bit grey (1024 or 2048 with
+// ten- or eleven-bit data), 65536 for 16-bit grey (16384 with fourteen-bit
+// data); 0 for the types without a data depth (binary, float, the wide grey
+// and colour types, complex).
+std::uint32_t DepthLevels(int pixelType, const DataDepth& depth);
+
 // The entries of a channel's lookup table (pixel::MapTableSize with the
 // type's narrow-data state).
 std::uint32_t MapTableSize(int pixelType, const DataDepth& depth);

@@ -104,23 +104,14 @@ std::optional<ChannelLevels> ChannelRange(int pixelType, const BitStates& states
         c.binHigh = n - 1;
         return c;
     };
-    switch (pixelType) {
-    case MM_8_BIT_BINARY:
-    case MM_8_BIT_GREY:
-    case MM_24_BIT_COLOUR:
-    case MM_32_BIT_COLOUR:
-    case MM_24_BIT_REVCOLOUR:
-    case MM_32_BIT_REVCOLOUR:
-        return levels(256);
-    case MM_12_BIT_GREY:
-        if (states.tenBit)
-            return levels(1024);
-        return levels(states.elevenBit ? 2048 : 4096);
-    case MM_16_BIT_GREY:
-        return levels(states.fourteenBit ? 16384 : 65536);
-    default:
+    // A binary plane's channel is the 256 levels of its byte.
+    const std::uint32_t n =
+        pixelType == MM_8_BIT_BINARY
+            ? 256
+            : DepthLevels(pixelType, {states.tenBit, states.elevenBit, states.fourteenBit});
+    if (n == 0)
         return std::nullopt;
-    }
+    return levels(int(n));
 }
 
 ChannelLevels FloatRowLevels(double mapMin, double mapMax) {

@@ -24,21 +24,10 @@ struct GreyBinning {
     double top;            // B, the top of the histogram's range
 };
 
+// 8-, 12- and 16-bit grey: the depth's levels over the 256 bins.
 GreyBinning BinningOf(int type, const DataDepth& depth) {
-    switch (type) {
-    case MM_8_BIT_GREY:
-        return {0xFF, 1, 255};
-    case MM_12_BIT_GREY:
-        if (depth.ten)
-            return {0x03FF, 4, 1023};
-        if (depth.eleven)
-            return {0x07FF, 8, 2047};
-        return {0x0FFF, 16, 4095};
-    default:
-        if (depth.fourteen)
-            return {0x3FFF, 64, 16383};
-        return {0xFFFF, 256, 65535};
-    }
+    const std::uint32_t levels = DepthLevels(type, depth);
+    return {levels - 1, levels / 256, double(levels - 1)};
 }
 
 void RowExtremes(const std::uint8_t* row, std::size_t n, std::uint32_t mask, std::uint32_t& mn,
@@ -363,26 +352,15 @@ int CalculateChannelHistogram(MM_IMAGE_HANDLE image, const MM_VECTOR& position, 
 bool CountSaturatedSamples(int pixelType, const DataDepth& depth, const std::uint32_t* histogram,
                            double sampleMin, double sampleMax, double level,
                            std::int64_t countThreshold, std::int64_t* count) {
+    // The top of the type's levels at its depth, and 4096 over the levels
+    // (at least 1) as the divisor.
     double lo = 0, hi = 255, divisor = 1;
-    switch (pixelType) {
-    case MM_8_BIT_GREY:
-        divisor = 16;
-        break;
-    case MM_12_BIT_GREY:
-        hi = depth.ten ? 1023 : (depth.eleven ? 2047 : 4095);
-        divisor = depth.ten ? 4 : (depth.eleven ? 2 : 1);
-        break;
-    case MM_16_BIT_GREY:
-        hi = depth.fourteen ? 16383 : 65535;
-        break;
-    case MM_32_BIT_FLOAT:
+    if (pixelType == MM_32_BIT_FLOAT) {
         lo = sampleMin;
         hi = sampleMax;
-        break;
-    default:
-        if (pixel::IsColourType(pixelType))
-            divisor = 16;
-        break;
+    } else if (const std::uint32_t levels = DepthLevels(pixelType, depth); levels != 0) {
+        hi = double(levels - 1);
+        divisor = double(std::max<std::uint32_t>(1, 4096 / levels));
     }
     // A float plane of one value has no span: its level lies past the top.
     const double scaled = level / ((hi - lo) / double(kBins));

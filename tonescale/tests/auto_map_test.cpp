@@ -345,6 +345,34 @@ TEST_F(AutoMapEdges, BadInput) {
     EXPECT_EQ(AutoMapDataBuffer(im, Zero(), plane.data(), 0, false, env()), 0);
 }
 
+TEST(SaturatedSamples, DefaultLevelIsTheTopOfTheDataDepth) {
+    struct Case {
+        int type;
+        DataDepth depth;
+        double level;
+    } cases[] = {
+        {MM_8_BIT_GREY, {}, 255},
+        {MM_12_BIT_GREY, {}, 4095},
+        {MM_12_BIT_GREY, {true, false, false}, 1023},
+        {MM_12_BIT_GREY, {false, true, false}, 2047},
+        {MM_12_BIT_GREY, {true, true, false}, 1023},
+        {MM_12_BIT_GREY, {false, false, true}, 4095},
+        {MM_16_BIT_GREY, {}, 65535},
+        {MM_16_BIT_GREY, {false, false, true}, 16383},
+        {MM_16_BIT_GREY, {true, true, false}, 65535},
+        {MM_24_BIT_COLOUR, {}, 255},
+        {MM_32_BIT_REVCOLOUR, {}, 255},
+        {MM_8_BIT_BINARY, {}, -1},
+        {MM_32_BIT_FLOAT, {}, -1},
+        {MM_32_BIT_GREY, {}, -1},
+        {MM_48_BIT_COLOUR, {}, -1},
+        {MM_64_BIT_COMPLEX, {}, -1},
+        {19, {}, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DefaultSaturationLevel(c.type, c.depth), c.level) << c.type;
+}
+
 TEST(SaturatedSamples, CountsTheTopBins) {
     std::vector<uint32_t> h(kBins, 1);
     int64_t n = 0;
@@ -354,6 +382,12 @@ TEST(SaturatedSamples, CountsTheTopBins) {
     EXPECT_EQ(n, (4096 - 4079) / 16);
     CountSaturatedSamples(MM_12_BIT_GREY, {}, h.data(), 0, 0, 0, 0, &n);
     EXPECT_EQ(n, 1);
+    // Ten-bit data: the top level 1023 on the last bin; from level 1020 the
+    // twelve top bins, four to a level.
+    CountSaturatedSamples(MM_12_BIT_GREY, {true, false, false}, h.data(), 0, 0, 1023, 0, &n);
+    EXPECT_EQ(n, 1);
+    CountSaturatedSamples(MM_12_BIT_GREY, {true, false, false}, h.data(), 0, 0, 1020, 0, &n);
+    EXPECT_EQ(n, 3);
     CountSaturatedSamples(MM_16_BIT_GREY, {}, h.data(), 0, 0, 70000, 0, &n);
     EXPECT_EQ(n, 0);
     // A float plane of one value has no span to scale the level with.

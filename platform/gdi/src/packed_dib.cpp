@@ -7,7 +7,6 @@ namespace platform {
 namespace {
 
 constexpr std::uint64_t kLargestRows = 0xFFFFFFFFu;
-constexpr std::uint64_t kLargestBlock = std::uint64_t{1} << 31;
 constexpr std::uint64_t kMaskBytes = 3 * sizeof(DWORD);
 
 DWORD CompressionOf(const PackedDibFormat& format) {
@@ -18,8 +17,9 @@ DWORD CompressionOf(const PackedDibFormat& format) {
 
 std::optional<PackedDibLayout> PackedDibLayoutFor(std::int64_t width, std::int64_t height,
                                                   const PackedDibFormat& format) {
-    if (width < 1 || height < 1 || width > format.largestSide || height > format.largestSide ||
-        width > 0x7FFFFFFF || height > 0x7FFFFFFF)
+    if (width < 0 || height < 0 || width < format.smallestSide || height < format.smallestSide ||
+        width > format.largestSide || height > format.largestSide || width > 0x7FFFFFFF ||
+        height > 0x7FFFFFFF)
         return std::nullopt;
     PackedDibLayout l;
     l.width = std::uint32_t(width);
@@ -30,7 +30,7 @@ std::optional<PackedDibLayout> PackedDibLayoutFor(std::int64_t width, std::int64
     l.bitsOffset = sizeof(BITMAPINFOHEADER) + (format.masks ? kMaskBytes : 0) +
                    std::uint64_t(format.tableEntries) * sizeof(RGBQUAD);
     l.total = l.bitsOffset + l.imageBytes;
-    if (l.imageBytes > kLargestRows || l.total > kLargestBlock)
+    if (l.imageBytes > kLargestRows || l.total > format.largestBlock)
         return std::nullopt;
     return l;
 }
@@ -51,20 +51,22 @@ void WritePackedDibHeader(std::byte* block, const PackedDibLayout& layout) {
         std::memcpy(block + sizeof h, layout.format.masks->data(), kMaskBytes);
 }
 
-bool PackedDibMatches(const std::byte* block, std::size_t size, const PackedDibLayout& layout) {
+bool PackedDibMatches(const std::byte* block, std::size_t size, const PackedDibLayout& layout,
+                      DibMatch match) {
     if (!block || size < layout.total)
         return false;
     BITMAPINFOHEADER h;
     std::memcpy(&h, block, sizeof h);
-    return h.biSize == sizeof h && h.biWidth == LONG(layout.width) &&
-           h.biHeight == LONG(layout.height) && h.biBitCount == layout.format.bitCount &&
-           h.biCompression == CompressionOf(layout.format) &&
-           h.biClrUsed == layout.format.coloursUsed;
+    const bool shape = h.biWidth == LONG(layout.width) && h.biHeight == LONG(layout.height) &&
+                       h.biBitCount == layout.format.bitCount &&
+                       h.biClrUsed == layout.format.coloursUsed;
+    return shape && (match == DibMatch::Shape ||
+                     (h.biSize == sizeof h && h.biCompression == CompressionOf(layout.format)));
 }
 
-bool PackedDibMatches(HGLOBAL block, const PackedDibLayout& layout) {
+bool PackedDibMatches(HGLOBAL block, const PackedDibLayout& layout, DibMatch match) {
     const GlobalLockGuard locked(block);
-    return locked && PackedDibMatches(locked.bytes(), locked.size(), layout);
+    return locked && PackedDibMatches(locked.bytes(), locked.size(), layout, match);
 }
 
 HGLOBAL NewPackedDib(const PackedDibLayout& layout) {

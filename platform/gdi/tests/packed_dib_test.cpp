@@ -119,6 +119,17 @@ TEST(PackedDib, SizesPastTheHeaderOrTheLargestBlockAreRefused) {
         EXPECT_EQ(platform::PackedDibLayoutFor(c.width, c.height, c.format).has_value(), c.made)
             << c.width << " x " << c.height;
     EXPECT_EQ(platform::NewPackedDib(0, 5, grey), 0u);
+    // A format may take sides of 0 and keep its blocks below 2 GiB.
+    PackedDibFormat narrow = grey;
+    narrow.smallestSide = 0;
+    narrow.largestBlock = 0x7FFFFFFF;
+    const auto empty = platform::PackedDibLayoutFor(0, 5, narrow);
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->imageBytes, 0u);
+    EXPECT_EQ(empty->total, 1064u);
+    EXPECT_FALSE(platform::PackedDibLayoutFor(-1, 5, narrow));
+    EXPECT_FALSE(platform::PackedDibLayoutFor(fills, 1, narrow));
+    EXPECT_TRUE(platform::PackedDibLayoutFor(fills - 4, 1, narrow));
     platform::FailGlobalAllocation(0);
     EXPECT_EQ(platform::NewPackedDib(4, 4, grey), 0u); // no memory
     platform::FailGlobalAllocation(-1);
@@ -151,6 +162,20 @@ TEST(PackedDib, ABlockMatchesOnlyTheDibItHolds) {
     }
     EXPECT_FALSE(platform::PackedDibMatches(HGLOBAL{0}, *layout));
     EXPECT_TRUE(platform::PackedDibMatches(dib, *layout));
+    // A header of another kind or compression over the same shape matches
+    // the shape only.
+    {
+        platform::GlobalLockGuard block(dib);
+        BITMAPINFOHEADER h;
+        std::memcpy(&h, block.bytes(), sizeof h);
+        h.biSize = 108;
+        h.biCompression = BI_BITFIELDS;
+        std::memcpy(block.bytes(), &h, sizeof h);
+    }
+    EXPECT_FALSE(platform::PackedDibMatches(dib, *layout));
+    EXPECT_TRUE(platform::PackedDibMatches(dib, *layout, platform::DibMatch::Shape));
+    const auto wider = platform::PackedDibLayoutFor(7, 4, Format(8, 256, 256, true));
+    EXPECT_FALSE(platform::PackedDibMatches(dib, *wider, platform::DibMatch::Shape));
     EXPECT_EQ(GlobalFree(dib), 0u);
 }
 

@@ -1,9 +1,10 @@
-// SQL text with "?" placeholders and the values bound to them, in order.
-// Values never enter the text; identifiers enter it only quoted.
+// The datasets' side of the engine layer's SQL building: bound SQL, quoted
+// identifiers and names compared as the engine layer does it, and the
+// refusal of the dataset rules.
 #pragma once
 
+#include "core/db/row_filter.h"
 #include "core/db/sql_text.h"
-#include "core/value/variant.h"
 
 #include <stdexcept>
 #include <string>
@@ -11,11 +12,8 @@
 
 namespace slidebank {
 
-struct BoundSql {
-    std::string text;
-    std::vector<Variant> values;
-    bool empty() const { return text.empty(); }
-};
+using db::BoundSql;
+using db::SelectRows;
 
 // A refusal of the dataset rules; what() is the message to show under
 // caption().

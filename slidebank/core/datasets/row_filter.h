@@ -1,6 +1,6 @@
 // The dataset row filter: the rows of a measurement table that belong to a
 // dataset and are not marked to be ignored, as an SQL condition with bound
-// values.
+// values built by the engine layer's row filter.
 #pragma once
 
 #include "core/datasets/bound_sql.h"
@@ -26,11 +26,5 @@ std::string IgnoreField(const std::vector<std::string>& tableFields);
 BoundSql BuildDatasetRowFilter(const std::vector<std::string>& tableFields,
                                const std::string& datasetField,
                                const std::optional<std::vector<std::string>>& values);
-
-// SELECT of the given columns of a table, restricted by a condition such as
-// the dataset row filter (none when it is empty) and ordered by orderBy
-// (table order when it is empty).
-BoundSql SelectRows(const std::string& table, const std::vector<std::string>& columns,
-                    const BoundSql& condition, const std::string& orderBy);
 
 } // namespace slidebank

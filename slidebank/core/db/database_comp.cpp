@@ -2,10 +2,10 @@
 
 #include "core/db/db_error.h"
 #include "core/db/file_check.h"
-#include "core/db/file_kind.h"
 #include "core/db/jet_import.h"
 #include "core/db/password_verifier.h"
 #include "core/db/sql_text.h"
+#include "core/openroad/open_rules.h"
 #include "platform/msgbox.h"
 
 #include <algorithm>
@@ -19,7 +19,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kStopOk = MB_TASKMODAL | MB_ICONSTOP | MB_OK;
-const std::string kCaptionPrefix = "Database Open: ";
 
 std::vector<std::string> SplitList(const std::string& list) {
     std::vector<std::string> out;
@@ -62,7 +61,8 @@ std::string DatabaseComp::DefaultPassword() const {
 }
 
 std::string DatabaseComp::FilePath() const {
-    return Caption.size() > kCaptionPrefix.size() ? Caption.substr(kCaptionPrefix.size()) : path_;
+    const std::string shown = captionPath(Caption);
+    return shown.empty() ? path_ : shown;
 }
 
 bool DatabaseComp::ConfigureDataSource(const std::string& path, bool) {
@@ -77,13 +77,12 @@ bool DatabaseComp::ConfigureDataSource(const std::string& path, bool) {
     return true;
 }
 
-bool DatabaseComp::OpenWorking(const std::string& path, const std::string& password, bool readOnly,
-                               bool mayCreate) {
+bool DatabaseComp::OpenWorking(const std::string& path, FileKind kind, const std::string& password,
+                               bool readOnly, bool mayCreate) {
     folder_ = std::make_unique<PrivateFolder>();
     path_ = path;
-    const FileKind kind = DetectFileKind(path);
     if (kind == FileKind::Jet3 || kind == FileKind::Jet4) {
-        const std::string stored = ReadJetPassword(path);
+        const std::string stored = ReadJetPassword(path, kind);
         if (!stored.empty() && stored != password)
             return false;
         working_ = folder_->Path() / "import.db";
@@ -130,7 +129,7 @@ int DatabaseComp::OpenDatabase(const std::string& path, const std::string& passw
         return kFileRefused;
     }
     try {
-        if (!OpenWorking(path, password, readOnly, false)) {
+        if (!OpenWorking(path, check.kind, password, readOnly, false)) {
             CloseDatabase();
             return 0;
         }
@@ -179,7 +178,7 @@ int DatabaseComp::OpenDatabase(const std::string& path, const std::string& passw
     if (!leftOut.empty())
         Message("These tables have no row identity and cannot be shown: " + leftOut + ".",
                 "Open Database");
-    Caption = kCaptionPrefix + path;
+    Caption = databaseCaption(path);
     return 1;
 }
 
@@ -485,7 +484,7 @@ bool DatabaseComp::CreateOrOpenDatabase(const std::string& path, int count,
         }
     };
     try {
-        if (!OpenWorking(path, password, false, true) || fromAccess_) {
+        if (!OpenWorking(path, DetectFileKind(path), password, false, true) || fromAccess_) {
             CloseDatabase();
             removeNew();
             return false;
@@ -565,7 +564,7 @@ bool DatabaseComp::CreateOrOpenDatabase(const std::string& path, int count,
         MasterFields = (*links)[2];
         DetailFields = (*links)[3];
     }
-    Caption = kCaptionPrefix + path;
+    Caption = databaseCaption(path);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/db/connection.h"
+#include "core/db/file_kind.h"
 #include "core/db/file_signer.h"
 #include "core/db/password_setting.h"
 #include "core/db/query.h"
@@ -155,8 +156,9 @@ private:
     void Message(const std::string& text, const std::string& caption);
     void AddDataSource(Table& table, std::size_t at);
     void ReadDetailList();
-    bool OpenWorking(const std::string& path, const std::string& password, bool readOnly,
-                     bool mayCreate);
+    // `kind` is the file's kind as the caller decided it.
+    bool OpenWorking(const std::string& path, FileKind kind, const std::string& password,
+                     bool readOnly, bool mayCreate);
 
     Services services_;
     std::unique_ptr<PrivateFolder> folder_;

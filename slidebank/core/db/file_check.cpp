@@ -1,13 +1,12 @@
 #include "core/db/file_check.h"
 
-#include "core/db/file_kind.h"
-
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace slidebank::db {
 
@@ -41,6 +40,13 @@ bool JetPagesWhole(int fd, std::uint64_t size, std::uint64_t pageSize) {
            std::uint64_t(body) + 4 == rest;
 }
 
+FileCheck Refused(FileProblem problem, std::string detail = {}) {
+    FileCheck check;
+    check.problem = problem;
+    check.detail = std::move(detail);
+    return check;
+}
+
 } // namespace
 
 FileCheck CheckDatabaseFile(const std::filesystem::path& file) {
@@ -48,44 +54,50 @@ FileCheck CheckDatabaseFile(const std::filesystem::path& file) {
     if (fd < 0) {
         const int err = errno;
         if (err == ENOENT || err == ENOTDIR)
-            return {FileProblem::Missing, {}};
-        return {FileProblem::Unreadable, std::strerror(err)};
+            return Refused(FileProblem::Missing);
+        return Refused(FileProblem::Unreadable, std::strerror(err));
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return {FileProblem::Unreadable, "not a regular file"};
+        return Refused(FileProblem::Unreadable, "not a regular file");
     }
     unsigned char probe = 0;
     if (st.st_size > 0 && ::pread(fd, &probe, 1, 0) != 1) {
         const int err = errno;
         ::close(fd);
-        return {FileProblem::Unreadable, std::strerror(err)};
+        return Refused(FileProblem::Unreadable, std::strerror(err));
     }
     const auto size = static_cast<std::uint64_t>(st.st_size);
     FileCheck result;
     if (size == 0) {
-        result = {FileProblem::Empty, {}};
+        result.problem = FileProblem::Empty;
     } else {
-        switch (DetectFileKind(file)) {
+        result.kind = DetectFileKind(file);
+        switch (result.kind) {
         case FileKind::Unreadable:
         case FileKind::Unknown:
-            result = {FileProblem::NotADatabase, {}};
+            result.problem = FileProblem::NotADatabase;
             break;
         case FileKind::Jet3:
         case FileKind::Jet4: {
             const std::uint64_t page =
-                DetectFileKind(file) == FileKind::Jet3 ? kJet3PageSize : kJet4PageSize;
-            if (!JetPagesWhole(fd, size, page))
-                result = {FileProblem::Damaged, "its last page is cut short"};
+                result.kind == FileKind::Jet3 ? kJet3PageSize : kJet4PageSize;
+            if (!JetPagesWhole(fd, size, page)) {
+                result.problem = FileProblem::Damaged;
+                result.detail = "its last page is cut short";
+            }
             break;
         }
         case FileKind::Sqlite: {
             const auto content = SqliteContentLength(file);
-            if (!content && size < 100)
-                result = {FileProblem::Damaged, "its header is cut short"};
-            else if (content && *content > size)
-                result = {FileProblem::Damaged, "it ends before its last page"};
+            if (!content && size < 100) {
+                result.problem = FileProblem::Damaged;
+                result.detail = "its header is cut short";
+            } else if (content && *content > size) {
+                result.problem = FileProblem::Damaged;
+                result.detail = "it ends before its last page";
+            }
             break;
         }
         }

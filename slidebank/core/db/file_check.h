@@ -4,6 +4,8 @@
 // password prompt.
 #pragma once
 
+#include "core/db/file_kind.h"
+
 #include <filesystem>
 #include <string>
 
@@ -14,6 +16,9 @@ enum class FileProblem { None, Missing, Unreadable, Empty, NotADatabase, Damaged
 struct FileCheck {
     FileProblem problem = FileProblem::None;
     std::string detail; // why, for Unreadable and Damaged
+    // What the file is by its first bytes, decided here once for the whole
+    // road (Unreadable when the file could not be read or is empty).
+    FileKind kind = FileKind::Unreadable;
 };
 
 FileCheck CheckDatabaseFile(const std::filesystem::path& file);

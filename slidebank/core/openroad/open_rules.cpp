@@ -28,6 +28,26 @@ bool opensReadOnly(const std::string& path) {
     return path.find("_DECODED") == std::string::npos || !isWritableFile(path);
 }
 
+OpenPlan planOpen(const std::string& path) {
+    return {opensReadOnly(path), !isPlainAccessFile(path)};
+}
+
+bool signatureFailed(const OpenPlan& plan, std::optional<bool> verified) {
+    return plan.verifiesSignature && !verified.value_or(false);
+}
+
+bool asksBeforeRetry(int attempts) {
+    return attempts > 0;
+}
+
+std::string alreadyOpenMessage(const std::string& path) {
+    return "Database '" + path + "' already open!";
+}
+
+std::string passwordPrompt(const std::string& fileName) {
+    return "Password for '" + baseNameWithoutExtension(fileName) + "'";
+}
+
 std::string databaseCaption(const std::string& path) {
     return kDatabaseCaptionPrefix + path;
 }

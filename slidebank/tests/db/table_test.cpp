@@ -131,6 +131,14 @@ TEST(Table, FiltersBindValuesFromFiles) {
     t.SetFilter(RowFilter::NotEqualOrNull("Slide", Variant("S01"))
                     .And(RowFilter::In("ID", {Variant(1), Variant(4)})));
     EXPECT_EQ(Ids(t), (std::vector<std::int64_t>{4}));
+    // A combination inside another keeps its own grouping.
+    const RowFilter either = RowFilter::Equals("ID", Variant(1)).Or(RowFilter::In("ID", {}));
+    const RowFilter both = either.And(RowFilter::Equals("Slide", Variant("S01")));
+    EXPECT_EQ(both.Sql(), "(\"ID\" = ? OR 1 = 0) AND \"Slide\" = ?");
+    EXPECT_EQ(both.Params(), (std::vector<Variant>{Variant(1), Variant("S01")}));
+    t.SetFilter(
+        RowFilter::Equals("ID", Variant(3)).Or(either).And(RowFilter::Equals("ID", Variant(3))));
+    EXPECT_EQ(Ids(t), (std::vector<std::int64_t>{3}));
     EXPECT_THROW(t.SetFilter(RowFilter::Equals("No such field", Variant(1))), DbError);
     EXPECT_EQ(t.RecordCount(), 1) << "the filter in force stays";
     t.Close();

@@ -41,6 +41,26 @@ TEST(OpenRules, WritableOnlyWithDecodedInTheNameAndWritePermission) {
     EXPECT_TRUE(opensReadOnly((dir / "missing_DECODED.qdb").string()));
 }
 
+TEST(OpenRules, PlanVerifiesSignaturesOfSignedFilesOnly) {
+    EXPECT_FALSE(planOpen("/d/copy.mdb").verifiesSignature);
+    EXPECT_TRUE(planOpen("/d/missing_DECODED.qdb").readOnly);
+    const OpenPlan signedFile = planOpen("/d/run.qdb");
+    ASSERT_TRUE(signedFile.verifiesSignature);
+    EXPECT_FALSE(signatureFailed(signedFile, true));
+    EXPECT_TRUE(signatureFailed(signedFile, false));
+    EXPECT_TRUE(signatureFailed(signedFile, std::nullopt)); // no signing service to ask
+    const OpenPlan plain = planOpen("/d/copy.mdb");
+    EXPECT_FALSE(signatureFailed(plain, false));
+    EXPECT_FALSE(signatureFailed(plain, std::nullopt));
+}
+
+TEST(OpenRules, PasswordLoopAsksFromTheSecondRefusalOn) {
+    EXPECT_FALSE(asksBeforeRetry(0));
+    EXPECT_TRUE(asksBeforeRetry(1));
+    EXPECT_EQ(passwordPrompt("run_RAW.qdb"), "Password for 'run_RAW'");
+    EXPECT_EQ(alreadyOpenMessage("/d/a.qdb"), "Database '/d/a.qdb' already open!");
+}
+
 TEST(OpenRules, CaptionsCarryThePath) {
     EXPECT_EQ(databaseCaption("/d/a.qdb"), "Database Open: /d/a.qdb");
     EXPECT_EQ(captionPath(databaseCaption("/d/a b.qdb")), "/d/a b.qdb");

@@ -30,6 +30,22 @@ void WordRowBaseline(const std::uint16_t* __restrict in, std::size_t n, std::uin
         out[x] = padded[in[x] & mask];
 }
 
+// Eight look-ups from one 64-bit load of indices into one 64-bit store.
+void ByteRowBaseline(const std::uint8_t* __restrict in, std::size_t n,
+                     const std::uint8_t* __restrict padded, std::uint8_t* __restrict out) {
+    std::size_t x = 0;
+    for (; x + 8 <= n; x += 8) {
+        std::uint64_t index;
+        std::memcpy(&index, in + x, 8);
+        std::uint64_t eight = 0;
+        for (int k = 0; k < 8; ++k)
+            eight |= std::uint64_t(padded[(index >> (8 * k)) & 0xFF]) << (8 * k);
+        std::memcpy(out + x, &eight, 8);
+    }
+    for (; x < n; ++x)
+        out[x] = padded[in[x]];
+}
+
 // In chunks: first the indices, without branches so that the compiler
 // vectorises them, then the look-ups; the same operations as
 // pixel::FloatMapIndex.
@@ -64,6 +80,10 @@ constexpr Variant<WordRow> kWordRows[] = {
     {InstructionSet::Baseline, variants::WordRowBaseline},
     {InstructionSet::Sse41, variants::WordRowSse41},
 };
+constexpr Variant<ByteRow> kByteRows[] = {
+    {InstructionSet::Baseline, variants::ByteRowBaseline},
+    {InstructionSet::Sse41, variants::ByteRowSse41},
+};
 constexpr Variant<FloatRow> kFloatRows[] = {
     {InstructionSet::Baseline, variants::FloatRowBaseline},
     {InstructionSet::Avx2, variants::FloatRowAvx2},
@@ -85,10 +105,10 @@ void FloatKernel(const void* in, std::size_t n, const GreyMap& map, std::uint8_t
 
 } // namespace
 
-void MapByteRow(const std::uint8_t* __restrict in, std::size_t n,
-                const std::uint8_t* __restrict padded, std::uint8_t* __restrict out) {
-    for (std::size_t x = 0; x < n; ++x)
-        out[x] = padded[in[x]];
+void MapByteRow(const std::uint8_t* in, std::size_t n, const std::uint8_t* padded,
+                std::uint8_t* out) {
+    static const ByteRow best = BestVariant(kByteRows);
+    best(in, n, padded, out);
 }
 
 void MapWordRow(const std::uint16_t* in, std::size_t n, std::uint16_t mask,
@@ -101,6 +121,10 @@ void MapFloatRow(const float* in, std::size_t n, double min, double max, const s
                  std::uint8_t* out) {
     static const FloatRow best = BestVariant(kFloatRows);
     best(in, n, min, max, padded, out);
+}
+
+std::vector<Variant<ByteRow>> ByteRowVariants() {
+    return RunnableVariants(kByteRows);
 }
 
 std::vector<Variant<WordRow>> WordRowVariants() {

@@ -19,18 +19,11 @@ namespace display::variants {
 
 namespace {
 
-// Sixteen table bytes for sixteen indices, each AND the mask's bits (the
-// mask repeated in each 16-bit part of a word). The indices are read four
-// to a 64-bit load, which leaves the load ports to the table.
-[[gnu::target("sse4.1")]] inline __m128i Look16(const std::uint16_t* index, std::uint64_t masks,
-                                                const std::uint8_t* t) {
-    std::uint64_t w[4];
-    std::memcpy(w, index, sizeof w);
-    for (std::uint64_t& four : w)
-        four &= masks;
-    const auto at = [&w](int i) { return (w[i / 4] >> (16 * (i % 4))) & 0xFFFF; };
-    // Two vectors filled in turn, so neither chain of inserts waits on the
-    // other.
+// Sixteen table bytes, the k-th at index at(k). Two vectors are filled in
+// turn, so neither chain of inserts waits on the other.
+template <class At>
+[[gnu::target("sse4.1"), gnu::always_inline]] inline __m128i Gather16(const std::uint8_t* t,
+                                                                      const At& at) {
     __m128i a = _mm_cvtsi32_si128(t[at(0)]);
     __m128i b = _mm_cvtsi32_si128(t[at(8)]);
     a = _mm_insert_epi8(a, t[at(1)], 1);
@@ -48,6 +41,27 @@ namespace {
     a = _mm_insert_epi8(a, t[at(7)], 7);
     b = _mm_insert_epi8(b, t[at(15)], 7);
     return _mm_unpacklo_epi64(a, b);
+}
+
+// Sixteen table bytes for sixteen indices, each AND the mask's bits (the
+// mask repeated in each 16-bit part of a word). The indices are read four
+// to a 64-bit load, which leaves the load ports to the table.
+[[gnu::target("sse4.1")]] inline __m128i Look16(const std::uint16_t* index, std::uint64_t masks,
+                                                const std::uint8_t* t) {
+    std::uint64_t w[4];
+    std::memcpy(w, index, sizeof w);
+    for (std::uint64_t& four : w)
+        four &= masks;
+    return Gather16(t, [&w](int i) { return (w[i / 4] >> (16 * (i % 4))) & 0xFFFF; });
+}
+
+// Sixteen table bytes for sixteen byte indices, read in one load.
+[[gnu::target("sse4.1")]] inline __m128i Look16Bytes(const std::uint8_t* index,
+                                                     const std::uint8_t* t) {
+    const __m128i i = _mm_loadu_si128(reinterpret_cast<const __m128i*>(index));
+    const std::uint64_t lo = std::uint64_t(_mm_cvtsi128_si64(i));
+    const std::uint64_t hi = std::uint64_t(_mm_extract_epi64(i, 1));
+    return Gather16(t, [lo, hi](int k) { return ((k < 8 ? lo : hi) >> (8 * (k % 8))) & 0xFF; });
 }
 
 // The mask in each 16-bit part of a word.
@@ -146,6 +160,15 @@ template <class Indices>
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), Look16(in + i, masks, padded));
     for (; i < n; ++i)
         out[i] = padded[in[i] & mask];
+}
+
+[[gnu::target("sse4.1")]] void ByteRowSse41(const std::uint8_t* in, std::size_t n,
+                                            const std::uint8_t* padded, std::uint8_t* out) {
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), Look16Bytes(in + i, padded));
+    for (; i < n; ++i)
+        out[i] = padded[in[i]];
 }
 
 [[gnu::target("avx2")]] void FloatRowAvx2(const float* in, std::size_t n, double min, double max,

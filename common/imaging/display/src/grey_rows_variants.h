@@ -18,6 +18,11 @@ void WordRowBaseline(const std::uint16_t* in, std::size_t n, std::uint16_t mask,
 void WordRowSse41(const std::uint16_t* in, std::size_t n, std::uint16_t mask,
                   const std::uint8_t* padded, std::uint8_t* out);
 
+void ByteRowBaseline(const std::uint8_t* in, std::size_t n, const std::uint8_t* padded,
+                     std::uint8_t* out);
+void ByteRowSse41(const std::uint8_t* in, std::size_t n, const std::uint8_t* padded,
+                  std::uint8_t* out);
+
 void FloatRowBaseline(const float* in, std::size_t n, double min, double max,
                       const std::uint8_t* padded, std::uint8_t* out);
 void FloatRowAvx2(const float* in, std::size_t n, double min, double max,

@@ -116,9 +116,22 @@ TEST(GreyRows, EachPixelTypeMapsItsSamplesThroughTheClampedTable) {
         EXPECT_EQ(display::GreyRowFor(type), nullptr) << type;
 }
 
-TEST(GreyRows, EveryWordVariantGivesTheSameBytes) {
+TEST(GreyRows, EveryByteAndWordVariantGivesTheSameBytes) {
     std::mt19937 random(7);
     const auto table = Table(65536);
+    for (const std::size_t n : RowLengths()) {
+        std::vector<std::uint8_t> in(n);
+        for (auto& v : in)
+            v = std::uint8_t(random());
+        std::vector<std::uint8_t> expected(n + 1, 0xEE);
+        for (std::size_t i = 0; i < n; ++i)
+            expected[i] = table[in[i]];
+        for (const auto& variant : display::ByteRowVariants()) {
+            std::vector<std::uint8_t> out(n + 1, 0xEE);
+            variant.kernel(in.data(), n, table.data(), out.data());
+            ASSERT_EQ(out, expected) << display::InstructionSetName(variant.level) << " n " << n;
+        }
+    }
     for (const std::uint16_t mask : {std::uint16_t(0x0FFF), std::uint16_t(0xFFFF)})
         for (const std::size_t n : RowLengths()) {
             std::vector<std::uint16_t> in(n);

@@ -17,14 +17,4 @@ namespace imgio {
 HGLOBAL MakeSliceDIB(MM_IMAGE_HANDLE image, MM_VECTOR position, HGLOBAL earlier,
                      unsigned threads = 0);
 
-// The bytes of the packed bitmap's parts for a plane of an image type.
-struct DibPackedSize {
-    uint32_t bits = 8;
-    uint32_t colours = 256;
-    uint64_t rowBytes = 0; // padded
-    uint64_t pixelBytes = 0;
-    uint64_t total() const { return 40 + 4 * uint64_t{colours} + pixelBytes; }
-};
-DibPackedSize dibPackedSize(int32_t type, uint32_t width, uint32_t height);
-
 } // namespace imgio

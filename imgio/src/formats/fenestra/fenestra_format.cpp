@@ -8,10 +8,14 @@
 namespace imgio {
 namespace {
 
+// The map maximum Fenestra gives 16-bit data: 255 x 256, the top 8-bit
+// level in the high byte.
+constexpr double kFen16BitMapMax = 255.0 * 256.0;
+
 constexpr FenPixelCode kFenCodes[] = {
-    {0, MM_8_BIT_BINARY, 1, 255.0},   {1, MM_8_BIT_GREY, 1, 255.0},
-    {2, MM_16_BIT_GREY, 2, 65280.0},  {12, MM_12_BIT_GREY, 2, 4095.0},
-    {99, MM_24_BIT_COLOUR, 3, 255.0}, {102, MM_32_BIT_FLOAT, 4, 255.0},
+    {0, MM_8_BIT_BINARY, 1, 255.0},          {1, MM_8_BIT_GREY, 1, 255.0},
+    {2, MM_16_BIT_GREY, 2, kFen16BitMapMax}, {12, MM_12_BIT_GREY, 2, 4095.0},
+    {99, MM_24_BIT_COLOUR, 3, 255.0},        {102, MM_32_BIT_FLOAT, 4, 255.0},
 };
 
 void fenPutText(uint8_t* header, size_t offset, const std::string& text, size_t most) {

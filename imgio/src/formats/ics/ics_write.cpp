@@ -121,7 +121,7 @@ bool writeIcsPlane(gzFile file, const pixel::LockedPlane& plane, std::vector<uin
     if (plane.type() != MM_24_BIT_COLOUR)
         return icsWriteBytes(file, pixels, plane.rowBytes() * plane.height());
     // Colour as one weighted grey: 45 blue + 130 green + 81 red (stored
-    // blue first), at most 65280.
+    // blue first); the weights sum to 256, so the grey is at most 256 x 255.
     grey.resize(samples * 2);
     for (size_t i = 0; i < samples; ++i) {
         const uint8_t* p = pixels + 3 * i;

@@ -477,6 +477,16 @@ TEST_F(DibSlice, EarlierBitmapIsReusedOnlyWhenItsBitCountMatches) {
     const HGLOBAL first = imgio::MakeSliceDIB(colour24, MM_VECTOR{}, 0);
     ASSERT_NE(first, 0u);
     EXPECT_EQ(imgio::MakeSliceDIB(colour24, MM_VECTOR{}, first), first);
+    // Of an earlier bitmap only the shape counts, not its header's kind.
+    {
+        const platform::GlobalLockGuard block(first);
+        BITMAPINFOHEADER h;
+        std::memcpy(&h, block.bytes(), sizeof h);
+        h.biSize = 108;
+        h.biCompression = BI_BITFIELDS;
+        std::memcpy(block.bytes(), &h, sizeof h);
+    }
+    EXPECT_EQ(imgio::MakeSliceDIB(colour24, MM_VECTOR{}, first), first);
     const HGLOBAL second = imgio::MakeSliceDIB(colour32, MM_VECTOR{}, first);
     ASSERT_NE(second, 0u);
     EXPECT_NE(second, first);

@@ -37,8 +37,12 @@ struct PackedDibFormat {
     // BI_BITFIELDS with these masks (red, green, blue) after the header;
     // BI_RGB without.
     std::optional<std::array<DWORD, 3>> masks;
-    // Widths and heights above this are refused.
+    // Widths and heights below smallestSide or above largestSide are
+    // refused; a side of 0 gives a DIB without rows.
+    std::int64_t smallestSide = 1;
     std::int64_t largestSide = 0x7FFFFFFF;
+    // Whole blocks larger than this are refused.
+    std::uint64_t largestBlock = std::uint64_t{1} << 31;
 };
 
 // Where the parts of a packed DIB of one format and size lie.
@@ -53,20 +57,28 @@ struct PackedDibLayout {
 };
 
 // The layout of a DIB of width x height in the format; nothing when a side
-// is below 1 or above the format's largest side, when the rows pass 4 GiB -
-// 1 bytes (biSizeImage) or the whole block passes 2 GiB (GlobalAlloc).
+// is outside the format's sides, when the rows pass 4 GiB - 1 bytes
+// (biSizeImage) or the whole block passes the format's largest block (2 GiB,
+// GlobalAlloc's limit, unless the format says less).
 std::optional<PackedDibLayout> PackedDibLayoutFor(std::int64_t width, std::int64_t height,
                                                   const PackedDibFormat& format);
 
 // Writes the 40-byte header and the masks at the start of `block`.
 void WritePackedDibHeader(std::byte* block, const PackedDibLayout& layout);
 
+// What a block's header must share with a layout for the block to be filled
+// again as it stands: the header size, width, height, bit count, compression
+// and colours used (Header), or only width, height, bit count and colours
+// used (Shape, for callers that refill any block of that shape).
+enum class DibMatch { Header, Shape };
+
 // Whether a block of `size` bytes holds all of the layout's DIB and its
-// header names the same size, bit count, compression and colours used, so
-// that it can be filled again as it stands.
-bool PackedDibMatches(const std::byte* block, std::size_t size, const PackedDibLayout& layout);
+// header matches the layout as `match` says.
+bool PackedDibMatches(const std::byte* block, std::size_t size, const PackedDibLayout& layout,
+                      DibMatch match = DibMatch::Header);
 // The same for a global block (false for one that cannot be locked).
-bool PackedDibMatches(HGLOBAL block, const PackedDibLayout& layout);
+bool PackedDibMatches(HGLOBAL block, const PackedDibLayout& layout,
+                      DibMatch match = DibMatch::Header);
 
 // A new zero-filled block of the layout with its header and masks written;
 // 0 when the memory cannot be had.

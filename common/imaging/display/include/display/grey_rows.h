@@ -39,13 +39,16 @@ void MapWordRow(const std::uint16_t* in, std::size_t n, std::uint16_t mask,
 void MapFloatRow(const float* in, std::size_t n, double min, double max, const std::uint8_t* padded,
                  std::uint8_t* out);
 
+using ByteRow = void (*)(const std::uint8_t* in, std::size_t n, const std::uint8_t* padded,
+                         std::uint8_t* out);
 using WordRow = void (*)(const std::uint16_t* in, std::size_t n, std::uint16_t mask,
                          const std::uint8_t* padded, std::uint8_t* out);
 using FloatRow = void (*)(const float* in, std::size_t n, double min, double max,
                           const std::uint8_t* padded, std::uint8_t* out);
 
-// The variants of the word and float kernels this processor runs, lowest
-// level first; MapWordRow and MapFloatRow are the last.
+// The variants of the byte, word and float kernels this processor runs,
+// lowest level first; MapByteRow, MapWordRow and MapFloatRow are the last.
+std::vector<Variant<ByteRow>> ByteRowVariants();
 std::vector<Variant<WordRow>> WordRowVariants();
 std::vector<Variant<FloatRow>> FloatRowVariants();
 
