@@ -269,7 +269,7 @@ TEST(OutlierView, ImagesAndScaleOfTheCurrentCell) {
     // The cell with an image becomes the outlier.
     a->Db.EngineDatabase()->Exec(
         "UPDATE DATA SET Tail_DNA = 1000 WHERE ID = (SELECT MIN(ID) FROM DATA WHERE "
-        "length(Comet_Image) > 0)");
+        "length(Image) > 0)");
     const std::string slide = [&] {
         auto s = a->Db.EngineDatabase()->Prepare("SELECT Slide FROM DATA WHERE Tail_DNA = 1000");
         s.Step();
@@ -281,7 +281,7 @@ TEST(OutlierView, ImagesAndScaleOfTheCurrentCell) {
     const int viewWidth = view->width();
     a->AdoptView(view);
     ASSERT_EQ(view->ListedCells().size(), 1u);
-    ASSERT_EQ(view->ImageControls().size(), 1u) << "Comet_Image; SIGNATURE is no image";
+    ASSERT_EQ(view->ImageControls().size(), 1u) << "Image; SIGNATURE is no image";
     ASSERT_NE(view->ImageControls()[0]->pixmap().isNull(), true);
     EXPECT_TRUE(view->ScaleText().startsWith("distance ")) << view->ScaleText().toStdString();
     // The form grew by the image control, the scale row and the gaps, and
