@@ -17,8 +17,4 @@ if [[ -f "$sample" ]]; then
 fi
 # Without a desktop the program starts on a virtual display of its own
 # (setup installed Xvfb), as large as a common screen.
-if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
-  echo "No desktop found (DISPLAY is not set): starting slidebank on a virtual display." >&2
-  exec xvfb-run -a -s "-screen 0 1600x1000x24" "${command[@]}"
-fi
-exec "${command[@]}"
+exec bash scripts/run_on_display.sh "${command[@]}"

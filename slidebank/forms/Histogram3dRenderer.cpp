@@ -119,6 +119,11 @@ void PaintHistogram3d(QPainter& painter, const QRectF& area, const Histogram3dPi
         painter.restore();
         return;
     }
+    // The box, its axes and texts stay between the title and the legend
+    // whatever the view's turn and zoom.
+    painter.setClipRect(QRectF(area.left(), area.top() + titleHeight, area.width(),
+                               area.height() - titleHeight - legendHeight - kMargin),
+                        Qt::IntersectClip);
     const ObliqueProjection projection(picture.view, plot.width(), plot.height());
     const auto at = [&](double u, double v, double w) {
         const ScreenPoint p = projection.Project(u, v, w);

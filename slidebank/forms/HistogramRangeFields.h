@@ -17,6 +17,9 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QString>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <algorithm>
 #include <string>
 
 #include "core/stats/histogram_classes.h"
@@ -32,6 +35,11 @@
 // FilterRangeField, and befriends this class.
 template <class Form> class HistogramRangeFields {
 public:
+    // The range boxes' designed width, and the room a line edit keeps
+    // beside its text (its cursor and text margins).
+    static constexpr int kRangeFieldWidth = 81;
+    static constexpr int kRangeTextMargin = 6;
+
     // Confirms a typed end (Enter, leaving the field, or the spinner while it
     // is pending); a refusal shows its message and, when leaving, puts the
     // focus back.
@@ -50,8 +58,8 @@ public:
     // Back to the data's range.
     void cmd_resetClick() {
         Form& f = form();
-        f.edit_min->setText(f.lbl_min->text());
-        f.edit_max->setText(f.lbl_max->text());
+        ShowWholeText(f.edit_min, f.lbl_min->text());
+        ShowWholeText(f.edit_max, f.lbl_max->text());
         f.cbo_fieldsChange(&f);
     }
     // Set Default: the typed range and the bin count as the parameter's
@@ -84,8 +92,8 @@ public:
             return;
         }
         const slidebank::ParameterDefaultFields fields = slidebank::SplitParameterDefault(value);
-        f.edit_min->setText(QString::fromStdString(fields.minimumText));
-        f.edit_max->setText(QString::fromStdString(fields.maximumText));
+        ShowWholeText(f.edit_min, QString::fromStdString(fields.minimumText));
+        ShowWholeText(f.edit_max, QString::fromStdString(fields.maximumText));
         if (!fields.bins) {
             f.ShowError("Invalid number of bins in the default: " + value,
                         slidebank::kUseDefaultCaption);
@@ -111,8 +119,8 @@ protected:
             f.edit_min->text().toStdString(), f.edit_max->text().toStdString(), data, separator);
         for (const auto& message : range.messages)
             f.ShowError(message, slidebank::kHistogramCaption);
-        f.edit_min->setText(QString::fromStdString(range.minimumText));
-        f.edit_max->setText(QString::fromStdString(range.maximumText));
+        ShowWholeText(f.edit_min, QString::fromStdString(range.minimumText));
+        ShowWholeText(f.edit_max, QString::fromStdString(range.maximumText));
         return range;
     }
     // Makes the view's controls on `panel` in their grid and connects them:
@@ -136,10 +144,10 @@ protected:
         f.lbl_max->setObjectName("lbl_max");
         f.edit_min = new QLineEdit(panel);
         f.edit_min->setObjectName("edit_min");
-        f.edit_min->setFixedWidth(81);
+        f.edit_min->setFixedWidth(kRangeFieldWidth);
         f.edit_max = new QLineEdit(panel);
         f.edit_max->setObjectName("edit_max");
-        f.edit_max->setFixedWidth(81);
+        f.edit_max->setFixedWidth(kRangeFieldWidth);
         f.cmd_defaults = new QPushButton("Use Default", panel);
         f.cmd_defaults->setObjectName("cmd_defaults");
         f.cmd_add = new QPushButton("Set Default", panel);
@@ -216,6 +224,21 @@ protected:
 private:
     Form& form() { return static_cast<Form&>(*this); }
 
+    // A range end shown whole: the box grows beyond its designed width
+    // while the number needs it, and shows the number from its start.
+    static void ShowWholeText(QLineEdit* edit, const QString& text) {
+        edit->setText(text);
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+        const QSize content(edit->fontMetrics().horizontalAdvance(text) + kRangeTextMargin,
+                            edit->height());
+        const int needed =
+            edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, content, edit).width();
+        edit->setFixedWidth(std::max(kRangeFieldWidth, needed));
+        edit->setCursorPosition(0);
+    }
+
     void Confirm(bool isMinimum, bool onExit) {
         if (confirming_)
             return;
@@ -227,7 +250,7 @@ private:
             confirm(edit->text().toStdString(), f.Minimum(), f.Maximum(), Form::DecimalSeparator());
         if (c.message)
             f.ShowError(*c.message, slidebank::kHistogramCaption);
-        edit->setText(QString::fromStdString(c.fieldText));
+        ShowWholeText(edit, QString::fromStdString(c.fieldText));
         (isMinimum ? minimumEdited_ : maximumEdited_) = false;
         f.cbo_fieldsChange(&f);
         if (c.message && onExit)

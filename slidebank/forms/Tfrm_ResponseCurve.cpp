@@ -13,6 +13,9 @@
 #include <QSignalBlocker>
 #include <QValueAxis>
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/datasets/dataset_filter_values.h"
 #include "core/stats/stat_choice.h"
 #include "forms/ChartPrinter.h"
@@ -27,6 +30,12 @@ constexpr const char* kCurveCaption = "Response Curve";
 constexpr const char* kErrorBarsTitle = "Error Bars";
 // Half the width of a whisker's caps, in units of the bottom axis.
 constexpr double kCapHalfWidth = 0.08;
+// What a legend entry takes beside its text: the symbol's gaps and the
+// space to the next entry; and the chart's margins around its legend.
+constexpr double kLegendEntryRoom = 24;
+constexpr double kLegendMargins = 40;
+constexpr double kLegendLineGap = 10;
+const QMargins kChartMargins(20, 20, 20, 20);
 
 QString TitleText(const std::vector<std::string>& lines) {
     QStringList escaped;
@@ -79,6 +88,7 @@ Tfrm_ResponseCurve::Tfrm_ResponseCurve(QWidget* owner, std::vector<ChartSource> 
     }
     connect(cbo_fields, &QComboBox::currentIndexChanged, this,
             &Tfrm_ResponseCurve::cbo_fieldsChange);
+    connect(chart_, &QChart::geometryChanged, this, &Tfrm_ResponseCurve::FitLegend);
     cbo_fieldsChange();
 }
 
@@ -104,6 +114,44 @@ void Tfrm_ResponseCurve::clearChart() {
         delete axis;
     }
     whiskers_.clear();
+}
+
+void Tfrm_ResponseCurve::FitLegend() {
+    QLegend* legend = chart_->legend();
+    const QFontMetricsF metrics(legend->font());
+    double row = 0;
+    int entries = 0;
+    for (QLegendMarker* marker : legend->markers()) {
+        if (!marker->isVisible())
+            continue;
+        row += metrics.height() + metrics.horizontalAdvance(marker->label()) + kLegendEntryRoom;
+        ++entries;
+    }
+    const QSizeF size = chart_->size();
+    if (row <= size.width() - kLegendMargins) {
+        if (!legend->isAttachedToChart()) {
+            legend->attachToChart();
+            legend->setAlignment(Qt::AlignBottom);
+            chart_->setMargins(kChartMargins);
+        }
+        return;
+    }
+    // Too many or too long for one row: one entry a line across the whole
+    // width, below the plot, which leaves it the room.
+    if (legend->isAttachedToChart()) {
+        legend->detachFromChart();
+        legend->setAlignment(Qt::AlignLeft);
+    }
+    const double width = size.width() - kChartMargins.left() - kChartMargins.right();
+    const double height =
+        std::max(entries * (metrics.height() + kLegendLineGap) + 2 * kLegendLineGap,
+                 legend->effectiveSizeHint(Qt::PreferredSize, QSizeF(width, -1)).height());
+    QMargins margins = kChartMargins;
+    margins.setBottom(kChartMargins.bottom() + int(std::ceil(height)));
+    chart_->setMargins(margins);
+    legend->setGeometry(QRectF(kChartMargins.left(),
+                               size.height() - height - kChartMargins.bottom(), width, height));
+    legend->update();
 }
 
 void Tfrm_ResponseCurve::cbo_fieldsChange() {
@@ -178,7 +226,13 @@ void Tfrm_ResponseCurve::cbo_fieldsChange() {
         }
     }
 
-    chart_->setTitle(TitleText(CurveTitleLines(statistic_, percentile_, errorBar_, parameter)));
+    const std::vector<std::string> lines =
+        CurveTitleLines(statistic_, percentile_, errorBar_, parameter);
+    plainTitle_.clear();
+    for (const auto& line : lines)
+        plainTitle_ += (plainTitle_.empty() ? "" : "\n") + line;
+    customTitle_ = false;
+    chart_->setTitle(TitleText(lines));
     const CurveAxes axes = ResponseCurveAxes(points_, errorBar_ != kNoErrorBar);
     auto* bottom = new QValueAxis;
     bottom->setRange(axes.bottomMinimum, axes.bottomMaximum);
@@ -196,6 +250,7 @@ void Tfrm_ResponseCurve::cbo_fieldsChange() {
         series->attachAxis(bottom);
         series->attachAxis(left);
     }
+    FitLegend();
 }
 
 void Tfrm_ResponseCurve::SeriesColour1Click() {
@@ -245,7 +300,10 @@ void Tfrm_ResponseCurve::EditOptions() {
     if (left == nullptr || bottom == nullptr)
         return;
     ChartOptionValues values;
-    values.title = chart_->title();
+    // The title as the user reads it, its lines side by side; kept as it is
+    // when the user leaves that text unchanged.
+    const QString shownTitle = QString::fromStdString(plainTitle_).simplified();
+    values.title = customTitle_ ? chart_->title() : shownTitle;
     values.legend = chart_->legend()->isVisible();
     values.leftMinimum = left->min();
     values.leftMaximum = left->max();
@@ -255,7 +313,10 @@ void Tfrm_ResponseCurve::EditOptions() {
     if (!Tfrm_ChartOptions::Run(dialog))
         return;
     const ChartOptionValues chosen = dialog.Values();
-    chart_->setTitle(chosen.title);
+    if (customTitle_ || chosen.title != shownTitle) {
+        customTitle_ = true;
+        chart_->setTitle(chosen.title);
+    }
     chart_->legend()->setVisible(chosen.legend);
     if (chosen.leftMaximum > chosen.leftMinimum)
         left->setRange(chosen.leftMinimum, chosen.leftMaximum);

@@ -52,6 +52,9 @@ protected:
 
 private:
     void clearChart();
+    // The legend below the curve while its entries fit there side by side,
+    // else at its right, one entry a line, so that every entry reads whole.
+    void FitLegend();
 
     int statistic_;
     int percentile_;
@@ -61,4 +64,8 @@ private:
     QChart* chart_ = nullptr;
     QChartView* chartView_ = nullptr;
     std::vector<QLineSeries*> whiskers_;
+    // The title of the last rebuild, its lines apart; customTitle_ once the
+    // user typed another in the options.
+    std::string plainTitle_;
+    bool customTitle_ = false;
 };

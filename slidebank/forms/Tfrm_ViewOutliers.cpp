@@ -217,8 +217,10 @@ void Tfrm_ViewOutliers::FindOutliers() {
         GetMessageBox()->Execute(std::string(e.what()), std::string("Error"), 0x2010);
     }
     tempTable_->Refresh();
-    if (model_ != nullptr)
+    if (model_ != nullptr) {
         model_->reload();
+        FitColumns();
+    }
     UpdateCaption();
     if (Grid != nullptr && tempTable_->RecordCount() > 0)
         SelectCell(0);
@@ -249,8 +251,13 @@ void Tfrm_ViewOutliers::BuildLayout() {
     Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     Grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    // A number is read whole on one line, never broken between its digits.
+    Grid->setWordWrap(false);
     for (std::size_t i = 0; i < columns.size(); ++i)
         Grid->setColumnWidth(static_cast<int>(i), columns[i].width);
+    designedWidths_.clear();
+    for (const auto& column : columns)
+        designedWidths_.push_back(column.width);
     connect(Grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid() && tempTable_ && tempTable_->RecordCount() > 0) {
@@ -299,6 +306,16 @@ void Tfrm_ViewOutliers::BuildLayout() {
     imageArea_->setWidget(inner);
     imageArea_->setWidgetResizable(true);
     splitter->setSizes({height() / 3, height() - height() / 3});
+}
+
+void Tfrm_ViewOutliers::FitColumns() {
+    if (Grid == nullptr)
+        return;
+    for (std::size_t i = 0; i < designedWidths_.size(); ++i) {
+        const int column = static_cast<int>(i);
+        Grid->resizeColumnToContents(column);
+        Grid->setColumnWidth(column, std::max(designedWidths_[i], Grid->columnWidth(column)));
+    }
 }
 
 void Tfrm_ViewOutliers::SelectCell(int row) {

@@ -84,6 +84,8 @@ private:
     void UpdateCaption();
     void FindOutliers();
     void BuildLayout();
+    // Each column at least as wide as its widest text and its title.
+    void FitColumns();
     void ShowRecordImages();
     void DrawDistanceScale(int imageWidth);
     void SetCriterion(int n);
@@ -107,6 +109,7 @@ private:
     QVBoxLayout* imageLayout_ = nullptr;
     std::vector<QLabel*> images_;
     std::vector<std::string> imageFields_;
+    std::vector<int> designedWidths_; // the grid's columns as designed
     QWidget* scaleRow_ = nullptr;
     ScaleBar* scaleChart_ = nullptr;
     QLabel* scaleLabel_ = nullptr;

@@ -19,6 +19,7 @@
 #include "forms/Tfrm_DatabaseComp.h"
 #include "forms/Tfrm_MessageBox.h"
 #include "forms/Tfrm_printsetup.h"
+#include "forms/WindowPlacement.h"
 #include "platform/winmsg.h"
 
 Tfrm_Viewer::Tfrm_Viewer(const std::filesystem::path& settingsBase, QWidget* owner)
@@ -261,6 +262,7 @@ void Tfrm_Viewer::buildToolBar() {
 QMdiSubWindow* Tfrm_Viewer::AddMdiChild(QWidget* child) {
     QMdiSubWindow* frame = mdiArea_->addSubWindow(child);
     frame->setAttribute(Qt::WA_DeleteOnClose, false);
+    window_placement::PlaceWhenShown(frame);
     return frame;
 }
 

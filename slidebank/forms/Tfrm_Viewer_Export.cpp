@@ -2,8 +2,10 @@
 // plain Access export and the stand-alone CD folder.
 #include "forms/Tfrm_Viewer.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLibraryInfo>
 
 #include "core/export/access_export.h"
 #include "core/standalone/copy_name.h"
@@ -126,6 +128,13 @@ void Tfrm_Viewer::MakeStandaloneCD1Click() {
     }
     WaitWindowCdProgress progress;
     MessageBoxCdSink messages;
+    // The libraries this process runs with go along (Qt's and its platform
+    // plug-ins included), so that the copy starts where they are missing.
+    slidebank::CdPlaces places{program, platform::SystemDir(), {}};
+    places.libraries =
+        slidebank::CdLibraries(QCoreApplication::applicationFilePath().toStdString(),
+                               slidebank::MappedLibraries("/proc/self/maps"),
+                               QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString());
     slidebank::MakeStandaloneCD(definition.string(), folder.toStdString() + "/", source, copyName,
-                                {program, platform::SystemDir()}, progress, messages);
+                                places, progress, messages);
 }

@@ -6,6 +6,7 @@
 #include "core/db/sql_text.h"
 #include "core/db/table.h"
 #include "core/db/working_copy.h"
+#include "core/value/dose_order.h"
 
 #include <algorithm>
 #include <cmath>
@@ -258,7 +259,7 @@ SampleSummary GenerateAssayDatabase(const std::string& path, const SampleOptions
         if (mixed) {
             data.push_back({"CHECKSUM", FieldType::Text, 32});
             data.push_back({"Full_Image", FieldType::Integer});
-            data.push_back({"Comet_Image", FieldType::Blob});
+            data.push_back({"Image", FieldType::Blob});
             data.push_back({"SIGNATURE", FieldType::Blob});
         } else {
             data.push_back({"FULL_IMAGE", FieldType::Integer});
@@ -384,9 +385,7 @@ SampleSummary GenerateAssayDatabase(const std::string& path, const SampleOptions
         std::string doseList;
         {
             std::vector<std::string> sorted = o.doses;
-            std::sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
-                return Upper(a) < Upper(b);
-            });
+            SortDoses(sorted);
             for (std::size_t i = 0; i < sorted.size(); ++i)
                 doseList += (i ? ";" : "") + sorted[i];
         }

@@ -29,9 +29,21 @@ ObliqueProjection::ObliqueProjection(const View3d& view, double width, double he
     sinElev_ = std::sin(e);
     const int perspective = std::clamp(view.perspective, 0, 100);
     distance_ = perspective > 0 ? std::max(width, height) * 3.0 * 100.0 / perspective : 0.0;
-    // The box shrinks to leave room for what the turn brings into view.
-    const double extent = std::abs(cosRot_) * width + std::abs(sinRot_) * depth_;
-    const double fit = extent > 0 ? width / extent : 1.0;
+    // The box shrinks to leave room for what the turn and the tip bring
+    // into view: at a zoom of 100 % its corners reach the target's edges at
+    // most, across and up and down.
+    scale_ = 1.0;
+    double across = 0, upDown = 0;
+    for (double u : {0.0, 1.0})
+        for (double v : {0.0, 1.0})
+            for (double w : {0.0, 1.0}) {
+                const ScreenPoint corner = Project(u, v, w);
+                across = std::max(across, std::abs(corner.x - width / 2));
+                upDown = std::max(upDown, std::abs(corner.y - height / 2));
+            }
+    double fit = across > 0 ? width / 2 / across : 1.0;
+    if (upDown > 0)
+        fit = std::min(fit, height / 2 / upDown);
     scale_ = fit * std::clamp(view.zoom, 1, 1000) / 100.0;
 }
 

@@ -5,6 +5,7 @@
 #include "core/db/sql_text.h"
 #include "core/records/next_key.h"
 #include "core/records/session_records.h"
+#include "core/value/dose_order.h"
 
 #include <algorithm>
 #include <cctype>
@@ -179,18 +180,15 @@ void DefineDecodeFields(db::Table& table, const std::string& datasetFieldName) {
 }
 
 std::string DoseList(const std::vector<std::string>& assignments) {
-    std::vector<std::pair<std::string, std::string>> keyed;
-    for (const auto& a : assignments)
-        keyed.emplace_back(LowerText(a), a);
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    std::vector<std::string> sorted = assignments;
+    SortDoses(sorted);
     std::string out;
-    for (std::size_t i = 0; i < keyed.size(); ++i) {
-        if (i > 0 && keyed[i].first == keyed[i - 1].first)
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        if (i > 0 && LowerText(sorted[i]) == LowerText(sorted[i - 1]))
             continue;
         if (!out.empty())
             out += ';';
-        out += keyed[i].second;
+        out += sorted[i];
     }
     return out;
 }

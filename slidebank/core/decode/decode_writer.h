@@ -31,8 +31,9 @@ SetupPreparation PrepareSetupTables(db::DatabaseComp& copy, db::DatabaseComp& ra
 // The field definitions of DECODE, in their order.
 void DefineDecodeFields(db::Table& table, const std::string& datasetFieldName);
 
-// The assignments sorted without regard to case, each dose once (letter
-// case aside, its first spelling in that order kept), joined by ";".
+// The assignments in dose order (numbers by value, the rest without regard
+// to case), each dose once (letter case aside, its first spelling in that
+// order kept), joined by ";".
 std::string DoseList(const std::vector<std::string>& assignments);
 
 struct Decoding {

@@ -3,8 +3,11 @@
 // search order for its listed files.
 #pragma once
 
+#include "core/standalone/runtime_libraries.h"
+
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace slidebank {
 
@@ -16,6 +19,9 @@ std::filesystem::path CdDiskPath(const std::string& text);
 struct CdPlaces {
     std::filesystem::path programDir; // the running program's folder
     std::filesystem::path systemDir;  // the system's library folder
+    // Copied after the listed files into the folder of the program's files
+    // (SystemDirectory), so that the copy starts without the system's.
+    std::vector<CdLibrary> libraries;
 };
 
 // The file a section's item names: the first of the section's places where

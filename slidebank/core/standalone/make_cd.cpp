@@ -4,6 +4,7 @@
 #include "platform/ini/ini_file.h"
 #include "platform/msgbox.h"
 
+#include <fstream>
 #include <optional>
 #include <system_error>
 
@@ -124,6 +125,31 @@ void MakeStandaloneCD(const std::string& definitionFile, const std::string& targ
                     failed = true;
                     break;
                 }
+            }
+        }
+        const fs::path programFiles = root / CdDiskPath(systemDirectory);
+        bool plugins = false;
+        for (const CdLibrary& library : places.libraries) {
+            if (failed)
+                break;
+            const fs::path copy = programFiles / library.destination;
+            fs::create_directories(copy.parent_path(), ec);
+            plugins = plugins || library.destination.has_parent_path();
+            if (auto error = CopyCdFile(library.source, copy)) {
+                messages.Execute("Error copying file '" + library.source.string() +
+                                     "' with message:\n" + *error,
+                                 "Error", kInformation);
+                failed = true;
+            }
+        }
+        if (plugins && !failed) {
+            std::ofstream config(programFiles / kPluginConfigFile, std::ios::trunc);
+            config << kPluginConfig;
+            if (!config.flush()) {
+                messages.Execute("Error copying file '" + std::string(kPluginConfigFile) +
+                                     "' with message:\nit cannot be written",
+                                 "Error", kInformation);
+                failed = true;
             }
         }
     }

@@ -36,7 +36,7 @@ TEST(SampleDatabase, FullSampleJudgedByOutsideTools) {
                             "where type = 'DOUBLE'"),
               "35|1\n");
     EXPECT_EQ(Sqlite3(path, "select type from pragma_table_info('DATA') where name in "
-                            "('Intensities', 'Comet_Image', 'Lengths', 'ID') order by cid"),
+                            "('Intensities', 'Image', 'Lengths', 'ID') order by cid"),
               "INTEGER\nTEXT(255)\nLONGTEXT\nBLOB\n");
     // 50 to 150 cells per slide; the median tail DNA rises with the dose.
     const std::string perSlide =
@@ -72,7 +72,7 @@ print('DATA_AUDIT', check('DATA_AUDIT', ['Cell_ID','Data_ID','Action','Reason'])
 print('SYSTEM_AUDIT', check('SYSTEM_AUDIT', ['System_ID','Data_Audit','Protocol_Audit',
       'QC_Audit','QC_Audit_Details']))
 sizes = set()
-for (b,) in con.execute('select Comet_Image from DATA where Comet_Image is not null'):
+for (b,) in con.execute('select Image from DATA where Image is not null'):
     im = Image.open(io.BytesIO(b)); im.load(); sizes.add((im.format, im.mode, im.size))
 print('images', sorted(sizes))
 med = []

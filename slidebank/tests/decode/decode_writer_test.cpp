@@ -224,7 +224,7 @@ TEST(DecodeWriter, CodedNamesSkipATrailingSessionRecordWithoutNames) {
     EXPECT_EQ(names(changed), "DECODING|X1");
 }
 
-TEST(DecodeWriter, DoseListSortedWithoutCaseEachDoseOnce) {
+TEST(DecodeWriter, DoseListInDoseOrderEachDoseOnce) {
     struct Case {
         std::vector<std::string> doses;
         const char* list;
@@ -232,6 +232,8 @@ TEST(DecodeWriter, DoseListSortedWithoutCaseEachDoseOnce) {
         {{"10 mg", "Negative Control", "10 mg"}, "10 mg;Negative Control"},
         {{"b", "A", "a", "B", "c"}, "A;b;c"},
         {{"Vehicle"}, "Vehicle"},
+        {{"EMS 200 mg/kg", "Negative Control", "EMS 50 mg/kg", "ems 50 MG/KG"},
+         "EMS 50 mg/kg;EMS 200 mg/kg;Negative Control"},
         {{}, ""},
     };
     for (const auto& c : cases)

@@ -217,4 +217,59 @@ TEST(DatabaseGallery, NoImageFieldIsAMessageAndTheViewCloses) {
     EXPECT_FALSE(std::filesystem::exists(gallery->TempFileName));
 }
 
+// The sample the run script opens (the program's own layout, decoded, with
+// images on the first cells of every slide): the gallery finds them and
+// prints them. The built sample is checked too when the build made it.
+TEST(DatabaseGallery, TheRunScriptsSampleHasCellImages) {
+    TARVINE_REQUIRE_TOOL("sqlite3");
+    testsupport::TempDir dir;
+    std::vector<std::filesystem::path> samples = {dir / "assay_sample.qdb"};
+    const auto summary = slidebank::sample::GenerateAssayDatabase(samples[0].string(), {}, nullptr);
+    EXPECT_GT(summary.images, 0);
+    EXPECT_LT(summary.images, summary.cells);
+    const auto built = std::filesystem::path(TARVINE_BINARY_DIR) / "sample" / "assay_sample.qdb";
+    if (std::filesystem::exists(built))
+        samples.push_back(built);
+    for (const auto& file : samples) {
+        SCOPED_TRACE(file.string());
+        const auto slides = Lines(Sqlite3(file, "SELECT DISTINCT Slide FROM DATA ORDER BY Slide"));
+        const auto expected =
+            Lines(Sqlite3(file, "SELECT ID FROM DATA WHERE length(Image) > 0 AND Slide = '" +
+                                    slides.at(0) + "' ORDER BY ID"));
+        ASSERT_FALSE(expected.empty());
+        Tfrm_DatabaseComp window;
+        ASSERT_EQ(window.OpenDatabase(QString::fromStdString(file.string()),
+                                      QString::fromStdString(window.Db.DefaultPassword()), true,
+                                      false),
+                  1);
+        platform::MessageBoxScript boxes;
+        auto gallery = std::make_unique<Tfrm_DatabaseGallery>(
+            &window, *window.Db.FindTable("DATA"), std::vector<std::string>{slides.at(0)}, nullptr,
+            "Slide", "dom\\tester");
+        gallery->resize(600, 400);
+        gallery->show();
+        QApplication::processEvents();
+        EXPECT_TRUE(boxes.Shown().empty());
+        std::vector<std::string> captions;
+        for (const auto& record : gallery->Records())
+            captions.push_back(record.caption);
+        EXPECT_EQ(captions, expected);
+        ASSERT_NE(gallery->ImageGrid->CellOf(0), nullptr);
+        EXPECT_FALSE(gallery->ImageGrid->CellOf(0)->image.isNull());
+
+        if (!testsupport::haveTool("pdftotext"))
+            continue;
+        const auto pdf = dir / "sample_gallery.pdf";
+        Tfrm_printsetup* setup = GetPrintSetup();
+        setup->GetPrinter()->setOutputFormat(QPrinter::PdfFormat);
+        setup->GetPrinter()->setOutputFileName(QString::fromStdString(pdf.string()));
+        Tfrm_ImageDisplay::RunPrintSetup = [](Tfrm_printsetup&) { return true; };
+        gallery->Print1Click();
+        Tfrm_ImageDisplay::RunPrintSetup = [](Tfrm_printsetup& d) { return d.exec() != 0; };
+        const auto text = testsupport::run({"pdftotext", pdf.string(), "-"});
+        ASSERT_EQ(text.exitCode, 0) << text.err;
+        EXPECT_NE(text.out.find(expected.front()), std::string::npos) << text.out;
+    }
+}
+
 } // namespace database_gallery_gui_test

@@ -269,7 +269,7 @@ TEST(OutlierView, ImagesAndScaleOfTheCurrentCell) {
     // The cell with an image becomes the outlier.
     a->Db.EngineDatabase()->Exec(
         "UPDATE DATA SET Tail_DNA = 1000 WHERE ID = (SELECT MIN(ID) FROM DATA WHERE "
-        "length(Comet_Image) > 0)");
+        "length(Image) > 0)");
     const std::string slide = [&] {
         auto s = a->Db.EngineDatabase()->Prepare("SELECT Slide FROM DATA WHERE Tail_DNA = 1000");
         s.Step();
@@ -281,7 +281,7 @@ TEST(OutlierView, ImagesAndScaleOfTheCurrentCell) {
     const int viewWidth = view->width();
     a->AdoptView(view);
     ASSERT_EQ(view->ListedCells().size(), 1u);
-    ASSERT_EQ(view->ImageControls().size(), 1u) << "Comet_Image; SIGNATURE is no image";
+    ASSERT_EQ(view->ImageControls().size(), 1u) << "Image; SIGNATURE is no image";
     ASSERT_NE(view->ImageControls()[0]->pixmap().isNull(), true);
     EXPECT_TRUE(view->ScaleText().startsWith("distance ")) << view->ScaleText().toStdString();
     // The form grew by the image control, the scale row and the gaps, and
@@ -313,6 +313,47 @@ TEST(OutlierView, ImagesAndScaleOfTheCurrentCell) {
 // A table other than DATA takes its pictures from the files its ImageName
 // field names in the database's AutoImages folder; a name that leads out of
 // that folder shows nothing, and the form keeps its height.
+// A cell's long numbers stand on one line, whole: no wrapping between the
+// digits, each column as wide as its widest text (never below its design).
+TEST(OutlierView, GridShowsLongNumbersWholeOnOneLine) {
+    ViewerFixture f;
+    auto options = ViewerFixture::smallOptions();
+    options.decoded = false;
+    f.viewer->OpenDatabaseFile(
+        QString::fromStdString(f.Sample("long_DECODED.qdb", options).string()));
+    Tfrm_DatabaseComp* a = f.viewer->ActiveDatabase;
+    ASSERT_NE(a, nullptr);
+    a->Db.EngineDatabase()->Exec(
+        "UPDATE DATA SET Tail_DNA = 100012345.678901, Tail_Length = 0.000123456789012345 "
+        "WHERE ID = (SELECT MIN(ID) FROM DATA)");
+    const std::string slide = [&] {
+        auto s = a->Db.EngineDatabase()->Prepare("SELECT Slide FROM DATA WHERE ID = "
+                                                 "(SELECT MIN(ID) FROM DATA)");
+        s.Step();
+        return s.ColumnText(0);
+    }();
+    auto* view =
+        new Tfrm_ViewOutliers(a, *a->Db.FindTable("DATA"), {"Tail_DNA"}, "Tail_DNA", {slide}, "");
+    a->AdoptView(view);
+    QApplication::processEvents();
+    ASSERT_EQ(view->ListedCells().size(), 1u);
+    EXPECT_FALSE(view->Grid->wordWrap());
+    const QAbstractItemModel* model = view->Grid->model();
+    int checked = 0;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const QString header = model->headerData(c, Qt::Horizontal).toString();
+        const QString text = model->index(0, c).data().toString();
+        EXPECT_GE(view->Grid->columnWidth(c), 100) << header.toStdString();
+        EXPECT_GT(view->Grid->columnWidth(c), view->Grid->fontMetrics().horizontalAdvance(text))
+            << header.toStdString() << " " << text.toStdString();
+        if (header == "Tail_DNA" || header == "Tail_Length") {
+            EXPECT_GE(text.size(), 12) << text.toStdString();
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 2);
+}
+
 TEST(OutlierView, ImagesFromImageNameFiles) {
     ViewerFixture f;
     auto options = ViewerFixture::smallOptions();

@@ -4,6 +4,8 @@
 #include "platform/folders.h"
 #include "platform/ini/ini_file.h"
 
+#include <QLibraryInfo>
+
 #include <testsupport/testsupport.h>
 
 #include <gtest/gtest.h>
@@ -28,7 +30,7 @@ TEST(ShippedCd, TheCopiedProgramFindsItsLibrariesInsideTheFolder) {
 
     RecordingProgress progress;
     RecordingMessages messages;
-    slidebank::CdPlaces places{program.parent_path(), platform::SystemDir()};
+    slidebank::CdPlaces places{program.parent_path(), platform::SystemDir(), {}};
     slidebank::MakeStandaloneCD(definition.string(), target.string() + "/", database.string(),
                                 (dir / "Assay_COPY.qdb").string(), places, progress, messages);
     ASSERT_EQ(messages.shown.size(), 1u);
@@ -57,6 +59,57 @@ TEST(ShippedCd, TheCopiedProgramFindsItsLibrariesInsideTheFolder) {
         const fs::path found = ldd.out.substr(start, ldd.out.find(" (", start) - start);
         EXPECT_EQ(fs::canonical(found), fs::canonical(target / "Program" / library)) << library;
     }
+}
+
+// The folder holds every library the program loads outside the C library
+// (Qt's and its platform plug-ins included): the copy starts in a clean
+// environment whose only library path is that folder, and the loader takes
+// nothing but the C library from elsewhere.
+TEST(ShippedCd, TheCopyStartsWithOnlyTheFoldersLibraries) {
+    TARVINE_REQUIRE_TOOL("ldd");
+    const fs::path program = TARVINE_SLIDEBANK_PROGRAM;
+    const fs::path definition = program.parent_path() / slidebank::kCdDefinitionFile;
+    testsupport::TempDir dir;
+    const fs::path database = dir / "Assay.qdb";
+    testsupport::writeFile(database, "database");
+    const fs::path target = dir / "cd";
+    fs::create_directories(target);
+    slidebank::CdPlaces places{program.parent_path(), platform::SystemDir(), {}};
+    places.libraries =
+        slidebank::CdLibraries(program, slidebank::MappedLibraries("/proc/self/maps"),
+                               QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString());
+    RecordingProgress progress;
+    RecordingMessages messages;
+    slidebank::MakeStandaloneCD(definition.string(), target.string() + "/", database.string(), "",
+                                places, progress, messages);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    ASSERT_EQ(messages.shown[0].text, "All files copied successfully.");
+
+    const fs::path folder = target / "Program";
+    for (const char* library : {"libQt6Core.so.6", "libQt6Widgets.so.6", "libQt6Gui.so.6",
+                                "platforms/libqoffscreen.so", "qt.conf"})
+        EXPECT_TRUE(fs::exists(folder / library)) << library;
+    EXPECT_FALSE(fs::exists(folder / "libc.so.6"));
+
+    const fs::path home = dir / "home";
+    fs::create_directories(home);
+    const auto run = testsupport::run(
+        {"env", "-i", "HOME=" + home.string(), "LD_LIBRARY_PATH=" + folder.string(),
+         "QT_QPA_PLATFORM=offscreen", "LD_DEBUG=libs", "ASAN_OPTIONS=detect_leaks=0",
+         (folder / "slidebank").string(), "--quit-when-shown"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.substr(0, 4000);
+    const std::string marker = "calling init: ";
+    int inits = 0;
+    for (std::size_t at = run.err.find(marker); at != std::string::npos;
+         at = run.err.find(marker, at + 1)) {
+        const std::size_t start = at + marker.size();
+        const fs::path loaded = run.err.substr(start, run.err.find('\n', start) - start);
+        ++inits;
+        const bool inside = loaded.lexically_normal().string().starts_with(
+            folder.lexically_normal().string() + "/");
+        EXPECT_TRUE(inside || slidebank::IsCLibrary(loaded)) << loaded;
+    }
+    EXPECT_GT(inits, 5) << "the loader's trace names what it loaded";
 }
 
 } // namespace cdtest

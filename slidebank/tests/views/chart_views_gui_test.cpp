@@ -624,4 +624,32 @@ TEST_F(ChartViewsTest, BarChartLabelsThinInsteadOfTrailingOff) {
     EXPECT_EQ(RenderChartAt(view, QSize(1600, 700), dir / "bar_wide.png", labels).size(), 40u);
 }
 
+// Range ends with many digits: the Min and Max boxes grow to show each
+// number whole, from its first digit, and keep their designed width for
+// short ones.
+TEST_F(ChartViewsTest, MinAndMaxBoxesShowWholeNumbers) {
+    std::vector<CellRow> cells;
+    const double values[] = {0.000123456789012345, 12345.6789012345, 3.5, 77.25};
+    for (int i = 0; i < 4; ++i)
+        cells.push_back({i + 1, "cell" + std::to_string(i + 1), "A", values[i], 1.0 + i});
+    ChartFixture db(file, FieldLayout::Current, cells);
+    Owner owner(file.string());
+    Tfrm_Histogram view(&owner.window, {&db, "DATA"}, kParameters, "", std::nullopt, "Slide");
+    view.show();
+    QApplication::processEvents();
+    for (QLineEdit* box : {view.edit_min, view.edit_max}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        const QString text = box->text();
+        ASSERT_GE(text.size(), 10) << text.toStdString();
+        EXPECT_EQ(box->cursorPosition(), 0);
+        EXPECT_GE(box->contentsRect().width(), box->fontMetrics().horizontalAdvance(text) + 4)
+            << text.toStdString();
+    }
+    view.cbo_fields->setCurrentIndex(1); // Tail_Length: 1 to 4
+    for (QLineEdit* box : {view.edit_min, view.edit_max}) {
+        EXPECT_EQ(box->width(), 81);
+        EXPECT_GE(box->contentsRect().width(), box->fontMetrics().horizontalAdvance(box->text()));
+    }
+}
+
 } // namespace chart_views_gui_test

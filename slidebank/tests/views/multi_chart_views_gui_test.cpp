@@ -21,6 +21,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QImage>
 #include <QLegend>
 #include <QLegendMarker>
@@ -29,6 +32,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QValueAxis>
 #include <QWidget>
@@ -497,6 +501,67 @@ TEST_F(MultiChartTest, OptionsSetTheCurvesTitleLegendAndAxes) {
     EXPECT_EQ(view.Chart()->title(), "Tail DNA by dose");
     EXPECT_FALSE(view.Chart()->legend()->isVisible());
     EXPECT_EQ(Axis(view.Chart(), Qt::Vertical)->max(), 10);
+}
+
+// The texts a chart's scene draws, as the user reads them.
+std::vector<std::pair<QString, QRectF>> DrawnTexts(QChart* chart) {
+    std::vector<std::pair<QString, QRectF>> texts;
+    for (QGraphicsItem* item : chart->scene()->items()) {
+        if (!item->isVisible())
+            continue;
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item))
+            texts.emplace_back(text->toPlainText(), text->sceneBoundingRect());
+        else if (auto* simple = dynamic_cast<QGraphicsSimpleTextItem*>(item))
+            texts.emplace_back(simple->text(), simple->sceneBoundingRect());
+    }
+    return texts;
+}
+
+// Two databases with long names at the curve's opening size: the title's
+// lines and every legend entry are drawn whole inside the chart, and no
+// markup shows, on screen or in the options.
+TEST_F(MultiChartTest, CurveTitleAndLegendFitWithTwoDatabases) {
+    auto sources = Sources();
+    sources[0].name = "/home/lab/assays/2024/study_0415_rat_liver_DECODED.qdb";
+    sources[1].name = "/home/lab/assays/2024/study_0416_rat_liver_DECODED.qdb";
+    Tfrm_ResponseCurve view(nullptr, sources, kParameters, kStatMean, -1, kStdDevErrorBar);
+    view.resize(700, 560);
+    view.show();
+    QApplication::processEvents();
+    const QRectF chartArea = view.Chart()->sceneBoundingRect();
+    const auto texts = DrawnTexts(view.Chart());
+    // Whole, inside the chart and off the plot.
+    auto drawnWhole = [&](const QString& wanted) {
+        for (const auto& [text, box] : texts)
+            if (text == wanted)
+                return chartArea.adjusted(-1, -1, 1, 1).contains(box) &&
+                       !view.Chart()->plotArea().intersects(box);
+        return false;
+    };
+    for (const auto& [text, box] : texts)
+        EXPECT_FALSE(text.contains("<br>") || text.contains("&amp;")) << text.toStdString();
+    QStringList titleLines;
+    for (const auto& [text, box] : texts)
+        if (text.startsWith("Mean of Tail_DNA"))
+            titleLines = text.split(QRegularExpression("[\\n\\x{2028}\\x{2029}]"));
+    EXPECT_EQ(titleLines, QStringList({"Mean of Tail_DNA", "with StdDev"}));
+    for (const auto& point : view.Points()) {
+        if (point.value.y) {
+            EXPECT_TRUE(drawnWhole(QString::fromStdString(point.label))) << point.label;
+        }
+    }
+
+    const auto saved = Tfrm_ChartOptions::Run;
+    QString offered;
+    Tfrm_ChartOptions::Run = [&offered](Tfrm_ChartOptions& dialog) {
+        offered = dialog.edit_title->text();
+        return true;
+    };
+    view.Options1Click();
+    Tfrm_ChartOptions::Run = saved;
+    EXPECT_EQ(offered, "Mean of Tail_DNA with StdDev");
+    // Confirmed unchanged, the title keeps its two lines.
+    EXPECT_EQ(view.Chart()->title(), "Mean of Tail_DNA<br>with StdDev");
 }
 
 TEST_F(MultiChartTest, OptionsChangeTheViewOfTheThreeDChart) {

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 using namespace slidebank;
 
 TEST(ObliqueProjection, StraightViewIsTheFrontFace) {
@@ -43,4 +46,28 @@ TEST(ObliqueProjection, DefaultViewLooksDownOnATurnedBoxWithPerspective) {
                 EXPECT_GE(s.y, 0);
                 EXPECT_LE(s.y, 300);
             }
+}
+
+TEST(ObliqueProjection, AnyTurnAndTipAtFullZoomStaysInsideItsTarget) {
+    for (int rotation : {0, 30, 45, 90, 135, 200, 270, 350})
+        for (int elevation : {0, 20, 45, 90, 300, 339}) {
+            const ObliqueProjection p(View3d{elevation, rotation, 11, 100, 55}, 400, 300);
+            double left = 400, right = 0, top = 300, bottom = 0;
+            for (double u : {0.0, 1.0})
+                for (double v : {0.0, 1.0})
+                    for (double w : {0.0, 1.0}) {
+                        const ScreenPoint s = p.Project(u, v, w);
+                        left = std::min(left, s.x);
+                        right = std::max(right, s.x);
+                        top = std::min(top, s.y);
+                        bottom = std::max(bottom, s.y);
+                    }
+            SCOPED_TRACE(std::to_string(rotation) + " / " + std::to_string(elevation));
+            EXPECT_GE(left, -1e-9);
+            EXPECT_LE(right, 400 + 1e-9);
+            EXPECT_GE(top, -1e-9);
+            EXPECT_LE(bottom, 300 + 1e-9);
+            // It reaches the target's edge on one side at least.
+            EXPECT_LT(std::min({left, 400 - right, top, 300 - bottom}), 1e-6);
+        }
 }
