@@ -81,6 +81,8 @@ TEST_F(HeaderProbe, Bitmaps) {
     put16(core, 18, 640);
     put16(core, 20, 480);
     put16(core, 24, 24);
+    // Its first row, as much as a bitmap must hold to be read at all.
+    core += std::string(640 * 3, '\0');
     FM_IMAGE_HEADER h = freshHeader();
     ASSERT_EQ(FM_ReadImageHeader(write("core.bmp", core).c_str(), &h), 1);
     EXPECT_EQ(h.ImageType, uint32_t(MM_24_BIT_COLOUR));
@@ -90,7 +92,11 @@ TEST_F(HeaderProbe, Bitmaps) {
     EXPECT_STREQ(h.Reserved1, "");
     EXPECT_EQ(h.Reserved2[0], 0);
     EXPECT_EQ(h.Reserved2[1], 0x5A) << "only the first byte of Reserved2 is written";
-    EXPECT_EQ(h.FileSize, 54u);
+    EXPECT_EQ(h.FileSize, 54u + 640 * 3);
+    // The header alone declares a picture the file does not hold: the
+    // reader refuses it, and the probe too.
+    FM_IMAGE_HEADER bare = freshHeader();
+    EXPECT_EQ(FM_ReadImageHeader(write("bare.bmp", core.substr(0, 54)).c_str(), &bare), 0);
 
     struct Sample {
         const char* file;
@@ -103,8 +109,9 @@ TEST_F(HeaderProbe, Bitmaps) {
         {"pal1.bmp", 1, MM_8_BIT_GREY, 127, 64},
         {"pal8.bmp", 1, MM_8_BIT_GREY, 127, 64},
         {"pal8os2.bmp", 1, MM_8_BIT_GREY, 127, 64},
-        {"rgb32.bmp", 1, MM_32_BIT_COLOUR, 127, 64},
-        {"pal8topdown.bmp", 1, MM_8_BIT_GREY, 127, uint32_t(-64)},
+        // What the reader makes: 24-bit colour, rows counted top-down too.
+        {"rgb32.bmp", 1, MM_24_BIT_COLOUR, 127, 64},
+        {"pal8topdown.bmp", 1, MM_8_BIT_GREY, 127, 64},
         // A later header version (124 bytes) is not probed.
         {"pal8v5.bmp", 0, kUntouched, 0, 0},
     };
@@ -131,7 +138,7 @@ TEST_F(HeaderProbe, MicroVoxel) {
         put16(b, 98, 12);
         put16(b, 102, uint16_t(bits));
         b[176] = char(axis);
-        return b;
+        return b + std::string(320 * 2, '\0');
     };
     struct Case {
         uint8_t axis;
@@ -209,10 +216,11 @@ TEST_F(HeaderProbe, PlainTiffsAndTheFilesItDeclines) {
     const Case cases[] = {
         {"tiff/libtiff/minisblack-1c-16b.tiff", 1, MM_16_BIT_GREY},
         {"tiff/libtiff/minisblack-1c-8b.tiff", 1, MM_8_BIT_GREY},
-        {"tiff/libtiff/rgb-3c-8b.tiff", 1, MM_32_BIT_COLOUR},
+        // Three samples of 8 bits: the 24-bit colour image the readers make.
+        {"tiff/libtiff/rgb-3c-8b.tiff", 1, MM_24_BIT_COLOUR},
         {"tiff/pillow/10ct_32bit_128.tiff", 1, MM_32_BIT_FLOAT},
-        // 12 bits and an integer sample format: the type stays as passed.
-        {"tiff/pillow/12bit.cropped.tif", 1, kUntouched},
+        // 12-bit grey samples: the readers refuse them, so no record.
+        {"tiff/pillow/12bit.cropped.tif", 0, kUntouched},
         // Not a TIFF the engine opens (BigTIFF), and not a probed format.
         {"tiff/pillow/hopper_bigtiff.tif", 0, kUntouched},
         {"tiff/SOURCES.md", 0, kUntouched},
