@@ -3,6 +3,7 @@
 // declines, and the time text against Python's.
 #include "header_probe.h"
 #include "last_error.h"
+#include "le_bytes.h"
 
 #include "acqmeta/acqmeta.h"
 #include "imgio/imgio.h"
@@ -23,16 +24,6 @@ namespace headerprobetest {
 namespace fs = std::filesystem;
 
 constexpr uint32_t kUntouched = 0xEEEE;
-
-void put16(std::string& b, size_t at, uint16_t v) {
-    b[at] = char(v & 0xFF);
-    b[at + 1] = char(v >> 8);
-}
-
-void put32(std::string& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = char((v >> (8 * i)) & 0xFF);
-}
 
 // The ten packed names.
 std::vector<std::string> names(const FM_IMAGE_HEADER& h) {

@@ -5,6 +5,7 @@
 // tells what the readers make: a buffer of exactly its size takes any
 // plane ReadTIFSliceData writes.
 #include "last_error.h"
+#include "le_bytes.h"
 #include "raw_file.h"
 #include "read_bound.h"
 #include "tiff_builder.h"
@@ -37,16 +38,6 @@ MM_IMAGE_HANDLE ReadPI(const char* path);
 namespace readbound {
 
 namespace fs = std::filesystem;
-
-void put16(std::string& b, size_t at, uint16_t v) {
-    b[at] = char(v & 0xFF);
-    b[at + 1] = char(v >> 8);
-}
-
-void put32(std::string& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = char((v >> (8 * i)) & 0xFF);
-}
 
 std::string pattern(size_t n) {
     std::string out(n, '\0');
