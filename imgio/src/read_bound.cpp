@@ -38,17 +38,18 @@ uint64_t readBoundRatio(DataCoding coding) {
         // length code and the shortest distance code): 258 * 4 per byte.
         return 1032;
     case DataCoding::JpegHuffman:
-        // Every 8x8 block of every component takes at least one bit (its DC
-        // code in the first scan, Huffman codes being 1 bit at the shortest);
-        // with sampling factors up to 4 a block covers at most 256 pixels of
-        // at most 3 output bytes: 768 bytes a bit.
-        return 768 * 8;
+        // A picture has at least one scanned component, and each 8x8 block
+        // of it takes at least one bit (its DC code, Huffman codes being 1
+        // bit at the shortest). With sampling factors up to 4 a block of the
+        // least sampled component covers at most 32 x 32 pixels, each of at
+        // most 3 output bytes: 3072 bytes a bit.
+        return 3072 * 8;
     case DataCoding::JpegArithmetic:
         // The arithmetic coder's smallest probability estimate is 1/32768 of
         // an interval of at least 0x8000, so a likely decision costs no less
-        // than 1/22713 of a bit; a block needs one decision (its DC), and
-        // covers at most 256 pixels of 3 bytes.
-        return 768ull * 22713 * 8;
+        // than 1/22713 of a bit; a block needs one decision (its DC) and
+        // covers at most 32 x 32 pixels of 3 bytes.
+        return 3072ull * 22713 * 8;
     }
     return 1;
 }
