@@ -5,6 +5,8 @@
 # TARGET is a name given to tarvine_add_fuzz_target (with or without
 # "_fuzz"). The target's seeds are read as corpus; inputs that libFuzzer adds
 # go to build/fuzz/corpus/TARGET and crashing inputs to build/fuzz/artifacts/.
+# A single allocation above FUZZ_MALLOC_LIMIT_MB (default 1024) is a finding:
+# no reader may ask for more than its input can hold.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -40,4 +42,5 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 exec "$build/bin/${name}_fuzz" -max_total_time="$seconds" -print_final_stats=1 \
+  -malloc_limit_mb="${FUZZ_MALLOC_LIMIT_MB:-1024}" \
   -artifact_prefix="$build/artifacts/${name}-" "$@" "$build/corpus/$name" "$seeds"

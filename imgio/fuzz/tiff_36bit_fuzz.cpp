@@ -1,5 +1,6 @@
 // TIFF files from outside as the 36-bit colour reader takes them: the
 // strips of every directory unpacked into red, green and blue planes.
+#include "fuzz_bound.h"
 #include "tiff_unpack36.h"
 
 #include <vector>
@@ -11,7 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t width = h->dir.imageWidth;
     const uint32_t height = h->dir.imageLength;
     const uint64_t pixels = uint64_t{width} * height;
-    if (pixels > 0 && pixels <= (4u << 20)) {
+    if (pixels > 0 && !h->dir.stripOffsets.empty() &&
+        imgio::plainDataFits(size, h->dir.stripOffsets[0], imgio::packed36RowBytes(width)) &&
+        fuzzbound::accepted(pixels * 6, size, uint64_t{height} * 3, imgio::DataCoding::Plain,
+                            pixels * 8)) {
         std::vector<uint16_t> r(pixels), g(pixels), b(pixels);
         uint16_t* const planes[3] = {r.data(), g.data(), b.data()};
         std::vector<uint8_t> buffer;

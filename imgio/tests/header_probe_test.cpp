@@ -3,6 +3,7 @@
 // declines, and the time text against Python's.
 #include "header_probe.h"
 #include "last_error.h"
+#include "le_bytes.h"
 
 #include "acqmeta/acqmeta.h"
 #include "imgio/imgio.h"
@@ -23,16 +24,6 @@ namespace headerprobetest {
 namespace fs = std::filesystem;
 
 constexpr uint32_t kUntouched = 0xEEEE;
-
-void put16(std::string& b, size_t at, uint16_t v) {
-    b[at] = char(v & 0xFF);
-    b[at + 1] = char(v >> 8);
-}
-
-void put32(std::string& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = char((v >> (8 * i)) & 0xFF);
-}
 
 // The ten packed names.
 std::vector<std::string> names(const FM_IMAGE_HEADER& h) {
@@ -81,6 +72,8 @@ TEST_F(HeaderProbe, Bitmaps) {
     put16(core, 18, 640);
     put16(core, 20, 480);
     put16(core, 24, 24);
+    // Its first row, as much as a bitmap must hold to be read at all.
+    core += std::string(640 * 3, '\0');
     FM_IMAGE_HEADER h = freshHeader();
     ASSERT_EQ(FM_ReadImageHeader(write("core.bmp", core).c_str(), &h), 1);
     EXPECT_EQ(h.ImageType, uint32_t(MM_24_BIT_COLOUR));
@@ -90,7 +83,11 @@ TEST_F(HeaderProbe, Bitmaps) {
     EXPECT_STREQ(h.Reserved1, "");
     EXPECT_EQ(h.Reserved2[0], 0);
     EXPECT_EQ(h.Reserved2[1], 0x5A) << "only the first byte of Reserved2 is written";
-    EXPECT_EQ(h.FileSize, 54u);
+    EXPECT_EQ(h.FileSize, 54u + 640 * 3);
+    // The header alone declares a picture the file does not hold: the
+    // reader refuses it, and the probe too.
+    FM_IMAGE_HEADER bare = freshHeader();
+    EXPECT_EQ(FM_ReadImageHeader(write("bare.bmp", core.substr(0, 54)).c_str(), &bare), 0);
 
     struct Sample {
         const char* file;
@@ -103,8 +100,9 @@ TEST_F(HeaderProbe, Bitmaps) {
         {"pal1.bmp", 1, MM_8_BIT_GREY, 127, 64},
         {"pal8.bmp", 1, MM_8_BIT_GREY, 127, 64},
         {"pal8os2.bmp", 1, MM_8_BIT_GREY, 127, 64},
-        {"rgb32.bmp", 1, MM_32_BIT_COLOUR, 127, 64},
-        {"pal8topdown.bmp", 1, MM_8_BIT_GREY, 127, uint32_t(-64)},
+        // What the reader makes: 24-bit colour, rows counted top-down too.
+        {"rgb32.bmp", 1, MM_24_BIT_COLOUR, 127, 64},
+        {"pal8topdown.bmp", 1, MM_8_BIT_GREY, 127, 64},
         // A later header version (124 bytes) is not probed.
         {"pal8v5.bmp", 0, kUntouched, 0, 0},
     };
@@ -131,7 +129,7 @@ TEST_F(HeaderProbe, MicroVoxel) {
         put16(b, 98, 12);
         put16(b, 102, uint16_t(bits));
         b[176] = char(axis);
-        return b;
+        return b + std::string(320 * 2, '\0');
     };
     struct Case {
         uint8_t axis;
@@ -209,10 +207,11 @@ TEST_F(HeaderProbe, PlainTiffsAndTheFilesItDeclines) {
     const Case cases[] = {
         {"tiff/libtiff/minisblack-1c-16b.tiff", 1, MM_16_BIT_GREY},
         {"tiff/libtiff/minisblack-1c-8b.tiff", 1, MM_8_BIT_GREY},
-        {"tiff/libtiff/rgb-3c-8b.tiff", 1, MM_32_BIT_COLOUR},
+        // Three samples of 8 bits: the 24-bit colour image the readers make.
+        {"tiff/libtiff/rgb-3c-8b.tiff", 1, MM_24_BIT_COLOUR},
         {"tiff/pillow/10ct_32bit_128.tiff", 1, MM_32_BIT_FLOAT},
-        // 12 bits and an integer sample format: the type stays as passed.
-        {"tiff/pillow/12bit.cropped.tif", 1, kUntouched},
+        // 12-bit grey samples: the readers refuse them, so no record.
+        {"tiff/pillow/12bit.cropped.tif", 0, kUntouched},
         // Not a TIFF the engine opens (BigTIFF), and not a probed format.
         {"tiff/pillow/hopper_bigtiff.tif", 0, kUntouched},
         {"tiff/SOURCES.md", 0, kUntouched},

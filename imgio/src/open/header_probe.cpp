@@ -2,9 +2,12 @@
 // file's magic names. No pixels are read and no image is made.
 #include "header_probe.h"
 
+#include "dib_layout.h"
+#include "microvoxel_format.h"
 #include "open_identify.h"
 #include "progress.h"
 #include "tiff_engine.h"
+#include "tiff_image_layout.h"
 
 #include "acqmeta/acqmeta.h"
 
@@ -27,11 +30,6 @@ constexpr size_t kProbeDimNameMax = 15;
 
 uint16_t probeU16(std::span<const uint8_t> b, size_t at) {
     return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
-}
-
-uint32_t probeU32(std::span<const uint8_t> b, size_t at) {
-    return static_cast<uint32_t>(b[at]) | (static_cast<uint32_t>(b[at + 1]) << 8) |
-           (static_cast<uint32_t>(b[at + 2]) << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
 }
 
 // Writes the ten names one after another from the start of DimNames.
@@ -71,20 +69,21 @@ std::vector<uint8_t> probeFileHead(const char* path, size_t n) {
     return bytes;
 }
 
-// The stored image header's pixel type, and each dimension's name and size.
+uint64_t probeFileBytes(const char* path) {
+    struct stat st {};
+    return ::stat(path, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+// Each dimension's name in the stored image header.
 struct ProbeStoredHeader {
-    uint32_t pixelType = 0;
     std::array<std::string, 10> names;
-    std::array<uint32_t, 10> sizes{};
 };
 
 ProbeStoredHeader probeReadStoredHeader(const std::vector<uint8_t>& mm) {
     ProbeStoredHeader stored;
-    stored.pixelType = mm[3];
     for (size_t d = 0; d < 10; ++d) {
         const char* name = reinterpret_cast<const char*>(mm.data() + 284 + 100 * d);
         stored.names[d].assign(name, strnlen(name, kProbeDimNameMax));
-        stored.sizes[d] = probeU32(mm, 300 + 100 * d);
     }
     return stored;
 }
@@ -105,84 +104,72 @@ std::string fileTimeText(std::time_t when) {
     return text;
 }
 
-int32_t ProbeDIBBytes(std::span<const uint8_t> head, FM_IMAGE_HEADER& header) {
+int32_t ProbeDIBBytes(std::span<const uint8_t> head, uint64_t fileBytes, FM_IMAGE_HEADER& header) {
     if (head.size() < kProbeDibHeadSize || probeU16(head, 0) != 0x4D42)
         return 0;
-    const std::span<const uint8_t> info = head.subspan(14, 40);
-    uint32_t width = 0;
-    uint32_t height = 0;
-    uint16_t bits = 0;
-    switch (probeU32(info, 0)) {
-    case 12:
-        width = probeU16(info, 4);
-        height = probeU16(info, 6);
-        bits = probeU16(info, 10);
-        break;
-    case 40:
-        width = probeU32(info, 4);
-        height = probeU32(info, 8);
-        bits = probeU16(info, 14);
-        break;
-    default:
+    // The reader's own decisions: what it refuses has no header either.
+    const DibLayout layout = dibParseHead(head.data(), head.size(), fileBytes);
+    if (layout.refusal != DibRefusal::None)
         return 0;
-    }
     probeStart(header);
-    header.ImageType = bits == 24   ? MM_24_BIT_COLOUR
-                       : bits == 32 ? MM_32_BIT_COLOUR
-                                    : MM_8_BIT_GREY;
-    header.Size[0] = width;
-    header.Size[1] = height;
+    header.ImageType = layout.grey() ? MM_8_BIT_GREY : MM_24_BIT_COLOUR;
+    header.Size[0] = layout.width;
+    header.Size[1] = layout.height;
     probeSetDescription(header, {});
     return 1;
 }
 
-int32_t ProbeMVXBytes(std::span<const uint8_t> head, FM_IMAGE_HEADER& header) {
-    if (head.size() < kProbeMvxHeadSize || probeU16(head, 92) != 30000)
+int32_t ProbeMVXBytes(std::span<const uint8_t> head, uint64_t fileBytes, FM_IMAGE_HEADER& header) {
+    if (head.size() < kProbeMvxHeadSize)
         return 0;
-    const auto bits = static_cast<int16_t>(probeU16(head, 102));
-    if (bits != 8 && bits != 16)
+    const MvxHeader h = mvxParseHeader(head.data());
+    if (h.magic != kMvxMagic || (h.bits != 8 && h.bits != 16) || h.width <= 0 || h.height <= 0 ||
+        h.frames <= 0 || !mvxDataFits(h, fileBytes))
         return 0;
     probeStart(header);
-    header.ImageType = bits == 8 ? MM_8_BIT_GREY : MM_16_BIT_GREY;
-    for (size_t d = 0; d < 3; ++d)
-        header.Size[d] = static_cast<uint32_t>(
-            static_cast<int32_t>(static_cast<int16_t>(probeU16(head, 94 + 2 * d))));
-    const uint8_t axis = head[176];
-    probeSetNames(header, {"x", "y", axis == 6 ? "t" : axis == 1 ? "Animation" : "z"});
+    header.ImageType = h.bits == 8 ? MM_8_BIT_GREY : MM_16_BIT_GREY;
+    header.Size[0] = static_cast<uint32_t>(h.width);
+    header.Size[1] = static_cast<uint32_t>(h.height);
+    header.Size[2] = static_cast<uint32_t>(h.frames);
+    probeSetNames(header, {"x", "y",
+                           h.axis == kMvxAxisTime        ? "t"
+                           : h.axis == kMvxAxisAnimation ? "Animation"
+                                                         : "z"});
     const char* text = reinterpret_cast<const char*>(head.data());
     probeSetDescription(header, {text, strnlen(text, sizeof header.Description - 1)});
     return 1;
 }
 
 int32_t ProbeTIFHandle(TifHandle& tif, FM_IMAGE_HEADER& header) {
-    const TifDirectory& dir = tif.dir;
-    const uint16_t sampleFormat = TIFFieldIsSet(tif, kFieldSampleFormat) ? dir.sampleFormat : 0;
-    const bool hasStored =
-        TIFFieldIsSet(tif, kFieldMMHeader) && dir.mmHeader.size() == kMMHeaderSize;
+    // The readers' layout decides type and sizes, so a caller that sizes a
+    // buffer from this record gets what the slice reads write: where the
+    // stored image header disagrees with the directory, the directory wins.
+    const TifDirectory dir = tif.dir;
+    const TiffImageLayout layout = decideTiffLayout(dir);
     probeStart(header);
     header.Size[0] = dir.imageWidth;
     header.Size[1] = dir.imageLength;
-    ProbeStoredHeader stored;
-    if (hasStored) {
-        stored = probeReadStoredHeader(dir.mmHeader);
-        std::copy(stored.sizes.begin() + 2, stored.sizes.end(), header.Size + 2);
-        probeSetNames(header, stored.names);
-    }
-    if (dir.photometric == 2) {
-        header.ImageType = MM_32_BIT_COLOUR;
+    if (layout.refusal == LayoutRefusal::Colour36) {
+        // The 36-bit reader: a 12-bit grey plane per directory and colour.
+        if (dir.imageWidth == 0 || dir.imageLength == 0)
+            return 0;
+        uint32_t directories = 1;
+        while (TIFReadDirectory(tif))
+            ++directories;
+        header.ImageType = MM_12_BIT_GREY;
+        header.Size[2] = directories;
+        header.Size[3] = 3;
+        probeSetNames(header, {"x", "y", "Z", "Wavelength"});
     } else {
-        const uint16_t bits = dir.bitsPerSample;
-        if (bits <= 8)
-            header.ImageType = hasStored ? stored.pixelType : uint32_t{MM_8_BIT_GREY};
-        else if (bits == 16)
-            header.ImageType = hasStored ? stored.pixelType : uint32_t{MM_16_BIT_GREY};
-        else if (bits == 32)
-            header.ImageType = hasStored ? stored.pixelType : uint32_t{MM_32_BIT_GREY};
-        if (sampleFormat == 3)
-            header.ImageType = bits == 32 ? MM_32_BIT_FLOAT : MM_32_BIT_COLOUR;
+        if (layout.refusal != LayoutRefusal::None || !tiffDataFits(tif, layout))
+            return 0;
+        header.ImageType = static_cast<uint32_t>(layout.type);
+        std::copy(std::begin(layout.sizes.Position), std::end(layout.sizes.Position), header.Size);
+        if (layout.hasHeader)
+            probeSetNames(header, probeReadStoredHeader(dir.mmHeader).names);
     }
     probeSetDescription(header, {});
-    if (TIFFieldIsSet(tif, kFieldImageDescription) && !dir.imageDescription.empty()) {
+    if (!dir.imageDescription.empty()) {
         const std::vector<char>& text = dir.imageDescription;
         SP_GetBufferDescription(text.data(),
                                 static_cast<uint32_t>(strnlen(text.data(), text.size())),
@@ -193,11 +180,11 @@ int32_t ProbeTIFHandle(TifHandle& tif, FM_IMAGE_HEADER& header) {
 }
 
 int32_t ProbeDIBHeader(const char* path, FM_IMAGE_HEADER* header) {
-    return ProbeDIBBytes(probeFileHead(path, kProbeDibHeadSize), *header);
+    return ProbeDIBBytes(probeFileHead(path, kDibHeadBytes), probeFileBytes(path), *header);
 }
 
 int32_t ProbeMVXHeader(const char* path, FM_IMAGE_HEADER* header) {
-    return ProbeMVXBytes(probeFileHead(path, kProbeMvxHeadSize), *header);
+    return ProbeMVXBytes(probeFileHead(path, kProbeMvxHeadSize), probeFileBytes(path), *header);
 }
 
 int32_t ProbeTIFHeader(const char* path, FM_IMAGE_HEADER* header) {

@@ -1,6 +1,8 @@
 // The pixel-type decision of the TIFF readers and their one row converter.
 #include "tiff_image_layout.h"
 
+#include "read_bound.h"
+
 #include "pixel/pixel_types.h"
 
 #include <algorithm>
@@ -241,6 +243,25 @@ bool readTiffPlane(TifHandle& h, const TiffImageLayout& layout, uint8_t* plane,
                        plane + size_t{r} * layout.leafRowBytes);
     }
     return true;
+}
+
+bool tiffDataFits(TifHandle& h, const TiffImageLayout& layout) {
+    const TifDirectory& d = h.dir;
+    if (h.rowSize <= 0 || d.stripOffsets.empty())
+        return false;
+    const uint64_t fileBytes = TIFFileSize(h);
+    if (d.compression != 5 && d.compression != 32773)
+        return plainDataFits(fileBytes, d.stripOffsets[0], static_cast<uint64_t>(h.rowSize));
+    const DataCoding coding = d.compression == 5 ? DataCoding::Lzw : DataCoding::PackBits;
+    // The first plane comes from this directory's strips, as far as they lie
+    // in the file; all planes together from no more than the whole file.
+    uint64_t coded = 0;
+    for (size_t i = 0; i < d.stripOffsets.size() && i < d.stripByteCounts.size(); ++i)
+        if (d.stripOffsets[i] < fileBytes)
+            coded += std::min<uint64_t>(d.stripByteCounts[i], fileBytes - d.stripOffsets[i]);
+    const uint64_t planeBytes = uint64_t{layout.leafRowBytes} * layout.sizes.Position[1];
+    return codedDataFits(planeBytes, coded, coding) &&
+           codedDataFits(declaredImageBytes(layout.sizes, layout.type), fileBytes, coding);
 }
 
 } // namespace imgio

@@ -49,6 +49,13 @@ uint32_t leafBytesPerPixel(int32_t type);
 // configuration 2 and several samples without RGB are refused.
 TiffImageLayout decideTiffLayout(const TifDirectory& d);
 
+// True when the file can hold the image the layout declares: uncompressed,
+// the first row of the first strip lies in the file (a file cut short after
+// it reads with the rest zero); LZW and PackBits, the first plane within the
+// codec's largest ratio of its strips' bytes, every plane within that of the
+// file's.
+bool tiffDataFits(TifHandle& h, const TiffImageLayout& layout);
+
 // One row of the file (rowSize bytes, host byte order) into one leaf row of
 // leafRowBytes; never writes past the leaf row nor reads past the file row.
 void convertTiffRow(const TiffImageLayout& layout, const uint8_t* fileRow, size_t rowSize,

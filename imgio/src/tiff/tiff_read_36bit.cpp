@@ -4,6 +4,7 @@
 #include "file_progress.h"
 #include "last_error.h"
 #include "progress.h"
+#include "read_bound.h"
 #include "save_services.h"
 #include "tiff_readers.h"
 #include "tiff_unpack36.h"
@@ -96,6 +97,11 @@ public:
         sizes.Position[1] = height;
         sizes.Position[2] = count;
         sizes.Position[3] = 3;
+        // The strips are read as they are stored: the first row must be in
+        // the file (a later strip cut short fails its plane).
+        if (first.stripOffsets.empty() ||
+            !plainDataFits(TIFFileSize(h), first.stripOffsets[0], packed36RowBytes(width)))
+            return 0;
         image_ = MM_CreateNDIM(sizes, MM_12_BIT_GREY, 256);
         if (!image_)
             return 0;

@@ -100,6 +100,10 @@ MM_IMAGE_HANDLE readWholeFile(const char* path) {
         recordError(Err::TifUnsupportedType, p);
         return 0;
     }
+    if (!tiffDataFits(*h, layout)) {
+        recordError(Err::TifReadError, p);
+        return 0;
+    }
     if (IsAbortRequested()) {
         recordError(Err::TifCancelledOpenNamed, p);
         return 0;

@@ -45,6 +45,11 @@ SliceFile openSlice(const std::string& path) {
         f.h.reset();
         return f;
     }
+    if (!tiffDataFits(*f.h, f.layout)) {
+        recordError(Err::TifReadError, path);
+        f.h.reset();
+        return f;
+    }
     ShowProgressPercent(10);
     if (IsAbortRequested()) {
         recordError(Err::TifUnsupportedType, path);

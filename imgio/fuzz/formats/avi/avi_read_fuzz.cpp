@@ -3,9 +3,11 @@
 // plane of that geometry; the store is left out, the planes go into a
 // buffer.
 #include "avi_state.h"
+#include "fuzz_bound.h"
 
 #include "testsupport/fuzz_memfile.h"
 
+#include <algorithm>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -14,7 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (imgio::ReadAviOpen(input.path().c_str(), &frames) == 2) {
         const imgio::AviGeometry g = imgio::aviOpenGeometry();
         const uint64_t planeBytes = uint64_t{g.rowBytes} * g.height;
-        if (planeBytes <= (4u << 20)) {
+        const auto count = static_cast<uint64_t>(std::max(frames, 0));
+        if (count > 0 && fuzzbound::accepted(planeBytes * count, size, uint64_t{g.height} * count,
+                                             imgio::DataCoding::Plain, planeBytes * 4)) {
             std::vector<uint8_t> plane(static_cast<size_t>(planeBytes));
             for (int32_t i = 0; i < frames && i < 8; ++i)
                 imgio::aviReadFrame(i, g, plane.data());

@@ -3,6 +3,7 @@
 // 16 MiB) and the note chain behind the image data.
 #include "biorad_pic_format.h"
 #include "fixed_source.h"
+#include "fuzz_bound.h"
 
 #include <cstring>
 #include <vector>
@@ -16,7 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     const imgio::PicGeometry g = imgio::picGeometry(h);
     imgio::picResolution(h);
-    if (g.width == 0 || g.height == 0 || g.planes == 0 || g.planeBytes() > (16u << 20))
+    if (g.width == 0 || g.height == 0 || g.planes == 0 ||
+        !imgio::plainDataFits(size, sizeof h, uint64_t{g.width} * g.bytesPerSample) ||
+        !fuzzbound::accepted(g.planeBytes() * g.planes, size, uint64_t{g.height} * g.planes,
+                             imgio::DataCoding::Plain, g.planeBytes()))
         return 0;
     imgio::fixedio::SpanSource source(data + sizeof h, size - sizeof h);
     std::vector<uint8_t> plane(static_cast<size_t>(g.planeBytes()));

@@ -1,6 +1,7 @@
 // Raw files as ReadUSR reads them once the dialog is done: the first twelve
 // bytes of the input give the layout (width, height, bits, swap, header and
 // tail lengths, as a user might type them), the rest is the file.
+#include "fuzz_bound.h"
 #include "raw_file.h"
 
 #include <cstring>
@@ -26,8 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The dialog lets only a layout through that accounts for the file.
     if (!type || layout.expectedSize != fileSize || layout.width == 0 || layout.height == 0)
         return 0;
+    const uint64_t planeBytes = uint64_t{layout.width} * layout.height * type->storedBytes;
+    if (!imgio::plainDataFits(fileSize, layout.headerLength,
+                              uint64_t{layout.width} * type->storedBytes) ||
+        !fuzzbound::accepted(planeBytes, fileSize, layout.height, imgio::DataCoding::Plain,
+                             planeBytes))
+        return 0;
     const auto io = imgio::memoryIo(file, fileSize);
-    std::vector<uint8_t> plane(size_t{layout.width} * layout.height * type->storedBytes);
+    std::vector<uint8_t> plane(static_cast<size_t>(planeBytes));
     imgio::raw::readRawPixels(*io, layout, *type, plane.data());
     return 0;
 }

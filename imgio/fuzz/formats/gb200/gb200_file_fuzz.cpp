@@ -1,6 +1,7 @@
 // GB200 headers and companion records from outside: the layout decided on
 // a header (with the input's length as the file's), every plane's offset
 // inside the file, the companion's texts and the companion path.
+#include "fuzz_bound.h"
 #include "gb200_layout.h"
 
 #include <cstdlib>
@@ -14,6 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 std::abort();
             if (l.names[l.dims() - 1] == nullptr || l.units[l.dims() - 1] == nullptr)
                 std::abort();
+            const uint64_t planes = uint64_t{l.planes} * l.channels;
+            fuzzbound::accepted(l.planeBytes() * planes, size, l.height * planes,
+                                imgio::DataCoding::Plain, 0);
         }
     }
     if (size >= imgio::kGb200CompanionBytes)

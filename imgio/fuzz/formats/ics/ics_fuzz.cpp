@@ -2,6 +2,7 @@
 // parser, the sample kind and size checks, and the conversion of the
 // samples with their range; the store is left out. The input is a header,
 // optionally followed by a form feed and the data bytes.
+#include "fuzz_bound.h"
 #include "ics_header.h"
 #include "ics_samples.h"
 
@@ -37,6 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t fileBytes = samples * imgio::icsFileSampleBytes(kind);
     std::vector<uint8_t> buffer(fileBytes, 0);
     const size_t available = split ? size - headerBytes - 1 : 0;
+    if (!imgio::plainDataFits(available, 0, uint64_t(x) * imgio::icsFileSampleBytes(kind)) ||
+        !fuzzbound::accepted(samples * imgio::icsPlaneSampleBytes(kind), available, uint64_t(y),
+                             imgio::DataCoding::Plain, 0))
+        return 0;
     if (available > 0)
         std::memcpy(buffer.data(), split + 1, std::min(available, fileBytes));
     std::vector<uint8_t> plane(samples * imgio::icsPlaneSampleBytes(kind));

@@ -2,6 +2,7 @@
 // information block with its colour, scan and time stamp blocks, and every
 // channel plane (plain, LZW or line scan) into buffers of the leaf layout;
 // the store is left out.
+#include "fuzz_bound.h"
 #include "lsm_layout.h"
 
 #include <algorithm>
@@ -22,7 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (samples.bytes == 0 || info.sizeX < 1 || info.sizeY < 1)
         return 0;
     const uint64_t planeBytes = uint64_t(info.sizeX) * uint64_t(info.sizeY) * samples.bytes;
-    if (planeBytes > (4u << 20))
+    const bool plain = imgio::lsmTagValue(*io, dirs[0], imgio::kLsmCompressionTag, 1) == 1;
+    if (!imgio::lsmDataFits(*io, dirs[0], uint64_t(info.sizeX) * samples.bytes, planeBytes,
+                            planeBytes) ||
+        !fuzzbound::accepted(planeBytes, size, uint64_t(info.sizeY),
+                             plain ? imgio::DataCoding::Plain : imgio::DataCoding::Lzw,
+                             planeBytes * 4))
         return 0;
     std::vector<uint8_t> plane(static_cast<size_t>(planeBytes));
     std::vector<uint8_t> scratch;

@@ -2,6 +2,7 @@
 // the colour table, and the frames with their rows bottom-up (at most 8,
 // planes up to 16 MiB).
 #include "fixed_source.h"
+#include "fuzz_bound.h"
 #include "microvoxel_format.h"
 
 #include <vector>
@@ -11,7 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     const imgio::MvxHeader h = imgio::mvxParseHeader(data);
     if (h.magic != imgio::kMvxMagic || (h.bits != 8 && h.bits != 16) || h.width <= 0 ||
-        h.height <= 0 || h.frames <= 0 || h.frameBytes() > (16u << 20))
+        h.height <= 0 || h.frames <= 0 || !imgio::mvxDataFits(h, size) ||
+        !fuzzbound::accepted(h.frameBytes() * uint32_t(h.frames), size,
+                             uint64_t(h.height) * uint32_t(h.frames), imgio::DataCoding::Plain,
+                             h.frameBytes()))
         return 0;
     imgio::fixedio::SpanSource source(data + imgio::kMvxHeaderSize, size - imgio::kMvxHeaderSize);
     RGBQUAD lut[256];

@@ -1,6 +1,7 @@
 // STK files from outside as ReadSTK takes them: the TIFF directory, the
 // private tags, the planes' z positions and the planes that follow the
 // first one, into buffers of the leaf layout; the store is left out.
+#include "fuzz_bound.h"
 #include "stk_layout.h"
 
 #include <vector>
@@ -16,7 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t planes = imgio::stkPlanesInFile(layout, tags.planeCount(), size);
     imgio::stkPlanePositions(tags, planes);
     const uint64_t planeBytes = uint64_t{layout.width} * layout.height * bytes;
-    if (planeBytes > 0 && planeBytes <= (4u << 20)) {
+    if (planeBytes > 0 && imgio::stkDataFits(layout, size) &&
+        fuzzbound::accepted(planeBytes * planes, size, uint64_t{layout.height} * planes,
+                            imgio::DataCoding::Plain, planeBytes)) {
         std::vector<uint8_t> plane(static_cast<size_t>(planeBytes));
         std::vector<uint8_t> buffer;
         uint64_t position = layout.firstOffset;

@@ -6,6 +6,7 @@
 #include "file_progress.h"
 #include "fixed_source.h"
 #include "progress.h"
+#include "read_bound.h"
 
 namespace imgio {
 namespace {
@@ -109,6 +110,10 @@ MM_IMAGE_HANDLE picReadFile(const std::string& path) {
     const bool bytes = r.header.byte_format != 0;
     r.planeBytes =
         uint64_t(static_cast<uint32_t>(width)) * static_cast<uint32_t>(height) * (bytes ? 1 : 2);
+    const uint64_t fileBytes = sizeof r.header + fixedio::FileSource(r.file.get()).remaining();
+    if (!plainDataFits(fileBytes, sizeof r.header,
+                       uint64_t(static_cast<uint32_t>(width)) * (bytes ? 1 : 2)))
+        return 0;
     const MM_IMAGE_HANDLE image =
         MM_CreateNDIM(r.sizes, bytes ? MM_8_BIT_GREY : MM_16_BIT_GREY, 256);
     if (!image)

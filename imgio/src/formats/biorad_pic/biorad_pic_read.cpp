@@ -4,6 +4,7 @@
 #include "biorad_pic_format.h"
 #include "fixed_source.h"
 #include "progress.h"
+#include "read_bound.h"
 
 #include "imgio/imgio.h"
 
@@ -110,12 +111,14 @@ MM_IMAGE_HANDLE picReadSlice(const std::string& path, const MM_VECTOR& position)
     ShowProgressPercent(0);
     ShowProgressText("Reading .PIC file");
     const PicGeometry& g = f->geometry;
+    fixedio::FileSource source(f->file.get());
+    if (!plainDataFits(source.remaining(), 0, uint64_t{g.width} * g.bytesPerSample))
+        return 0;
     const MM_IMAGE_HANDLE image = MM_CreateImage(g.width, g.height, picPixelType(g), 256);
     if (!image)
         return 0;
     picApplyHeader(image, path, *f);
     ShowProgressPercent(20);
-    fixedio::FileSource source(f->file.get());
     for (uint32_t i = 0; i < g.planes; ++i) {
         if (picSliceMatches(i, position)) {
             if (!picReadPlane(image, MM_VECTOR{}, g, source)) {

@@ -1,6 +1,8 @@
 // Headers, palette and rows of Windows bitmap files.
 #include "dib_layout.h"
 
+#include "read_bound.h"
+
 #include <cstring>
 
 namespace imgio {
@@ -19,6 +21,10 @@ constexpr size_t kDibFileHeader = 14;
 } // namespace
 
 DibLayout dibParse(const uint8_t* file, size_t size) {
+    return dibParseHead(file, size, size);
+}
+
+DibLayout dibParseHead(const uint8_t* file, size_t headBytes, uint64_t size) {
     DibLayout l;
     if (size < kDibFileHeader) {
         l.refusal = DibRefusal::ShortFileHeader;
@@ -82,7 +88,7 @@ DibLayout dibParse(const uint8_t* file, size_t size) {
         const uint32_t full = 1u << l.bits;
         const uint32_t entries = coloursUsed >= 1 && coloursUsed <= full ? coloursUsed : full;
         const uint32_t entrySize = headerSize == 40 ? 4 : 3;
-        if (paletteAt + uint64_t{entries} * entrySize > size) {
+        if (paletteAt + uint64_t{entries} * entrySize > headBytes) {
             l.refusal = DibRefusal::Corrupt;
             return l;
         }
@@ -93,8 +99,13 @@ DibLayout dibParse(const uint8_t* file, size_t size) {
         }
         paletteAt += uint64_t{entries} * entrySize;
     }
-    if (!l.readPixels)
+    if (!l.readPixels) {
+        // Pixels that are not read still make an image of the declared
+        // size: the file must hold at least its first row after the palette.
+        if (!plainDataFits(size, paletteAt, l.rowBytes))
+            l.refusal = DibRefusal::Corrupt;
         return l;
+    }
     // The pixels follow the palette, or start at the offset field when that
     // lies past the palette inside the file.
     l.pixelOffset = offsetField > paletteAt && offsetField < size ? offsetField : paletteAt;

@@ -40,8 +40,14 @@ struct DibLayout {
 };
 
 // The layout of a file's bytes. A file without "BM" is described but its
-// pixels are not read (readPixels false), whatever its bit count.
+// pixels are not read (readPixels false), whatever its bit count; it must
+// still hold the first row of the pixels it declares.
 DibLayout dibParse(const uint8_t* file, size_t size);
+// The same decisions from the first headBytes bytes of a file of `size`
+// bytes (enough for the headers and palette: 14 + 40 + 1024); the pixel
+// data are judged by the size alone.
+DibLayout dibParseHead(const uint8_t* file, size_t headBytes, uint64_t size);
+constexpr size_t kDibHeadBytes = 14 + 40 + 256 * 4;
 
 // Fills a plane of the layout's width and height (8-bit grey: one byte per
 // pixel, 24-bit colour: blue, green, red), top row first, from the file's

@@ -2,6 +2,7 @@
 #include "fenestra_format.h"
 #include "file_progress.h"
 #include "last_error.h"
+#include "read_bound.h"
 
 #include "imgio/imgio.h"
 #include "tonecompat/tonecompat.h"
@@ -56,8 +57,19 @@ MM_IMAGE_HANDLE fenRead(const std::string& path) {
     case FenRefusal::None:
         break;
     }
-    NextFileProgress();
     const FenPixelCode& code = *fenCodeOf(h.code);
+    const size_t rowBytes = size_t{code.bytesPerPixel} * static_cast<uint32_t>(h.width);
+    const uint32_t rows = static_cast<uint32_t>(h.height);
+    const uint64_t fileBytes = kFenHeaderSize + fixedio::FileSource(file.get()).remaining();
+    const bool fits = h.magic == kFenCodedMagic
+                          ? codedDataFits(uint64_t{rowBytes} * rows, fileBytes - kFenHeaderSize,
+                                          DataCoding::PackBits)
+                          : plainDataFits(fileBytes, kFenHeaderSize, rowBytes);
+    if (!fits) {
+        recordError(Err::FenReadError, path);
+        return 0;
+    }
+    NextFileProgress();
     const MM_IMAGE_HANDLE image = MM_CreateImage(static_cast<uint32_t>(h.width),
                                                  static_cast<uint32_t>(h.height), code.type, 256);
     if (!image) {
@@ -68,8 +80,6 @@ MM_IMAGE_HANDLE fenRead(const std::string& path) {
     MM_CopyDefLUT(image);
     MM_SetName(image, path.c_str());
     fenApplyHeader(image, h, code);
-    const size_t rowBytes = size_t{code.bytesPerPixel} * static_cast<uint32_t>(h.width);
-    const uint32_t rows = static_cast<uint32_t>(h.height);
     const fixedio::LeafLock leaf(image, MM_VECTOR{}, uint64_t{rowBytes} * rows,
                                  MM_UNLOCK_WRITTEN_NOW);
     if (!leaf.data()) {

@@ -2,6 +2,7 @@
 #include "camera_file_io.h"
 #include "mif_vlg_file.h"
 #include "progress.h"
+#include "read_bound.h"
 
 #include "imgio/imgio.h"
 #include "pixel/plane_view.h"
@@ -50,7 +51,7 @@ MM_IMAGE_HANDLE readGreyPlaneFile(const char* path, GreyFormat format) {
         return 0;
     const std::optional<GreyPlaneLayout> layout =
         mif ? parseMifHeader(header, headerSize) : parseVlgHeader(header, headerSize);
-    if (!layout)
+    if (!layout || !plainDataFits(io->size(), layout->offset, layout->width))
         return 0;
     // MIF refuses a file that ends inside its pixels; knowing that from the
     // file's size spares the store an image it would delete at once.

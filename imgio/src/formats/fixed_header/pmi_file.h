@@ -34,6 +34,9 @@ using PmiHeader = std::array<uint8_t, kPmiHeaderSize>;
 PmiHeader buildPmiHeader(int16_t xOrigin, int16_t yOrigin, uint16_t width, uint16_t height,
                          std::string_view fileName);
 
+// True when the file holds at least the plane's first row.
+bool pmiDataFits(const PmiLayout& layout, uint64_t fileBytes);
+
 // The plane's pixels into dst (planeBytes() bytes); what the file does not
 // hold stays 0.
 void readPmiPixels(TifIo& io, const PmiLayout& layout, uint8_t* dst);

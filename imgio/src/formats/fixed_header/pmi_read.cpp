@@ -3,6 +3,7 @@
 #include "file_progress.h"
 #include "pmi_file.h"
 #include "progress.h"
+#include "read_bound.h"
 
 #include "imgio/imgio.h"
 #include "pixel/plane_view.h"
@@ -40,6 +41,10 @@ PmiHeader buildPmiHeader(int16_t xOrigin, int16_t yOrigin, uint16_t width, uint1
     return h;
 }
 
+bool pmiDataFits(const PmiLayout& layout, uint64_t fileBytes) {
+    return plainDataFits(fileBytes, kPmiHeaderSize, uint64_t{layout.width} * 2);
+}
+
 void readPmiPixels(TifIo& io, const PmiLayout& layout, uint8_t* dst) {
     camera::readOrZero(io, kPmiHeaderSize, dst, static_cast<size_t>(layout.planeBytes()));
 }
@@ -65,7 +70,7 @@ MM_IMAGE_HANDLE pmiReadFile(const char* path) {
     if (!io->readExact(0, header, sizeof header))
         return 0;
     const std::optional<PmiLayout> layout = parsePmiHeader(header, sizeof header);
-    if (!layout)
+    if (!layout || !pmiDataFits(*layout, io->size()))
         return 0;
     OwnedImage image(MM_CreateImage(layout->width, layout->height, MM_16_BIT_GREY, 256));
     if (!image.get())

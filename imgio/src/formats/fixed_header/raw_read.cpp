@@ -1,6 +1,7 @@
 // The raw reader's core: the layout record, the pixel types and the read.
 #include "camera_file_io.h"
 #include "raw_file.h"
+#include "read_bound.h"
 
 #include "imgio/imgio.h"
 #include "pixel/plane_view.h"
@@ -46,7 +47,8 @@ MM_IMAGE_HANDLE readRawWithLayout(const char* path, const RawLayout& layout) {
     if (!type || layout.width == 0 || layout.height == 0)
         return 0;
     const std::unique_ptr<TifIo> io = openFileForReading(path);
-    if (!io)
+    if (!io ||
+        !plainDataFits(io->size(), layout.headerLength, uint64_t{layout.width} * type->storedBytes))
         return 0;
     OwnedImage image(MM_CreateImage(layout.width, layout.height, type->type, type->colours));
     if (!image.get())

@@ -3,6 +3,7 @@
 #include "leaf_fill.h"
 #include "owned_image.h"
 #include "progress.h"
+#include "read_bound.h"
 #include "spe_file.h"
 
 #include "imgio/imgio.h"
@@ -81,6 +82,10 @@ MM_IMAGE_HANDLE speReadFile(const std::string& path) {
     if (const Err refusal = parseSpeHeader(header.data(), header.size(), layout);
         refusal != Err::NoErrors) {
         recordError(refusal, path);
+        return 0;
+    }
+    if (!plainDataFits(io->size(), kSpeHeaderSize, layout.rowBytes())) {
+        recordError(Err::SpeReadError, path);
         return 0;
     }
     MM_VECTOR sizes{{layout.width, layout.height, layout.frames, 1, 1, 1, 1, 1, 1, 1}};

@@ -7,6 +7,7 @@
 #include "last_error.h"
 #include "leaf_fill.h"
 #include "progress.h"
+#include "read_bound.h"
 
 #include "imgio/imgio.h"
 
@@ -37,6 +38,32 @@ struct IcsGzCloser {
             gzclose(file);
     }
 };
+
+// Whether the data file that openIcsData opens can hold data of these
+// sizes: plain, its first row; gzip coded, all of the data within deflate's
+// largest ratio. False when neither file opens.
+bool icsDataFits(const std::string& dataPath, const IcsHeader& h, IcsSampleKind kind) {
+    std::FILE* file = std::fopen(dataPath.c_str(), "rb");
+    if (!file)
+        file = std::fopen((dataPath + ".gz").c_str(), "rb");
+    if (!file)
+        return false;
+    unsigned char magic[2] = {};
+    const bool gzip = std::fread(magic, 1, 2, file) == 2 && magic[0] == 0x1F && magic[1] == 0x8B;
+    const bool sized = std::fseek(file, 0, SEEK_END) == 0;
+    const long end = sized ? std::ftell(file) : -1;
+    std::fclose(file);
+    if (end < 0)
+        return false;
+    const uint64_t sampleBytes = icsFileSampleBytes(kind);
+    const uint64_t rowBytes = uint64_t(h.sizeX) * sampleBytes;
+    if (!gzip)
+        return plainDataFits(uint64_t(end), 0, rowBytes);
+    const uint64_t dataBytes =
+        declaredImageBytes(uint64_t(h.sizeX) * sampleBytes, uint64_t(h.sizeY),
+                           uint64_t(h.sizeZ) * uint64_t(h.sizeCh), MM_8_BIT_GREY);
+    return codedDataFits(dataBytes, uint64_t(end), DataCoding::Deflate);
+}
 
 // Reads up to `bytes` into the buffer; what the file does not hold is
 // zero, never left from an earlier plane.
@@ -138,6 +165,8 @@ MM_IMAGE_HANDLE createIcsImage(const std::string& path, IcsHeader& h) {
     const int32_t type = icsPlaneSampleBytes(kind) == 4   ? MM_32_BIT_FLOAT
                          : icsPlaneSampleBytes(kind) == 2 ? MM_16_BIT_GREY
                                                           : MM_8_BIT_GREY;
+    if (!icsDataFits(dataPath->path, h, kind))
+        return 0;
     MM_VECTOR sizes{};
     for (auto& s : sizes.Position)
         s = 1;

@@ -1,11 +1,15 @@
 #include "jpeg_codec.h"
 
+#include "read_bound.h"
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
+// The message codes, warnings among them.
+#include <jerror.h>
 
 namespace imgio {
 namespace {
@@ -25,6 +29,31 @@ struct JpegErrorTrap {
     std::longjmp(trap->jump, 1);
 }
 
+// Warnings that say the pixel data are broken (cut short, a bad code, a
+// marker where data belong): the picture would come out partly invented,
+// so they end the decode as errors do. Others (an unknown JFIF revision or
+// Adobe transform) leave the pixels sound and are let pass.
+bool jpegWarningMeansCorruptData(int code) {
+    switch (code) {
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_EXTRANEOUS_DATA:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_JPEG_EOF:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void jpegEmitMessage(j_common_ptr cinfo, int level) {
+    if (level < 0 && jpegWarningMeansCorruptData(cinfo->err->msg_code))
+        jpegErrorExit(cinfo);
+}
+
 // Everything a decode touches after the jump is armed lives here, outside
 // the jumping frame, so no local changes between setjmp and longjmp.
 struct JpegDecodeJob {
@@ -32,6 +61,7 @@ struct JpegDecodeJob {
     JpegErrorTrap trap;
     std::FILE* file;
     const JpegSink* sink;
+    uint64_t fileBytes;
     uint8_t* base;
     size_t stride;
 };
@@ -53,6 +83,19 @@ bool jpegDecodeFrame(JpegDecodeJob* job) {
     jpeg_calc_output_dimensions(&job->cinfo);
     if (job->cinfo.output_width == 0 || job->cinfo.output_height == 0)
         return false;
+    // A frame header of a few bytes can claim more picture than the entropy
+    // coded data after it could ever give.
+    const uint64_t pictureBytes = uint64_t{job->cinfo.output_width} * job->cinfo.output_height *
+                                  unsigned(job->cinfo.output_components);
+    if (!codedDataFits(pictureBytes, job->fileBytes,
+                       job->cinfo.arith_code ? DataCoding::JpegArithmetic
+                                             : DataCoding::JpegHuffman)) {
+        std::snprintf(job->trap.message->text, sizeof job->trap.message->text,
+                      "Picture of %u x %u is more than the file's %llu bytes can hold",
+                      job->cinfo.output_width, job->cinfo.output_height,
+                      static_cast<unsigned long long>(job->fileBytes));
+        return false;
+    }
     job->base = job->sink->begin(job->sink->self, job->cinfo.output_width, job->cinfo.output_height,
                                  job->cinfo.output_components, &job->stride);
     if (!job->base)
@@ -100,6 +143,16 @@ bool jpegEncodeFrame(JpegEncodeJob* job) {
     return true;
 }
 
+// Bytes from the stream's position to its end; the position is kept.
+uint64_t bytesToEnd(std::FILE* file) {
+    const long at = std::ftell(file);
+    if (at < 0 || std::fseek(file, 0, SEEK_END) != 0)
+        return 0;
+    const long end = std::ftell(file);
+    std::fseek(file, at, SEEK_SET);
+    return end > at ? static_cast<uint64_t>(end - at) : 0;
+}
+
 } // namespace
 
 bool jpegDecodeStream(std::FILE* file, const JpegSink& sink, JpegMessage& message) {
@@ -109,8 +162,10 @@ bool jpegDecodeStream(std::FILE* file, const JpegSink& sink, JpegMessage& messag
         return false;
     job->cinfo.err = jpeg_std_error(&job->trap.manager);
     job->trap.manager.error_exit = jpegErrorExit;
+    job->trap.manager.emit_message = jpegEmitMessage;
     job->trap.message = &message;
     job->file = file;
+    job->fileBytes = bytesToEnd(file);
     job->sink = &sink;
     const bool ok = jpegDecodeFrame(job);
     jpeg_destroy_decompress(&job->cinfo);

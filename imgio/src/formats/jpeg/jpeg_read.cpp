@@ -54,7 +54,7 @@ uint8_t* jpegReadBegin(void* self, uint32_t width, uint32_t height, int componen
         type = MM_24_BIT_COLOUR;
     else
         return nullptr;
-    // A header may claim 65500 x 65500 pixels in a few hundred bytes: planes
+    // The decoder has held the picture to what its file can hold; planes
     // the store cannot address are refused before an image exists.
     if (uint64_t{width} * height * unsigned(components) > 0x7FFFFFFF)
         return nullptr;

@@ -2,6 +2,8 @@
 // its channel colours and names, scan information and time stamps.
 #include "lsm_layout.h"
 
+#include "read_bound.h"
+
 #include "imagestore/imagestore.h"
 
 #include <algorithm>
@@ -286,6 +288,22 @@ void lsmReadLzwPlane(TifIo& io, uint32_t offset, uint32_t byteCount, uint32_t wi
     lsmDecodeLzw(scratch.data(), got, bitLimit, leaf, planeBytes);
     if (undoDifferencing)
         lsmUndoDifferencing(leaf, width, height, sampleBytes);
+}
+
+bool lsmDataFits(TifIo& io, const LsmDirectory& first, uint64_t rowBytes, uint64_t planeBytes,
+                 uint64_t imageBytes) {
+    const uint64_t fileBytes = io.size();
+    const std::vector<uint32_t> offsets = lsmTagValues(io, first, kLsmStripOffsetsTag, 1);
+    if (offsets.empty())
+        return false;
+    if (lsmTagValue(io, first, kLsmCompressionTag, 1) == 1)
+        return plainDataFits(fileBytes, offsets[0], rowBytes);
+    const std::vector<uint32_t> counts = lsmTagValues(io, first, kLsmStripByteCountsTag, 1);
+    const uint64_t coded = counts.empty() || offsets[0] >= fileBytes
+                               ? 0
+                               : std::min<uint64_t>(counts[0], fileBytes - offsets[0]);
+    return codedDataFits(planeBytes, coded, DataCoding::Lzw) &&
+           codedDataFits(imageBytes, fileBytes, DataCoding::Lzw);
 }
 
 } // namespace imgio

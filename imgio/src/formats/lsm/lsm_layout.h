@@ -17,6 +17,10 @@ namespace imgio {
 constexpr uint16_t kLsmInfoTag = 34412;
 constexpr size_t kLsmInfoSize = 512;
 constexpr uint32_t kLsmMaxChannels = 8;
+constexpr uint16_t kLsmSubfileTypeTag = 254;
+constexpr uint16_t kLsmCompressionTag = 259;
+constexpr uint16_t kLsmStripOffsetsTag = 273;
+constexpr uint16_t kLsmStripByteCountsTag = 279;
 constexpr uint32_t kLsmMaxLineScanChannels = 3;
 
 struct LsmDirectory {
@@ -71,6 +75,13 @@ struct LsmSamples {
     double mapMax = 0;
 };
 LsmSamples lsmSampleLayout(uint32_t bitsPerSample, int32_t dataType);
+
+// True when the file can hold an image of imageBytes whose planes take
+// planeBytes and rows rowBytes: the first directory's first strip holds the
+// first row (plain data) or, LZW coded, the first plane within the codec's
+// largest ratio, and the whole file every plane.
+bool lsmDataFits(TifIo& io, const LsmDirectory& first, uint64_t rowBytes, uint64_t planeBytes,
+                 uint64_t imageBytes);
 
 // One channel plane of a directory into a leaf of planeBytes bytes:
 // plain (`lzw` false) or as one whole LZW strip with the differencing

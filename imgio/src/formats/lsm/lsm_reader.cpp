@@ -8,6 +8,7 @@
 #include "last_error.h"
 #include "lsm_layout.h"
 #include "progress.h"
+#include "read_bound.h"
 #include "save_services.h"
 
 #include <algorithm>
@@ -16,11 +17,6 @@
 
 namespace imgio {
 namespace {
-
-constexpr uint16_t kLsmSubfileTypeTag = 254;
-constexpr uint16_t kLsmCompressionTag = 259;
-constexpr uint16_t kLsmStripOffsetsTag = 273;
-constexpr uint16_t kLsmStripByteCountsTag = 279;
 
 class LsmRead {
 public:
@@ -95,6 +91,9 @@ private:
         if (planeBytes_ > UINT32_MAX)
             return false;
         boundSizesByFile();
+        if (!lsmDataFits(*io_, dirs_[0], uint64_t(info_.sizeX) * samples_.bytes, planeBytes_,
+                         declaredImageBytes(sizes_, samples_.pixelType)))
+            return false;
         fileProgress().FileIndex += 1;
         fileProgress().ImagesPerFile =
             static_cast<int32_t>(sizes_.Position[3] * sizes_.Position[4]);

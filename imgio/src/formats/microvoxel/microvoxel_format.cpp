@@ -1,6 +1,8 @@
 // Micro Voxel headers and colour tables.
 #include "microvoxel_format.h"
 
+#include "read_bound.h"
+
 #include "fixed_source.h"
 
 namespace imgio {
@@ -22,6 +24,12 @@ MvxHeader mvxParseHeader(const uint8_t* b) {
     h.axis = b[176];
     h.units = fixedio::getText(b, 177, kMvxHeaderSize - 177);
     return h;
+}
+
+bool mvxDataFits(const MvxHeader& h, uint64_t fileBytes) {
+    const uint64_t dataStart = kMvxHeaderSize + (h.hasColourTable ? kMvxColourTableSize : 0);
+    return h.width > 0 &&
+           plainDataFits(fileBytes, dataStart, uint64_t(h.width) * h.bytesPerPixel());
 }
 
 void mvxLutFromTable(const uint8_t* table, RGBQUAD* lut) {

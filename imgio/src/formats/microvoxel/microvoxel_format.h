@@ -38,6 +38,10 @@ struct MvxHeader {
 
 MvxHeader mvxParseHeader(const uint8_t* bytes);
 
+// True when a file of fileBytes holds the first row of the header's first
+// frame, after the colour table when there is one.
+bool mvxDataFits(const MvxHeader& h, uint64_t fileBytes);
+
 // The LUT of a colour table (entry i: red[i], green[i], blue[i]).
 void mvxLutFromTable(const uint8_t* table, RGBQUAD* lut);
 

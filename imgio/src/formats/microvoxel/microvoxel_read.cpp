@@ -44,6 +44,10 @@ std::optional<MvxOpenFile> mvxOpen(const std::string& path) {
         recordError(Err::MvxReadError, path);
         return std::nullopt;
     }
+    if (!mvxDataFits(f.header, kMvxHeaderSize + fixedio::FileSource(f.file.get()).remaining())) {
+        recordError(Err::MvxReadError, path);
+        return std::nullopt;
+    }
     return f;
 }
 

@@ -1,6 +1,8 @@
 // The private tags of MetaMorph stacks and the reading of their planes.
 #include "stk_layout.h"
 
+#include "read_bound.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -181,6 +183,11 @@ StkPlaneLayout stkPlaneLayout(const TifDirectory& dir, uint32_t bytesPerPixel, b
         l.fileBytesPerPlane += dir.stripByteCounts[s];
     l.firstOffset = dir.stripOffsets.empty() ? 0 : dir.stripOffsets[0];
     return l;
+}
+
+bool stkDataFits(const StkPlaneLayout& layout, uint64_t fileSize) {
+    return plainDataFits(fileSize, layout.firstOffset,
+                         uint64_t{layout.width} * layout.bytesPerPixel);
 }
 
 uint32_t stkPlanesInFile(const StkPlaneLayout& layout, uint32_t count, uint64_t fileSize) {

@@ -83,6 +83,8 @@ struct StkPlaneLayout {
 
 // The layout of the directory's planes for a leaf of bytesPerPixel bytes.
 StkPlaneLayout stkPlaneLayout(const TifDirectory& dir, uint32_t bytesPerPixel, bool reverseColour);
+// True when the file of fileSize bytes holds the first plane's first row.
+bool stkDataFits(const StkPlaneLayout& layout, uint64_t fileSize);
 
 // The planes whose strips begin inside the file, at most `count` and at
 // least 1.

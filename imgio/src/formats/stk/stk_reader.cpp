@@ -66,6 +66,8 @@ public:
             return 0;
         }
         const StkPlaneLayout layout = stkPlaneLayout(dir, bytesPerPixel, type == MM_24_BIT_COLOUR);
+        if (!stkDataFits(layout, TIFFileSize(h)))
+            return 0;
         // Planes past the end of the file are not made.
         const uint32_t planes = stkPlanesInFile(layout, tags.planeCount(), TIFFileSize(h));
         if (!fileProgress().ProgressSuppressed)

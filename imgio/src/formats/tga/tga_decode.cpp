@@ -1,6 +1,8 @@
 // Targa headers, colour maps, run-length packets and row order.
 #include "tga_decode.h"
 
+#include "read_bound.h"
+
 #include <vector>
 
 namespace imgio {
@@ -123,9 +125,14 @@ TgaLayout tgaParse(const uint8_t* file, size_t size) {
         return l;
     if (l.mapType != 0 && l.mapLength != 0 && !tgaDepthKnown(l.mapEntryBits))
         return l;
-    if (kTgaHeader + l.idLength + tgaMapBytes(l) > size)
+    const uint64_t dataStart = kTgaHeader + l.idLength + tgaMapBytes(l);
+    if (dataStart > size)
         return l;
-    if (uint64_t{l.width} * l.height > uint64_t{size} * 128)
+    const bool fits =
+        t >= 9 ? codedDataFits(declaredImageBytes(l.imageWidth(), l.height, 1, MM_24_BIT_COLOUR),
+                               size - dataStart, DataCoding::TargaRunLength)
+               : plainDataFits(size, dataStart, uint64_t{l.width} * ((l.depth + 7u) / 8));
+    if (!fits)
         return l;
     l.valid = l.width != 0 && l.height != 0;
     return l;

@@ -28,7 +28,8 @@ struct TgaLayout {
 // The header of a file's bytes; valid false for a file shorter than 26
 // bytes, an image type other than 1-3 and 9-11, a pixel or colour-map entry
 // depth other than 8, 15, 16, 24 or 32, a colour map beyond the file, or an
-// image larger than the file could describe (more than 128 pixels per byte).
+// image larger than the file can hold (plain data: its first row beyond the
+// file; run-length data: more than the packets' largest ratio).
 TgaLayout tgaParse(const uint8_t* file, size_t size);
 
 // Decodes into a zeroed plane of imageWidth() x height pixels of blue,

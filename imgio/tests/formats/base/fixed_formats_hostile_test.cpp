@@ -167,13 +167,17 @@ TEST_F(HostileFiles, CodedRowsNeverWriteOutsideTheirRowOrPlane) {
 }
 
 TEST_F(HostileFiles, LargeDeclaredSizesAndEndlessNoteChains) {
-    // 65536 columns of one row in a file without pixels: an image of zeros.
+    // 65536 columns of one row in a file without pixels: refused, it holds
+    // none of its row; with the row, an image.
     const std::string wide =
         fixture("fen", "wide.img", {"x1=-32768", "x2=32767", "y2=0", "cut=1024"});
-    const MM_IMAGE_HANDLE image = ReadFEN(wide.c_str());
+    EXPECT_EQ(ReadFEN(wide.c_str()), 0u);
+    EXPECT_EQ(FM_GetLastError(), 0x202);
+    const std::string whole = fixture("fen", "wide_row.img", {"x1=-32768", "x2=32767", "y2=0"});
+    const MM_IMAGE_HANDLE image = ReadFEN(whole.c_str());
     ASSERT_NE(image, 0u) << imgio::lastErrorText();
     EXPECT_EQ(MM_GetWidth(image), 65536u);
-    EXPECT_EQ(leaf(image), std::string(65536, '\0'));
+    EXPECT_EQ(leaf(image), patternBytes(65536));
 
     // Every note says another follows; the file ends the chain.
     const std::string endless =

@@ -75,7 +75,8 @@ TEST_F(GreyPlaneFiles, VisilogFilesByMagicWithTheDefaultEntryZero) {
     const GreyCase cases[] = {
         {"plain", R"({"format":"vlg","width":33,"height":17})", true},
         {"pixels cut", R"({"format":"vlg","width":33,"height":17,"cut":300})", true},
-        {"header only", R"({"format":"vlg","width":3,"height":3,"cut":76})", true},
+        {"header only", R"({"format":"vlg","width":3,"height":3,"cut":76})", false},
+        {"first row only", R"({"format":"vlg","width":3,"height":3,"cut":79})", true},
         {"other magic", R"({"format":"vlg","width":3,"height":3,"magic":26930})", false},
         {"magic swapped", R"({"format":"vlg","width":3,"height":3,"magic":825819136})", false},
         {"header cut", R"({"format":"vlg","width":3,"height":3,"cut":75})", false},

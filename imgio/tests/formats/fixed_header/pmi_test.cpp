@@ -79,7 +79,9 @@ TEST_F(PmiFiles, ReadsTheTableAndRefusesHostileHeaders) {
         {"one row", R"({"format":"pmi","width":300,"height":1})", true},
         {"widest", R"({"format":"pmi","width":32767,"height":1})", true},
         {"pixels cut", R"({"format":"pmi","width":7,"height":5,"cut":190})", true},
-        {"no pixels", R"({"format":"pmi","width":7,"height":5,"cut":172})", true},
+        // Not even the first row: the file holds none of the image it claims.
+        {"no pixels", R"({"format":"pmi","width":7,"height":5,"cut":172})", false},
+        {"first row only", R"({"format":"pmi","width":7,"height":5,"cut":186})", true},
         {"magic PMIS and 0", R"({"format":"pmi","width":7,"height":5,"fifth_byte":0})", false},
         {"magic after PMIS", R"({"format":"pmi","width":7,"height":5,"magic":"PMIT"})", false},
         {"lower case magic", R"({"format":"pmi","width":7,"height":5,"magic":"pmis"})", false},

@@ -190,7 +190,8 @@ TEST_F(SpeFiles, HostileFilesGiveTheirCodeAndNoImage) {
     } cases[] = {
         {"pixels cut", "{" + plain + R"(,"frames":3,"cut":4200})", 0},
         {"frames beyond the file", "{" + plain + R"(,"frames":4,"stored_frames":2})", 0},
-        {"header only", "{" + plain + R"(,"frames":2,"cut":4100})", 0},
+        {"header only", "{" + plain + R"(,"frames":2,"cut":4100})", 0x702},
+        {"first row only", "{" + plain + R"(,"frames":2,"cut":4112})", 0},
         {"header cut", "{" + plain + R"(,"frames":1,"cut":4099})", 0x702},
         {"empty", "{" + plain + R"(,"frames":1,"cut":0})", 0x702},
         {"data type 5", R"({"format":"spe","width":6,"height":5,"frames":1,"type":5})", 0x704},
@@ -200,9 +201,11 @@ TEST_F(SpeFiles, HostileFilesGiveTheirCodeAndNoImage) {
         {"no frames", "{" + plain + R"(,"frames":0})", 0x702},
         {"2^31 frames", "{" + plain + R"(,"frames":-2147483648,"stored_frames":1})", 0x702},
         {"2^31 - 1 frames", "{" + plain + R"(,"frames":2147483647,"stored_frames":1})", 0x705},
+        // 16 GiB declared by a file that holds no row of it: refused before
+        // the store is asked.
         {"65535 x 65535 float",
          R"({"format":"spe","width":65535,"height":65535,"frames":1,"type":0,"stored_frames":0})",
-         0x705},
+         0x702},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -320,7 +320,8 @@ TEST_F(JpegTest, HugeClaimedSizesAreRefusedBeforeAnImageExists) {
     writeFile(huge, bytes);
     EXPECT_EQ(ReadJPEG(huge.string().c_str()), 0u);
     EXPECT_EQ(imgio::lastErrorCode(), 0xC02);
-    EXPECT_EQ(imgio::lastErrorText(), "");
+    EXPECT_EQ(imgio::lastErrorText(), "Picture of 65000 x 65000 is more than the file's " +
+                                          std::to_string(bytes.size()) + " bytes can hold");
     EXPECT_EQ(MM_NameToHandle(huge.string().c_str()), 0u);
 }
 
@@ -348,7 +349,8 @@ uint8_t* refuseAndRecord(void* self, uint32_t width, uint32_t height, int, size_
 TEST(JpegCodecTest, APictureTheSinkRefusesTakesNoMemoryOfTheDecoder) {
     // A progressive file whose frame claims 65000 x 65000 colour pixels:
     // its coefficients alone would take 24 GiB. The decode runs in a child
-    // whose address space may grow by 256 MiB only.
+    // whose address space may grow by 256 MiB only; the picture is refused
+    // as more than its file can hold before the sink is even asked.
     std::string bytes = readFile(testData("jpeg/jpeg-decoder/mozilla/jpg-progressive.jpg"));
     const size_t sof = bytes.find("\xFF\xC2");
     ASSERT_NE(sof, std::string::npos);
@@ -366,7 +368,7 @@ TEST(JpegCodecTest, APictureTheSinkRefusesTakesNoMemoryOfTheDecoder) {
             setrlimit(RLIMIT_AS, &small) == 0 && file &&
             imgio::jpegDecodeStream(file, imgio::JpegSink{refuseAndRecord, &offered}, message);
         const bool refused =
-            !decoded && offered.width == 65000 && offered.height == 65000 && message.text[0] == 0;
+            !decoded && offered.width == 0 && offered.height == 0 && message.text[0] != 0;
         _exit(refused ? 0 : 1);
     }
     int status = 0;

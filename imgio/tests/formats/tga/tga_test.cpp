@@ -319,7 +319,9 @@ TEST_F(TgaRead, CutFilesGiveAClearResult) {
         const std::string part = whole.substr(0, cut);
         const MM_IMAGE_HANDLE image =
             ReadTGA(write("cut.tga", std::vector<uint8_t>(part.begin(), part.end())).c_str());
-        if (cut < 18 + 768) {
+        // Up to the colour map's end and one coded byte after it, the file
+        // holds too little to make a 200 x 32 picture of run-length packets.
+        if (cut <= 18 + 768 + 1) {
             EXPECT_EQ(image, 0u) << cut;
         } else {
             ASSERT_NE(image, 0u) << cut;
