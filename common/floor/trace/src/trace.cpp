@@ -124,15 +124,16 @@ void Facility::closeLog() {
 int16_t Facility::fatalErrorBox(const char* text) {
     trace(">>> %s\n", text);
     writeLog(nullptr);
-    int16_t answer = fatalBox() ? fatalBox()(kFatalText)
+    const char* boxText = boxText_ ? boxText_ : kFatalText;
+    int16_t answer = fatalBox() ? fatalBox()(boxText)
                                 : static_cast<int16_t>(platform::ShowMessageBox(
-                                      kFatalText, "", MB_ABORTRETRYIGNORE | MB_ICONSTOP));
+                                      boxText, "", MB_ABORTRETRYIGNORE | MB_ICONSTOP));
     if (answer == kRetry || answer == kIgnore)
         return answer;
     std::_Exit(1);
 }
 
-void Facility::assertionFailed(const char* condition, const char* unit, int line,
+bool Facility::assertionFailed(const char* condition, const char* unit, int line,
                                const std::function<bool()>& holds) {
     char text[512];
     std::snprintf(text, sizeof text, "Assertion failed: %s in %s line %d", condition, unit, line);
@@ -140,14 +141,17 @@ void Facility::assertionFailed(const char* condition, const char* unit, int line
         MessageBoxHook box = *box_;
         int16_t answer = box ? box(text) : kAbort;
         if (answer == kIgnore)
-            return;
+            return false;
         if (answer != kRetry)
             std::abort();
         debugOutput(std::string(text) + "\n");
-        if (debuggerAttached())
+        const bool debugger = debuggerAttached();
+        if (debugger)
             raise(SIGTRAP);
+        else if (retry_ == RetryWithoutDebugger::ActAsIgnore)
+            return false;
         if (holds())
-            return;
+            return true;
     }
 }
 

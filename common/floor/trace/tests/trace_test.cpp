@@ -139,6 +139,38 @@ TEST_F(TraceTest, AssertionAnswersIgnoreAndRetry) {
     EXPECT_EQ(boxCalls, 0);
 }
 
+// A facility made with its own first level, box text and Retry choice:
+// Retry without a debugger goes on as Ignore and reports the condition as
+// not holding, and the box shows the facility's text.
+TEST_F(TraceTest, RetryActsAsIgnoreWithoutADebuggerWhenChosen) {
+    int32_t level = 1;
+    TraceHook hook = captureHook;
+    MessageBoxHook box = [](const char* text) -> int16_t {
+        ++boxCalls;
+        lastBoxText = text;
+        return trace::kRetry;
+    };
+    trace::Facility f("OWN.LOG", &level, &hook, &box, "own box text",
+                      trace::RetryWithoutDebugger::ActAsIgnore);
+    int tries = 0;
+    EXPECT_FALSE(f.assertionFailed("tries > 0", "unit", 7, [&] { return ++tries > 0; }));
+    EXPECT_EQ(boxCalls, 1);
+    EXPECT_EQ(tries, 0);
+    EXPECT_EQ(lastBoxText, "Assertion failed: tries > 0 in unit line 7");
+    EXPECT_NE(debug_.find("Assertion failed: tries > 0 in unit line 7\n"), std::string::npos);
+    box = [](const char*) -> int16_t { return trace::kIgnore; };
+    EXPECT_FALSE(f.assertionFailed("x", "unit", 8, [] { return true; }));
+
+    std::string shown;
+    trace::setFatalBox([&](const std::string& text) -> int16_t {
+        shown = text;
+        return trace::kIgnore;
+    });
+    EXPECT_EQ(f.fatalErrorBox("boom"), trace::kIgnore);
+    EXPECT_EQ(shown, "own box text");
+    trace::setFatalBox(nullptr);
+}
+
 TEST_F(TraceTest, OtherAnswerAborts) {
     g_pfnMessageBox = [](const char*) -> int16_t { return 0; };
     EXPECT_DEATH(TRACE_ASSERT(testlib::traceFacility(), false), "");
