@@ -1,0 +1,135 @@
+// The object's IDispatch side: one table of IImageOp's members with their
+// dispatch identifiers and argument types, each calling the member of the
+// interface, so that a late-bound client reaches the same code.
+#include "image_op.h"
+
+namespace liveops {
+
+namespace {
+
+using comlite::DispatchMember;
+using comlite::DispatchParam;
+using comlite::MemberKind;
+
+bool Missing(const VARIANT& v) {
+    return v.vt == VT_ERROR && v.scode == DISP_E_PARAMNOTFOUND;
+}
+
+LONG OptionalLong(const VARIANT& v) {
+    return Missing(v) ? 0 : v.lVal;
+}
+
+// An [out] long the caller passes by reference; null for anything else.
+LONG* LongReference(const VARIANT& v) {
+    return v.vt == (VT_I4 | VT_BYREF) ? v.plVal : nullptr;
+}
+
+DispatchParam Long(const char* name, bool optional = false) {
+    return {name, VT_I4, optional};
+}
+
+std::vector<DispatchMember> Members(TImageOpImpl& o) {
+    return {
+        {kDispidDataFile, "DataFile", MemberKind::PropertyGet, {},
+         [&o](VARIANT*, VARIANT* result) {
+             BSTR path = nullptr;
+             HRESULT hr = o.get_DataFile(&path);
+             result->vt = VT_BSTR;
+             result->bstrVal = path;
+             return hr;
+         }},
+        {kDispidDataFile, "DataFile", MemberKind::PropertyPut, {{"path", VT_BSTR}},
+         [&o](VARIANT* args, VARIANT*) { return o.put_DataFile(args[0].bstrVal); }},
+        {kDispidImage, "Image", MemberKind::PropertyGet, {},
+         [&o](VARIANT*, VARIANT* result) {
+             ZQ_ImageHandle image = 0;
+             HRESULT hr = o.get_Image(&image);
+             result->vt = VT_UI4;
+             result->ulVal = image;
+             return hr;
+         }},
+        {kDispidImage, "Image", MemberKind::PropertyPut, {{"hImage", VT_UI4}},
+         [&o](VARIANT* args, VARIANT*) { return o.put_Image(args[0].ulVal); }},
+        {kDispidImageIndex, "ImageIndex", MemberKind::PropertyGet, {},
+         [&o](VARIANT*, VARIANT* result) {
+             LONG index = 0;
+             HRESULT hr = o.get_ImageIndex(&index);
+             result->vt = VT_I4;
+             result->lVal = index;
+             return hr;
+         }},
+        {kDispidImageIndex, "ImageIndex", MemberKind::PropertyPut, {Long("index")},
+         [&o](VARIANT* args, VARIANT*) { return o.put_ImageIndex(args[0].lVal); }},
+        {kDispidSetRoi, "SetRoi", MemberKind::Method,
+         {Long("left"), Long("top"), Long("right"), Long("bottom")},
+         [&o](VARIANT* args, VARIANT*) {
+             return o.SetRoi(args[0].lVal, args[1].lVal, args[2].lVal, args[3].lVal);
+         }},
+        {kDispidGetRoi, "GetRoi", MemberKind::Method,
+         {{"left"}, {"top"}, {"right"}, {"bottom"}},
+         [&o](VARIANT* args, VARIANT*) {
+             return o.GetRoi(LongReference(args[0]), LongReference(args[1]),
+                             LongReference(args[2]), LongReference(args[3]));
+         }},
+        {kDispidApplyOp, "ApplyOp", MemberKind::Method,
+         {{"sbOp", VT_BSTR},
+          {"ArrayOfParameters"},
+          {"ArrayOfImageHandles"},
+          {"ArrayOfLongIndices"},
+          Long("left", true),
+          Long("top", true),
+          Long("right", true),
+          Long("bottom", true)},
+         [&o](VARIANT* args, VARIANT*) {
+             return o.ApplyOp(args[0].bstrVal, args[1], args[2], args[3], OptionalLong(args[4]),
+                              OptionalLong(args[5]), OptionalLong(args[6]),
+                              OptionalLong(args[7]));
+         }},
+        {kDispidBlt, "Blt", MemberKind::Method,
+         {{"pIDirectDrawSurface", VT_UNKNOWN},
+          Long("left", true),
+          Long("top", true),
+          Long("right", true),
+          Long("bottom", true),
+          {"bUpdate", VT_BOOL, true}},
+         [&o](VARIANT* args, VARIANT*) {
+             return o.Blt(args[0].punkVal, OptionalLong(args[1]), OptionalLong(args[2]),
+                          OptionalLong(args[3]), OptionalLong(args[4]),
+                          Missing(args[5]) ? VARIANT_FALSE : args[5].boolVal);
+         }},
+    };
+}
+
+} // namespace
+
+HRESULT TImageOpImpl::GetTypeInfoCount(UINT* count) {
+    if (!count)
+        return E_POINTER;
+    *count = 0;
+    return S_OK;
+}
+
+HRESULT TImageOpImpl::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
+    if (info)
+        *info = nullptr;
+    return E_NOTIMPL;
+}
+
+HRESULT TImageOpImpl::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
+    return comlite::Guard([&] {
+        if (!dispatch_)
+            dispatch_ = std::make_unique<comlite::DispatchTable>(Members(*this));
+        return dispatch_->GetIDsOfNames(names, count, ids);
+    });
+}
+
+HRESULT TImageOpImpl::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params,
+                             VARIANT* result, EXCEPINFO* excep, UINT* argErr) {
+    return comlite::Guard([&] {
+        if (!dispatch_)
+            dispatch_ = std::make_unique<comlite::DispatchTable>(Members(*this));
+        return dispatch_->Invoke(id, flags, params, result, excep, argErr);
+    });
+}
+
+} // namespace liveops
