@@ -60,7 +60,8 @@ HRESULT TImageOpImpl::DispatchOp(const std::string& op, const OpArguments& a, co
         c.form = form;
         c.images.assign(a.images.begin(), a.images.begin() + std::ptrdiff_t(images));
         c.indices.assign(a.indices.begin(), a.indices.begin() + std::ptrdiff_t(images));
-        c.parameters.assign(a.parameters.begin(), a.parameters.begin() + std::ptrdiff_t(parameters));
+        c.parameters.assign(a.parameters.begin(),
+                            a.parameters.begin() + std::ptrdiff_t(parameters));
         c.region = r;
         return c;
     };
@@ -115,8 +116,8 @@ HRESULT TImageOpImpl::DispatchOp(const std::string& op, const OpArguments& a, co
             }
             return S_OK;
         }
-        LIVEOPS_TRACE_ERROR(
-            "%s weightedMergeRGB requires 1 or more source images & 3n+1 params\n", kApplyOp);
+        LIVEOPS_TRACE_ERROR("%s weightedMergeRGB requires 1 or more source images & 3n+1 params\n",
+                            kApplyOp);
         return E_INVALIDARG;
     }
     if (op == "subtract") {

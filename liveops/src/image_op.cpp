@@ -9,7 +9,6 @@
 #include "image_op.h"
 #include "liveops_trace.h"
 #include "pixel_access.h"
-#include "platform/codepage.h"
 #include "platform/ini/profile.h"
 
 namespace liveops {
@@ -51,8 +50,7 @@ HRESULT TImageOpImpl::Member(const char* name, const std::function<HRESULT()>& b
 HRESULT TImageOpImpl::get_DataFile(BSTR* psbFile) {
     return Member("TImageOpImpl::get_DataFile()", [&]() -> HRESULT {
         LIVEOPS_ASSERT_OR_POINTER(psbFile);
-        std::string value = platform::Cp1252ToUtf8(
-            platform::GetProfileString(kSection, kDataFileKey, "", kProfile));
+        std::string value = platform::GetProfileString(kSection, kDataFileKey, "", kProfile);
         if (value.size() > kDataFileLength)
             value.resize(kDataFileLength);
         BSTR text = SysAllocStringFromUtf8(value.data(), UINT(value.size()));
@@ -71,8 +69,7 @@ HRESULT TImageOpImpl::put_DataFile(BSTR path) {
         }
         std::string utf8(SysStringToUtf8(path, nullptr, 0), '\0');
         SysStringToUtf8(path, utf8.data(), UINT(utf8.size() + 1));
-        if (!platform::WriteProfileString(kSection, kDataFileKey, platform::Utf8ToCp1252(utf8),
-                                          kProfile)) {
+        if (!platform::WriteProfileString(kSection, kDataFileKey, utf8, kProfile)) {
             LIVEOPS_TRACE_ERROR("TImageOpImpl::set_DataFile() WriteProfileString failed '%s'\n",
                                 std::strerror(errno));
             return E_FAIL;
@@ -95,8 +92,8 @@ HRESULT TImageOpImpl::put_Image(ZQ_ImageHandle image) {
             LIVEOPS_TRACE_ERROR("TImageOpImpl::set_Image() Invalid image\n");
             return E_INVALIDARG;
         }
-        m_rect = image == 0 ? Rect{}
-                            : Rect{0, 0, LONG(MM_GetWidth(image)), LONG(MM_GetHeight(image))};
+        m_rect =
+            image == 0 ? Rect{} : Rect{0, 0, LONG(MM_GetWidth(image)), LONG(MM_GetHeight(image))};
         m_lIndex = 0;
         m_hImage = image;
         return S_OK;

@@ -30,7 +30,10 @@ DispatchParam Long(const char* name, bool optional = false) {
 
 std::vector<DispatchMember> Members(TImageOpImpl& o) {
     return {
-        {kDispidDataFile, "DataFile", MemberKind::PropertyGet, {},
+        {kDispidDataFile,
+         "DataFile",
+         MemberKind::PropertyGet,
+         {},
          [&o](VARIANT*, VARIANT* result) {
              BSTR path = nullptr;
              HRESULT hr = o.get_DataFile(&path);
@@ -38,9 +41,15 @@ std::vector<DispatchMember> Members(TImageOpImpl& o) {
              result->bstrVal = path;
              return hr;
          }},
-        {kDispidDataFile, "DataFile", MemberKind::PropertyPut, {{"path", VT_BSTR}},
+        {kDispidDataFile,
+         "DataFile",
+         MemberKind::PropertyPut,
+         {{"path", VT_BSTR}},
          [&o](VARIANT* args, VARIANT*) { return o.put_DataFile(args[0].bstrVal); }},
-        {kDispidImage, "Image", MemberKind::PropertyGet, {},
+        {kDispidImage,
+         "Image",
+         MemberKind::PropertyGet,
+         {},
          [&o](VARIANT*, VARIANT* result) {
              ZQ_ImageHandle image = 0;
              HRESULT hr = o.get_Image(&image);
@@ -48,9 +57,15 @@ std::vector<DispatchMember> Members(TImageOpImpl& o) {
              result->ulVal = image;
              return hr;
          }},
-        {kDispidImage, "Image", MemberKind::PropertyPut, {{"hImage", VT_UI4}},
+        {kDispidImage,
+         "Image",
+         MemberKind::PropertyPut,
+         {{"hImage", VT_UI4}},
          [&o](VARIANT* args, VARIANT*) { return o.put_Image(args[0].ulVal); }},
-        {kDispidImageIndex, "ImageIndex", MemberKind::PropertyGet, {},
+        {kDispidImageIndex,
+         "ImageIndex",
+         MemberKind::PropertyGet,
+         {},
          [&o](VARIANT*, VARIANT* result) {
              LONG index = 0;
              HRESULT hr = o.get_ImageIndex(&index);
@@ -58,20 +73,29 @@ std::vector<DispatchMember> Members(TImageOpImpl& o) {
              result->lVal = index;
              return hr;
          }},
-        {kDispidImageIndex, "ImageIndex", MemberKind::PropertyPut, {Long("index")},
+        {kDispidImageIndex,
+         "ImageIndex",
+         MemberKind::PropertyPut,
+         {Long("index")},
          [&o](VARIANT* args, VARIANT*) { return o.put_ImageIndex(args[0].lVal); }},
-        {kDispidSetRoi, "SetRoi", MemberKind::Method,
+        {kDispidSetRoi,
+         "SetRoi",
+         MemberKind::Method,
          {Long("left"), Long("top"), Long("right"), Long("bottom")},
          [&o](VARIANT* args, VARIANT*) {
              return o.SetRoi(args[0].lVal, args[1].lVal, args[2].lVal, args[3].lVal);
          }},
-        {kDispidGetRoi, "GetRoi", MemberKind::Method,
+        {kDispidGetRoi,
+         "GetRoi",
+         MemberKind::Method,
          {{"left"}, {"top"}, {"right"}, {"bottom"}},
          [&o](VARIANT* args, VARIANT*) {
-             return o.GetRoi(LongReference(args[0]), LongReference(args[1]),
-                             LongReference(args[2]), LongReference(args[3]));
+             return o.GetRoi(LongReference(args[0]), LongReference(args[1]), LongReference(args[2]),
+                             LongReference(args[3]));
          }},
-        {kDispidApplyOp, "ApplyOp", MemberKind::Method,
+        {kDispidApplyOp,
+         "ApplyOp",
+         MemberKind::Method,
          {{"sbOp", VT_BSTR},
           {"ArrayOfParameters"},
           {"ArrayOfImageHandles"},
@@ -82,10 +106,11 @@ std::vector<DispatchMember> Members(TImageOpImpl& o) {
           Long("bottom", true)},
          [&o](VARIANT* args, VARIANT*) {
              return o.ApplyOp(args[0].bstrVal, args[1], args[2], args[3], OptionalLong(args[4]),
-                              OptionalLong(args[5]), OptionalLong(args[6]),
-                              OptionalLong(args[7]));
+                              OptionalLong(args[5]), OptionalLong(args[6]), OptionalLong(args[7]));
          }},
-        {kDispidBlt, "Blt", MemberKind::Method,
+        {kDispidBlt,
+         "Blt",
+         MemberKind::Method,
          {{"pIDirectDrawSurface", VT_UNKNOWN},
           Long("left", true),
           Long("top", true),

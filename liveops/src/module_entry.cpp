@@ -54,11 +54,10 @@ namespace {
     "            }\n"                                                                              \
     "        }\n"
 
-const char kClassesScript[] =
-    LIVEOPS_CLASS_SCRIPT("{42094460-0EB2-11D3-AE1A-00608CB3A4F4}", "liveops.ImageOp",
-                         "Image processing interface")
-        LIVEOPS_CLASS_SCRIPT("{42094467-0EB2-11D3-AE1A-00608CB3A4F4}", "liveops.Histogram",
-                             "Statistical functions on images");
+const char kClassesScript[] = LIVEOPS_CLASS_SCRIPT("{42094460-0EB2-11D3-AE1A-00608CB3A4F4}",
+                                                   "liveops.ImageOp", "Image processing interface")
+    LIVEOPS_CLASS_SCRIPT("{42094467-0EB2-11D3-AE1A-00608CB3A4F4}", "liveops.Histogram",
+                         "Statistical functions on images");
 
 const char kTypeLibraryScript[] =
     "HKCR\n"
@@ -80,7 +79,7 @@ const char kTypeLibraryScript[] =
     "    NoRemove Interface\n"
     "    {\n" LIVEOPS_INTERFACE_SCRIPT("{4209445E-0EB2-11D3-AE1A-00608CB3A4F4}", "IImageOp")
         LIVEOPS_INTERFACE_SCRIPT("{42094465-0EB2-11D3-AE1A-00608CB3A4F4}", "IHistogram") "    }\n"
-    "}\n";
+                                                                                         "}\n";
 
 } // namespace
 
@@ -91,8 +90,8 @@ HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
         return comlite::GetModuleClassObject<liveops::TImageOpImpl>(clsid, CLSID_ImageOp, riid,
                                                                     ppv);
     if (clsid == CLSID_Histogram)
-        return comlite::GetModuleClassObject<liveops::THistogramImpl>(clsid, CLSID_Histogram,
-                                                                      riid, ppv);
+        return comlite::GetModuleClassObject<liveops::THistogramImpl>(clsid, CLSID_Histogram, riid,
+                                                                      ppv);
     *ppv = nullptr;
     return CLASS_E_CLASSNOTAVAILABLE;
 }

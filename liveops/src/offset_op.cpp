@@ -16,8 +16,7 @@ constexpr char kOffsetPrefix[] = "TImageOpImpl::ApplyOffset()";
 // One run of a row. The two signs are separate loops so that each is a
 // plain minimum or maximum the compiler vectorises.
 template <class Pixel, class Offset>
-void OffsetRow(const Pixel* in, Pixel* out, uint32_t cols, Offset a, Pixel minimum,
-               Pixel maximum) {
+void OffsetRow(const Pixel* in, Pixel* out, uint32_t cols, Offset a, Pixel minimum, Pixel maximum) {
     if constexpr (std::is_floating_point_v<Pixel>) {
         if (a >= 0) {
             const Pixel limit = maximum - a;

@@ -40,11 +40,11 @@ private:
 };
 
 enum class OperationForm {
-    Ratio,                           // 2 images, 4 parameters
-    RatioWithBackgroundImages,       // 4 images, 3 parameters
-    RatioWithFiveParameters,         // 2 images, 5 parameters
-    MergeRgb,                        // red, green, blue
-    WeightedMerge,                   // one image
+    Ratio,                            // 2 images, 4 parameters
+    RatioWithBackgroundImages,        // 4 images, 3 parameters
+    RatioWithFiveParameters,          // 2 images, 5 parameters
+    MergeRgb,                         // red, green, blue
+    WeightedMerge,                    // one image
     WeightedMergeWithBackgroundImage, // an image and its background image
     WeightedMergeWithBackgroundValue, // one image and a background value
 };

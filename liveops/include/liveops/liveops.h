@@ -55,8 +55,8 @@ struct IImageOp : IDispatch {
     virtual HRESULT put_ImageIndex(LONG index) = 0;
     virtual HRESULT SetRoi(LONG left, LONG top, LONG right, LONG bottom) = 0;
     virtual HRESULT GetRoi(LONG* left, LONG* top, LONG* right, LONG* bottom) = 0;
-    virtual HRESULT ApplyOp(BSTR op, VARIANT parameters, VARIANT images, VARIANT indices,
-                            LONG left, LONG top, LONG right, LONG bottom) = 0;
+    virtual HRESULT ApplyOp(BSTR op, VARIANT parameters, VARIANT images, VARIANT indices, LONG left,
+                            LONG top, LONG right, LONG bottom) = 0;
     virtual HRESULT Blt(IUnknown* surface, LONG left, LONG top, LONG right, LONG bottom,
                         VARIANT_BOOL update) = 0;
 };
