@@ -1,6 +1,9 @@
 // offset: a constant added to every pixel of the region, the result held in
 // the type's range (signed integer comparisons, so 300 on an 8-bit 10 gives
 // 255; for float the lower bound is FLT_MIN, the upper FLT_MAX).
+#include <algorithm>
+#include <limits>
+
 #include "arithmetic_pass.h"
 #include "image_op.h"
 #include "liveops_trace.h"
@@ -13,36 +16,48 @@ namespace {
 
 constexpr char kOffsetPrefix[] = "TImageOpImpl::ApplyOffset()";
 
-// One run of a row. The two signs are separate loops so that each is a
-// plain minimum or maximum the compiler vectorises.
+// One run of a row, with the Part's comparisons. Each sign is its own loop
+// of plain selects on sums computed for every pixel, in the pixel's own
+// type, which the compiler vectorises.
 template <class Pixel, class Offset>
 void OffsetRow(const Pixel* in, Pixel* out, uint32_t cols, Offset a, Pixel minimum, Pixel maximum) {
     if constexpr (std::is_floating_point_v<Pixel>) {
         if (a >= 0) {
             const Pixel limit = maximum - a;
-            for (uint32_t i = 0; i < cols; ++i)
-                out[i] = limit < in[i] ? maximum : in[i] + a;
+            for (uint32_t i = 0; i < cols; ++i) {
+                const Pixel sum = in[i] + a;
+                out[i] = limit < in[i] ? maximum : sum;
+            }
         } else {
             const Pixel limit = minimum - a;
-            for (uint32_t i = 0; i < cols; ++i)
-                out[i] = in[i] < limit ? minimum : in[i] + a;
+            for (uint32_t i = 0; i < cols; ++i) {
+                const Pixel sum = in[i] + a;
+                out[i] = in[i] < limit ? minimum : sum;
+            }
+        }
+    } else if (a >= 0) {
+        // max when max - a < p, else p + a (which then fits the pixel).
+        if (int64_t(a) > int64_t(maximum)) {
+            std::fill(out, out + cols, maximum);
+            return;
+        }
+        const Pixel add = Pixel(a);
+        const Pixel limit = Pixel(maximum - add);
+        for (uint32_t i = 0; i < cols; ++i) {
+            const Pixel sum = Pixel(in[i] + add);
+            out[i] = in[i] > limit ? maximum : sum;
         }
     } else {
-        const int32_t low = minimum;
-        const int32_t high = maximum;
-        // Any offset beyond the 16-bit span saturates every pixel alike, so
-        // the sum is held to it and cannot overflow.
-        const int32_t add = a < -65536 ? -65536 : a > 65536 ? 65536 : int32_t(a);
-        if (add >= 0) {
-            for (uint32_t i = 0; i < cols; ++i) {
-                const int32_t sum = int32_t(in[i]) + add;
-                out[i] = Pixel(sum > high ? high : sum);
-            }
-        } else {
-            for (uint32_t i = 0; i < cols; ++i) {
-                const int32_t sum = int32_t(in[i]) + add;
-                out[i] = Pixel(sum < low ? low : sum);
-            }
+        // min (0) when p < min - a, else p + a, that is p less -a.
+        const int64_t down = -int64_t(a);
+        if (down > int64_t(std::numeric_limits<Pixel>::max())) {
+            std::fill(out, out + cols, minimum);
+            return;
+        }
+        const Pixel limit = Pixel(down);
+        for (uint32_t i = 0; i < cols; ++i) {
+            const Pixel difference = Pixel(in[i] - limit);
+            out[i] = in[i] < limit ? minimum : difference;
         }
     }
 }

@@ -16,11 +16,17 @@ template <class Pixel>
 void SubtractRow(const Pixel* left, const Pixel* right, Pixel* out, uint32_t cols) {
     if constexpr (std::is_floating_point_v<Pixel>) {
         constexpr Pixel kLow = -FLT_MAX;
-        for (uint32_t i = 0; i < cols; ++i)
-            out[i] = left[i] < kLow + right[i] ? kLow : left[i] - right[i];
+        // Both sides computed for every pixel: plain selects, vectorised.
+        for (uint32_t i = 0; i < cols; ++i) {
+            const Pixel floor = kLow + right[i];
+            const Pixel difference = left[i] - right[i];
+            out[i] = left[i] < floor ? kLow : difference;
+        }
     } else {
-        for (uint32_t i = 0; i < cols; ++i)
-            out[i] = left[i] < right[i] ? Pixel(0) : Pixel(left[i] - right[i]);
+        for (uint32_t i = 0; i < cols; ++i) {
+            const Pixel difference = Pixel(left[i] - right[i]);
+            out[i] = left[i] < right[i] ? Pixel(0) : difference;
+        }
     }
 }
 
