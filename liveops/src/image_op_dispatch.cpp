@@ -1,6 +1,8 @@
 // The object's IDispatch side: one table of IImageOp's members with their
 // dispatch identifiers and argument types, each calling the member of the
 // interface, so that a late-bound client reaches the same code.
+#include <cstring>
+
 #include "image_op.h"
 
 namespace liveops {
@@ -28,51 +30,34 @@ DispatchParam Long(const char* name, bool optional = false) {
     return {name, VT_I4, optional};
 }
 
+// A property get: the member's value as the result, of VARIANT type VT.
+template <class T, VARTYPE VT>
+DispatchMember Getter(DISPID id, const char* name, HRESULT (TImageOpImpl::*get)(T*),
+                      TImageOpImpl& o) {
+    return {id, name, MemberKind::PropertyGet, {}, [&o, get](VARIANT*, VARIANT* result) {
+                T value{};
+                HRESULT hr = (o.*get)(&value);
+                result->vt = VT;
+                std::memcpy(&result->llVal, &value, sizeof value);
+                return hr;
+            }};
+}
+
 std::vector<DispatchMember> Members(TImageOpImpl& o) {
     return {
-        {kDispidDataFile,
-         "DataFile",
-         MemberKind::PropertyGet,
-         {},
-         [&o](VARIANT*, VARIANT* result) {
-             BSTR path = nullptr;
-             HRESULT hr = o.get_DataFile(&path);
-             result->vt = VT_BSTR;
-             result->bstrVal = path;
-             return hr;
-         }},
+        Getter<BSTR, VT_BSTR>(kDispidDataFile, "DataFile", &TImageOpImpl::get_DataFile, o),
         {kDispidDataFile,
          "DataFile",
          MemberKind::PropertyPut,
          {{"path", VT_BSTR}},
          [&o](VARIANT* args, VARIANT*) { return o.put_DataFile(args[0].bstrVal); }},
-        {kDispidImage,
-         "Image",
-         MemberKind::PropertyGet,
-         {},
-         [&o](VARIANT*, VARIANT* result) {
-             ZQ_ImageHandle image = 0;
-             HRESULT hr = o.get_Image(&image);
-             result->vt = VT_UI4;
-             result->ulVal = image;
-             return hr;
-         }},
+        Getter<ZQ_ImageHandle, VT_UI4>(kDispidImage, "Image", &TImageOpImpl::get_Image, o),
         {kDispidImage,
          "Image",
          MemberKind::PropertyPut,
          {{"hImage", VT_UI4}},
          [&o](VARIANT* args, VARIANT*) { return o.put_Image(args[0].ulVal); }},
-        {kDispidImageIndex,
-         "ImageIndex",
-         MemberKind::PropertyGet,
-         {},
-         [&o](VARIANT*, VARIANT* result) {
-             LONG index = 0;
-             HRESULT hr = o.get_ImageIndex(&index);
-             result->vt = VT_I4;
-             result->lVal = index;
-             return hr;
-         }},
+        Getter<LONG, VT_I4>(kDispidImageIndex, "ImageIndex", &TImageOpImpl::get_ImageIndex, o),
         {kDispidImageIndex,
          "ImageIndex",
          MemberKind::PropertyPut,
