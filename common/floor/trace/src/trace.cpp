@@ -96,6 +96,7 @@ void Facility::vtrace(const char* format, va_list args) {
 
 void Facility::writeLog(const char* text) {
     if (!text) {
+        const std::lock_guard<std::mutex> lock(logMutex_);
         closeLog();
         return;
     }
@@ -104,6 +105,7 @@ void Facility::writeLog(const char* text) {
                   systemMilliseconds(), text);
     std::string out(line);
     debugOutput(out);
+    const std::lock_guard<std::mutex> lock(logMutex_);
     if (logFd_ < 0)
         logFd_ = open(logName_, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (logFd_ < 0)

@@ -7,6 +7,8 @@
 
 #include "testsupport/std_regex.h"
 #include <filesystem>
+#include <sstream>
+#include <thread>
 #include <vector>
 
 TARVINE_TRACE_DEFINE_WORDS(testlib, "TRACE.LOG")
@@ -169,6 +171,31 @@ TEST_F(TraceTest, RetryActsAsIgnoreWithoutADebuggerWhenChosen) {
     EXPECT_EQ(f.fatalErrorBox("boom"), trace::kIgnore);
     EXPECT_EQ(shown, "own box text");
     trace::setFatalBox(nullptr);
+}
+
+// Threads writing at once each leave whole lines in the shared log.
+TEST_F(TraceTest, LinesFromSeveralThreadsStayWhole) {
+    auto& f = testlib::traceFacility();
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t)
+        writers.emplace_back([&f, t] {
+            for (int i = 0; i < 100; ++i) {
+                f.writeLog(("line " + std::to_string(t) + " " + std::to_string(i) + "\n").c_str());
+                if (i % 25 == 24)
+                    f.writeLog(nullptr);
+            }
+        });
+    for (auto& w : writers)
+        w.join();
+    std::istringstream lines(log());
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        ++count;
+        EXPECT_TRUE(std::regex_match(line, std::regex("[0-9]+:[0-9]+ line [0-3] [0-9]+\r")))
+            << line;
+    }
+    EXPECT_EQ(count, 400);
 }
 
 TEST_F(TraceTest, OtherAnswerAborts) {

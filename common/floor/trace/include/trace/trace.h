@@ -12,6 +12,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 
 extern "C" {
@@ -80,6 +81,9 @@ private:
     MessageBoxHook* box_;
     const char* boxText_;
     RetryWithoutDebugger retry_;
+    // The log is shared by every thread of the process: opening, writing
+    // and closing it take turns.
+    std::mutex logMutex_;
     int logFd_ = -1;
 };
 
