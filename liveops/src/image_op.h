@@ -75,7 +75,9 @@ public:
     // The operations not built here (ratio, merges) are reached through this
     // table; tests put their own in.
     void setOperationTable(const OperationTable& table) { operations_ = &table; }
-    // The calls that the table's entries recorded, oldest first.
+    // Keeps a call an entry of the table was given; the last 64 are kept.
+    void record(const OperationCall& call);
+    // The calls recorded, oldest first.
     std::vector<OperationCall>& recordedCalls() { return recorded_; }
 
     // The frame's source region, target checks or work image, and target

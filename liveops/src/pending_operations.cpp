@@ -6,10 +6,17 @@
 
 namespace liveops {
 
+void TImageOpImpl::record(const OperationCall& call) {
+    constexpr std::size_t kKept = 64;
+    if (recorded_.size() >= kKept)
+        recorded_.erase(recorded_.begin());
+    recorded_.push_back(call);
+}
+
 namespace {
 
 template <const char* Prefix> HRESULT Pending(TImageOpImpl& object, const OperationCall& call) {
-    object.recordedCalls().push_back(call);
+    object.record(call);
     LIVEOPS_TRACE_ERROR("%s not available\n", Prefix);
     return E_NOTIMPL;
 }

@@ -111,6 +111,52 @@ TEST(LiveopsModule, ClientsCreateObjectsByProgIdAndHoldTheModule) {
     CoUninitialize();
 }
 
+// An outer object that keeps an ImageOp inside it and hands out its
+// interfaces.
+class Outer : public IUnknown {
+public:
+    HRESULT QueryInterface(REFIID iid, void** ppv) override {
+        if (iid == IID_IUnknown) {
+            *ppv = this;
+            AddRef();
+            return S_OK;
+        }
+        return inner->QueryInterface(iid, ppv);
+    }
+    ULONG AddRef() override { return ++refs; }
+    ULONG Release() override { return --refs; }
+
+    ULONG refs = 1;
+    IUnknown* inner = nullptr;
+};
+
+TEST(LiveopsModule, ObjectsCanLiveInsideAnOuterObject) {
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+    ASSERT_EQ(DllRegisterServer(), S_OK);
+    Outer outer;
+    IClassFactory* factory = nullptr;
+    ASSERT_EQ(
+        DllGetClassObject(CLSID_ImageOp, IID_IClassFactory, reinterpret_cast<void**>(&factory)),
+        S_OK);
+    void* none = nullptr;
+    EXPECT_EQ(factory->CreateInstance(&outer, IID_IImageOp, &none), CLASS_E_NOAGGREGATION);
+    factory->Release();
+    ASSERT_EQ(CoCreateInstance(CLSID_ImageOp, &outer, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                               reinterpret_cast<void**>(&outer.inner)),
+              S_OK);
+    IImageOp* op = nullptr;
+    ASSERT_EQ(outer.QueryInterface(IID_IImageOp, reinterpret_cast<void**>(&op)), S_OK);
+    EXPECT_EQ(outer.refs, 2u) << "the inner object's interfaces count on the outer object";
+    IUnknown* identity = nullptr;
+    ASSERT_EQ(op->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
+    EXPECT_EQ(identity, &outer);
+    identity->Release();
+    op->Release();
+    EXPECT_EQ(outer.inner->Release(), 0u);
+    EXPECT_EQ(DllCanUnloadNow(), S_OK);
+    CoUninitialize();
+}
+
 TEST(LiveopsModule, TwoFirstRequestsOnTwoThreadsGetOneFactory) {
     IClassFactory* first = nullptr;
     IClassFactory* second = nullptr;
