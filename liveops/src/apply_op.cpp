@@ -1,5 +1,6 @@
 // ApplyOp: the arrays read, the operation chosen by its exact name and then
 // by the counts of images and parameters, and run.
+#include <algorithm>
 #include <string>
 
 #include "image_op.h"
@@ -12,8 +13,7 @@ namespace {
 
 constexpr char kApplyOp[] = "TImageOpImpl::ApplyOp()";
 
-// The client's name as UTF-8; the trace line that shows an unknown one
-// takes at most 200 bytes of it.
+// The client's name as UTF-8.
 std::string OpName(BSTR op) {
     std::string name(SysStringToUtf8(op, nullptr, 0), '\0');
     SysStringToUtf8(op, name.data(), UINT(name.size() + 1));
@@ -29,7 +29,8 @@ bool Fits(const OpArguments& a, std::size_t images, std::size_t parameters) {
            a.parameters.size() == parameters;
 }
 
-// The weighted merges' mode and numbers, converted by the variant rules.
+// A weighted merge's weight or background value, converted by the variant
+// rules.
 bool ToDouble(const Variant& v, double& out) {
     VARIANT converted;
     if (!ConvertParameter(v.get(), VT_R8, converted))
@@ -146,7 +147,12 @@ HRESULT TImageOpImpl::DispatchOp(const std::string& op, const OpArguments& a, co
         LIVEOPS_TRACE_ERROR("%s ratio requires 2 source images & 4 params\n", kApplyOp);
         return E_INVALIDARG;
     }
-    LIVEOPS_TRACE_ERROR("%s Unimplemented op '%.200s'\n", kApplyOp, op.c_str());
+    // The trace line shows at most 200 bytes of the name, cut between
+    // characters.
+    std::size_t shown = std::min<std::size_t>(op.size(), 200);
+    while (shown > 0 && shown < op.size() && (static_cast<unsigned char>(op[shown]) & 0xC0) == 0x80)
+        --shown;
+    LIVEOPS_TRACE_ERROR("%s Unimplemented op '%.*s'\n", kApplyOp, int(shown), op.c_str());
     return E_INVALIDARG;
 }
 

@@ -285,7 +285,14 @@ TEST_F(ImageOpTest, ALongUnknownOperationNameIsCutInItsTraceLine) {
     ASSERT_EQ(TraceLines().size(), 1u);
     EXPECT_EQ(TraceLines()[0],
               "TImageOpImpl::ApplyOp() Unimplemented op '" + std::string(200, 'x') + "'\n");
-    // A name that is not ASCII reaches the line as UTF-8.
+    // A name that is not ASCII reaches the line as UTF-8, cut between
+    // characters.
+    std::string wide = "x";
+    for (int i = 0; i < 150; ++i)
+        wide += "\xc3\xa9";
+    EXPECT_EQ(Apply(wide, {}, {}, {}), E_INVALIDARG);
+    EXPECT_EQ(LastTrace(),
+              "TImageOpImpl::ApplyOp() Unimplemented op '" + wide.substr(0, 199) + "'\n");
     EXPECT_EQ(Apply("d\xc3\xa9"
                     "calage",
                     {}, {}, {}),
