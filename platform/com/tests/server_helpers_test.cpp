@@ -1,6 +1,7 @@
 // The server helpers: class factories with and without aggregation, the
 // module's lock count and its path.
 #include <filesystem>
+#include <thread>
 
 #include <unistd.h>
 
@@ -80,6 +81,43 @@ TEST(ServerHelpers, FactoriesCountObjectsAndServerLocks) {
     factory->LockServer(0);
     EXPECT_EQ(comlite::ModuleCanUnloadNow(), S_OK);
     factory->Release();
+}
+
+// Two first requests on two threads get the same factory, which outlives
+// every client's release.
+TEST(ServerHelpers, TheModuleFactoryIsMadeOnceForConcurrentFirstRequests) {
+    void* none = reinterpret_cast<void*>(1);
+    EXPECT_EQ(
+        comlite::GetModuleClassObject<Value>(IID_IValue, CLSID_Value, IID_IClassFactory, &none),
+        CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(
+        comlite::GetModuleClassObject<Value>(CLSID_Value, CLSID_Value, IID_IClassFactory, nullptr),
+        E_POINTER);
+    IClassFactory* first = nullptr;
+    IClassFactory* second = nullptr;
+    std::thread a([&] {
+        comlite::GetModuleClassObject<Value>(CLSID_Value, CLSID_Value, IID_IClassFactory,
+                                             reinterpret_cast<void**>(&first));
+    });
+    std::thread b([&] {
+        comlite::GetModuleClassObject<Value>(CLSID_Value, CLSID_Value, IID_IClassFactory,
+                                             reinterpret_cast<void**>(&second));
+    });
+    a.join();
+    b.join();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first, &comlite::ModuleClassFactory<Value>());
+    first->Release();
+    second->Release();
+    IValue* value = nullptr;
+    ASSERT_EQ(comlite::ModuleClassFactory<Value>().CreateInstance(nullptr, IID_IValue,
+                                                                  reinterpret_cast<void**>(&value)),
+              S_OK);
+    EXPECT_EQ(comlite::ModuleCanUnloadNow(), S_FALSE);
+    value->Release();
+    EXPECT_EQ(comlite::ModuleCanUnloadNow(), S_OK);
 }
 
 TEST(ServerHelpers, AnAggregatedObjectDelegatesToItsOuterObject) {

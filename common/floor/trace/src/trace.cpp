@@ -96,6 +96,7 @@ void Facility::vtrace(const char* format, va_list args) {
 
 void Facility::writeLog(const char* text) {
     if (!text) {
+        const std::lock_guard<std::mutex> lock(logMutex_);
         closeLog();
         return;
     }
@@ -104,6 +105,7 @@ void Facility::writeLog(const char* text) {
                   systemMilliseconds(), text);
     std::string out(line);
     debugOutput(out);
+    const std::lock_guard<std::mutex> lock(logMutex_);
     if (logFd_ < 0)
         logFd_ = open(logName_, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (logFd_ < 0)
@@ -124,15 +126,16 @@ void Facility::closeLog() {
 int16_t Facility::fatalErrorBox(const char* text) {
     trace(">>> %s\n", text);
     writeLog(nullptr);
-    int16_t answer = fatalBox() ? fatalBox()(kFatalText)
+    const char* boxText = boxText_ ? boxText_ : kFatalText;
+    int16_t answer = fatalBox() ? fatalBox()(boxText)
                                 : static_cast<int16_t>(platform::ShowMessageBox(
-                                      kFatalText, "", MB_ABORTRETRYIGNORE | MB_ICONSTOP));
+                                      boxText, "", MB_ABORTRETRYIGNORE | MB_ICONSTOP));
     if (answer == kRetry || answer == kIgnore)
         return answer;
     std::_Exit(1);
 }
 
-void Facility::assertionFailed(const char* condition, const char* unit, int line,
+bool Facility::assertionFailed(const char* condition, const char* unit, int line,
                                const std::function<bool()>& holds) {
     char text[512];
     std::snprintf(text, sizeof text, "Assertion failed: %s in %s line %d", condition, unit, line);
@@ -140,14 +143,17 @@ void Facility::assertionFailed(const char* condition, const char* unit, int line
         MessageBoxHook box = *box_;
         int16_t answer = box ? box(text) : kAbort;
         if (answer == kIgnore)
-            return;
+            return false;
         if (answer != kRetry)
             std::abort();
         debugOutput(std::string(text) + "\n");
-        if (debuggerAttached())
+        const bool debugger = debuggerAttached();
+        if (debugger)
             raise(SIGTRAP);
+        else if (retry_ == RetryWithoutDebugger::ActAsIgnore)
+            return false;
         if (holds())
-            return;
+            return true;
     }
 }
 

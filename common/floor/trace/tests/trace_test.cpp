@@ -7,6 +7,8 @@
 
 #include "testsupport/std_regex.h"
 #include <filesystem>
+#include <sstream>
+#include <thread>
 #include <vector>
 
 TARVINE_TRACE_DEFINE_WORDS(testlib, "TRACE.LOG")
@@ -137,6 +139,63 @@ TEST_F(TraceTest, AssertionAnswersIgnoreAndRetry) {
     boxCalls = 0;
     TRACE_ASSERT(testlib::traceFacility(), tries == 3);
     EXPECT_EQ(boxCalls, 0);
+}
+
+// A facility made with its own first level, box text and Retry choice:
+// Retry without a debugger goes on as Ignore and reports the condition as
+// not holding, and the box shows the facility's text.
+TEST_F(TraceTest, RetryActsAsIgnoreWithoutADebuggerWhenChosen) {
+    int32_t level = 1;
+    TraceHook hook = captureHook;
+    MessageBoxHook box = [](const char* text) -> int16_t {
+        ++boxCalls;
+        lastBoxText = text;
+        return trace::kRetry;
+    };
+    trace::Facility f("OWN.LOG", &level, &hook, &box, "own box text",
+                      trace::RetryWithoutDebugger::ActAsIgnore);
+    int tries = 0;
+    EXPECT_FALSE(f.assertionFailed("tries > 0", "unit", 7, [&] { return ++tries > 0; }));
+    EXPECT_EQ(boxCalls, 1);
+    EXPECT_EQ(tries, 0);
+    EXPECT_EQ(lastBoxText, "Assertion failed: tries > 0 in unit line 7");
+    EXPECT_NE(debug_.find("Assertion failed: tries > 0 in unit line 7\n"), std::string::npos);
+    box = [](const char*) -> int16_t { return trace::kIgnore; };
+    EXPECT_FALSE(f.assertionFailed("x", "unit", 8, [] { return true; }));
+
+    std::string shown;
+    trace::setFatalBox([&](const std::string& text) -> int16_t {
+        shown = text;
+        return trace::kIgnore;
+    });
+    EXPECT_EQ(f.fatalErrorBox("boom"), trace::kIgnore);
+    EXPECT_EQ(shown, "own box text");
+    trace::setFatalBox(nullptr);
+}
+
+// Threads writing at once each leave whole lines in the shared log.
+TEST_F(TraceTest, LinesFromSeveralThreadsStayWhole) {
+    auto& f = testlib::traceFacility();
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t)
+        writers.emplace_back([&f, t] {
+            for (int i = 0; i < 100; ++i) {
+                f.writeLog(("line " + std::to_string(t) + " " + std::to_string(i) + "\n").c_str());
+                if (i % 25 == 24)
+                    f.writeLog(nullptr);
+            }
+        });
+    for (auto& w : writers)
+        w.join();
+    std::istringstream lines(log());
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        ++count;
+        EXPECT_TRUE(std::regex_match(line, std::regex("[0-9]+:[0-9]+ line [0-3] [0-9]+\r")))
+            << line;
+    }
+    EXPECT_EQ(count, 400);
 }
 
 TEST_F(TraceTest, OtherAnswerAborts) {

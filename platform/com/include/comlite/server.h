@@ -93,6 +93,27 @@ HRESULT GetClassObject(REFCLSID requested, REFCLSID served, REFIID riid, void** 
     });
 }
 
+// The one class factory of T in this module: made on the first request,
+// under the lock that guards the initialisation of a function's static, so
+// that two first requests on two threads make one factory; kept until the
+// module ends (the module holds its reference, which no client's Release
+// can take away).
+template <class T> ClassFactory<T>& ModuleClassFactory() {
+    static ClassFactory<T> factory;
+    return factory;
+}
+
+// DllGetClassObject's body for a class served by its one module factory.
+template <class T>
+HRESULT GetModuleClassObject(REFCLSID requested, REFCLSID served, REFIID riid, void** ppv) {
+    if (!ppv)
+        return E_POINTER;
+    *ppv = nullptr;
+    if (requested != served)
+        return CLASS_E_CLASSNOTAVAILABLE;
+    return Guard([&] { return ModuleClassFactory<T>().QueryInterface(riid, ppv); });
+}
+
 // Sets the calling thread's error information (source and description,
 // with the IID of the interface that failed) and returns DISP_E_EXCEPTION.
 HRESULT ReportError(REFIID iid, const std::string& source, const std::string& description);

@@ -12,6 +12,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 
 extern "C" {
@@ -40,10 +41,19 @@ void debugOutput(const std::string& text);
 using FatalBox = std::function<int16_t(const std::string&)>;
 void setFatalBox(FatalBox box);
 
+// What Retry does in the assertion path when no debugger is attached:
+// test the condition and ask again, or go on as Ignore does.
+enum class RetryWithoutDebugger { AskAgain, ActAsIgnore };
+
 class Facility {
 public:
-    Facility(const char* logName, int32_t* level, TraceHook* hook, MessageBoxHook* box)
-        : logName_(logName), level_(level), hook_(hook), box_(box) {}
+    // `boxText` is the fatal-error box's text (null: the text naming
+    // TRACE.LOG).
+    Facility(const char* logName, int32_t* level, TraceHook* hook, MessageBoxHook* box,
+             const char* boxText = nullptr,
+             RetryWithoutDebugger retry = RetryWithoutDebugger::AskAgain)
+        : logName_(logName), level_(level), hook_(hook), box_(box), boxText_(boxText),
+          retry_(retry) {}
 
     int32_t level() const { return *level_; }
     // Formats (cut to 255 characters) and passes the text to the hook, or to
@@ -55,9 +65,11 @@ public:
     void writeLog(const char* text);
     // The default assertion hook.
     int16_t fatalErrorBox(const char* text);
-    // A failed assertion: asks the hook; Retry re-tests `holds`, Ignore goes
-    // on, anything else aborts the process.
-    void assertionFailed(const char* condition, const char* unit, int line,
+    // A failed assertion: asks the hook; Retry re-tests `holds` (or, without
+    // a debugger and with ActAsIgnore, acts as Ignore), Ignore goes on,
+    // anything else aborts the process. True when the condition came to
+    // hold, false when the answer was to go on without it.
+    bool assertionFailed(const char* condition, const char* unit, int line,
                          const std::function<bool()>& holds);
 
 private:
@@ -67,6 +79,11 @@ private:
     int32_t* level_;
     TraceHook* hook_;
     MessageBoxHook* box_;
+    const char* boxText_;
+    RetryWithoutDebugger retry_;
+    // The log is shared by every thread of the process: opening, writing
+    // and closing it take turns.
+    std::mutex logMutex_;
     int logFd_ = -1;
 };
 
@@ -75,8 +92,15 @@ private:
 #define TARVINE_TRACE_WORD __attribute__((visibility("protected")))
 
 // Defines, in one library, the three exported words, the two default hooks
-// bound to them and `Facility& NS::traceFacility()`. LOGNAME is its log file.
+// bound to them and `Facility& NS::traceFacility()`. LOGNAME is its log file;
+// the level starts at 0 and the fatal-error box names TRACE.LOG.
 #define TARVINE_TRACE_DEFINE_WORDS(NS, LOGNAME)                                                    \
+    TARVINE_TRACE_DEFINE_WORDS_WITH(NS, LOGNAME, 0, nullptr,                                       \
+                                    ::trace::RetryWithoutDebugger::AskAgain)
+
+// The same with the level's first value, the fatal-error box's text and what
+// Retry does without a debugger.
+#define TARVINE_TRACE_DEFINE_WORDS_WITH(NS, LOGNAME, LEVEL, BOXTEXT, RETRY)                        \
     namespace NS {                                                                                 \
     ::trace::Facility& traceFacility();                                                            \
     }                                                                                              \
@@ -87,13 +111,14 @@ private:
     static int16_t FatalErrorBox(const char* text) {                                               \
         return NS::traceFacility().fatalErrorBox(text);                                            \
     }                                                                                              \
-    TARVINE_TRACE_WORD int32_t g_iTraceLevel = 0;                                                  \
+    TARVINE_TRACE_WORD int32_t g_iTraceLevel = (LEVEL);                                            \
     TARVINE_TRACE_WORD TraceHook g_pfnTrace = WriteTraceLog;                                       \
     TARVINE_TRACE_WORD MessageBoxHook g_pfnMessageBox = FatalErrorBox;                             \
     }                                                                                              \
     namespace NS {                                                                                 \
     ::trace::Facility& traceFacility() {                                                           \
-        static ::trace::Facility f(LOGNAME, &g_iTraceLevel, &g_pfnTrace, &g_pfnMessageBox);        \
+        static ::trace::Facility f(LOGNAME, &g_iTraceLevel, &g_pfnTrace, &g_pfnMessageBox,         \
+                                   (BOXTEXT), (RETRY));                                            \
         return f;                                                                                  \
     }                                                                                              \
     }

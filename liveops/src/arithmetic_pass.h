@@ -1,0 +1,65 @@
+// The pass of offset and subtract: the accepted source types, each type's
+// range, and the row loop over the region through the pixel iterators.
+#pragma once
+
+#include <cfloat>
+#include <cstdint>
+#include <type_traits>
+
+#include "image_op.h"
+#include "pixel_access.h"
+
+namespace liveops {
+
+// 8-bit binary and grey, 12- and 16-bit grey, 32-bit float.
+constexpr bool IsArithmeticSourceType(int32_t type) {
+    return type == MM_8_BIT_BINARY || type == MM_8_BIT_GREY || type == MM_12_BIT_GREY ||
+           type == MM_16_BIT_GREY || type == MM_32_BIT_FLOAT;
+}
+
+// The C++ pixels of those types.
+template <class P>
+inline constexpr bool kIsArithmeticPixel =
+    std::is_same_v<P, uint8_t> || std::is_same_v<P, uint16_t> || std::is_same_v<P, float>;
+
+// The range of results: 0 .. the type's maximum for integers, FLT_MIN ..
+// FLT_MAX for float (the float minimum is the smallest positive normalised
+// float, so results of a negative offset stay positive).
+template <class Tag> struct ArithmeticRange {
+    using Pixel = typename Tag::Pixel;
+    static constexpr Pixel kMinimum = std::is_floating_point_v<Pixel> ? Pixel(FLT_MIN) : Pixel(0);
+    static constexpr Pixel kMaximum = Pixel(Tag::kMaximum);
+};
+
+// Runs `row(source..., target, cols)` over the frame's rows: each source
+// from the frame's source start, the target from its target start.
+template <ImageType T, std::size_t N, class Row>
+void ArithmeticPass(const MM_IMAGE_HANDLE (&sources)[N], const MM_VECTOR (&positions)[N],
+                    MM_IMAGE_HANDLE target, const MM_VECTOR& targetPosition, const Frame& frame,
+                    pixel::PixelOf<T> minimum, pixel::PixelOf<T> maximum, Row row) {
+    using Source = TImageIter<T>;
+    using Target = TImageIter<T, pixel::PlaneAccess::ReadWrite>;
+    auto open = [&](std::size_t i) {
+        return Source(sources[i], positions[i], frame.sourceStart, minimum, maximum);
+    };
+    auto run = [&](auto&... in) {
+        Target out(target, targetPosition, frame.targetStart, minimum, maximum);
+        for (uint32_t y = 0; y < frame.rows; ++y) {
+            row(in.here()..., out.here(), frame.cols);
+            if (y + 1 == frame.rows)
+                break;
+            (in.skip(frame.sourceWidth), ...);
+            out.skip(frame.targetWidth);
+        }
+    };
+    if constexpr (N == 1) {
+        Source a = open(0);
+        run(a);
+    } else {
+        Source a = open(0);
+        Source b = open(1);
+        run(a, b);
+    }
+}
+
+} // namespace liveops

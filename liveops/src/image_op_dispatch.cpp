@@ -1,0 +1,145 @@
+// The object's IDispatch side: one table of IImageOp's members with their
+// dispatch identifiers and argument types, each calling the member of the
+// interface, so that a late-bound client reaches the same code.
+#include <cstring>
+
+#include "image_op.h"
+
+namespace liveops {
+
+namespace {
+
+using comlite::DispatchMember;
+using comlite::DispatchParam;
+using comlite::MemberKind;
+
+bool Missing(const VARIANT& v) {
+    return v.vt == VT_ERROR && v.scode == DISP_E_PARAMNOTFOUND;
+}
+
+LONG OptionalLong(const VARIANT& v) {
+    return Missing(v) ? 0 : v.lVal;
+}
+
+// An [out] long the caller passes by reference; null for anything else.
+LONG* LongReference(const VARIANT& v) {
+    return v.vt == (VT_I4 | VT_BYREF) ? v.plVal : nullptr;
+}
+
+DispatchParam Long(const char* name, bool optional = false) {
+    return {name, VT_I4, optional};
+}
+
+// A property get: the member's value as the result, of VARIANT type VT.
+template <class T, VARTYPE VT>
+DispatchMember Getter(DISPID id, const char* name, HRESULT (TImageOpImpl::*get)(T*),
+                      TImageOpImpl& o) {
+    return {id, name, MemberKind::PropertyGet, {}, [&o, get](VARIANT*, VARIANT* result) {
+                T value{};
+                HRESULT hr = (o.*get)(&value);
+                result->vt = VT;
+                std::memcpy(&result->llVal, &value, sizeof value);
+                return hr;
+            }};
+}
+
+std::vector<DispatchMember> Members(TImageOpImpl& o) {
+    return {
+        Getter<BSTR, VT_BSTR>(kDispidDataFile, "DataFile", &TImageOpImpl::get_DataFile, o),
+        {kDispidDataFile,
+         "DataFile",
+         MemberKind::PropertyPut,
+         {{"path", VT_BSTR}},
+         [&o](VARIANT* args, VARIANT*) { return o.put_DataFile(args[0].bstrVal); }},
+        Getter<ZQ_ImageHandle, VT_UI4>(kDispidImage, "Image", &TImageOpImpl::get_Image, o),
+        {kDispidImage,
+         "Image",
+         MemberKind::PropertyPut,
+         {{"hImage", VT_UI4}},
+         [&o](VARIANT* args, VARIANT*) { return o.put_Image(args[0].ulVal); }},
+        Getter<LONG, VT_I4>(kDispidImageIndex, "ImageIndex", &TImageOpImpl::get_ImageIndex, o),
+        {kDispidImageIndex,
+         "ImageIndex",
+         MemberKind::PropertyPut,
+         {Long("index")},
+         [&o](VARIANT* args, VARIANT*) { return o.put_ImageIndex(args[0].lVal); }},
+        {kDispidSetRoi,
+         "SetRoi",
+         MemberKind::Method,
+         {Long("left"), Long("top"), Long("right"), Long("bottom")},
+         [&o](VARIANT* args, VARIANT*) {
+             return o.SetRoi(args[0].lVal, args[1].lVal, args[2].lVal, args[3].lVal);
+         }},
+        {kDispidGetRoi,
+         "GetRoi",
+         MemberKind::Method,
+         {{"left"}, {"top"}, {"right"}, {"bottom"}},
+         [&o](VARIANT* args, VARIANT*) {
+             return o.GetRoi(LongReference(args[0]), LongReference(args[1]), LongReference(args[2]),
+                             LongReference(args[3]));
+         }},
+        {kDispidApplyOp,
+         "ApplyOp",
+         MemberKind::Method,
+         {{"sbOp", VT_BSTR},
+          {"ArrayOfParameters"},
+          {"ArrayOfImageHandles"},
+          {"ArrayOfLongIndices"},
+          Long("left", true),
+          Long("top", true),
+          Long("right", true),
+          Long("bottom", true)},
+         [&o](VARIANT* args, VARIANT*) {
+             return o.ApplyOp(args[0].bstrVal, args[1], args[2], args[3], OptionalLong(args[4]),
+                              OptionalLong(args[5]), OptionalLong(args[6]), OptionalLong(args[7]));
+         }},
+        {kDispidBlt,
+         "Blt",
+         MemberKind::Method,
+         {{"pIDirectDrawSurface", VT_UNKNOWN},
+          Long("left", true),
+          Long("top", true),
+          Long("right", true),
+          Long("bottom", true),
+          {"bUpdate", VT_BOOL, true}},
+         [&o](VARIANT* args, VARIANT*) {
+             return o.Blt(args[0].punkVal, OptionalLong(args[1]), OptionalLong(args[2]),
+                          OptionalLong(args[3]), OptionalLong(args[4]),
+                          Missing(args[5]) ? VARIANT_FALSE : args[5].boolVal);
+         }},
+    };
+}
+
+} // namespace
+
+HRESULT TImageOpImpl::GetTypeInfoCount(UINT* count) {
+    if (!count)
+        return E_POINTER;
+    *count = 0;
+    return S_OK;
+}
+
+HRESULT TImageOpImpl::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
+    if (info)
+        *info = nullptr;
+    return E_NOTIMPL;
+}
+
+HRESULT TImageOpImpl::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
+    return comlite::Guard([&] {
+        if (!dispatch_)
+            dispatch_ = std::make_unique<comlite::DispatchTable>(Members(*this));
+        return dispatch_->GetIDsOfNames(names, count, ids);
+    });
+}
+
+HRESULT TImageOpImpl::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params,
+                             VARIANT* result, EXCEPINFO* excep, UINT* argErr) {
+    return comlite::Guard([&] {
+        if (!dispatch_)
+            dispatch_ = std::make_unique<comlite::DispatchTable>(Members(*this));
+        return dispatch_->Invoke(id, flags, params, result, excep, argErr);
+    });
+}
+
+} // namespace liveops
