@@ -1,0 +1,211 @@
+#include "ray_caster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "column_runs.h"
+#include "voxel_reader.h"
+
+namespace volrender {
+namespace {
+
+constexpr double kMinimumStart = 1073741824.0; // 2^30
+
+int VoxelIndex(float p, int size) {
+    const float mapped = 0.5f * p + 0.5f;
+    const int i = int(float(size - 1) * mapped + 0.5f);
+    return std::clamp(i, 0, size - 1);
+}
+
+// Method -1 stands for any method outside 0..3: voxels pass, nothing changes.
+template <class Reader, int Method>
+inline bool Combine(const VolumeSource& vs, RayState& st, int x, int y, int z) {
+    if (x < vs.sectionX0 || x > vs.sectionX1 || y < vs.sectionY0 || y > vs.sectionY1)
+        return false;
+    const int plane = vs.depth - 1 - z;
+    if (plane < vs.sectionZ0 || plane > vs.sectionZ1)
+        return false;
+    double* samples = st.samples.data();
+    Reader::read(vs.slices.data() + std::size_t(plane) * std::size_t(vs.channels), vs.channels,
+                 std::size_t(y) * std::size_t(vs.width) + std::size_t(x), samples);
+    const int n = vs.components;
+    bool inWindow = false;
+    for (int i = 0; i < n; ++i)
+        inWindow |= samples[i] >= vs.windowLow && samples[i] <= vs.windowHigh;
+    if (!inWindow)
+        return false;
+    ++st.passCount;
+    for (int i = 0; i < n; ++i) {
+        if constexpr (Method == kMaximumIntensity) {
+            if (samples[i] > st.extremes[i])
+                st.result[i] = st.extremes[i] = samples[i];
+        } else if constexpr (Method == kMinimumIntensity) {
+            if (samples[i] < st.extremes[i])
+                st.result[i] = st.extremes[i] = samples[i];
+        } else if constexpr (Method == kOpacityBlending) {
+            st.result[i] += samples[i];
+        } else if constexpr (Method == kFirstIntersection) {
+            st.result[i] = samples[i];
+        }
+    }
+    return Method == kFirstIntersection;
+}
+
+template <class Reader, int Method>
+void Traverse(const VolumeSource& vs, RayState& st, const VoxelSpan& span) {
+    st.passCount = 0;
+    st.extremes.fill(Method == kMinimumIntensity ? kMinimumStart : 0.0);
+    int p[3] = {span.x0, span.y0, span.z0};
+    const int d[3] = {span.x1 - span.x0, span.y1 - span.y0, span.z1 - span.z0};
+    const int a[3] = {std::abs(d[0]), std::abs(d[1]), std::abs(d[2])};
+    const int s[3] = {d[0] < 0 ? -1 : 1, d[1] < 0 ? -1 : 1, d[2] < 0 ? -1 : 1};
+    int k, i, j; // driving axis, first and second other axis
+    if (a[0] >= a[1] && a[0] >= a[2]) {
+        k = 0, i = 1, j = 2;
+    } else if (a[1] >= a[0] && a[1] >= a[2]) {
+        k = 1, i = 0, j = 2;
+    } else {
+        k = 2, i = 0, j = 1;
+    }
+    const int m = a[k];
+    int ep = 2 * a[i] - m;
+    int eq = 2 * a[j] - m;
+    bool stopped = false;
+    for (int n = 0; n < m; ++n) {
+        if (Combine<Reader, Method>(vs, st, p[0], p[1], p[2])) {
+            stopped = true;
+            break;
+        }
+        if (ep > 0) {
+            p[i] += s[i];
+            ep -= 2 * m;
+        }
+        if (eq > 0) {
+            p[j] += s[j];
+            eq -= 2 * m;
+        }
+        ep += 2 * a[i];
+        eq += 2 * a[j];
+        p[k] += s[k];
+    }
+    if (!stopped)
+        Combine<Reader, Method>(vs, st, span.x1, span.y1, span.z1);
+    if (Method == kMinimumIntensity && st.passCount == 0)
+        std::fill_n(st.result.begin(), vs.components, 0.0);
+    if (Method == kOpacityBlending && st.passCount > 0)
+        for (int c = 0; c < vs.components; ++c)
+            st.result[std::size_t(c)] /= double(st.passCount);
+}
+
+// Calls f.template operator()<Reader, Method>() for the volume's type and
+// method.
+template <class F> void VisitRayKind(const VolumeSource& vs, F&& f) {
+    VisitVolumeType(vs.pixelType, [&](auto reader) {
+        using Reader = decltype(reader);
+        switch (vs.method) {
+        case kMaximumIntensity:
+            f.template operator()<Reader, kMaximumIntensity>();
+            break;
+        case kMinimumIntensity:
+            f.template operator()<Reader, kMinimumIntensity>();
+            break;
+        case kOpacityBlending:
+            f.template operator()<Reader, kOpacityBlending>();
+            break;
+        case kFirstIntersection:
+            f.template operator()<Reader, kFirstIntersection>();
+            break;
+        default:
+            f.template operator()<Reader, -1>();
+        }
+    });
+}
+
+} // namespace
+
+bool ClipRaySlab(float origin, float direction, float& near, float& far) {
+    if (direction > -0.001f && direction < 0.001f)
+        return origin > -1.0f && origin < 1.0f;
+    float t1 = (-1.0f - origin) / direction;
+    float t2 = (1.0f - origin) / direction;
+    if (t1 > t2)
+        std::swap(t1, t2);
+    near = std::max(near, t1);
+    far = std::min(far, t2);
+    return !(near > far);
+}
+
+bool RayVoxelSpan(const VolumeSource& vs, const Ray& ray, VoxelSpan& span) {
+    float near = 0.0f;
+    float far = 1073741824.0f;
+    for (int axis = 0; axis < 3; ++axis)
+        if (!ClipRaySlab(ray.origin[axis], ray.direction[axis], near, far))
+            return false;
+    const int sizes[3] = {vs.width, vs.height, vs.depth};
+    int entry[3], exit[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        entry[axis] = VoxelIndex(ray.origin[axis] + near * ray.direction[axis], sizes[axis]);
+        exit[axis] = VoxelIndex(ray.origin[axis] + far * ray.direction[axis], sizes[axis]);
+    }
+    span = VoxelSpan{entry[0], entry[1], entry[2], exit[0], exit[1], exit[2]};
+    return true;
+}
+
+bool CombineSample(const VolumeSource& vs, RayState& state, int x, int y, int z) {
+    bool stop = false;
+    VisitRayKind(vs, [&]<class Reader, int Method>() {
+        stop = Combine<Reader, Method>(vs, state, x, y, z);
+    });
+    return stop;
+}
+
+void TraverseRay(const VolumeSource& vs, RayState& state, const VoxelSpan& span) {
+    VisitRayKind(vs,
+                 [&]<class Reader, int Method>() { Traverse<Reader, Method>(vs, state, span); });
+}
+
+void CastVolumeRay(const VolumeSource& vs, const Ray& ray, RayState& state) {
+    state.result.fill(0.0);
+    VoxelSpan span;
+    if (RayVoxelSpan(vs, ray, span))
+        TraverseRay(vs, state, span);
+}
+
+void CastVolumeRay(VolumeSource& vs, const Ray& ray) {
+    CastVolumeRay(vs, ray, vs.ray);
+}
+
+void CastRow(const VolumeSource& vs, const Camera& camera, const CameraSettings& settings, int row,
+             RayState& state, double* results) {
+    const int width = settings.outputWidth;
+    const int n = vs.components;
+    std::fill_n(results, std::size_t(width) * std::size_t(n), 0.0);
+    std::vector<VoxelSpan> spans(static_cast<std::size_t>(width));
+    std::vector<char> hits(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x)
+        hits[std::size_t(x)] =
+            RayVoxelSpan(vs, PixelRay(camera, settings, x, row), spans[std::size_t(x)]);
+    VisitRayKind(vs, [&]<class Reader, int Method>() {
+        int x = 0;
+        while (x < width) {
+            const int length =
+                ColumnRunLength<Reader, Method>(vs, spans.data() + x, hits.data() + x, width - x);
+            if (length > 0) {
+                CastColumnRun<Reader, Method>(vs, spans[std::size_t(x)], length,
+                                              results + std::size_t(x) * std::size_t(n));
+                x += length;
+                continue;
+            }
+            if (hits[std::size_t(x)]) {
+                state.result.fill(0.0);
+                Traverse<Reader, Method>(vs, state, spans[std::size_t(x)]);
+                std::copy_n(state.result.begin(), n, results + std::size_t(x) * std::size_t(n));
+            }
+            ++x;
+        }
+    });
+}
+
+} // namespace volrender
