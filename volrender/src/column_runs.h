@@ -48,6 +48,106 @@ int ColumnRunLength(const VolumeSource& vs, const VoxelSpan* spans, const char* 
     }
 }
 
+inline void Prefetch(const void* data, std::size_t bytes) {
+    const auto* p = static_cast<const char*>(data);
+    for (std::size_t at = 0; at < bytes; at += 64)
+        __builtin_prefetch(p + at);
+}
+
+// One plane's row of a one-channel run, fused: the window test, the
+// combination and the note of a passing voxel in one loop.
+template <class P, int Method, class Extreme, class Sum, class InWindow>
+void CombineSingleChannel(const P* __restrict src, std::size_t n, bool everyPass,
+                          const InWindow& inWindow, Extreme* __restrict e, Sum* __restrict sum,
+                          std::uint32_t* __restrict count, std::uint8_t* __restrict seen) {
+    if constexpr (Method == kMaximumIntensity) {
+        if (everyPass) {
+            for (std::size_t x = 0; x < n; ++x) {
+                const Extreme v = Extreme(src[x]);
+                e[x] = v > e[x] ? v : e[x];
+            }
+        } else {
+            for (std::size_t x = 0; x < n; ++x) {
+                const Extreme v = Extreme(src[x]);
+                const Extreme larger = v > e[x] ? v : e[x];
+                e[x] = inWindow(src[x]) ? larger : e[x];
+            }
+        }
+    } else if constexpr (Method == kMinimumIntensity) {
+        for (std::size_t x = 0; x < n; ++x) {
+            const Extreme v = Extreme(src[x]);
+            const bool p = everyPass || inWindow(src[x]);
+            const Extreme smaller = v < e[x] ? v : e[x];
+            e[x] = p ? smaller : e[x];
+            seen[x] |= std::uint8_t(p);
+        }
+    } else if constexpr (Method == kFirstIntersection) {
+        for (std::size_t x = 0; x < n; ++x) {
+            const bool p = everyPass || inWindow(src[x]);
+            e[x] = p && !seen[x] ? Extreme(src[x]) : e[x];
+            seen[x] |= std::uint8_t(p);
+        }
+    } else {
+        for (std::size_t x = 0; x < n; ++x) {
+            const bool p = everyPass || inWindow(src[x]);
+            sum[x] += p ? Sum(src[x]) : Sum(0);
+            count[x] += std::uint32_t(p);
+        }
+    }
+}
+
+// One plane's rows of a run of several channels: a voxel passes when any of
+// its channels lies in the window; then every channel takes part.
+template <class P, int Method, class Row, class Extreme, class Sum, class InWindow>
+void CombineChannels(const Row& row, int channels, std::size_t n, const InWindow& inWindow,
+                     std::uint8_t* __restrict pass, Extreme* extremes, Sum* sums,
+                     std::uint32_t* __restrict count, std::uint8_t* __restrict seen) {
+    {
+        const P* __restrict src = row(0);
+        for (std::size_t x = 0; x < n; ++x)
+            pass[x] = std::uint8_t(inWindow(src[x]));
+    }
+    for (int c = 1; c < channels; ++c) {
+        const P* __restrict src = row(c);
+        for (std::size_t x = 0; x < n; ++x)
+            pass[x] |= std::uint8_t(inWindow(src[x]));
+    }
+    for (int c = 0; c < channels; ++c) {
+        const P* __restrict src = row(c);
+        const std::size_t base = std::size_t(c) * n;
+        if constexpr (Method == kMaximumIntensity) {
+            Extreme* __restrict e = extremes + base;
+            for (std::size_t x = 0; x < n; ++x) {
+                const Extreme v = Extreme(src[x]);
+                const Extreme larger = v > e[x] ? v : e[x];
+                e[x] = pass[x] ? larger : e[x];
+            }
+        } else if constexpr (Method == kMinimumIntensity) {
+            Extreme* __restrict e = extremes + base;
+            for (std::size_t x = 0; x < n; ++x) {
+                const Extreme v = Extreme(src[x]);
+                const Extreme smaller = v < e[x] ? v : e[x];
+                e[x] = pass[x] ? smaller : e[x];
+            }
+        } else if constexpr (Method == kFirstIntersection) {
+            Extreme* __restrict e = extremes + base;
+            for (std::size_t x = 0; x < n; ++x)
+                e[x] = pass[x] & !seen[x] ? Extreme(src[x]) : e[x];
+        } else {
+            Sum* __restrict sum = sums + base;
+            for (std::size_t x = 0; x < n; ++x)
+                sum[x] += pass[x] ? Sum(src[x]) : Sum(0);
+        }
+    }
+    if constexpr (Method == kOpacityBlending) {
+        for (std::size_t x = 0; x < n; ++x)
+            count[x] += pass[x];
+    } else {
+        for (std::size_t x = 0; x < n; ++x)
+            seen[x] |= pass[x];
+    }
+}
+
 template <class Reader, int Method>
 void CastColumnRunOf(const VolumeSource& vs, const VoxelSpan& first, int length, double* results) {
     using P = typename Reader::Pixel;
@@ -97,6 +197,10 @@ void CastColumnRunOf(const VolumeSource& vs, const VoxelSpan& first, int length,
     }
 
     const std::size_t offset = std::size_t(y) * std::size_t(vs.width) + std::size_t(first.x0);
+    // Every sample of the type lies in the window: no test per voxel.
+    bool everyPass = false;
+    if constexpr (kInteger)
+        everyPass = low == 0 && high == std::numeric_limits<P>::max();
     const int step = first.z1 < first.z0 ? -1 : 1;
     for (int z = first.z0;; z += step) {
         const int plane = vs.depth - 1 - z;
@@ -104,57 +208,24 @@ void CastColumnRunOf(const VolumeSource& vs, const VoxelSpan& first, int length,
             const void* const* planes =
                 vs.slices.data() + std::size_t(plane) * std::size_t(channels);
             auto row = [&](int c) { return static_cast<const P*>(planes[c]) + offset; };
-            {
-                const P* __restrict src = row(0);
-                std::uint8_t* __restrict p = pass.data();
-                for (std::size_t x = 0; x < n; ++x)
-                    p[x] = std::uint8_t(inWindow(src[x]));
+            // The next plane's rows lie a plane away: ask for them while this
+            // one is combined, as no prefetcher guesses that stride.
+            if (z != first.z1) {
+                const int next = plane - step;
+                if (next >= 0 && next < vs.depth)
+                    for (int c = 0; c < channels; ++c)
+                        Prefetch(static_cast<const P*>(
+                                     vs.slices[std::size_t(next) * std::size_t(channels) +
+                                               std::size_t(c)]) +
+                                     offset,
+                                 n * sizeof(P));
             }
-            for (int c = 1; c < channels; ++c) {
-                const P* __restrict src = row(c);
-                std::uint8_t* __restrict p = pass.data();
-                for (std::size_t x = 0; x < n; ++x)
-                    p[x] |= std::uint8_t(inWindow(src[x]));
-            }
-            for (int c = 0; c < channels; ++c) {
-                const P* __restrict src = row(c);
-                const std::uint8_t* __restrict p = pass.data();
-                const std::size_t base = std::size_t(c) * n;
-                if constexpr (Method == kMaximumIntensity) {
-                    Extreme* __restrict e = extremes.data() + base;
-                    for (std::size_t x = 0; x < n; ++x) {
-                        const Extreme v = Extreme(src[x]);
-                        const Extreme larger = v > e[x] ? v : e[x];
-                        e[x] = p[x] ? larger : e[x];
-                    }
-                } else if constexpr (Method == kMinimumIntensity) {
-                    Extreme* __restrict e = extremes.data() + base;
-                    for (std::size_t x = 0; x < n; ++x) {
-                        const Extreme v = Extreme(src[x]);
-                        const Extreme smaller = v < e[x] ? v : e[x];
-                        e[x] = p[x] ? smaller : e[x];
-                    }
-                } else if constexpr (Method == kFirstIntersection) {
-                    Extreme* __restrict e = extremes.data() + base;
-                    const std::uint8_t* __restrict s = seen.data();
-                    for (std::size_t x = 0; x < n; ++x)
-                        e[x] = p[x] & !s[x] ? Extreme(src[x]) : e[x];
-                } else {
-                    Sum* __restrict sum = sums.data() + base;
-                    for (std::size_t x = 0; x < n; ++x)
-                        sum[x] += p[x] ? Sum(src[x]) : Sum(0);
-                }
-            }
-            std::uint8_t* __restrict s = seen.data();
-            const std::uint8_t* __restrict p = pass.data();
-            if constexpr (Method == kOpacityBlending) {
-                std::uint32_t* __restrict count = counts.data();
-                for (std::size_t x = 0; x < n; ++x)
-                    count[x] += p[x];
-            } else {
-                for (std::size_t x = 0; x < n; ++x)
-                    s[x] |= p[x];
-            }
+            if (channels == 1)
+                CombineSingleChannel<P, Method>(row(0), n, everyPass, inWindow, extremes.data(),
+                                                sums.data(), counts.data(), seen.data());
+            else
+                CombineChannels<P, Method>(row, channels, n, inWindow, pass.data(), extremes.data(),
+                                           sums.data(), counts.data(), seen.data());
         }
         if (z == first.z1)
             break;

@@ -177,35 +177,84 @@ void CastVolumeRay(VolumeSource& vs, const Ray& ray) {
     CastVolumeRay(vs, ray, vs.ray);
 }
 
-void CastRow(const VolumeSource& vs, const Camera& camera, const CameraSettings& settings, int row,
-             RayState& state, double* results) {
+namespace {
+
+// The pixels of one row from their spans: runs of side-by-side column rays
+// together, every other ray alone.
+template <class Reader, int Method>
+void CastRowSpans(const VolumeSource& vs, const VoxelSpan* spans, const char* hits, int width,
+                  RayState& state, double* results) {
+    const std::size_t n = std::size_t(vs.components);
+    int x = 0;
+    while (x < width) {
+        const int length = ColumnRunLength<Reader, Method>(vs, spans + x, hits + x, width - x);
+        if (length > 0) {
+            CastColumnRun<Reader, Method>(vs, spans[x], length, results + std::size_t(x) * n);
+            x += length;
+            continue;
+        }
+        if (hits[x]) {
+            state.result.fill(0.0);
+            Traverse<Reader, Method>(vs, state, spans[x]);
+            std::copy_n(state.result.begin(), n, results + std::size_t(x) * n);
+        }
+        ++x;
+    }
+}
+
+// Whether the rows' rays are all column rays over whole voxel rows, the
+// rows following each other down the volume over the same planes, all
+// inside the section box's x and y bounds: then the rows are one contiguous
+// run of each plane.
+template <class Reader, int Method>
+bool RowsFormOneRun(const VolumeSource& vs, const VoxelSpan* spans, const char* hits, int width,
+                    int rows) {
+    if (rows < 2 || width != vs.width || vs.sectionX0 > 0 || vs.sectionX1 < width - 1)
+        return false;
+    const VoxelSpan& first = spans[0];
+    for (int r = 0; r < rows; ++r) {
+        const VoxelSpan* row = spans + std::size_t(r) * std::size_t(width);
+        const int y = first.y0 + r;
+        if (row[0].x0 != 0 || row[0].y0 != y || row[0].z0 != first.z0 || row[0].z1 != first.z1 ||
+            y < vs.sectionY0 || y > vs.sectionY1 ||
+            ColumnRunLength<Reader, Method>(vs, row, hits + std::size_t(r) * std::size_t(width),
+                                            width) != width)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void CastRows(const VolumeSource& vs, const Camera& camera, const CameraSettings& settings,
+              int firstRow, int rows, RayState& state, double* results) {
     const int width = settings.outputWidth;
-    const int n = vs.components;
-    std::fill_n(results, std::size_t(width) * std::size_t(n), 0.0);
-    std::vector<VoxelSpan> spans(static_cast<std::size_t>(width));
-    std::vector<char> hits(static_cast<std::size_t>(width));
-    for (int x = 0; x < width; ++x)
-        hits[std::size_t(x)] =
-            RayVoxelSpan(vs, PixelRay(camera, settings, x, row), spans[std::size_t(x)]);
+    const std::size_t pixels = std::size_t(width) * std::size_t(rows);
+    std::fill_n(results, pixels * std::size_t(vs.components), 0.0);
+    std::vector<VoxelSpan> spans(pixels);
+    std::vector<char> hits(pixels);
+    for (int r = 0; r < rows; ++r)
+        for (int x = 0; x < width; ++x) {
+            const std::size_t at = std::size_t(r) * std::size_t(width) + std::size_t(x);
+            hits[at] = RayVoxelSpan(vs, PixelRay(camera, settings, x, firstRow + r), spans[at]);
+        }
     VisitRayKind(vs, [&]<class Reader, int Method>() {
-        int x = 0;
-        while (x < width) {
-            const int length =
-                ColumnRunLength<Reader, Method>(vs, spans.data() + x, hits.data() + x, width - x);
-            if (length > 0) {
-                CastColumnRun<Reader, Method>(vs, spans[std::size_t(x)], length,
-                                              results + std::size_t(x) * std::size_t(n));
-                x += length;
-                continue;
-            }
-            if (hits[std::size_t(x)]) {
-                state.result.fill(0.0);
-                Traverse<Reader, Method>(vs, state, spans[std::size_t(x)]);
-                std::copy_n(state.result.begin(), n, results + std::size_t(x) * std::size_t(n));
-            }
-            ++x;
+        if (RowsFormOneRun<Reader, Method>(vs, spans.data(), hits.data(), width, rows)) {
+            CastColumnRun<Reader, Method>(vs, spans[0], int(pixels), results);
+            return;
+        }
+        const std::size_t rowValues = std::size_t(width) * std::size_t(vs.components);
+        for (int r = 0; r < rows; ++r) {
+            const std::size_t at = std::size_t(r) * std::size_t(width);
+            CastRowSpans<Reader, Method>(vs, spans.data() + at, hits.data() + at, width, state,
+                                         results + std::size_t(r) * rowValues);
         }
     });
+}
+
+void CastRow(const VolumeSource& vs, const Camera& camera, const CameraSettings& settings, int row,
+             RayState& state, double* results) {
+    CastRows(vs, camera, settings, row, 1, state, results);
 }
 
 } // namespace volrender

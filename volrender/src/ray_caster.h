@@ -39,5 +39,10 @@ void CastVolumeRay(VolumeSource& vs, const Ray& ray);
 // taken together, plane by plane, with the same results as one by one.
 void CastRow(const VolumeSource& vs, const Camera& camera, const CameraSettings& settings, int row,
              RayState& state, double* results);
+// The same for `rows` rows from firstRow, row after row in `results`. Rows
+// whose rays all walk whole voxel rows, one under the other, are read as
+// one contiguous run of each plane.
+void CastRows(const VolumeSource& vs, const Camera& camera, const CameraSettings& settings,
+              int firstRow, int rows, RayState& state, double* results);
 
 } // namespace volrender

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -121,22 +122,26 @@ void WriteResult(Viewer3D& v, const Hidden& hidden, int row, int x, const double
     }
 }
 
-// Casts and shades one row with the given ray state; no bitmap fill.
-void RenderRowPixels(Viewer3D& v, const Hidden& hidden, int row, RayState& state,
+// Casts and shades rows [row, row + rows) with the given ray state; no
+// bitmap fill.
+void RenderRowPixels(Viewer3D& v, const Hidden& hidden, int row, int rows, RayState& state,
                      std::vector<double>& results) {
     const int width = v.settings.outputWidth;
-    const int n = v.vs.components;
-    results.resize(std::size_t(width) * std::size_t(n));
-    CastRow(v.vs, v.camera, v.settings, row, state, results.data());
-    std::uint8_t* bits =
-        v.renderBitmap.bits.data() + std::size_t(row) * std::size_t(v.renderBitmap.stride);
-    for (int x = 0; x < width; ++x) {
-        double* result = results.data() + std::size_t(x) * std::size_t(n);
-        const Rgb rgb = DisplayColour(v.vs, hidden, result);
-        bits[3 * x] = std::uint8_t(rgb.blue);
-        bits[3 * x + 1] = std::uint8_t(rgb.green);
-        bits[3 * x + 2] = std::uint8_t(rgb.red);
-        WriteResult(v, hidden, row, x, result);
+    const std::size_t n = std::size_t(v.vs.components);
+    results.resize(std::size_t(width) * std::size_t(rows) * n);
+    CastRows(v.vs, v.camera, v.settings, row, rows, state, results.data());
+    for (int r = 0; r < rows; ++r) {
+        std::uint8_t* bits =
+            v.renderBitmap.bits.data() + std::size_t(row + r) * std::size_t(v.renderBitmap.stride);
+        double* rowResults = results.data() + std::size_t(r) * std::size_t(width) * n;
+        for (int x = 0; x < width; ++x) {
+            double* result = rowResults + std::size_t(x) * n;
+            const Rgb rgb = DisplayColour(v.vs, hidden, result);
+            bits[3 * x] = std::uint8_t(rgb.blue);
+            bits[3 * x + 1] = std::uint8_t(rgb.green);
+            bits[3 * x + 2] = std::uint8_t(rgb.red);
+            WriteResult(v, hidden, row + r, x, result);
+        }
     }
 }
 
@@ -146,18 +151,39 @@ void BeginFrame(Viewer3D& v) {
         v.invalidate(RECT{0, 0, v.settings.outputWidth, v.settings.outputHeight});
 }
 
+// Rows whose rays each walk one voxel column are cast in groups, so that
+// each plane's rows are read in one long run; other rows one at a time.
+constexpr int kColumnGroupRows = 32;
+constexpr int kRowsPerThread = 2;
+
+// Whether every ray of the view walks one voxel column: a parallel view
+// whose direction runs along z alone.
+bool ColumnView(const Viewer3D& v) {
+    if (v.settings.perspective == 1)
+        return false;
+    const Matrix4& r = v.camera.inverse;
+    return std::fabs(r[2][0]) < 0.001f && std::fabs(r[2][1]) < 0.001f;
+}
+
 struct Band {
     Viewer3D* viewer;
     const Hidden* hidden;
     int firstRow;
+    int rows;
+    int groupRows;
 };
 
+// Groups [first, end) of the band's rows.
 void RenderBand(const void* context, std::uint32_t first, std::uint32_t end) {
     const Band& band = *static_cast<const Band*>(context);
     RayState state;
     std::vector<double> results;
-    for (std::uint32_t i = first; i < end; ++i)
-        RenderRowPixels(*band.viewer, *band.hidden, band.firstRow + int(i), state, results);
+    const int group = band.groupRows;
+    const int begin = int(first) * group;
+    const int stop = std::min(band.rows, int(end) * group);
+    for (int row = begin; row < stop; row += group)
+        RenderRowPixels(*band.viewer, *band.hidden, band.firstRow + row,
+                        std::min(group, stop - row), state, results);
 }
 
 } // namespace
@@ -224,7 +250,7 @@ int RenderRow(Viewer3D& v, int row) {
         BeginFrame(v);
     const Hidden hidden = HiddenChannels(v.vs);
     std::vector<double> results;
-    RenderRowPixels(v, hidden, row, v.vs.ray, results);
+    RenderRowPixels(v, hidden, row, 1, v.vs.ray, results);
     return 0;
 }
 
@@ -238,9 +264,13 @@ int RenderRows(Viewer3D& v) {
     const std::int64_t start = now();
     const Hidden hidden = HiddenChannels(v.vs);
     const unsigned threads = std::max(1u, v.renderThreads);
-    // Rows begun together: one at a time on one thread; a few per thread on
-    // the pool, whose time is checked between batches.
-    const int batchRows = threads == 1 ? 1 : int(threads) * 2;
+    // Rows begun together, the time checked between batches: one row at a
+    // time on one thread, a few per thread on the pool; column rays, which
+    // cost little each, a group per thread.
+    const int groupRows = ColumnView(v) ? kColumnGroupRows : 1;
+    const int batchRows = groupRows > 1  ? int(threads) * groupRows
+                          : threads == 1 ? 1
+                                         : int(threads) * kRowsPerThread;
     bool finished = false;
     int i = 0;
     while (i < kRowsPerStep) {
@@ -254,11 +284,12 @@ int RenderRows(Viewer3D& v) {
         const int rows = std::min({batchRows, kRowsPerStep - i, v.settings.outputHeight - row});
         if (row == 0)
             BeginFrame(v);
-        Band band{&v, &hidden, row};
-        if (rows == 1)
+        const Band band{&v, &hidden, row, rows, groupRows};
+        const std::uint32_t groups = std::uint32_t((rows + groupRows - 1) / groupRows);
+        if (groups == 1)
             RenderBand(&band, 0, 1);
         else
-            rowbands::RunInBands(std::uint32_t(rows), threads, RenderBand, &band);
+            rowbands::RunInBands(groups, threads, RenderBand, &band);
         i += rows;
     }
     if (i > 0 && v.invalidate)

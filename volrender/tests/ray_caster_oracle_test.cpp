@@ -25,15 +25,16 @@ const char* DtypeOf(int type) {
     }
 }
 
-// Every pixel's combined values, row by row, as float64.
+// Every pixel's combined values, rows cast 7 at a time (so that whole
+// column views are also read as runs of rows), as float64.
 std::vector<double> CastAll(const volrender::Viewer3D& v) {
     const int width = v.settings.outputWidth, height = v.settings.outputHeight;
     const std::size_t n = std::size_t(v.vs.components);
     std::vector<double> all(std::size_t(width) * height * n);
     volrender::RayState state;
-    for (int row = 0; row < height; ++row)
-        volrender::CastRow(v.vs, v.camera, v.settings, row, state,
-                           all.data() + std::size_t(row) * width * n);
+    for (int row = 0; row < height; row += 7)
+        volrender::CastRows(v.vs, v.camera, v.settings, row, std::min(7, height - row), state,
+                            all.data() + std::size_t(row) * width * n);
     return all;
 }
 

@@ -23,6 +23,8 @@ TEST(RenderRows, StepsStopAfterTheBudgetAndAt128Rows) {
     MemoryVolume volume(MM_8_BIT_GREY, 8, 8, 8);
     volrender::Viewer3D v;
     volrendertest::SetUpViewer(v, volume, 20, 300);
+    v.settings.perspective = 1; // rows one at a time (column views go in groups)
+    volrender::ComputeCamera(v);
     ASSERT_EQ(volrender::AllocateResult(v), 0);
     std::vector<RECT> invalidated;
     v.invalidate = [&](const RECT& r) { invalidated.push_back(r); };
@@ -59,14 +61,25 @@ TEST(RenderRows, StepsStopAfterTheBudgetAndAt128Rows) {
     EXPECT_EQ(volrender::RenderRows(v), 0);
     EXPECT_EQ(v.currentRow, 14);
 
+    // A view whose rays each walk one voxel column takes 32 rows at a time,
+    // the budget checked between groups.
+    v.settings.perspective = 0;
+    volrender::ComputeCamera(v);
+    v.currentRow = 0;
+    v.clock = [&] { return (now += 4) - 4; };
+    EXPECT_EQ(volrender::RenderRows(v), 0);
+    EXPECT_EQ(v.currentRow, 96);
+
     // Without a volume there is nothing to do.
     volrender::Viewer3D empty;
     EXPECT_EQ(volrender::RenderRows(empty), 1);
 }
 
 TEST(RenderRows, FramesOnTheRowPoolEqualOneThreads) {
-    for (int method = 0; method < 4; ++method) {
-        SCOPED_TRACE(method);
+    for (int view = 0; view < 8; ++view) {
+        const int method = view % 4;
+        const bool oblique = view < 4;
+        SCOPED_TRACE(::testing::Message() << "method " << method << (oblique ? " oblique" : ""));
         std::vector<std::uint8_t> bitmaps[2], frames[2];
         for (unsigned threads : {1u, 4u}) {
             MemoryVolume volume(MM_16_BIT_GREY, 24, 20, 16);
@@ -75,10 +88,12 @@ TEST(RenderRows, FramesOnTheRowPoolEqualOneThreads) {
             volrendertest::SetUpViewer(v, volume, 40, 50, threads);
             v.vs.method = method;
             v.vs.windowLow = 10000;
-            v.settings.rotationX = 0.4f;
-            v.settings.rotationY = -0.9f;
-            v.settings.perspective = 1;
-            v.settings.translationZ = -5.0f;
+            if (oblique) {
+                v.settings.rotationX = 0.4f;
+                v.settings.rotationY = -0.9f;
+                v.settings.perspective = 1;
+                v.settings.translationZ = -5.0f;
+            }
             volrender::ComputeCamera(v);
             ASSERT_EQ(volrender::AllocateResult(v), 0);
             RenderWhole(v);
