@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "column_runs.h"
@@ -53,8 +55,124 @@ inline bool Combine(const VolumeSource& vs, RayState& st, int x, int y, int z) {
     return Method == kFirstIntersection;
 }
 
+// The walk of Traverse for a volume of one channel of one number per voxel,
+// with the driving axis K known when compiled, so that the position stays
+// in registers and each voxel is read straight from its plane. Same voxels,
+// same order, same combination.
+// kBox and kWindow: whether the section box and the window can exclude a
+// voxel (a whole box, or a window holding every value of the type, cannot).
+template <class Reader, int Method, int K, bool kBox, bool kWindow>
+void TraverseOneChannel(const VolumeSource& vs, RayState& st, const VoxelSpan& span) {
+    using P = typename Reader::Pixel;
+    constexpr int I = K == 0 ? 1 : 0; // first other axis
+    constexpr int J = K == 2 ? 1 : 2; // second other axis
+    int p[3] = {span.x0, span.y0, span.z0};
+    const int end[3] = {span.x1, span.y1, span.z1};
+    int a[3], s[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        a[axis] = std::abs(end[axis] - p[axis]);
+        s[axis] = end[axis] < p[axis] ? -1 : 1;
+    }
+    const auto* const* planes = reinterpret_cast<const P* const*>(vs.slices.data());
+    const std::size_t width = std::size_t(vs.width);
+    const int lastPlane = vs.depth - 1;
+    const int x0 = vs.sectionX0, x1 = vs.sectionX1, y0 = vs.sectionY0, y1 = vs.sectionY1;
+    const int z0 = vs.sectionZ0, z1 = vs.sectionZ1;
+    const double low = vs.windowLow, high = vs.windowHigh;
+    double extreme = Method == kMinimumIntensity ? kMinimumStart : 0.0;
+    double result = 0.0;
+    std::int32_t passCount = 0;
+    // Answers true to stop the ray.
+    auto combine = [&](int x, int y, int z) {
+        const int plane = lastPlane - z;
+        if (kBox && (x < x0 || x > x1 || y < y0 || y > y1 || plane < z0 || plane > z1))
+            return false;
+        const double v = double(planes[plane][std::size_t(y) * width + std::size_t(x)]);
+        if (kWindow && !(v >= low && v <= high))
+            return false;
+        ++passCount;
+        if constexpr (Method == kMaximumIntensity) {
+            if (v > extreme)
+                result = extreme = v;
+        } else if constexpr (Method == kMinimumIntensity) {
+            if (v < extreme)
+                result = extreme = v;
+        } else if constexpr (Method == kOpacityBlending) {
+            result += v;
+        } else if constexpr (Method == kFirstIntersection) {
+            result = v;
+            return true;
+        }
+        return false;
+    };
+    const int m = a[K];
+    int ep = 2 * a[I] - m;
+    int eq = 2 * a[J] - m;
+    bool stopped = false;
+    for (int n = 0; n < m; ++n) {
+        if (combine(p[0], p[1], p[2])) {
+            stopped = true;
+            break;
+        }
+        if (ep > 0) {
+            p[I] += s[I];
+            ep -= 2 * m;
+        }
+        if (eq > 0) {
+            p[J] += s[J];
+            eq -= 2 * m;
+        }
+        ep += 2 * a[I];
+        eq += 2 * a[J];
+        p[K] += s[K];
+    }
+    if (!stopped)
+        combine(span.x1, span.y1, span.z1);
+    if (Method == kMinimumIntensity && passCount == 0)
+        result = 0.0;
+    if (Method == kOpacityBlending && passCount > 0)
+        result /= double(passCount);
+    st.passCount = passCount;
+    st.extremes.fill(Method == kMinimumIntensity ? kMinimumStart : 0.0);
+    st.extremes[0] = extreme;
+    st.result[0] = result;
+}
+
 template <class Reader, int Method>
 void Traverse(const VolumeSource& vs, RayState& st, const VoxelSpan& span) {
+    if constexpr (!Reader::kColour && !Reader::kZero && Method >= 0) {
+        if (vs.channels == 1) {
+            using P = typename Reader::Pixel;
+            const bool box = vs.sectionX0 > 0 || vs.sectionX1 < vs.width - 1 || vs.sectionY0 > 0 ||
+                             vs.sectionY1 < vs.height - 1 || vs.sectionZ0 > 0 ||
+                             vs.sectionZ1 < vs.depth - 1;
+            bool window = true;
+            if constexpr (std::is_integral_v<P>)
+                window = vs.windowLow > 0.0 ||
+                         vs.windowHigh < double(std::numeric_limits<P>::max()) ||
+                         std::isnan(vs.windowLow) || std::isnan(vs.windowHigh);
+            const int ax = std::abs(span.x1 - span.x0), ay = std::abs(span.y1 - span.y0),
+                      az = std::abs(span.z1 - span.z0);
+            const int k = ax >= ay && ax >= az ? 0 : ay >= ax && ay >= az ? 1 : 2;
+            auto walk = [&]<int K>() {
+                if (box && window)
+                    TraverseOneChannel<Reader, Method, K, true, true>(vs, st, span);
+                else if (box)
+                    TraverseOneChannel<Reader, Method, K, true, false>(vs, st, span);
+                else if (window)
+                    TraverseOneChannel<Reader, Method, K, false, true>(vs, st, span);
+                else
+                    TraverseOneChannel<Reader, Method, K, false, false>(vs, st, span);
+            };
+            if (k == 0)
+                walk.template operator()<0>();
+            else if (k == 1)
+                walk.template operator()<1>();
+            else
+                walk.template operator()<2>();
+            return;
+        }
+    }
     st.passCount = 0;
     st.extremes.fill(Method == kMinimumIntensity ? kMinimumStart : 0.0);
     int p[3] = {span.x0, span.y0, span.z0};

@@ -376,3 +376,52 @@ TEST(AllocateResult, SidesAreLimitedAndSizedInSizeT) {
 }
 
 } // namespace render_rows_test
+
+namespace render_rows_test {
+
+// One-channel volumes walk rays by their own loop; a second channel that
+// never lies in the window leaves the general walk with the same voxels
+// passing, so channel 0 must come out the same, box and window applied.
+TEST(RayRules, OneChannelWalkMatchesTheGeneralWalk) {
+    const int n = 20;
+    MemoryVolume one(MM_16_BIT_GREY, n, n, n, 1);
+    MemoryVolume two(MM_16_BIT_GREY, n, n, n, 2);
+    one.fillRandom(21);
+    for (int z = 0; z < n; ++z) {
+        std::memcpy(two.plane(z, 0), one.plane(z), std::size_t(n) * n * 2);
+        std::memset(two.plane(z, 1), 0, std::size_t(n) * n * 2);
+    }
+    for (int method = 0; method < 4; ++method) {
+        for (bool masked : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "method " << method << (masked ? " masked" : ""));
+            volrender::VolumeSource* sources[2] = {&one.source(), &two.source()};
+            for (volrender::VolumeSource* vs : sources) {
+                vs->method = method;
+                vs->windowLow = masked ? 20000 : 1;
+                vs->windowHigh = masked ? 50000 : 65535;
+                vs->sectionX0 = masked ? 2 : 0;
+                vs->sectionY1 = masked ? 15 : n - 1;
+                vs->sectionZ0 = masked ? 4 : 0;
+            }
+            volrender::CameraSettings settings;
+            settings.rotationX = 0.6f;
+            settings.rotationY = -0.35f;
+            settings.outputWidth = settings.outputHeight = 40;
+            const volrender::Camera camera = volrender::ComputeCamera(settings, 1, 1, 1);
+            std::vector<double> a(40 * 40), b(40 * 40 * 2);
+            volrender::RayState state;
+            for (int row = 0; row < 40; ++row) {
+                volrender::CastRow(one.source(), camera, settings, row, state, a.data() + row * 40);
+                volrender::CastRow(two.source(), camera, settings, row, state, b.data() + row * 80);
+            }
+            int hits = 0;
+            for (int i = 0; i < 40 * 40; ++i) {
+                ASSERT_EQ(a[std::size_t(i)], b[std::size_t(2 * i)]) << "pixel " << i;
+                hits += a[std::size_t(i)] != 0.0;
+            }
+            EXPECT_GT(hits, 200);
+        }
+    }
+}
+
+} // namespace render_rows_test
