@@ -1,0 +1,85 @@
+/* volrender: image stacks of the image store shown in an orthogonal
+ * three-pane viewer and a ray-cast 3-D viewer, child windows of the host.
+ * The one export initialises the library and opens viewers; everything after
+ * that is window messages between the host's windows and the viewers' frames.
+ *
+ * The entry is also known on the original platform by a decorated name
+ * carrying its stdcall argument bytes ("_VolrenderMessage@12"); ELF has no
+ * calling-convention decorations and a symbol name cannot hold "@", so only
+ * the plain name is exported. */
+#ifndef VOLRENDER_VOLRENDER_H
+#define VOLRENDER_VOLRENDER_H
+
+#include <stdint.h>
+
+#include "imagestore/images.h"
+
+#ifndef VOLRENDER_EXPORT
+#define VOLRENDER_EXPORT
+#endif
+
+/* Codes of VolrenderMessage. */
+#define VRM_INITIALISE 1024
+#define VRM_CREATE_ORTHO_VIEWER 1267
+#define VRM_CREATE_3D_VIEWER 1268
+
+/* Host (or display object) to a viewer's frame. */
+#define VRM_RENDER 1040
+#define VRM_LOAD_3D 1041
+#define VRM_CLOSE_3D 1042
+#define VRM_LOAD_ORTHO 1057
+#define VRM_HIDE_ORTHO 1058
+#define VRM_SET_HOST 1264
+#define VRM_HIDE_3D 1265
+#define VRM_STOP_3D 1266
+/* Posted by the progress panel to the active frame. */
+#define VRM_ABORT 54321
+
+/* A viewer's frame to the host, sent synchronously. */
+#define VRN_SYNC_POSITION_ORTHO 1269
+#define VRN_SYNC_POSITION_3D 1270
+#define VRN_DISPLAY_MODE 1271
+#define VRN_RENDER_METHOD 1272
+#define VRN_SHOW_ANIMATION 1273
+#define VRN_SHOW_RESULT 1274
+#define VRN_POSITION_CHANGED 1275
+
+/* Host to an orientation cube window. */
+#define VRM_CUBE_CLEAR 1024
+#define VRM_CUBE_ADD_BOX 1025
+
+/* The display object's LUT change notice, passed on as a WM_COMMAND. */
+#define VRM_LUT_NOTIFY_CHANGED 1043
+
+/* Window classes. */
+#define VOLRENDER_TSN_FRAME_CLASS "VolrenderTsnFrame"
+#define VOLRENDER_TSN_VIEW_CLASS "VolrenderTsnView"
+#define VOLRENDER_ORT_FRAME_CLASS "VolrenderOrtFrame"
+#define VOLRENDER_ORT_VIEW_CLASS "VolrenderOrtView"
+#define VOLRENDER_CUBE_CLASS "TarvineCube"
+
+#pragma pack(push, 1)
+/* The position the host shares with its viewers (owned by the host, given by
+ * address with VRM_SET_HOST, read and written in place). */
+typedef struct SharedPosition {
+    uint32_t image;    /* MM_IMAGE_HANDLE whose position this is */
+    int32_t index[10]; /* one index per dimension, as an MM_VECTOR */
+} SharedPosition;
+#pragma pack(pop)
+
+#ifdef __cplusplus
+static_assert(sizeof(SharedPosition) == 44, "SharedPosition is a peer layout");
+extern "C" {
+#endif
+
+/* reserved is ignored. 1024 initialises (1); 1267 and 1268 open an orthogonal
+ * or a 3-D viewer under `parent` and answer its frame window, 0 when it cannot
+ * be made (no GUI application on the calling thread, or a parent that reaches
+ * nothing); any other code answers 0. */
+VOLRENDER_EXPORT uint32_t VolrenderMessage(uint32_t reserved, uint32_t code, uint32_t parent);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

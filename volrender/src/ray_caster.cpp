@@ -1,0 +1,378 @@
+#include "ray_caster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <type_traits>
+#include <vector>
+
+#include "column_runs.h"
+#include "voxel_reader.h"
+
+namespace volrender {
+namespace {
+
+constexpr double kMinimumStart = 1073741824.0; // 2^30
+
+int VoxelIndex(float p, int size) {
+    const float mapped = 0.5f * p + 0.5f;
+    const int i = int(float(size - 1) * mapped + 0.5f);
+    return std::clamp(i, 0, size - 1);
+}
+
+// Method -1 stands for any method outside 0..3: voxels pass, nothing changes.
+template <class Reader, int Method>
+inline bool Combine(const VolumeSource& vs, RayState& st, int x, int y, int z) {
+    if (x < vs.sectionX0 || x > vs.sectionX1 || y < vs.sectionY0 || y > vs.sectionY1)
+        return false;
+    const int plane = vs.depth - 1 - z;
+    if (plane < vs.sectionZ0 || plane > vs.sectionZ1)
+        return false;
+    double* samples = st.samples.data();
+    Reader::read(vs.slices.data() + std::size_t(plane) * std::size_t(vs.channels), vs.channels,
+                 std::size_t(y) * std::size_t(vs.width) + std::size_t(x), samples);
+    const int n = vs.components;
+    bool inWindow = false;
+    for (int i = 0; i < n; ++i)
+        inWindow |= samples[i] >= vs.windowLow && samples[i] <= vs.windowHigh;
+    if (!inWindow)
+        return false;
+    ++st.passCount;
+    for (int i = 0; i < n; ++i) {
+        if constexpr (Method == kMaximumIntensity) {
+            if (samples[i] > st.extremes[i])
+                st.result[i] = st.extremes[i] = samples[i];
+        } else if constexpr (Method == kMinimumIntensity) {
+            if (samples[i] < st.extremes[i])
+                st.result[i] = st.extremes[i] = samples[i];
+        } else if constexpr (Method == kOpacityBlending) {
+            st.result[i] += samples[i];
+        } else if constexpr (Method == kFirstIntersection) {
+            st.result[i] = samples[i];
+        }
+    }
+    return Method == kFirstIntersection;
+}
+
+// The walk of Traverse for a volume of one channel of one number per voxel,
+// with the driving axis K known when compiled, so that the position stays
+// in registers and each voxel is read straight from its plane. Same voxels,
+// same order, same combination.
+// kBox and kWindow: whether the section box and the window can exclude a
+// voxel (a whole box, or a window holding every value of the type, cannot).
+template <class Reader, int Method, int K, bool kBox, bool kWindow>
+void TraverseOneChannel(const VolumeSource& vs, RayState& st, const VoxelSpan& span) {
+    using P = typename Reader::Pixel;
+    constexpr int I = K == 0 ? 1 : 0; // first other axis
+    constexpr int J = K == 2 ? 1 : 2; // second other axis
+    int p[3] = {span.x0, span.y0, span.z0};
+    const int end[3] = {span.x1, span.y1, span.z1};
+    int a[3], s[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        a[axis] = std::abs(end[axis] - p[axis]);
+        s[axis] = end[axis] < p[axis] ? -1 : 1;
+    }
+    const auto* const* planes = reinterpret_cast<const P* const*>(vs.slices.data());
+    const std::size_t width = std::size_t(vs.width);
+    const int lastPlane = vs.depth - 1;
+    const int x0 = vs.sectionX0, x1 = vs.sectionX1, y0 = vs.sectionY0, y1 = vs.sectionY1;
+    const int z0 = vs.sectionZ0, z1 = vs.sectionZ1;
+    const double low = vs.windowLow, high = vs.windowHigh;
+    double extreme = Method == kMinimumIntensity ? kMinimumStart : 0.0;
+    double result = 0.0;
+    std::int32_t passCount = 0;
+    // Answers true to stop the ray.
+    auto combine = [&](int x, int y, int z) {
+        const int plane = lastPlane - z;
+        if (kBox && (x < x0 || x > x1 || y < y0 || y > y1 || plane < z0 || plane > z1))
+            return false;
+        const double v = double(planes[plane][std::size_t(y) * width + std::size_t(x)]);
+        if (kWindow && !(v >= low && v <= high))
+            return false;
+        ++passCount;
+        if constexpr (Method == kMaximumIntensity) {
+            if (v > extreme)
+                result = extreme = v;
+        } else if constexpr (Method == kMinimumIntensity) {
+            if (v < extreme)
+                result = extreme = v;
+        } else if constexpr (Method == kOpacityBlending) {
+            result += v;
+        } else if constexpr (Method == kFirstIntersection) {
+            result = v;
+            return true;
+        }
+        return false;
+    };
+    const int m = a[K];
+    int ep = 2 * a[I] - m;
+    int eq = 2 * a[J] - m;
+    bool stopped = false;
+    for (int n = 0; n < m; ++n) {
+        if (combine(p[0], p[1], p[2])) {
+            stopped = true;
+            break;
+        }
+        if (ep > 0) {
+            p[I] += s[I];
+            ep -= 2 * m;
+        }
+        if (eq > 0) {
+            p[J] += s[J];
+            eq -= 2 * m;
+        }
+        ep += 2 * a[I];
+        eq += 2 * a[J];
+        p[K] += s[K];
+    }
+    if (!stopped)
+        combine(span.x1, span.y1, span.z1);
+    if (Method == kMinimumIntensity && passCount == 0)
+        result = 0.0;
+    if (Method == kOpacityBlending && passCount > 0)
+        result /= double(passCount);
+    st.passCount = passCount;
+    st.extremes.fill(Method == kMinimumIntensity ? kMinimumStart : 0.0);
+    st.extremes[0] = extreme;
+    st.result[0] = result;
+}
+
+template <class Reader, int Method>
+void Traverse(const VolumeSource& vs, RayState& st, const VoxelSpan& span) {
+    if constexpr (!Reader::kColour && !Reader::kZero && Method >= 0) {
+        if (vs.channels == 1) {
+            using P = typename Reader::Pixel;
+            const bool box = vs.sectionX0 > 0 || vs.sectionX1 < vs.width - 1 || vs.sectionY0 > 0 ||
+                             vs.sectionY1 < vs.height - 1 || vs.sectionZ0 > 0 ||
+                             vs.sectionZ1 < vs.depth - 1;
+            bool window = true;
+            if constexpr (std::is_integral_v<P>)
+                window = vs.windowLow > 0.0 ||
+                         vs.windowHigh < double(std::numeric_limits<P>::max()) ||
+                         std::isnan(vs.windowLow) || std::isnan(vs.windowHigh);
+            const int ax = std::abs(span.x1 - span.x0), ay = std::abs(span.y1 - span.y0),
+                      az = std::abs(span.z1 - span.z0);
+            const int k = ax >= ay && ax >= az ? 0 : ay >= ax && ay >= az ? 1 : 2;
+            auto walk = [&]<int K>() {
+                if (box && window)
+                    TraverseOneChannel<Reader, Method, K, true, true>(vs, st, span);
+                else if (box)
+                    TraverseOneChannel<Reader, Method, K, true, false>(vs, st, span);
+                else if (window)
+                    TraverseOneChannel<Reader, Method, K, false, true>(vs, st, span);
+                else
+                    TraverseOneChannel<Reader, Method, K, false, false>(vs, st, span);
+            };
+            if (k == 0)
+                walk.template operator()<0>();
+            else if (k == 1)
+                walk.template operator()<1>();
+            else
+                walk.template operator()<2>();
+            return;
+        }
+    }
+    st.passCount = 0;
+    st.extremes.fill(Method == kMinimumIntensity ? kMinimumStart : 0.0);
+    int p[3] = {span.x0, span.y0, span.z0};
+    const int d[3] = {span.x1 - span.x0, span.y1 - span.y0, span.z1 - span.z0};
+    const int a[3] = {std::abs(d[0]), std::abs(d[1]), std::abs(d[2])};
+    const int s[3] = {d[0] < 0 ? -1 : 1, d[1] < 0 ? -1 : 1, d[2] < 0 ? -1 : 1};
+    int k, i, j; // driving axis, first and second other axis
+    if (a[0] >= a[1] && a[0] >= a[2]) {
+        k = 0, i = 1, j = 2;
+    } else if (a[1] >= a[0] && a[1] >= a[2]) {
+        k = 1, i = 0, j = 2;
+    } else {
+        k = 2, i = 0, j = 1;
+    }
+    const int m = a[k];
+    int ep = 2 * a[i] - m;
+    int eq = 2 * a[j] - m;
+    bool stopped = false;
+    for (int n = 0; n < m; ++n) {
+        if (Combine<Reader, Method>(vs, st, p[0], p[1], p[2])) {
+            stopped = true;
+            break;
+        }
+        if (ep > 0) {
+            p[i] += s[i];
+            ep -= 2 * m;
+        }
+        if (eq > 0) {
+            p[j] += s[j];
+            eq -= 2 * m;
+        }
+        ep += 2 * a[i];
+        eq += 2 * a[j];
+        p[k] += s[k];
+    }
+    if (!stopped)
+        Combine<Reader, Method>(vs, st, span.x1, span.y1, span.z1);
+    if (Method == kMinimumIntensity && st.passCount == 0)
+        std::fill_n(st.result.begin(), vs.components, 0.0);
+    if (Method == kOpacityBlending && st.passCount > 0)
+        for (int c = 0; c < vs.components; ++c)
+            st.result[std::size_t(c)] /= double(st.passCount);
+}
+
+// Calls f.template operator()<Reader, Method>() for the volume's type and
+// method.
+template <class F> void VisitRayKind(const VolumeSource& vs, F&& f) {
+    VisitVolumeType(vs.pixelType, [&](auto reader) {
+        using Reader = decltype(reader);
+        switch (vs.method) {
+        case kMaximumIntensity:
+            f.template operator()<Reader, kMaximumIntensity>();
+            break;
+        case kMinimumIntensity:
+            f.template operator()<Reader, kMinimumIntensity>();
+            break;
+        case kOpacityBlending:
+            f.template operator()<Reader, kOpacityBlending>();
+            break;
+        case kFirstIntersection:
+            f.template operator()<Reader, kFirstIntersection>();
+            break;
+        default:
+            f.template operator()<Reader, -1>();
+        }
+    });
+}
+
+} // namespace
+
+bool ClipRaySlab(float origin, float direction, float& near, float& far) {
+    if (direction > -0.001f && direction < 0.001f)
+        return origin > -1.0f && origin < 1.0f;
+    float t1 = (-1.0f - origin) / direction;
+    float t2 = (1.0f - origin) / direction;
+    if (t1 > t2)
+        std::swap(t1, t2);
+    near = std::max(near, t1);
+    far = std::min(far, t2);
+    return !(near > far);
+}
+
+bool RayVoxelSpan(const VolumeSource& vs, const Ray& ray, VoxelSpan& span) {
+    float near = 0.0f;
+    float far = 1073741824.0f;
+    for (int axis = 0; axis < 3; ++axis)
+        if (!ClipRaySlab(ray.origin[axis], ray.direction[axis], near, far))
+            return false;
+    const int sizes[3] = {vs.width, vs.height, vs.depth};
+    int entry[3], exit[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        entry[axis] = VoxelIndex(ray.origin[axis] + near * ray.direction[axis], sizes[axis]);
+        exit[axis] = VoxelIndex(ray.origin[axis] + far * ray.direction[axis], sizes[axis]);
+    }
+    span = VoxelSpan{entry[0], entry[1], entry[2], exit[0], exit[1], exit[2]};
+    return true;
+}
+
+bool CombineSample(const VolumeSource& vs, RayState& state, int x, int y, int z) {
+    bool stop = false;
+    VisitRayKind(vs, [&]<class Reader, int Method>() {
+        stop = Combine<Reader, Method>(vs, state, x, y, z);
+    });
+    return stop;
+}
+
+void TraverseRay(const VolumeSource& vs, RayState& state, const VoxelSpan& span) {
+    VisitRayKind(vs,
+                 [&]<class Reader, int Method>() { Traverse<Reader, Method>(vs, state, span); });
+}
+
+void CastVolumeRay(const VolumeSource& vs, const Ray& ray, RayState& state) {
+    state.result.fill(0.0);
+    VoxelSpan span;
+    if (RayVoxelSpan(vs, ray, span))
+        TraverseRay(vs, state, span);
+}
+
+void CastVolumeRay(VolumeSource& vs, const Ray& ray) {
+    CastVolumeRay(vs, ray, vs.ray);
+}
+
+namespace {
+
+// The pixels of one row from their spans: runs of side-by-side column rays
+// together, every other ray alone.
+template <class Reader, int Method>
+void CastRowSpans(const VolumeSource& vs, const VoxelSpan* spans, const char* hits, int width,
+                  RayState& state, double* results) {
+    const std::size_t n = std::size_t(vs.components);
+    int x = 0;
+    while (x < width) {
+        const int length = ColumnRunLength<Reader, Method>(vs, spans + x, hits + x, width - x);
+        if (length > 0) {
+            CastColumnRun<Reader, Method>(vs, spans[x], length, results + std::size_t(x) * n);
+            x += length;
+            continue;
+        }
+        if (hits[x]) {
+            state.result.fill(0.0);
+            Traverse<Reader, Method>(vs, state, spans[x]);
+            std::copy_n(state.result.begin(), n, results + std::size_t(x) * n);
+        }
+        ++x;
+    }
+}
+
+// Whether the rows' rays are all column rays over whole voxel rows, the
+// rows following each other down the volume over the same planes, all
+// inside the section box's x and y bounds: then the rows are one contiguous
+// run of each plane.
+template <class Reader, int Method>
+bool RowsFormOneRun(const VolumeSource& vs, const VoxelSpan* spans, const char* hits, int width,
+                    int rows) {
+    if (rows < 2 || width != vs.width || vs.sectionX0 > 0 || vs.sectionX1 < width - 1)
+        return false;
+    const VoxelSpan& first = spans[0];
+    for (int r = 0; r < rows; ++r) {
+        const VoxelSpan* row = spans + std::size_t(r) * std::size_t(width);
+        const int y = first.y0 + r;
+        if (row[0].x0 != 0 || row[0].y0 != y || row[0].z0 != first.z0 || row[0].z1 != first.z1 ||
+            y < vs.sectionY0 || y > vs.sectionY1 ||
+            ColumnRunLength<Reader, Method>(vs, row, hits + std::size_t(r) * std::size_t(width),
+                                            width) != width)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void CastRows(const VolumeSource& vs, const Camera& camera, const CameraSettings& settings,
+              int firstRow, int rows, RayState& state, double* results) {
+    const int width = settings.outputWidth;
+    const std::size_t pixels = std::size_t(width) * std::size_t(rows);
+    std::fill_n(results, pixels * std::size_t(vs.components), 0.0);
+    std::vector<VoxelSpan> spans(pixels);
+    std::vector<char> hits(pixels);
+    for (int r = 0; r < rows; ++r)
+        for (int x = 0; x < width; ++x) {
+            const std::size_t at = std::size_t(r) * std::size_t(width) + std::size_t(x);
+            hits[at] = RayVoxelSpan(vs, PixelRay(camera, settings, x, firstRow + r), spans[at]);
+        }
+    VisitRayKind(vs, [&]<class Reader, int Method>() {
+        if (RowsFormOneRun<Reader, Method>(vs, spans.data(), hits.data(), width, rows)) {
+            CastColumnRun<Reader, Method>(vs, spans[0], int(pixels), results);
+            return;
+        }
+        const std::size_t rowValues = std::size_t(width) * std::size_t(vs.components);
+        for (int r = 0; r < rows; ++r) {
+            const std::size_t at = std::size_t(r) * std::size_t(width);
+            CastRowSpans<Reader, Method>(vs, spans.data() + at, hits.data() + at, width, state,
+                                         results + std::size_t(r) * rowValues);
+        }
+    });
+}
+
+void CastRow(const VolumeSource& vs, const Camera& camera, const CameraSettings& settings, int row,
+             RayState& state, double* results) {
+    CastRows(vs, camera, settings, row, 1, state, results);
+}
+
+} // namespace volrender

@@ -1,0 +1,301 @@
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "pixel/pixel_types.h"
+#include "ray_caster.h"
+#include "rowbands/row_bands.h"
+#include "viewer3d.h"
+
+namespace volrender {
+namespace {
+
+constexpr int kRowsPerStep = 128;
+constexpr std::int64_t kStepBudgetMs = 10;
+constexpr std::uint8_t kEmptyLevel = 16; // dark grey before the first row
+
+std::int64_t SteadyMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Which channels the display object hides, asked once per step on the
+// caller's thread.
+struct Hidden {
+    bool channel[kMaxChannels] = {};
+    int lastShown = -1; // the last channel shown, -1 when none
+};
+
+Hidden HiddenChannels(const VolumeSource& vs) {
+    Hidden h;
+    for (int c = 0; c < vs.channels && c < kMaxChannels; ++c) {
+        h.channel[c] = DMM_Hide(vs.display, c) != 0;
+        if (!h.channel[c])
+            h.lastShown = c;
+    }
+    return h;
+}
+
+struct Rgb {
+    int red = 0, green = 0, blue = 0;
+};
+
+// The top a grey channel's value is limited to and the mask of its map index.
+double ValueTop(std::int32_t type) {
+    return type == MM_12_BIT_GREY ? 4095.0 : type == MM_16_BIT_GREY ? 65535.0 : 255.0;
+}
+
+std::uint32_t MapIndex(const VolumeSource& vs, const ChannelDisplay& cd, double& value) {
+    std::uint32_t index = 0;
+    if (vs.pixelType == MM_32_BIT_FLOAT) {
+        const double t = (value - cd.mapMin) * cd.floatScale;
+        index = t > 0.0 ? std::uint32_t(std::min(t, 65535.0)) : 0; // NaN gives 0
+    } else {
+        value = std::min(value, ValueTop(vs.pixelType));
+        index = std::uint32_t(pixel::SaturateCast<std::uint32_t>(value)) &
+                (pixel::MapIndexRange(vs.pixelType) - 1);
+    }
+    // The locked map may be shorter than the type's range (10-bit data in a
+    // 12-bit image): indices beyond it take its last entry.
+    return std::min(index, cd.mapEntries - 1);
+}
+
+Rgb DisplayColour(const VolumeSource& vs, const Hidden& hidden, double* result) {
+    Rgb rgb;
+    if (vs.pixelType == MM_24_BIT_COLOUR) {
+        const int c = vs.channels == 1 ? 0 : hidden.lastShown;
+        if (c >= 0) {
+            rgb.red = pixel::SaturateCast<std::uint8_t>(result[3 * c]);
+            rgb.green = pixel::SaturateCast<std::uint8_t>(result[3 * c + 1]);
+            rgb.blue = pixel::SaturateCast<std::uint8_t>(result[3 * c + 2]);
+        }
+        return rgb;
+    }
+    for (int c = 0; c < vs.channels; ++c) {
+        const ChannelDisplay& cd = vs.channelDisplay[std::size_t(c)];
+        if (cd.mapData == nullptr || cd.mapEntries == 0)
+            continue;
+        const std::uint8_t level = cd.mapData[MapIndex(vs, cd, result[c])];
+        const RGBQUAD& entry = cd.lut[level];
+        rgb.red += entry.rgbRed;
+        rgb.green += entry.rgbGreen;
+        rgb.blue += entry.rgbBlue;
+    }
+    rgb.red = std::min(rgb.red, 255);
+    rgb.green = std::min(rgb.green, 255);
+    rgb.blue = std::min(rgb.blue, 255);
+    return rgb;
+}
+
+void WriteResult(Viewer3D& v, const Hidden& hidden, int row, int x, const double* result) {
+    if (v.resultFrame.empty())
+        return;
+    const std::size_t planeBytes =
+        std::size_t(v.resultRowBytes) * std::size_t(v.settings.outputHeight);
+    std::uint8_t* at = v.resultFrame.data() + std::size_t(row) * std::size_t(v.resultRowBytes);
+    if (v.resultType == MM_24_BIT_COLOUR) {
+        const int c = v.vs.channels == 1 ? 0 : hidden.lastShown;
+        std::uint8_t bgr[3] = {};
+        if (c >= 0) {
+            bgr[0] = pixel::SaturateCast<std::uint8_t>(result[3 * c + 2]);
+            bgr[1] = pixel::SaturateCast<std::uint8_t>(result[3 * c + 1]);
+            bgr[2] = pixel::SaturateCast<std::uint8_t>(result[3 * c]);
+        }
+        for (int plane = 0; plane < v.resultChannels; ++plane)
+            std::memcpy(at + std::size_t(plane) * planeBytes + 3 * std::size_t(x), bgr, 3);
+        return;
+    }
+    for (int c = 0; c < v.resultChannels; ++c) {
+        std::uint8_t* p = at + std::size_t(c) * planeBytes;
+        if (v.resultType == MM_12_BIT_GREY || v.resultType == MM_16_BIT_GREY) {
+            const auto word = pixel::SaturateCast<std::uint16_t>(result[c]);
+            std::memcpy(p + 2 * std::size_t(x), &word, 2);
+        } else if (v.resultType == MM_32_BIT_FLOAT) {
+            const float value = float(result[c]);
+            std::memcpy(p + 4 * std::size_t(x), &value, 4);
+        } else {
+            p[x] = pixel::SaturateCast<std::uint8_t>(result[c]);
+        }
+    }
+}
+
+// Casts and shades rows [row, row + rows) with the given ray state; no
+// bitmap fill.
+void RenderRowPixels(Viewer3D& v, const Hidden& hidden, int row, int rows, RayState& state,
+                     std::vector<double>& results) {
+    const int width = v.settings.outputWidth;
+    const std::size_t n = std::size_t(v.vs.components);
+    results.resize(std::size_t(width) * std::size_t(rows) * n);
+    CastRows(v.vs, v.camera, v.settings, row, rows, state, results.data());
+    for (int r = 0; r < rows; ++r) {
+        std::uint8_t* bits =
+            v.renderBitmap.bits.data() + std::size_t(row + r) * std::size_t(v.renderBitmap.stride);
+        double* rowResults = results.data() + std::size_t(r) * std::size_t(width) * n;
+        for (int x = 0; x < width; ++x) {
+            double* result = rowResults + std::size_t(x) * n;
+            const Rgb rgb = DisplayColour(v.vs, hidden, result);
+            bits[3 * x] = std::uint8_t(rgb.blue);
+            bits[3 * x + 1] = std::uint8_t(rgb.green);
+            bits[3 * x + 2] = std::uint8_t(rgb.red);
+            WriteResult(v, hidden, row + r, x, result);
+        }
+    }
+}
+
+void BeginFrame(Viewer3D& v) {
+    std::fill(v.renderBitmap.bits.begin(), v.renderBitmap.bits.end(), kEmptyLevel);
+    if (v.invalidate)
+        v.invalidate(RECT{0, 0, v.settings.outputWidth, v.settings.outputHeight});
+}
+
+// Rows whose rays each walk one voxel column are cast in groups, so that
+// each plane's rows are read in one long run; other rows one at a time.
+constexpr int kColumnGroupRows = 32;
+constexpr int kRowsPerThread = 2;
+
+// Whether every ray of the view walks one voxel column: a parallel view
+// whose direction runs along z alone.
+bool ColumnView(const Viewer3D& v) {
+    if (v.settings.perspective == 1)
+        return false;
+    const Matrix4& r = v.camera.inverse;
+    return std::fabs(r[2][0]) < 0.001f && std::fabs(r[2][1]) < 0.001f;
+}
+
+struct Band {
+    Viewer3D* viewer;
+    const Hidden* hidden;
+    int firstRow;
+    int rows;
+    int groupRows;
+};
+
+// Groups [first, end) of the band's rows.
+void RenderBand(const void* context, std::uint32_t first, std::uint32_t end) {
+    const Band& band = *static_cast<const Band*>(context);
+    RayState state;
+    std::vector<double> results;
+    const int group = band.groupRows;
+    const int begin = int(first) * group;
+    const int stop = std::min(band.rows, int(end) * group);
+    for (int row = begin; row < stop; row += group)
+        RenderRowPixels(*band.viewer, *band.hidden, band.firstRow + row,
+                        std::min(group, stop - row), state, results);
+}
+
+} // namespace
+
+Dib24 CreateDib24(std::int32_t width, std::int32_t height) {
+    Dib24 dib;
+    if (width < 1 || height < 1 || width > kMaxOutputSide || height > kMaxOutputSide)
+        return dib;
+    dib.width = width;
+    dib.height = height;
+    dib.stride = (3 * width + 3) & ~3;
+    dib.bits.assign(std::size_t(dib.stride) * std::size_t(height), 0);
+    return dib;
+}
+
+void ComputeCamera(Viewer3D& v) {
+    v.camera = ComputeCamera(v.settings, v.vs.extentX, v.vs.extentY, v.vs.extentZ);
+}
+
+int AllocateResult(Viewer3D& v) {
+    const std::int32_t width = v.settings.outputWidth;
+    const std::int32_t height = v.settings.outputHeight;
+    if (width <= 0 || height <= 0 || v.vs.channels <= 0)
+        return 0;
+    if (width > kMaxOutputSide || height > kMaxOutputSide)
+        return 1;
+    const std::int32_t type = v.vs.pixelType;
+    v.resultChannels = v.vs.channels;
+    v.resultType = type == MM_12_BIT_GREY || type == MM_16_BIT_GREY || type == MM_24_BIT_COLOUR ||
+                           type == MM_32_BIT_FLOAT
+                       ? type
+                       : MM_8_BIT_GREY;
+    if (v.split24 && type == MM_24_BIT_COLOUR) {
+        v.resultType = MM_8_BIT_GREY;
+        v.resultChannels = 3;
+    }
+    const int pixelBytes = v.resultType == MM_12_BIT_GREY || v.resultType == MM_16_BIT_GREY ? 2
+                           : v.resultType == MM_24_BIT_COLOUR                               ? 3
+                           : v.resultType == MM_32_BIT_FLOAT                                ? 4
+                                                                                            : 1;
+    v.resultRowBytes = width * pixelBytes;
+    try {
+        v.resultFrame.assign(
+            std::size_t(v.resultRowBytes) * std::size_t(height) * std::size_t(v.resultChannels), 0);
+        v.renderBitmap = CreateDib24(width, height);
+    } catch (const std::bad_alloc&) {
+        FreeResult(v);
+        return 1;
+    }
+    return 0;
+}
+
+void FreeResult(Viewer3D& v) {
+    v.renderBitmap = Dib24{};
+    v.resultFrame = std::vector<std::uint8_t>();
+}
+
+int RenderRow(Viewer3D& v, int row) {
+    if (v.renderBitmap.bits.empty())
+        return 1;
+    if (row < 0 || row >= v.renderBitmap.height || v.settings.outputWidth > v.renderBitmap.width)
+        return 0;
+    if (row == 0)
+        BeginFrame(v);
+    const Hidden hidden = HiddenChannels(v.vs);
+    std::vector<double> results;
+    RenderRowPixels(v, hidden, row, 1, v.vs.ray, results);
+    return 0;
+}
+
+int RenderRows(Viewer3D& v) {
+    if (v.vs.width <= 0)
+        return 1;
+    if (v.renderBitmap.bits.empty() || v.renderBitmap.width < v.settings.outputWidth ||
+        v.renderBitmap.height < v.settings.outputHeight)
+        return 1;
+    const auto now = [&] { return v.clock ? v.clock() : SteadyMilliseconds(); };
+    const std::int64_t start = now();
+    const Hidden hidden = HiddenChannels(v.vs);
+    const unsigned threads = std::max(1u, v.renderThreads);
+    // Rows begun together, the time checked between batches: one row at a
+    // time on one thread, a few per thread on the pool; column rays, which
+    // cost little each, a group per thread.
+    const int groupRows = ColumnView(v) ? kColumnGroupRows : 1;
+    const int batchRows = groupRows > 1  ? int(threads) * groupRows
+                          : threads == 1 ? 1
+                                         : int(threads) * kRowsPerThread;
+    bool finished = false;
+    int i = 0;
+    while (i < kRowsPerStep) {
+        const int row = v.currentRow + i;
+        if (row < 0 || row >= v.settings.outputHeight) {
+            finished = true;
+            break;
+        }
+        if (i > 0 && now() - start > kStepBudgetMs)
+            break;
+        const int rows = std::min({batchRows, kRowsPerStep - i, v.settings.outputHeight - row});
+        if (row == 0)
+            BeginFrame(v);
+        const Band band{&v, &hidden, row, rows, groupRows};
+        const std::uint32_t groups = std::uint32_t((rows + groupRows - 1) / groupRows);
+        if (groups == 1)
+            RenderBand(&band, 0, 1);
+        else
+            rowbands::RunInBands(groups, threads, RenderBand, &band);
+        i += rows;
+    }
+    if (i > 0 && v.invalidate)
+        v.invalidate(RECT{0, v.currentRow, v.settings.outputWidth, v.currentRow + i});
+    v.currentRow += i;
+    return finished ? 1 : 0;
+}
+
+} // namespace volrender

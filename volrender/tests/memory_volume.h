@@ -1,0 +1,110 @@
+// A volume held in the test's own memory, handed to the ray caster as a
+// loaded VolumeSource would be: planes by pointer, each channel with its own
+// map table and LUT. Geometry as LoadVolume leaves it for a cube of equal
+// resolutions: extents 1, the whole window and section box.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "pixel/pixel_types.h"
+#include "viewer3d.h"
+
+namespace volrendertest {
+
+class MemoryVolume {
+public:
+    MemoryVolume(int type, int width, int height, int depth, int channels = 1)
+        : planeBytes_(std::size_t(width) * height * pixel::PixelBytes(type)),
+          bytes_(planeBytes_ * depth * channels) {
+        volrender::VolumeSource& vs = vs_;
+        vs.image = 1;
+        vs.width = width;
+        vs.height = height;
+        vs.depth = depth;
+        vs.channels = channels;
+        vs.pixelType = type;
+        vs.components = type == MM_24_BIT_COLOUR ? 3 * channels : channels;
+        vs.loaded = true;
+        vs.rangeTop = type == MM_12_BIT_GREY                              ? 4095.0
+                      : type == MM_16_BIT_GREY || type == MM_32_BIT_FLOAT ? 65535.0
+                                                                          : 256.0;
+        vs.windowLow = 0;
+        vs.windowHigh = vs.rangeTop;
+        vs.extentX = vs.extentY = vs.extentZ = 1.0f;
+        vs.sectionX1 = width - 1;
+        vs.sectionY1 = height - 1;
+        vs.sectionZ1 = depth - 1;
+        for (int k = 0; k < depth * channels; ++k)
+            vs.slices.push_back(bytes_.data() + planeBytes_ * k);
+        maps_.resize(std::size_t(channels));
+        for (int c = 0; c < channels; ++c)
+            setMap(c, std::vector<std::uint8_t>(pixel::MapIndexRange(type)));
+    }
+
+    volrender::VolumeSource& source() { return vs_; }
+    // Plane z, channel c, as the store lays it out (rows of pixels).
+    std::uint8_t* plane(int z, int c = 0) {
+        return bytes_.data() + planeBytes_ * (std::size_t(z) * vs_.channels + c);
+    }
+    // All planes in order plane-major, channel within plane.
+    const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+
+    void setMap(int c, std::vector<std::uint8_t> map) {
+        maps_[std::size_t(c)] = std::move(map);
+        volrender::ChannelDisplay& cd = vs_.channelDisplay[std::size_t(c)];
+        cd.mapData = maps_[std::size_t(c)].data();
+        cd.mapEntries = std::uint32_t(maps_[std::size_t(c)].size());
+    }
+    void setLut(int c, const std::vector<RGBQUAD>& lut) {
+        std::memcpy(vs_.channelDisplay[std::size_t(c)].lut.data(), lut.data(), 256 * 4);
+    }
+
+    // Random samples over the type's range (floats in [-10, 1000)).
+    void fillRandom(unsigned seed) {
+        std::mt19937 random(seed);
+        const int type = vs_.pixelType;
+        const std::size_t count = bytes_.size() / pixel::PixelBytes(type);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (type == MM_32_BIT_FLOAT) {
+                const float v = std::uniform_real_distribution<float>(-10.0f, 1000.0f)(random);
+                std::memcpy(bytes_.data() + 4 * i, &v, 4);
+            } else if (type == MM_12_BIT_GREY || type == MM_16_BIT_GREY) {
+                const std::uint16_t v =
+                    std::uint16_t(random() % (type == MM_12_BIT_GREY ? 4096 : 65536));
+                std::memcpy(bytes_.data() + 2 * i, &v, 2);
+            } else {
+                for (std::size_t b = 0; b < pixel::PixelBytes(type); ++b)
+                    bytes_[i * pixel::PixelBytes(type) + b] = std::uint8_t(random());
+            }
+        }
+    }
+
+private:
+    volrender::VolumeSource vs_;
+    std::size_t planeBytes_;
+    std::vector<std::uint8_t> bytes_;
+    std::vector<std::vector<std::uint8_t>> maps_;
+};
+
+// A viewer over the volume: parallel, tz -4, no rotation, output width x
+// height, its frame and bitmap allocated, rendered on `threads` threads.
+inline void SetUpViewer(volrender::Viewer3D& v, MemoryVolume& volume, int width, int height,
+                        unsigned threads = 1) {
+    v.vs = std::move(volume.source());
+    v.settings.perspective = 0;
+    v.settings.translationZ = -4.0f;
+    v.settings.outputWidth = width;
+    v.settings.outputHeight = height;
+    v.renderThreads = threads;
+    volrender::ComputeCamera(v);
+}
+
+inline std::string Raw(const void* data, std::size_t bytes) {
+    return std::string(static_cast<const char*>(data), bytes);
+}
+
+} // namespace volrendertest
