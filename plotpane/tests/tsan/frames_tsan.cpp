@@ -35,19 +35,19 @@ int main() {
     std::atomic<bool> hostReady{false}, framesDone{false};
     std::atomic<int> notices{0};
 
-    plotpane::LiveFrames live(plotpane::LiveFrames::Hooks{
-        [](MM_IMAGE_HANDLE image) { return image == kImage; },
-        [](MM_IMAGE_HANDLE, const void* bits, HGLOBAL dib) -> HGLOBAL {
-            if (dib == 0)
-                dib = GlobalAlloc(GHND, kPixels);
-            platform::GlobalLockGuard block(dib);
-            std::memcpy(block.bytes(), bits, kPixels);
-            return dib;
-        },
-        [&surface](HGLOBAL dib) {
-            platform::GlobalLockGuard block(dib);
-            std::memcpy(surface.data(), block.bytes(), kPixels);
-        }});
+    plotpane::LiveFrames live(
+        plotpane::LiveFrames::Hooks{[](MM_IMAGE_HANDLE image) { return image == kImage; },
+                                    [](MM_IMAGE_HANDLE, const void* bits, HGLOBAL dib) -> HGLOBAL {
+                                        if (dib == 0)
+                                            dib = GlobalAlloc(GHND, kPixels);
+                                        platform::GlobalLockGuard block(dib);
+                                        std::memcpy(block.bytes(), bits, kPixels);
+                                        return dib;
+                                    },
+                                    [&surface](HGLOBAL dib) {
+                                        platform::GlobalLockGuard block(dib);
+                                        std::memcpy(surface.data(), block.bytes(), kPixels);
+                                    }});
 
     std::thread host([&] {
         platform::CreateThreadMessageQueue();

@@ -16,6 +16,19 @@
 #include "platform/dib.h"
 #include "platform/global_memory.h"
 
+// A surface's pixel format as the display reports it (32 bytes).
+struct DDPIXELFORMAT {
+    DWORD dwSize = 32;
+    DWORD dwFlags = 0x40; // RGB
+    DWORD dwFourCC = 0;
+    DWORD dwRGBBitCount = 32;
+    DWORD dwRBitMask = 0x00FF0000;
+    DWORD dwGBitMask = 0x0000FF00;
+    DWORD dwBBitMask = 0x000000FF;
+    DWORD dwRGBAlphaBitMask = 0;
+};
+static_assert(sizeof(DDPIXELFORMAT) == 32);
+
 namespace TARVINE_PLATFORM_GUI_EXPORT platform {
 
 class Surface {
