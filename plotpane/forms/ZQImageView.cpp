@@ -12,6 +12,7 @@
 #include "palettes.h"
 #include "platform/gdi.h"
 #include "platform/window_handles.h"
+#include "row_split.h"
 #include "screenout/screenout.h"
 #include "tonescale/tonescale.h"
 #include "view_geometry.h"
@@ -726,7 +727,7 @@ long TZQImageView::DDSetColorKey(platform::Surface* surface, unsigned long colou
 bool TZQImageView::BitmapToSurface(platform::Surface* surface, HGLOBAL dib) {
     if (!surface || dib == 0)
         return false;
-    return surface->SetDibBits(dib);
+    return surface->SetDibBits(dib, plotpane::BandSplit(std::uint32_t(surface->width())));
 }
 
 bool TZQImageView::InitialiseOverlay(platform::Surface* surface, int width, int height) {

@@ -9,6 +9,7 @@
 #include "pixel/plane_view.h"
 #include "platform/gdi.h"
 #include "rotation.h"
+#include "row_split.h"
 #include "view_geometry.h"
 
 namespace {
@@ -417,7 +418,8 @@ void TZQRTImageView::resizeEvent(QResizeEvent*) {
 }
 
 bool TZQRTImageView::BitmapToSurface(platform::Surface* surface, HGLOBAL dib) {
-    return surface && dib != 0 && surface->SetDibBits(dib);
+    return surface && dib != 0 &&
+           surface->SetDibBits(dib, plotpane::BandSplit(std::uint32_t(surface->width())));
 }
 
 long TZQRTImageView::DDSetColorKey(platform::Surface* surface, unsigned long colour) {

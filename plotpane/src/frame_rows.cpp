@@ -7,6 +7,7 @@
 #include "display/grey_rows.h"
 #include "imagestore/images.h"
 #include "pixel/pixel_types.h"
+#include "row_split.h"
 #include "rowbands/row_bands.h"
 
 namespace plotpane {
@@ -78,8 +79,6 @@ void RunBand(const void* context, std::uint32_t first, std::uint32_t end) {
             band.kernel.row(job, in, out);
     }
 }
-
-constexpr std::uint64_t kThreadedPixels = std::uint64_t{1} << 20;
 
 } // namespace
 

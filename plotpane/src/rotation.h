@@ -9,6 +9,7 @@
 
 #include "frame_rows.h"
 #include "imagestore/images.h"
+#include "platform/global_memory.h"
 
 namespace plotpane {
 

@@ -107,7 +107,7 @@ std::uint32_t* Surface::Lock(std::size_t* pitch) {
     return reinterpret_cast<std::uint32_t*>(image_.bits());
 }
 
-bool Surface::SetDibBits(HGLOBAL dib) {
+bool Surface::SetDibBits(HGLOBAL dib, const RowSplit& split) {
     const GlobalLockGuard block(dib, sizeof(BITMAPINFOHEADER));
     if (!block)
         return false;
@@ -137,18 +137,28 @@ bool Surface::SetDibBits(HGLOBAL dib) {
     const int w = std::min(layout->width, width());
     const int h = std::min(layout->height, height());
     const auto* bits = reinterpret_cast<const std::uint8_t*>(block.bytes()) + layout->bitsOffset;
-    for (int y = 0; y < h; ++y) {
-        // Picture row y is stored row height - 1 - y of bottom-up rows.
-        const int stored = layout->topDown ? y : layout->height - 1 - y;
-        const std::uint8_t* s = bits + std::uint64_t(stored) * layout->stride;
-        auto* d = reinterpret_cast<std::uint32_t*>(image_.scanLine(y));
-        if (layout->bitCount == 8)
-            Row8(s, table, w, d);
-        else if (layout->bitCount == 24)
-            Row24(s, w, d);
-        else
-            Row32(s, w, redByte, blueByte, d);
-    }
+    // Rows are written through one address taken before any split, so that
+    // no thread detaches the image.
+    std::uint8_t* base = image_.bits();
+    const std::size_t pitch = std::size_t(image_.bytesPerLine());
+    const auto rows = [&](std::uint32_t first, std::uint32_t end) {
+        for (int y = int(first); y < int(end); ++y) {
+            // Picture row y is stored row height - 1 - y of bottom-up rows.
+            const int stored = layout->topDown ? y : layout->height - 1 - y;
+            const std::uint8_t* s = bits + std::uint64_t(stored) * layout->stride;
+            auto* d = reinterpret_cast<std::uint32_t*>(base + std::size_t(y) * pitch);
+            if (layout->bitCount == 8)
+                Row8(s, table, w, d);
+            else if (layout->bitCount == 24)
+                Row24(s, w, d);
+            else
+                Row32(s, w, redByte, blueByte, d);
+        }
+    };
+    if (split && h > 1)
+        split(std::uint32_t(h), rows);
+    else
+        rows(0, std::uint32_t(h));
     return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include <QImage>
@@ -58,11 +59,16 @@ public:
     // The rows: pixel (x, y) at Lock()[y * pitch / 4 + x].
     std::uint32_t* Lock(std::size_t* pitch);
     void Unlock() {}
+    // Runs work(first, end) over bands covering rows [0, rows), on as many
+    // threads as the caller chooses; every band done when it returns.
+    using RowSplit = std::function<void(
+        std::uint32_t rows, const std::function<void(std::uint32_t, std::uint32_t)>& work)>;
     // The packed DIB (8 bits with its colour table, 24 bits, 32 bits with
     // or without byte masks) at the top-left corner; what the surface does
     // not cover is cut off. False for a DIB that cannot be read or is of
-    // another form.
-    bool SetDibBits(HGLOBAL dib);
+    // another form. `split` spreads the rows over threads (none: all on the
+    // calling thread); the pixels are the same either way.
+    bool SetDibBits(HGLOBAL dib, const RowSplit& split = {});
 
 private:
     QImage image_;
