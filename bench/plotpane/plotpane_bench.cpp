@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "display/plane_rows.h"
 #include "frame_dib.h"
-#include "frame_rows.h"
 #include "imagestore/images.h"
 #include "platform/packed_dib.h"
 #include "platform/surface.h"
@@ -86,7 +86,7 @@ struct Frame {
     std::vector<std::byte> plane;
     std::vector<std::byte> dib;
     std::vector<std::uint8_t> map;
-    plotpane::FrameJob job;
+    display::PlaneRowsJob job;
 
     Frame(int type, std::uint32_t side, std::size_t pixelBytes, std::size_t mapSize,
           std::size_t dibRows)
@@ -112,12 +112,12 @@ void RunFrame(benchmark::State& state, int type, std::size_t pixelBytes, std::si
               const char* bandwidthName, double numpySeconds) {
     Frame f(type, kSide, pixelBytes, mapSize, kSide);
     std::vector<std::byte> copy(f.plane.size());
-    plotpane::ConvertFrameRows(f.job);
+    display::ConvertPlaneRows(f.job);
     std::memset(copy.data(), 0, copy.size());
     double best = 1e30, bestCopy = 1e30;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        plotpane::ConvertFrameRows(f.job);
+        display::ConvertPlaneRows(f.job);
         benchmark::ClobberMemory();
         const double s = Seconds(start);
         best = std::min(best, s);

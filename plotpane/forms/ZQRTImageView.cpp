@@ -250,16 +250,15 @@ long TZQRTImageView::SetRotation(long degrees) {
 
 long TZQRTImageView::SetTranslationX(long x) {
     translationX_ = x;
-    if (!WinStruct || (overlayImage_ != 0 && !ConvertOverlayPlane()))
-        return 0;
-    BitmapToSurface(WinStruct->ImageSurface.get(), ViewDib);
-    CalculateOverlayDrawRegion();
-    ZQDDraw_Redraw();
-    return 1;
+    return ApplyTranslation();
 }
 
 long TZQRTImageView::SetTranslationY(long y) {
     translationY_ = y;
+    return ApplyTranslation();
+}
+
+long TZQRTImageView::ApplyTranslation() {
     if (!WinStruct || (overlayImage_ != 0 && !ConvertOverlayPlane()))
         return 0;
     BitmapToSurface(WinStruct->ImageSurface.get(), ViewDib);

@@ -1,33 +1,13 @@
 #include "frame_dib.h"
 
 #include <cstring>
-#include <type_traits>
 
+#include "display/dib_shape.h"
 #include "display/padded_map.h"
 #include "pixel/pixel_types.h"
 #include "tonecompat/tonecompat.h"
 
 namespace plotpane {
-
-std::optional<platform::PackedDibLayout> FrameDibShape(int type, std::int64_t width,
-                                                       std::int64_t height) {
-    platform::PackedDibFormat format;
-    format.largestSide = 65535;
-    format.bitCount = 8;
-    format.tableEntries = 256;
-    format.coloursUsed = 256;
-    pixel::VisitPixelType(type, [&format](auto tag) {
-        using P = typename decltype(tag)::Pixel;
-        if constexpr (pixel::kIsColour<P>) {
-            format.bitCount = WORD(8 * sizeof(P));
-            format.tableEntries = 0;
-            format.coloursUsed = 0;
-            if constexpr (std::is_same_v<P, pixel::Rgba32>)
-                format.masks = {0x000000FF, 0x0000FF00, 0x00FF0000};
-        }
-    });
-    return platform::PackedDibLayoutFor(width, height, format);
-}
 
 std::optional<FrameMaps> LoadFrameMaps(MM_IMAGE_HANDLE image, int type) {
     FrameMaps maps;
@@ -63,7 +43,8 @@ platform::GlobalLockGuard ReuseOrMakeDib(HGLOBAL dib, const platform::PackedDibL
     return block;
 }
 
-HGLOBAL ConvertFrame(MM_IMAGE_HANDLE image, const void* bits, HGLOBAL dib, ColourRule colour) {
+HGLOBAL FillFrameDib(MM_IMAGE_HANDLE image, const void* bits, HGLOBAL dib, ColourRule colour,
+                     std::uint32_t side, const FillRows& fill) {
     const auto fail = [dib] {
         if (dib != 0)
             GlobalFree(dib);
@@ -72,12 +53,12 @@ HGLOBAL ConvertFrame(MM_IMAGE_HANDLE image, const void* bits, HGLOBAL dib, Colou
     if (image == 0 || bits == nullptr)
         return fail();
     const int type = MM_GetImageType(image);
-    if (!HasFrameKernel(type))
+    if (!display::HasPlaneRowKernel(type))
         return fail();
-    const auto layout = FrameDibShape(type, MM_GetWidth(image), MM_GetHeight(image));
+    const std::uint32_t width = MM_GetWidth(image), height = MM_GetHeight(image);
+    const auto layout = display::DisplayDibShape(type, side ? side : width, side ? side : height);
     if (!layout)
         return fail();
-    // Copied colour takes no map.
     std::optional<FrameMaps> maps;
     if (!(pixel::IsColourType(type) && colour == ColourRule::Copied)) {
         maps = LoadFrameMaps(image, type);
@@ -90,10 +71,10 @@ HGLOBAL ConvertFrame(MM_IMAGE_HANDLE image, const void* bits, HGLOBAL dib, Colou
     if (layout->format.tableEntries == 256)
         WriteColourTable(reinterpret_cast<RGBQUAD*>(block.bytes() + sizeof(BITMAPINFOHEADER)), type,
                          *maps);
-    FrameJob job;
+    display::PlaneRowsJob job;
     job.type = type;
-    job.width = layout->width;
-    job.height = layout->height;
+    job.width = width;
+    job.height = height;
     job.plane = static_cast<const std::byte*>(bits);
     job.bits = block.bytes() + layout->bitsOffset;
     job.stride = std::size_t(layout->stride);
@@ -101,10 +82,15 @@ HGLOBAL ConvertFrame(MM_IMAGE_HANDLE image, const void* bits, HGLOBAL dib, Colou
     job.mapMin = maps ? maps->min : 0;
     job.mapMax = maps ? maps->max : 0;
     job.colour = colour;
-    ConvertFrameRows(job);
+    fill(job);
     const HGLOBAL made = block.handle();
     block.unlock();
     return made;
+}
+
+HGLOBAL ConvertFrame(MM_IMAGE_HANDLE image, const void* bits, HGLOBAL dib, ColourRule colour) {
+    return FillFrameDib(image, bits, dib, colour, 0,
+                        [](const display::PlaneRowsJob& job) { display::ConvertPlaneRows(job); });
 }
 
 } // namespace plotpane

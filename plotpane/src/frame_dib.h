@@ -6,19 +6,17 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
-#include "frame_rows.h"
+#include "display/plane_rows.h"
 #include "imagestore/images.h"
 #include "platform/packed_dib.h"
 
 namespace plotpane {
 
-// The DIB of a frame of the type and size; nothing for an empty frame, a
-// side above 65535, or sizes that overflow the header or the memory block.
-std::optional<platform::PackedDibLayout> FrameDibShape(int type, std::int64_t width,
-                                                       std::int64_t height);
+using display::ColourRule;
 
 // Channel 0's lookup data: its map padded to the type's index range (a
 // stored table shorter than the range repeats its last entry), map range
@@ -43,9 +41,18 @@ void WriteColourTable(RGBQUAD* table, int type, const FrameMaps& maps);
 // old DIB freed) when no memory can be had.
 platform::GlobalLockGuard ReuseOrMakeDib(HGLOBAL dib, const platform::PackedDibLayout& layout);
 
-// The frame at `bits` (width x height pixels of the image's type) as a DIB,
-// reusing `dib` when it fits, else freeing it. 0 for image 0, a type
-// without a conversion, no map, or no memory; `dib` is then freed.
+// Fills a DIB for a frame of the image (at `bits`, width x height pixels
+// of the image's type): `side` x `side` (0: the frame's size), reusing
+// `dib` when it fits, else freeing it, with the colour table of grey types
+// written; `fill` then writes the rows from the job (the frame's plane and
+// size, the DIB's rows, the map). Copied colour takes no map. 0 for image
+// 0, no frame, a type without a conversion, no map, or no memory; `dib` is
+// then freed.
+using FillRows = std::function<void(const display::PlaneRowsJob&)>;
+HGLOBAL FillFrameDib(MM_IMAGE_HANDLE image, const void* bits, HGLOBAL dib, ColourRule colour,
+                     std::uint32_t side, const FillRows& fill);
+
+// The frame as a DIB of its own size, through display::ConvertPlaneRows.
 HGLOBAL ConvertFrame(MM_IMAGE_HANDLE image, const void* bits, HGLOBAL dib, ColourRule colour);
 
 } // namespace plotpane

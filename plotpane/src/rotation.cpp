@@ -73,10 +73,6 @@ GatherFn GatherFor(std::uint32_t bytes) {
     }
 }
 
-bool Turned(int type) {
-    return HasFrameKernel(type);
-}
-
 } // namespace
 
 Turn TurnFor(std::int64_t degrees) {
@@ -103,8 +99,8 @@ std::uint32_t TurnedSide(std::uint32_t width, std::uint32_t height) {
     return std::uint32_t(d);
 }
 
-bool ConvertTurnedRows(const FrameJob& job, const Turn& turn, std::uint32_t side) {
-    if (!Turned(job.type))
+bool ConvertTurnedRows(const display::PlaneRowsJob& job, const Turn& turn, std::uint32_t side) {
+    if (!display::HasPlaneRowKernel(job.type))
         return false;
     const std::uint32_t bytes = pixel::PixelBytes(job.type);
     const GatherFn gather = GatherFor(bytes);
@@ -148,50 +144,17 @@ bool ConvertTurnedRows(const FrameJob& job, const Turn& turn, std::uint32_t side
 
 HGLOBAL ConvertTurnedFrame(MM_IMAGE_HANDLE image, const void* bits, HGLOBAL dib, const Turn& turn,
                            std::uint32_t* side) {
-    const auto fail = [dib] {
-        if (dib != 0)
-            GlobalFree(dib);
-        return HGLOBAL(0);
-    };
-    if (image == 0 || bits == nullptr)
-        return fail();
-    const int type = MM_GetImageType(image);
-    if (!Turned(type))
-        return fail();
-    const std::uint32_t width = MM_GetWidth(image), height = MM_GetHeight(image);
-    const std::uint32_t d = TurnedSide(width, height);
+    const std::uint32_t d = TurnedSide(MM_GetWidth(image), MM_GetHeight(image));
     if (side)
         *side = d;
-    const auto layout = FrameDibShape(type, d, d);
-    if (!layout)
-        return fail();
-    std::optional<FrameMaps> maps;
-    if (!pixel::IsColourType(type)) {
-        maps = LoadFrameMaps(image, type);
-        if (!maps)
-            return fail();
-    }
-    platform::GlobalLockGuard block = ReuseOrMakeDib(dib, *layout);
-    if (!block)
+    if (d == 0) {
+        if (dib != 0)
+            GlobalFree(dib);
         return 0;
-    if (layout->format.tableEntries == 256)
-        WriteColourTable(reinterpret_cast<RGBQUAD*>(block.bytes() + sizeof(BITMAPINFOHEADER)), type,
-                         *maps);
-    FrameJob job;
-    job.type = type;
-    job.width = width;
-    job.height = height;
-    job.plane = static_cast<const std::byte*>(bits);
-    job.bits = block.bytes() + layout->bitsOffset;
-    job.stride = std::size_t(layout->stride);
-    job.map = maps ? maps->map.data() : nullptr;
-    job.mapMin = maps ? maps->min : 0;
-    job.mapMax = maps ? maps->max : 0;
-    job.colour = ColourRule::Copied;
-    ConvertTurnedRows(job, turn, d);
-    const HGLOBAL made = block.handle();
-    block.unlock();
-    return made;
+    }
+    return FillFrameDib(
+        image, bits, dib, ColourRule::Copied, d,
+        [&turn, d](const display::PlaneRowsJob& job) { ConvertTurnedRows(job, turn, d); });
 }
 
 bool PasteTurned(const PastePlane& overlay, const PastePlane& target, const Turn& turn, int dx,

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frame_rows.h"
+#include "display/plane_rows.h"
 #include "imagestore/images.h"
 #include "platform/global_memory.h"
 
@@ -39,7 +39,7 @@ std::uint32_t TurnedSide(std::uint32_t width, std::uint32_t height);
 // byte); pixels whose source falls outside the frame are 0. `job` gives the
 // frame (its width and height), the map and the DIB rows; false for a type
 // without a conversion.
-bool ConvertTurnedRows(const FrameJob& job, const Turn& turn, std::uint32_t side);
+bool ConvertTurnedRows(const display::PlaneRowsJob& job, const Turn& turn, std::uint32_t side);
 
 // The turned DIB of the frame of the image: d x d, d = TurnedSide, reusing
 // `dib` when it fits, else freeing it; 0 (dib freed) as ConvertFrame.

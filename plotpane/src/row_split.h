@@ -8,9 +8,6 @@
 
 namespace plotpane {
 
-// Frames of this many pixels or more go over the band threads.
-inline constexpr std::uint64_t kThreadedPixels = std::uint64_t{1} << 20;
-
 using RowWork = std::function<void(std::uint32_t first, std::uint32_t end)>;
 using RowSplit = std::function<void(std::uint32_t rows, const RowWork& work)>;
 

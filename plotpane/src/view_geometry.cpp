@@ -31,6 +31,35 @@ void Offset(RECT& r, long dx, long dy) {
     r.bottom += LONG(dy);
 }
 
+// The draw region of an image in `area`: `scaled` gives an image side on
+// the screen, `unscaled` a screen side in image pixels, `start` where a
+// narrower image starts.
+template <class Scaled, class Unscaled, class Start>
+DrawRegion Region(const RECT& area, long imageWidth, long imageHeight, long posX, long posY,
+                  Scaled scaled, Unscaled unscaled, Start start) {
+    DrawRegion d;
+    d.dest = d.source = area;
+    const auto axis = [&](long extent, long image, LONG& sourceEnd, LONG& destEnd) {
+        const long shown = scaled(image);
+        if (extent > shown) {
+            sourceEnd = LONG(image);
+            destEnd = LONG(shown);
+            return start(extent - shown);
+        }
+        sourceEnd = LONG(unscaled(extent));
+        return 0L;
+    };
+    const long dx = axis(area.right, imageWidth, d.source.right, d.dest.right);
+    const long dy = axis(area.bottom, imageHeight, d.source.bottom, d.dest.bottom);
+    d.rangeX = imageWidth - d.source.right;
+    d.rangeY = imageHeight - d.source.bottom;
+    d.posX = std::min(posX, d.rangeX);
+    d.posY = std::min(posY, d.rangeY);
+    Offset(d.dest, dx, dy);
+    MoveTo(d.source, d.posX, d.posY);
+    return d;
+}
+
 } // namespace
 
 double Sqrt2() {
@@ -71,33 +100,10 @@ bool AutoZoomExponent(long width, long height, long areaWidth, long areaHeight, 
 
 DrawRegion ImageDrawRegion(const RECT& area, long imageWidth, long imageHeight, double e,
                            bool centre, long posX, long posY) {
-    DrawRegion d;
-    d.dest = d.source = area;
-    const long sw = ScaleByExponent(imageWidth, e), sh = ScaleByExponent(imageHeight, e);
-    long dx = 0, dy = 0;
-    if (area.right > sw) {
-        if (centre)
-            dx = (area.right - sw) >> 1;
-        d.source.right = LONG(imageWidth);
-        d.dest.right = LONG(sw);
-    } else {
-        d.source.right = LONG(ScaleByExponent(area.right, -e));
-    }
-    if (area.bottom > sh) {
-        if (centre)
-            dy = (area.bottom - sh) >> 1;
-        d.source.bottom = LONG(imageHeight);
-        d.dest.bottom = LONG(sh);
-    } else {
-        d.source.bottom = LONG(ScaleByExponent(area.bottom, -e));
-    }
-    d.rangeX = imageWidth - d.source.right;
-    d.rangeY = imageHeight - d.source.bottom;
-    d.posX = std::min(posX, d.rangeX);
-    d.posY = std::min(posY, d.rangeY);
-    Offset(d.dest, dx, dy);
-    MoveTo(d.source, d.posX, d.posY);
-    return d;
+    return Region(
+        area, imageWidth, imageHeight, posX, posY, [e](long n) { return ScaleByExponent(n, e); },
+        [e](long n) { return ScaleByExponent(n, -e); },
+        [centre](long free) { return centre ? free >> 1 : 0; });
 }
 
 long ClampPowerZoom(long z) {
@@ -106,32 +112,11 @@ long ClampPowerZoom(long z) {
 
 DrawRegion PowerDrawRegion(long clientWidth, long clientHeight, long imageWidth, long imageHeight,
                            long z, long posX, long posY) {
-    DrawRegion d;
-    d.dest = d.source = RECT{0, 0, LONG(clientWidth), LONG(clientHeight)};
     const double s = std::ldexp(1.0, int(z));
-    const long sw = long(s * double(imageWidth)), sh = long(s * double(imageHeight));
-    long dx = 0, dy = 0;
-    if (clientWidth > sw) {
-        dx = (clientWidth - sw) / 2;
-        d.source.right = LONG(imageWidth);
-        d.dest.right = LONG(sw);
-    } else {
-        d.source.right = LONG(double(clientWidth) / s);
-    }
-    if (clientHeight > sh) {
-        dy = (clientHeight - sh) / 2;
-        d.source.bottom = LONG(imageHeight);
-        d.dest.bottom = LONG(sh);
-    } else {
-        d.source.bottom = LONG(double(clientHeight) / s);
-    }
-    d.rangeX = imageWidth - d.source.right;
-    d.rangeY = imageHeight - d.source.bottom;
-    d.posX = std::min(posX, d.rangeX);
-    d.posY = std::min(posY, d.rangeY);
-    Offset(d.dest, dx, dy);
-    MoveTo(d.source, d.posX, d.posY);
-    return d;
+    return Region(
+        RECT{0, 0, LONG(clientWidth), LONG(clientHeight)}, imageWidth, imageHeight, posX, posY,
+        [s](long n) { return long(s * double(n)); }, [s](long n) { return long(double(n) / s); },
+        [](long free) { return free / 2; });
 }
 
 void OverlayRegion(const RECT& source, long side, long tx, long ty, RECT* dest, RECT* from) {

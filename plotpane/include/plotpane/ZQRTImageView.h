@@ -153,6 +153,7 @@ private:
     void SetImageScrollPosYProperty(long y) { SetImageScrollPosY(y); }
     MM_VECTOR OverlayPosition() const;
     bool ConvertOverlayPlane();
+    long ApplyTranslation();
     void FireZoom();
 
     long image_ = 0;

@@ -1,4 +1,4 @@
-#include "frame_rows.h"
+#include "display/plane_rows.h"
 
 #include <cstring>
 #include <utility>
@@ -7,22 +7,24 @@
 #include "display/grey_rows.h"
 #include "imagestore/images.h"
 #include "pixel/pixel_types.h"
-#include "row_split.h"
 #include "rowbands/row_bands.h"
 
-namespace plotpane {
+namespace display {
 
 namespace {
 
-using Row = void (*)(const FrameJob&, const std::byte* __restrict in, std::uint8_t* __restrict out);
+using Row = void (*)(const PlaneRowsJob&, const std::byte* __restrict in,
+                     std::uint8_t* __restrict out);
 
 // 8-bit pixels go into the DIB as they are: its colour table maps them.
-void CopyRow(const FrameJob& job, const std::byte* __restrict in, std::uint8_t* __restrict out) {
+void CopyRow(const PlaneRowsJob& job, const std::byte* __restrict in,
+             std::uint8_t* __restrict out) {
     std::memcpy(out, in, std::size_t(job.width) * pixel::PixelBytes(job.type));
 }
 
 // Red, green, blue in a row of 3-byte pixels, copied as blue, green, red.
-void SwappedRow(const FrameJob& job, const std::byte* __restrict in, std::uint8_t* __restrict out) {
+void SwappedRow(const PlaneRowsJob& job, const std::byte* __restrict in,
+                std::uint8_t* __restrict out) {
     const auto* s = reinterpret_cast<const std::uint8_t*>(in);
     for (std::uint32_t x = 0; x < job.width; ++x) {
         out[3 * x] = s[3 * x + 2];
@@ -32,8 +34,8 @@ void SwappedRow(const FrameJob& job, const std::byte* __restrict in, std::uint8_
 }
 
 struct Kernel {
-    display::GreyRow grey = nullptr;
-    display::ColourRow colour = nullptr;
+    GreyRow grey = nullptr;
+    ColourRow colour = nullptr;
     Row row = nullptr;
     explicit operator bool() const { return grey || colour || row; }
 };
@@ -47,26 +49,26 @@ Kernel KernelFor(int type, ColourRule rule) {
             kernel.row = CopyRow;
         } else if constexpr (pixel::kIsColour<P>) {
             if (rule == ColourRule::Mapped)
-                kernel.colour = display::ColourRowFor(Tag::kType);
+                kernel.colour = ColourRowFor(Tag::kType);
             else
                 kernel.row = Tag::kType == MM_24_BIT_REVCOLOUR ? SwappedRow : CopyRow;
         } else {
-            kernel.grey = display::GreyRowFor(Tag::kType);
+            kernel.grey = GreyRowFor(Tag::kType);
         }
     });
     return kernel;
 }
 
 struct Band {
-    const FrameJob* job;
+    const PlaneRowsJob* job;
     Kernel kernel;
 };
 
 void RunBand(const void* context, std::uint32_t first, std::uint32_t end) {
     const auto& band = *static_cast<const Band*>(context);
-    const FrameJob& job = *band.job;
+    const PlaneRowsJob& job = *band.job;
     const std::size_t inBytes = std::size_t(job.width) * pixel::PixelBytes(job.type);
-    const display::GreyMap map{job.map, job.mapMin, job.mapMax};
+    const GreyMap map{job.map, job.mapMin, job.mapMax};
     for (std::uint32_t r = first; r < end; ++r) {
         const std::byte* in = job.plane + std::size_t(r) * inBytes;
         auto* out = reinterpret_cast<std::uint8_t*>(job.bits) +
@@ -82,11 +84,11 @@ void RunBand(const void* context, std::uint32_t first, std::uint32_t end) {
 
 } // namespace
 
-bool HasFrameKernel(int type) {
+bool HasPlaneRowKernel(int type) {
     return bool(KernelFor(type, ColourRule::Mapped));
 }
 
-bool ConvertFrameRows(const FrameJob& job, unsigned threads) {
+bool ConvertPlaneRows(const PlaneRowsJob& job, unsigned threads) {
     const Kernel kernel = KernelFor(job.type, job.colour);
     if (!kernel)
         return false;
@@ -99,4 +101,4 @@ bool ConvertFrameRows(const FrameJob& job, unsigned threads) {
     return true;
 }
 
-} // namespace plotpane
+} // namespace display
