@@ -12,6 +12,7 @@
 #include "palettes.h"
 #include "platform/gdi.h"
 #include "platform/window_handles.h"
+#include "positions.h"
 #include "row_split.h"
 #include "screenout/screenout.h"
 #include "tonescale/tonescale.h"
@@ -395,32 +396,24 @@ void TZQImageView::SetCurrentDimension(long d) {
 }
 
 void TZQImageView::MoveToStart() {
-    MM_VECTOR v = ViewPosition;
-    v.Position[currentDimension_] = 0;
-    SetMMVector(v);
+    SetMMVector(plotpane::SteppedPosition(ViewPosition, MM_IMAGE_HANDLE(image_), currentDimension_,
+                                          plotpane::Step::Start));
 }
 
 void TZQImageView::MoveToPrevious() {
-    MM_VECTOR v = ViewPosition;
-    if (v.Position[currentDimension_] > 0)
-        --v.Position[currentDimension_];
-    SetMMVector(v);
+    SetMMVector(plotpane::SteppedPosition(ViewPosition, MM_IMAGE_HANDLE(image_), currentDimension_,
+                                          plotpane::Step::Previous));
 }
 
 // Next and End stop at the last plane of the dimension.
 void TZQImageView::MoveToNext() {
-    MM_VECTOR v = ViewPosition;
-    const std::uint32_t size = MM_GetSize(MM_IMAGE_HANDLE(image_), int(currentDimension_));
-    if (v.Position[currentDimension_] + 1 < size)
-        ++v.Position[currentDimension_];
-    SetMMVector(v);
+    SetMMVector(plotpane::SteppedPosition(ViewPosition, MM_IMAGE_HANDLE(image_), currentDimension_,
+                                          plotpane::Step::Next));
 }
 
 void TZQImageView::MoveToEnd() {
-    MM_VECTOR v = ViewPosition;
-    const std::uint32_t size = MM_GetSize(MM_IMAGE_HANDLE(image_), int(currentDimension_));
-    v.Position[currentDimension_] = size > 0 ? size - 1 : 0;
-    SetMMVector(v);
+    SetMMVector(plotpane::SteppedPosition(ViewPosition, MM_IMAGE_HANDLE(image_), currentDimension_,
+                                          plotpane::Step::End));
 }
 
 int TZQImageView::SetMMOverlayImage(long image) {
@@ -534,9 +527,7 @@ void TZQImageView::FireZoom() {
 long TZQImageView::SetImageScrollPosX(long x) {
     x = plotpane::ClampScroll(x, scrollRangeX_);
     scrollPosX_ = x;
-    const long w = Width(SourceRect);
-    SourceRect.left = LONG(x);
-    SourceRect.right = LONG(x + w);
+    plotpane::ScrollSource(SourceRect, x, true);
     NeedPartialPaint();
     FireZoom();
     return x;
@@ -545,9 +536,7 @@ long TZQImageView::SetImageScrollPosX(long x) {
 long TZQImageView::SetImageScrollPosY(long y) {
     y = plotpane::ClampScroll(y, scrollRangeY_);
     scrollPosY_ = y;
-    const long h = Height(SourceRect);
-    SourceRect.top = LONG(y);
-    SourceRect.bottom = LONG(y + h);
+    plotpane::ScrollSource(SourceRect, y, false);
     NeedPartialPaint();
     FireZoom();
     return y;

@@ -8,6 +8,7 @@
 #include "palettes.h"
 #include "pixel/plane_view.h"
 #include "platform/gdi.h"
+#include "positions.h"
 #include "rotation.h"
 #include "row_split.h"
 #include "view_geometry.h"
@@ -207,32 +208,24 @@ void TZQRTImageView::SetCurrentDimension(long d) {
 }
 
 void TZQRTImageView::MoveToStart() {
-    MM_VECTOR v = ViewPosition;
-    v.Position[currentDimension_] = 0;
-    SetMMVector(v);
+    SetMMVector(plotpane::SteppedPosition(ViewPosition, MM_IMAGE_HANDLE(image_), currentDimension_,
+                                          plotpane::Step::Start));
 }
 
 void TZQRTImageView::MoveToPrevious() {
-    MM_VECTOR v = ViewPosition;
-    if (v.Position[currentDimension_] > 0)
-        --v.Position[currentDimension_];
-    SetMMVector(v);
+    SetMMVector(plotpane::SteppedPosition(ViewPosition, MM_IMAGE_HANDLE(image_), currentDimension_,
+                                          plotpane::Step::Previous));
 }
 
 // Next and End stop at the last plane of the dimension.
 void TZQRTImageView::MoveToNext() {
-    MM_VECTOR v = ViewPosition;
-    if (v.Position[currentDimension_] + 1 <
-        MM_GetSize(MM_IMAGE_HANDLE(image_), int(currentDimension_)))
-        ++v.Position[currentDimension_];
-    SetMMVector(v);
+    SetMMVector(plotpane::SteppedPosition(ViewPosition, MM_IMAGE_HANDLE(image_), currentDimension_,
+                                          plotpane::Step::Next));
 }
 
 void TZQRTImageView::MoveToEnd() {
-    MM_VECTOR v = ViewPosition;
-    const std::uint32_t size = MM_GetSize(MM_IMAGE_HANDLE(image_), int(currentDimension_));
-    v.Position[currentDimension_] = size > 0 ? size - 1 : 0;
-    SetMMVector(v);
+    SetMMVector(plotpane::SteppedPosition(ViewPosition, MM_IMAGE_HANDLE(image_), currentDimension_,
+                                          plotpane::Step::End));
 }
 
 long TZQRTImageView::SetRotation(long degrees) {
@@ -300,9 +293,7 @@ void TZQRTImageView::SetImageZoomFactor(long z) {
 long TZQRTImageView::SetImageScrollPosX(long x) {
     x = plotpane::ClampScroll(x, scrollRangeX_);
     scrollPosX_ = x;
-    const long w = SourceRect.right - SourceRect.left;
-    SourceRect.left = LONG(x);
-    SourceRect.right = LONG(x + w);
+    plotpane::ScrollSource(SourceRect, x, true);
     ZQDDraw_Redraw();
     FireZoom();
     return x;
@@ -311,9 +302,7 @@ long TZQRTImageView::SetImageScrollPosX(long x) {
 long TZQRTImageView::SetImageScrollPosY(long y) {
     y = plotpane::ClampScroll(y, scrollRangeY_);
     scrollPosY_ = y;
-    const long h = SourceRect.bottom - SourceRect.top;
-    SourceRect.top = LONG(y);
-    SourceRect.bottom = LONG(y + h);
+    plotpane::ScrollSource(SourceRect, y, false);
     ZQDDraw_Redraw();
     FireZoom();
     return y;

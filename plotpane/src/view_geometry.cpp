@@ -142,4 +142,11 @@ long ClampScroll(long position, long range) {
     return position;
 }
 
+void ScrollSource(RECT& source, long position, bool horizontal) {
+    if (horizontal)
+        MoveTo(source, position, source.top);
+    else
+        MoveTo(source, source.left, position);
+}
+
 } // namespace plotpane

@@ -53,5 +53,7 @@ void OverlayRegion(const RECT& source, long side, long tx, long ty, RECT* dest, 
 // A scroll position above the range becomes the range, then a negative one
 // 0.
 long ClampScroll(long position, long range);
+// Moves `source` along one axis so that its near edge is at `position`.
+void ScrollSource(RECT& source, long position, bool horizontal);
 
 } // namespace plotpane
