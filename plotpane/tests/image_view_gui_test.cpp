@@ -271,4 +271,37 @@ print("ok" if len(bad) == 0 else "differs at %r: %r vs %r" % (tuple(bad[0]), got
     MM_DeleteImage(overlay);
 }
 
+TEST_F(ImageView, DisplayFormDocksAtTheBottomAndChannelButtonsMoveThePosition) {
+    auto* v = new TZQImageView;
+    view_.reset(v);
+    v->resize(200, 150);
+    v->show();
+    QApplication::processEvents();
+    ASSERT_TRUE(v->DDrawReady);
+    const MM_IMAGE_HANDLE image = greyImage(
+        20, 10, [](auto, auto, auto p) { return 40 + p; }, 3);
+    ASSERT_EQ(MM_SetChannelDim(image, 2), 1);
+    v->SetMMImage(long(image));
+    auto* form = qobject_cast<QWidget*>(platform::ObjectOf(v->WinStruct->DialogWnd));
+    ASSERT_NE(form, nullptr);
+    v->resize(220, 160);
+    QApplication::processEvents();
+    // At the bottom, across the view (no narrower than the form allows).
+    EXPECT_EQ(form->x(), 0);
+    EXPECT_EQ(form->y(), 160 - form->height());
+    EXPECT_EQ(form->width(), std::max(220, form->minimumWidth()));
+    EXPECT_EQ(v->WinStruct->Margin.bottom, form->height());
+    EXPECT_EQ(v->WinStruct->ViewRect.bottom, 160 - form->height());
+    v->CalculateDrawRegion();
+    EXPECT_EQ(v->DestRect.top, (160 - form->height() - 10) >> 1);
+
+    // A channel button in single-channel mode moves along the channel
+    // dimension.
+    EXPECT_EQ(v->DmmCallback(0, 2), 0);
+    EXPECT_EQ(v->ViewPosition.Position[2], 2u);
+    EXPECT_EQ(v->WinStruct->ImageSurface->image().pixel(0, 0) & 0xFF, 42u);
+    view_.reset();
+    MM_DeleteImage(image);
+}
+
 } // namespace image_view_gui_test
