@@ -83,10 +83,7 @@ protected:
     std::string oracle(const Kind& k, HGLOBAL dib, std::uint32_t width, std::uint32_t height,
                        const char* rule, const std::string& turn = {}) {
         testsupport::writeFile(dir_ / "frame.dib", Raw(BlockBytes(dib)));
-        std::vector<std::string> argv{testsupport::python(),
-                                      std::string(TARVINE_SOURCE_DIR) +
-                                          "/plotpane/tests/frame_oracle.py",
-                                      (dir_ / "frame.dib").string(),
+        std::vector<std::string> args{(dir_ / "frame.dib").string(),
                                       (dir_ / "frame.raw").string(),
                                       k.dtype,
                                       std::to_string(width),
@@ -98,8 +95,10 @@ protected:
                                       "100",
                                       rule};
         if (!turn.empty())
-            argv.push_back(turn);
-        const auto r = testsupport::run(argv);
+            args.push_back(turn);
+        static const std::string script = testsupport::readFile(std::string(TARVINE_SOURCE_DIR) +
+                                                                "/plotpane/tests/frame_oracle.py");
+        const auto r = testsupport::runPython(script, args);
         EXPECT_EQ(r.exitCode, 0) << r.err;
         return r.out;
     }
