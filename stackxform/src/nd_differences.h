@@ -91,8 +91,8 @@ template <class D> MM_IMAGE_HANDLE DifferencePlanes(D& source, bool running) {
     // The pair (first, second) into result plane `plane`.
     const auto pair = [&](std::uint32_t first, std::uint32_t second, std::uint32_t plane,
                           bool firstSelected) {
-        frame.CopyStamp(frame.At(first), frame.At(plane));
         result.SetVector(frame.At(plane), 0);
+        frame.CopyStamp(frame.At(first), frame.At(plane));
         if (!firstSelected)
             source.SetVector(frame.At(first), 1);
         NegateCells(buffer, cellsOf(), cells);
@@ -153,11 +153,11 @@ template <class D> MM_IMAGE_HANDLE DeInterlacePlanes(D& source) {
         e.Position[dim] = 2 * m;
         MM_VECTOR o = at;
         o.Position[dim] = 2 * m + 1;
-        frame.CopyStamp(at, e);
-        frame.CopyStamp(at, o, 20.0);
         source.SetVector(at, 1);
         even.SetVector(e, 0);
         odd.SetVector(o, 0);
+        frame.CopyStamp(at, e);
+        frame.CopyStamp(at, o, 20.0);
         for (std::int64_t f = 0; f < H - 1; f += 2) {
             std::memcpy(even.DataStart + std::size_t(f / 2) * rowBytes,
                         source.DataStart + std::size_t(f) * rowBytes, rowBytes);

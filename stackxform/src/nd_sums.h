@@ -99,8 +99,8 @@ template <class D> MM_IMAGE_HANDLE SumPlanes(D& source, bool running, bool avera
             const std::int64_t n = frame.PositionIndex();
             std::uint32_t i = 0;
             for (std::int64_t k = 0; k < G && !frame.Cancelled(); ++k) {
-                frame.CopyStamp(frame.At(std::uint32_t(k * R)), frame.At(std::uint32_t(k)));
                 result.SetVector(frame.At(std::uint32_t(k)), 0);
+                frame.CopyStamp(frame.At(std::uint32_t(k * R)), frame.At(std::uint32_t(k)));
                 std::fill(buffer, buffer + cells, 0.0f);
                 while (i < std::uint32_t((k + 1) * R))
                     add(i++);
@@ -124,8 +124,8 @@ template <class D> MM_IMAGE_HANDLE SumPlanes(D& source, bool running, bool avera
     while (frame.NextPosition()) {
         const std::int64_t n = frame.PositionIndex();
         std::fill(buffer, buffer + cells, 0.0f);
-        frame.CopyStamp(frame.At(0), frame.At(0));
         result.SetVector(frame.At(0), 0);
+        frame.CopyStamp(frame.At(0), frame.At(0));
         for (std::uint32_t u = 0; u < std::uint32_t(R); ++u)
             add(u);
         store();

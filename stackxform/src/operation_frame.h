@@ -77,7 +77,9 @@ public:
     // UpdateProgressImage of the result plane at `at`.
     void Preview(const MM_VECTOR& at);
     // The stamp of the source plane at `from` to the result plane at `to`,
-    // `shift` added to its entry for the dimension of interest.
+    // `shift` added to its entry for the dimension of interest. Called once
+    // the result plane is selected: the store gives a leaf it makes on first
+    // access its default stamp, over one written before.
     void CopyStamp(const MM_VECTOR& from, const MM_VECTOR& to, double shift = 0.0);
 
     // Frees the buffer, closes the box unless a cancel closed it, releases
