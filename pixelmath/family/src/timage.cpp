@@ -2,6 +2,7 @@
 
 #include "pixelfamily/family_error.h"
 #include "pixelfamily/filter_kernel.h"
+#include "pixelfamily/plane_lock_hook.h"
 
 #include <strings.h>
 
@@ -45,6 +46,8 @@ void TImage::ReleasePlane() {
 void TImage::MovePlane() {
     ReleasePlane();
     Clean = 1;
+    if (PlaneLockRefused(ImageHandle, MMVector))
+        throw FamilyError(kNoPlaneText);
     try {
         plane_.emplace(ImageHandle, MMVector);
     } catch (const pixel::PlaneError&) {

@@ -1,0 +1,43 @@
+/* stackxform: reductions of image-store ND images along one of their leaf
+ * dimensions (sums, averages, differences, de-interlacing ...), each into a
+ * new image that the caller owns. Every export runs on the caller's thread,
+ * one call at a time, and reports progress through the progress boxes. */
+#pragma once
+
+#include "imagestore/imagestore.h"
+
+#include <stdint.h>
+
+#ifndef STACKXFORM_EXPORT
+#define STACKXFORM_EXPORT
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Reduces `image` along `dimension` (2 to 9) with the operation that
+ * `operation` names, grouping `range` planes (at least 1; a negative range
+ * takes the whole dimension) in consecutive blocks ("Lumped") or in a window
+ * moving by one plane ("Running"); names and modes ignore case.
+ *
+ * `operation` is an operation name ("Sum", "Average", "Differentiate",
+ * "Brightest", "Darkest", "BrightestEncoding", "DarkestEncoding",
+ * "DeInterlace"), optionally followed by "." and a result mode ("Clipped",
+ * "Modulus", "Signed", each possibly followed by ".Inv"; "Modulus" when
+ * none is given). The text is split in place: its first "." is overwritten
+ * with the terminator, so after the call it holds the operation name alone.
+ * It must therefore be writable: never pass a string literal.
+ *
+ * Returns the new image's handle, or 0 when a text, the handle, its pixel
+ * type (8-bit binary, 8-bit grey, 12-bit, 16-bit, 24-bit colour and 32-bit
+ * float are handled), the dimension or the range is refused, when the user
+ * cancels or when the operation fails; no image, locked plane or progress
+ * box is left behind then. The sixth argument is not read. */
+STACKXFORM_EXPORT MM_IMAGE_HANDLE ND_ProcessImage(MM_IMAGE_HANDLE image, int32_t dimension,
+                                                  char* operation, int32_t range, const char* mode,
+                                                  int32_t unused);
+
+#ifdef __cplusplus
+}
+#endif

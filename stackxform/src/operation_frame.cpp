@@ -1,0 +1,151 @@
+#include "operation_frame.h"
+
+#include "result_naming.h"
+#include "stack_factory.h"
+
+#include "pixelfamily/family_error.h"
+#include "progress/progress.h"
+
+#include <chrono>
+#include <cstdio>
+#include <new>
+#include <thread>
+
+namespace stackxform {
+
+namespace {
+
+constexpr const char* kNoOutputText = "Unable to create output image!";
+constexpr const char* kNoBufferText = "Unable to create buffer!";
+
+} // namespace
+
+void DeleteImage(MM_IMAGE_HANDLE image) {
+    // The store's allocation thread holds a new image for moments.
+    for (int attempt = 0; attempt < 2000 && MM_IsValidImageHandle(image) != 0; ++attempt) {
+        if (MM_DeleteImage(image) != 0)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+OperationFrame::OperationFrame(TImage& source, const MM_VECTOR& sizes, std::int32_t resultType,
+                               const OperationTexts& texts, std::size_t bufferCells,
+                               int resultObjects, bool keepDimension)
+    : source_(source) {
+    try {
+        Prepare(sizes, resultType, texts, bufferCells, resultObjects, keepDimension);
+    } catch (...) {
+        Abandon();
+        throw;
+    }
+}
+
+void OperationFrame::Prepare(const MM_VECTOR& sizes, std::int32_t resultType,
+                             const OperationTexts& texts, std::size_t bufferCells,
+                             int resultObjects, bool keepDimension) {
+    TImage& source = source_;
+    result_ = MM_CreateNDIM(sizes, resultType, MM_GetNumberOfColours(source.ImageHandle));
+    if (result_ == 0)
+        throw pixelfamily::FamilyError(kNoOutputText);
+    MM_CopyHeader(result_, source.ImageHandle);
+    MM_CopyLUT(result_, source.ImageHandle);
+    SetResultName(result_, source.ImageHandle, texts.suffix);
+    CopyImageComment(result_, source.ImageHandle);
+    MM_VECTOR first{};
+    if (const MM_HANDLE leaf = MM_GetData(result_, first); leaf != 0)
+        if (MM_Lock(leaf, 0) != nullptr)
+            MM_Unlock(leaf, MM_UNLOCK_WRITTEN_NOW);
+    for (int i = 0; i < resultObjects; ++i) {
+        auto object = CreatePolymorphicImage(result_);
+        if (!object) {
+            results_.clear();
+            DeleteImage(result_);
+            result_ = 0;
+            source_.Status = 1;
+            return;
+        }
+        results_.push_back(std::move(object));
+    }
+    limits_ = keepDimension ? source.MaxVector : sizes;
+    limits_.Position[0] = 1;
+    limits_.Position[1] = 1;
+    if (!keepDimension)
+        limits_.Position[source.DimensionOfInterest] = 1;
+    positions_.emplace(limits_);
+    char caption[64];
+    char message[64];
+    std::snprintf(caption, sizeof caption, "%s", texts.caption);
+    std::snprintf(message, sizeof message, "%s", texts.message);
+    OpenProgressDlg(caption, message, source.Name);
+    boxOpen_ = true;
+    if (bufferCells > 0) {
+        try {
+            buffer_.assign(bufferCells, 0.0f);
+        } catch (const std::bad_alloc&) {
+            throw pixelfamily::FamilyError(kNoBufferText);
+        }
+    }
+}
+
+OperationFrame::~OperationFrame() {
+    Abandon();
+}
+
+void OperationFrame::Abandon() {
+    // Holds a result only when an exception leaves the operation: nothing
+    // of the call stays behind.
+    results_.clear();
+    if (result_ != 0)
+        DeleteImage(result_);
+    result_ = 0;
+    if (boxOpen_)
+        EndProgressDlg();
+    boxOpen_ = false;
+}
+
+bool OperationFrame::NextPosition() {
+    if (Cancelled() || positions_->Finished())
+        return false;
+    position_ = positions_->Next();
+    return true;
+}
+
+MM_VECTOR OperationFrame::At(std::uint32_t index) const {
+    MM_VECTOR at = position_;
+    at.Position[source_.DimensionOfInterest] = index;
+    return at;
+}
+
+void OperationFrame::Report(std::int64_t done, std::int64_t total) {
+    UpdateProgressPercent(std::int32_t(100 * done / total));
+    if (::Cancelled() != 0) {
+        source_.Status = 1;
+        boxOpen_ = false; // the box closed itself
+    }
+}
+
+void OperationFrame::Preview(const MM_VECTOR& at) {
+    UpdateProgressImage(result_, at);
+}
+
+void OperationFrame::CopyStamp(const MM_VECTOR& from, const MM_VECTOR& to, double shift) {
+    MM_STAMP stamp{};
+    MM_GetStamp(source_.ImageHandle, &stamp, from);
+    if (shift != 0.0)
+        stamp.SpatialPosition[source_.DimensionOfInterest - 2] += shift;
+    MM_SetStamp(result_, &stamp, to);
+}
+
+MM_IMAGE_HANDLE OperationFrame::Finish() {
+    buffer_ = {};
+    if (boxOpen_ && !Cancelled())
+        EndProgressDlg();
+    boxOpen_ = false;
+    results_.clear();
+    const MM_IMAGE_HANDLE result = result_;
+    result_ = 0;
+    return result;
+}
+
+} // namespace stackxform

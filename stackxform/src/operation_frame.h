@@ -1,0 +1,110 @@
+// The frame every ND operation runs in: the result image created, described
+// and named, its first plane touched, its pixel objects made, the positions
+// of the other leaf dimensions walked, the progress box with its percent,
+// cancel and preview, the work buffer, and the release of all of it.
+//
+//   OperationFrame frame(source, sizes, MM_32_BIT_FLOAT, kTexts, cells, 1, false);
+//   if (!frame.Made())
+//       return 0;                       // Status set, the result deleted
+//   while (frame.NextPosition()) { ... frame.Report(done, total); ... }
+//   return frame.Finish();
+//
+// On a path that leaves by an exception the destructor releases the result's
+// planes, deletes the half-made result and closes a box still open, so the
+// store is left as before the call. The work buffer is a plain owned buffer
+// of floats, zeroed when made.
+#pragma once
+
+#include "stack_image.h"
+
+#include "pixelfamily/dimmgr.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace stackxform {
+
+// The result name's suffix and the progress box's caption and message (a
+// format filled with the source's name).
+struct OperationTexts {
+    const char* suffix;
+    const char* caption;
+    const char* message;
+};
+
+class OperationFrame {
+public:
+    // sizes: the result's ten sizes; resultType: its pixel type;
+    // bufferCells: floats of the work buffer (0: none); resultObjects: pixel
+    // objects made on the result (1, or 2 for the two fields of
+    // de-interlacing); keepDimension: walk the dimension of interest too
+    // (over the source's sizes), as de-interlacing does.
+    OperationFrame(TImage& source, const MM_VECTOR& sizes, std::int32_t resultType,
+                   const OperationTexts& texts, std::size_t bufferCells, int resultObjects,
+                   bool keepDimension);
+    ~OperationFrame();
+    OperationFrame(const OperationFrame&) = delete;
+    OperationFrame& operator=(const OperationFrame&) = delete;
+
+    // False when the result's pixel objects could not be made: the result
+    // is deleted, the cancel flag set, and the operation returns 0.
+    bool Made() const { return !results_.empty(); }
+
+    // The next position of the other leaf dimensions (entries 0 and 1 are
+    // 0; the dimension of interest 0 unless kept); false once all are done
+    // or the user cancelled.
+    bool NextPosition();
+    const MM_VECTOR& Position() const { return position_; }
+    // Positions finished before the current one, and their number in all.
+    std::int64_t PositionIndex() const { return positions_->CurrentPosition; }
+    std::int64_t PositionCount() const { return positions_->TotalPositions; }
+
+    // The position with index `index` along the dimension of interest.
+    MM_VECTOR At(std::uint32_t index) const;
+
+    TImage& Result(int which = 0) { return *results_[std::size_t(which)]; }
+    MM_IMAGE_HANDLE ResultHandle() const { return result_; }
+    float* Buffer() { return buffer_.data(); }
+    std::size_t BufferCells() const { return buffer_.size(); }
+
+    bool Cancelled() const { return source_.Status == 1; }
+    // UpdateProgressPercent with 100 * done / total (in 64 bits), then
+    // Cancelled; a cancel sets the source's Status.
+    void Report(std::int64_t done, std::int64_t total);
+    // UpdateProgressImage of the result plane at `at`.
+    void Preview(const MM_VECTOR& at);
+    // The stamp of the source plane at `from` to the result plane at `to`,
+    // `shift` added to its entry for the dimension of interest. Called once
+    // the result plane is selected: the store gives a leaf it makes on first
+    // access its default stamp, over one written before.
+    void CopyStamp(const MM_VECTOR& from, const MM_VECTOR& to, double shift = 0.0);
+
+    // Frees the buffer, closes the box unless a cancel closed it, releases
+    // the result's pixel objects (their last planes written when Clean was
+    // cleared) and hands the result over.
+    MM_IMAGE_HANDLE Finish();
+
+private:
+    void Prepare(const MM_VECTOR& sizes, std::int32_t resultType, const OperationTexts& texts,
+                 std::size_t bufferCells, int resultObjects, bool keepDimension);
+    // Releases the result's planes, deletes the result and closes the box.
+    void Abandon();
+
+    TImage& source_;
+    MM_IMAGE_HANDLE result_ = 0;
+    std::vector<std::unique_ptr<TImage>> results_;
+    MM_VECTOR limits_{};
+    std::optional<pixelfamily::TDimManager> positions_;
+    MM_VECTOR position_{};
+    std::vector<float> buffer_;
+    bool boxOpen_ = false;
+};
+
+// Deletes an image of the store, waiting a moment while its leaves are
+// still being made.
+void DeleteImage(MM_IMAGE_HANDLE image);
+
+} // namespace stackxform
