@@ -1,6 +1,8 @@
 #include "forms/LaunchHelp.h"
 
 #include <QDesktopServices>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 #include <map>
 
@@ -18,9 +20,15 @@ HelpLauncher& Launcher() {
     return launcher;
 }
 
+// The desktop's document opener (xdg-open, which finds the PDF viewer the
+// user prefers) is asked directly, whatever display the program runs on;
+// without it the toolkit's own way is tried.
 bool Launch(const QString& path) {
     if (Launcher())
         return Launcher()(path);
+    const QString opener = QStandardPaths::findExecutable("xdg-open");
+    if (!opener.isEmpty())
+        return QProcess::startDetached(opener, {path});
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <vector>
@@ -339,6 +340,43 @@ TEST(Viewer, HelpLaunchesTheBuiltManual) {
             EXPECT_TRUE(flat.contains(top->text().remove('&'))) << top->text().toStdString();
     }
     EXPECT_GE(commands, 18);
+}
+
+// Help opens the manual through the desktop's document opener (xdg-open,
+// which setup installs with a PDF viewer); where no viewer takes it, the
+// message names the manual's path.
+TEST(Viewer, HelpOpensTheManualInTheViewerOrNamesItsPath) {
+    ViewerFixture f;
+    const auto manual = HelpFilePath(platform::ProgramDir(), "Velto_Slidebank_Manual.pdf");
+    ASSERT_TRUE(std::filesystem::exists(manual)) << manual;
+
+    const HelpLauncher old = SetHelpLauncher([](const QString&) { return false; });
+    f.viewer->Help1Click();
+    SetHelpLauncher(old);
+    ASSERT_EQ(f.boxes.Shown().size(), 1u);
+    EXPECT_EQ(f.boxes.Shown()[0].text,
+              "There is no application associated with the given filename extension.\n" +
+                  manual.string());
+    EXPECT_EQ(f.boxes.Shown()[0].caption, "Error Launching Help File.");
+
+    // The program's own launcher: a stand-in opener on the PATH says what
+    // it was given.
+    const auto bin = f.dir / "bin";
+    const auto opened = f.dir / "opened.txt";
+    std::filesystem::create_directories(bin);
+    testsupport::writeFile(bin / "xdg-open",
+                           "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened.string() + "'\n");
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+    f.viewer->Help1Click();
+    setenv("PATH", path.c_str(), 1);
+    for (int i = 0; i < 200 && !std::filesystem::exists(opened); ++i)
+        QThread::msleep(25);
+    QThread::msleep(50);
+    EXPECT_EQ(f.boxes.Shown().size(), 1u) << f.boxes.Shown().back().text;
+    ASSERT_TRUE(std::filesystem::exists(opened));
+    EXPECT_EQ(testsupport::readFile(opened), manual.string());
 }
 
 TEST(Viewer, AboutShowsTheSameBoxEveryTime) {
