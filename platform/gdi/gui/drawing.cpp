@@ -26,12 +26,11 @@ using platform::gdi::Context;
 using platform::gdi::Table;
 
 COLORREF RefOf(const QColor& c) {
-    return RGB(static_cast<BYTE>(c.red()), static_cast<BYTE>(c.green()),
-               static_cast<BYTE>(c.blue()));
+    return platform::ColorrefOfQRgb(c.rgb());
 }
 
 QColor ColourOf(COLORREF c) {
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    return QColor(platform::QRgbOfColorref(c));
 }
 
 // The pen and brush in force: the selected ones, else a black pen of width
@@ -104,6 +103,14 @@ void LinePixels(QPainter& p, QPoint a, QPoint b) {
 } // namespace
 
 namespace platform {
+
+std::uint32_t QRgbOfColorref(COLORREF colour) {
+    return qRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+}
+
+COLORREF ColorrefOfQRgb(std::uint32_t rgb) {
+    return RGB(BYTE(qRed(rgb)), BYTE(qGreen(rgb)), BYTE(qBlue(rgb)));
+}
 
 namespace gdi {
 

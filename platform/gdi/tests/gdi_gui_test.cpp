@@ -378,3 +378,21 @@ TEST(GdiDrawing, RecordingKeepsCallsColoursAndObjectLifetimes) {
 }
 
 } // namespace gdi_gui_test
+
+TEST(GdiColours, ColourValuesAndQtColoursSwapRedAndBlue) {
+    struct Case {
+        COLORREF ref;
+        QRgb rgb;
+    } const cases[] = {
+        {0x00634F01, qRgb(0x01, 0x4F, 0x63)}, {0x00000000, qRgb(0, 0, 0)},
+        {0x00FFFFFF, qRgb(255, 255, 255)},    {0x000000FF, qRgb(255, 0, 0)},
+        {0x00FF0000, qRgb(0, 0, 255)},        {0x00C0C0C0, qRgb(0xC0, 0xC0, 0xC0)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::QRgbOfColorref(c.ref), c.rgb) << std::hex << c.ref;
+        EXPECT_EQ(platform::ColorrefOfQRgb(c.rgb), c.ref) << std::hex << c.rgb;
+    }
+    // The fourth byte of a colour value and Qt's alpha play no part.
+    EXPECT_EQ(platform::QRgbOfColorref(0x02634F01), qRgb(0x01, 0x4F, 0x63));
+    EXPECT_EQ(platform::ColorrefOfQRgb(qRgba(1, 2, 3, 0)), RGB(1, 2, 3));
+}

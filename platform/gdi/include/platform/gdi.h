@@ -33,6 +33,11 @@ inline constexpr LONG WS_VSCROLL = 0x00200000;
 
 namespace TARVINE_PLATFORM_GUI_EXPORT platform {
 
+// A colour value 0x00BBGGRR as Qt's opaque 0xFFRRGGBB (QRgb), and a QRgb
+// as a colour value (its alpha dropped).
+std::uint32_t QRgbOfColorref(COLORREF colour);
+COLORREF ColorrefOfQRgb(std::uint32_t rgb);
+
 // A device context painting on `device` (a QImage, a QPrinter, or a widget
 // from inside its paint event) until DeleteDC; 0 when no painter can begin
 // on it. The device must outlive the context.

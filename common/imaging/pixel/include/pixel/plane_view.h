@@ -56,7 +56,8 @@ private:
     PlaneFailure failure_;
 };
 
-enum class PlaneAccess { ReadOnly, ReadWrite };
+// ReadWriteLater: written, for the store to write back when it chooses.
+enum class PlaneAccess { ReadOnly, ReadWrite, ReadWriteLater };
 
 // One lock of a store block (a leaf, a map table, any MM_HANDLE), undone on
 // every path out: unlocked as read, or as written now once the access is
@@ -114,8 +115,9 @@ public:
     // Unlocks now; the guard then holds nothing.
     void unlock() {
         if (data_ != nullptr)
-            MM_Unlock(block_,
-                      access_ == PlaneAccess::ReadWrite ? MM_UNLOCK_WRITTEN_NOW : MM_UNLOCK_READ);
+            MM_Unlock(block_, access_ == PlaneAccess::ReadWrite        ? MM_UNLOCK_WRITTEN_NOW
+                              : access_ == PlaneAccess::ReadWriteLater ? MM_UNLOCK_WRITTEN_LATER
+                                                                       : MM_UNLOCK_READ);
         block_ = 0;
         data_ = nullptr;
         size_ = 0;
