@@ -24,7 +24,7 @@ constexpr std::size_t kDataFileLength = 259;
 } // namespace
 
 TImageOpImpl::TImageOpImpl(IUnknown* outer)
-    : ObjectRoot(outer), operations_(&PendingOperations()) {}
+    : ObjectRoot(outer), operations_(&LibraryOperations()) {}
 
 TImageOpImpl::~TImageOpImpl() = default;
 

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,19 @@ struct FrameSpec {
     bool compareColours;  // the target must report the source's colours
     int32_t colours;      // the source's number of colours
     const char* workName; // the work image's name
+};
+
+// One call of the weighted merge: an image and its plane, optionally a
+// background image and its plane (or a background value), the mode (0:
+// accumulate) and the red, green and blue weights.
+struct WeightedMerge {
+    MM_IMAGE_HANDLE image = 0;
+    LONG index = 0;
+    std::optional<MM_IMAGE_HANDLE> backgroundImage;
+    LONG backgroundIndex = 0;
+    double background = 0;
+    ULONG mode = 0;
+    double weights[3] = {};
 };
 
 class TImageOpImpl : public IImageOp, public comlite::ObjectRoot {
@@ -71,9 +85,12 @@ public:
     HRESULT ApplyOffset(MM_IMAGE_HANDLE image, LONG index, const VARIANT& offset, const Rect& r);
     HRESULT ApplySubtract(MM_IMAGE_HANDLE left, LONG leftIndex, MM_IMAGE_HANDLE right,
                           LONG rightIndex, const Rect& r);
+    HRESULT ApplyMergeRgb(MM_IMAGE_HANDLE red, LONG redIndex, MM_IMAGE_HANDLE green,
+                          LONG greenIndex, MM_IMAGE_HANDLE blue, LONG blueIndex, const Rect& r);
+    HRESULT ApplyWeightedMergeRgb(const WeightedMerge& merge, const Rect& r);
 
-    // The operations not built here (ratio, merges) are reached through this
-    // table; tests put their own in.
+    // Ratio and the merges are reached through this table; tests put their
+    // own in.
     void setOperationTable(const OperationTable& table) { operations_ = &table; }
     // Keeps a call an entry of the table was given; the last 64 are kept.
     void record(const OperationCall& call);
