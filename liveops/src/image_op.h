@@ -53,6 +53,8 @@ struct WeightedMerge {
     double weights[3] = {};
 };
 
+struct RatioPlanes;
+
 class TImageOpImpl : public IImageOp, public comlite::ObjectRoot {
 public:
     static constexpr bool kAggregatable = true;
@@ -88,6 +90,11 @@ public:
     HRESULT ApplyMergeRgb(MM_IMAGE_HANDLE red, LONG redIndex, MM_IMAGE_HANDLE green,
                           LONG greenIndex, MM_IMAGE_HANDLE blue, LONG blueIndex, const Rect& r);
     HRESULT ApplyWeightedMergeRgb(const WeightedMerge& merge, const Rect& r);
+    // The three forms of ratio, told apart by the call's form.
+    HRESULT ApplyRatio(const OperationCall& call);
+    // How many times the ratio table was built.
+    std::size_t ratioTableBuilds() const { return ratioTableBuilds_; }
+    const uint8_t* ratioTable() const { return m_pRatioTable.get(); }
 
     // Ratio and the merges are reached through this table; tests put their
     // own in.
@@ -112,12 +119,26 @@ private:
     HRESULT Member(const char* name, const std::function<HRESULT()>& body);
     HRESULT DispatchOp(const std::string& op, const struct OpArguments& args, const Rect& r);
 
+    HRESULT RatioPlanesOf(const OperationCall& call, RatioPlanes& planes);
+    template <ImageType T>
+    HRESULT RatioTablePass(const OperationCall& call, const RatioPlanes& planes,
+                           const Frame& frame);
+    template <ImageType T>
+    HRESULT RatioFloatPass(const OperationCall& call, const RatioPlanes& planes,
+                           const Frame& frame);
+
     ZQ_ImageHandle m_hImage = 0;
     Rect m_rect;
     LONG m_lIndex = 0;
     const OperationTable* operations_;
     std::vector<OperationCall> recorded_;
     std::unique_ptr<comlite::DispatchTable> dispatch_;
+    // The ratio table and the scale and levels it was built for.
+    std::unique_ptr<uint8_t[]> m_pRatioTable;
+    double m_dRatioScale = 0;
+    uint8_t m_ucNumThreshold = 0;
+    uint8_t m_ucDenThreshold = 0;
+    std::size_t ratioTableBuilds_ = 0;
 };
 
 } // namespace liveops

@@ -1,9 +1,6 @@
-// The library's table of the operations ApplyOp reaches by form: the colour
-// merges, and ratio, which is not part of the library yet: its entry
-// records the call for whoever inspects the object and answers E_NOTIMPL
-// with a trace line.
+// The library's table of the operations ApplyOp reaches by form: ratio and
+// the colour merges; and the record of calls that tests' own tables keep.
 #include "image_op.h"
-#include "liveops_trace.h"
 
 namespace liveops {
 
@@ -16,10 +13,8 @@ void TImageOpImpl::record(const OperationCall& call) {
 
 namespace {
 
-HRESULT PendingRatio(TImageOpImpl& object, const OperationCall& call) {
-    object.record(call);
-    LIVEOPS_TRACE_ERROR("TImageOpImpl::ApplyRatio() not available\n");
-    return E_NOTIMPL;
+HRESULT RatioEntry(TImageOpImpl& object, const OperationCall& call) {
+    return object.ApplyRatio(call);
 }
 
 HRESULT MergeRgbEntry(TImageOpImpl& object, const OperationCall& call) {
@@ -46,7 +41,7 @@ HRESULT WeightedMergeEntry(TImageOpImpl& object, const OperationCall& call) {
 } // namespace
 
 const OperationTable& LibraryOperations() {
-    static const OperationTable table{PendingRatio, MergeRgbEntry, WeightedMergeEntry};
+    static const OperationTable table{RatioEntry, MergeRgbEntry, WeightedMergeEntry};
     return table;
 }
 

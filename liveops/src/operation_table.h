@@ -1,7 +1,6 @@
 // The operations of ApplyOp that are reached through a table: ratio and the
 // two colour merges. Each entry receives the form ApplyOp chose with its
-// images, plane indices and parameters. The library's ratio entry is a
-// stand-in that records the call and answers E_NOTIMPL.
+// images, plane indices and parameters.
 #pragma once
 
 #include <vector>

@@ -234,18 +234,6 @@ TEST_F(ApplyOpForms, UnconvertibleParametersAreRefusedWithATraceLine) {
     EXPECT_EQ(LastTrace(), "TImageOpImpl::ApplyOffset() Invalid offset\n");
 }
 
-// The library's own entry for ratio records the call and says that the
-// operation is not there.
-TEST_F(ImageOpTest, RatioAnswersNotImplementedAndRecordsTheCall) {
-    EXPECT_EQ(Apply("ratio", {1, 2}, {0, 1}, {1, 2, 3, 4}), E_NOTIMPL);
-    EXPECT_EQ(LastTrace(), "TImageOpImpl::ApplyRatio() not available\n");
-    ASSERT_EQ(op_->recordedCalls().size(), 1u);
-    EXPECT_EQ(op_->recordedCalls()[0].indices, (std::vector<LONG>{0, 1}));
-    for (int i = 0; i < 100; ++i)
-        Apply("ratio", {1, 2}, {0, 1}, {1, 2, 3, 4});
-    EXPECT_EQ(op_->recordedCalls().size(), 64u) << "only the last calls are kept";
-}
-
 HRESULT Throw(liveops::TImageOpImpl&, const OperationCall&) {
     throw liveops::ClassLibraryError(liveops::kFailedToLock);
 }
