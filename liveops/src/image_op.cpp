@@ -5,9 +5,9 @@
 #include <new>
 #include <string>
 
-#include "comlite/server.h"
 #include "image_op.h"
 #include "liveops_trace.h"
+#include "member_guard.h"
 #include "pixel_access.h"
 #include "platform/ini/profile.h"
 
@@ -24,7 +24,7 @@ constexpr std::size_t kDataFileLength = 259;
 } // namespace
 
 TImageOpImpl::TImageOpImpl(IUnknown* outer)
-    : ObjectRoot(outer), operations_(&PendingOperations()) {}
+    : ObjectRoot(outer), operations_(&LibraryOperations()) {}
 
 TImageOpImpl::~TImageOpImpl() = default;
 
@@ -35,16 +35,7 @@ void* TImageOpImpl::FindInterface(const IID& iid) {
 }
 
 HRESULT TImageOpImpl::Member(const char* name, const std::function<HRESULT()>& body) {
-    try {
-        LIVEOPS_TRACE_ENTRY(name);
-        return body();
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (const std::exception& e) {
-        return comlite::ReportError(IID_IImageOp, kProgId, e.what());
-    } catch (...) {
-        return comlite::ReportError(IID_IImageOp, kProgId, "Unknown exception");
-    }
+    return RunMember(IID_IImageOp, kProgId, name, body);
 }
 
 HRESULT TImageOpImpl::get_DataFile(BSTR* psbFile) {

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,21 @@ struct FrameSpec {
     int32_t colours;      // the source's number of colours
     const char* workName; // the work image's name
 };
+
+// One call of the weighted merge: an image and its plane, optionally a
+// background image and its plane (or a background value), the mode (0:
+// accumulate) and the red, green and blue weights.
+struct WeightedMerge {
+    MM_IMAGE_HANDLE image = 0;
+    LONG index = 0;
+    std::optional<MM_IMAGE_HANDLE> backgroundImage;
+    LONG backgroundIndex = 0;
+    double background = 0;
+    ULONG mode = 0;
+    double weights[3] = {};
+};
+
+struct RatioPlanes;
 
 class TImageOpImpl : public IImageOp, public comlite::ObjectRoot {
 public:
@@ -71,9 +87,17 @@ public:
     HRESULT ApplyOffset(MM_IMAGE_HANDLE image, LONG index, const VARIANT& offset, const Rect& r);
     HRESULT ApplySubtract(MM_IMAGE_HANDLE left, LONG leftIndex, MM_IMAGE_HANDLE right,
                           LONG rightIndex, const Rect& r);
+    HRESULT ApplyMergeRgb(MM_IMAGE_HANDLE red, LONG redIndex, MM_IMAGE_HANDLE green,
+                          LONG greenIndex, MM_IMAGE_HANDLE blue, LONG blueIndex, const Rect& r);
+    HRESULT ApplyWeightedMergeRgb(const WeightedMerge& merge, const Rect& r);
+    // The three forms of ratio, told apart by the call's form.
+    HRESULT ApplyRatio(const OperationCall& call);
+    // How many times the ratio table was built.
+    std::size_t ratioTableBuilds() const { return ratioTableBuilds_; }
+    const uint8_t* ratioTable() const { return m_pRatioTable.get(); }
 
-    // The operations not built here (ratio, merges) are reached through this
-    // table; tests put their own in.
+    // Ratio and the merges are reached through this table; tests put their
+    // own in.
     void setOperationTable(const OperationTable& table) { operations_ = &table; }
     // Keeps a call an entry of the table was given; the last 64 are kept.
     void record(const OperationCall& call);
@@ -95,12 +119,26 @@ private:
     HRESULT Member(const char* name, const std::function<HRESULT()>& body);
     HRESULT DispatchOp(const std::string& op, const struct OpArguments& args, const Rect& r);
 
+    HRESULT RatioPlanesOf(const OperationCall& call, RatioPlanes& planes);
+    template <ImageType T>
+    HRESULT RatioTablePass(const OperationCall& call, const RatioPlanes& planes,
+                           const Frame& frame);
+    template <ImageType T>
+    HRESULT RatioFloatPass(const OperationCall& call, const RatioPlanes& planes,
+                           const Frame& frame);
+
     ZQ_ImageHandle m_hImage = 0;
     Rect m_rect;
     LONG m_lIndex = 0;
     const OperationTable* operations_;
     std::vector<OperationCall> recorded_;
     std::unique_ptr<comlite::DispatchTable> dispatch_;
+    // The ratio table and the scale and levels it was built for.
+    std::unique_ptr<uint8_t[]> m_pRatioTable;
+    double m_dRatioScale = 0;
+    uint8_t m_ucNumThreshold = 0;
+    uint8_t m_ucDenThreshold = 0;
+    std::size_t ratioTableBuilds_ = 0;
 };
 
 } // namespace liveops

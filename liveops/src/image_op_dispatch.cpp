@@ -1,8 +1,7 @@
 // The object's IDispatch side: one table of IImageOp's members with their
 // dispatch identifiers and argument types, each calling the member of the
 // interface, so that a late-bound client reaches the same code.
-#include <cstring>
-
+#include "dispatch_makers.h"
 #include "image_op.h"
 
 namespace liveops {
@@ -10,38 +9,7 @@ namespace liveops {
 namespace {
 
 using comlite::DispatchMember;
-using comlite::DispatchParam;
 using comlite::MemberKind;
-
-bool Missing(const VARIANT& v) {
-    return v.vt == VT_ERROR && v.scode == DISP_E_PARAMNOTFOUND;
-}
-
-LONG OptionalLong(const VARIANT& v) {
-    return Missing(v) ? 0 : v.lVal;
-}
-
-// An [out] long the caller passes by reference; null for anything else.
-LONG* LongReference(const VARIANT& v) {
-    return v.vt == (VT_I4 | VT_BYREF) ? v.plVal : nullptr;
-}
-
-DispatchParam Long(const char* name, bool optional = false) {
-    return {name, VT_I4, optional};
-}
-
-// A property get: the member's value as the result, of VARIANT type VT.
-template <class T, VARTYPE VT>
-DispatchMember Getter(DISPID id, const char* name, HRESULT (TImageOpImpl::*get)(T*),
-                      TImageOpImpl& o) {
-    return {id, name, MemberKind::PropertyGet, {}, [&o, get](VARIANT*, VARIANT* result) {
-                T value{};
-                HRESULT hr = (o.*get)(&value);
-                result->vt = VT;
-                std::memcpy(&result->llVal, &value, sizeof value);
-                return hr;
-            }};
-}
 
 std::vector<DispatchMember> Members(TImageOpImpl& o) {
     return {

@@ -1,7 +1,6 @@
 // The operations of ApplyOp that are reached through a table: ratio and the
 // two colour merges. Each entry receives the form ApplyOp chose with its
-// images, plane indices and parameters. The library's own entries are
-// stand-ins that record the call and answer E_NOTIMPL.
+// images, plane indices and parameters.
 #pragma once
 
 #include <vector>
@@ -69,6 +68,6 @@ struct OperationTable {
 };
 
 // The library's table.
-const OperationTable& PendingOperations();
+const OperationTable& LibraryOperations();
 
 } // namespace liveops

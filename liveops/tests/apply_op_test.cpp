@@ -234,22 +234,6 @@ TEST_F(ApplyOpForms, UnconvertibleParametersAreRefusedWithATraceLine) {
     EXPECT_EQ(LastTrace(), "TImageOpImpl::ApplyOffset() Invalid offset\n");
 }
 
-// The library's own entries for ratio and the merges record the call and
-// say that the operation is not there.
-TEST_F(ImageOpTest, RatioAndMergesAnswerNotImplementedAndRecordTheCall) {
-    EXPECT_EQ(Apply("ratio", {1, 2}, {0, 1}, {1, 2, 3, 4}), E_NOTIMPL);
-    EXPECT_EQ(LastTrace(), "TImageOpImpl::ApplyRatio() not available\n");
-    EXPECT_EQ(Apply("mergeRGB", {1, 2, 3}, {0, 0, 0}, {}), E_NOTIMPL);
-    EXPECT_EQ(LastTrace(), "TImageOpImpl::ApplyMergeRgb() not available\n");
-    EXPECT_EQ(Apply("weightedMergeRGB", {1, 2}, {0, 0}, {0, 1, 1, 1, 2, 2, 2}), E_NOTIMPL);
-    EXPECT_EQ(LastTrace(), "TImageOpImpl::ApplyWeightedMergeRgb() not available\n");
-    ASSERT_EQ(op_->recordedCalls().size(), 3u);
-    EXPECT_EQ(op_->recordedCalls()[0].indices, (std::vector<LONG>{0, 1}));
-    for (int i = 0; i < 100; ++i)
-        Apply("ratio", {1, 2}, {0, 1}, {1, 2, 3, 4});
-    EXPECT_EQ(op_->recordedCalls().size(), 64u) << "only the last calls are kept";
-}
-
 HRESULT Throw(liveops::TImageOpImpl&, const OperationCall&) {
     throw liveops::ClassLibraryError(liveops::kFailedToLock);
 }

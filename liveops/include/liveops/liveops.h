@@ -61,6 +61,55 @@ struct IImageOp : IDispatch {
                         VARIANT_BOOL update) = 0;
 };
 
+// Dispatch identifiers of IHistogram's members.
+enum HistogramDispid : DISPID {
+    kDispidMinBin = 1,
+    kDispidMaxBin = 2,
+    kDispidBinSize = 3,
+    kDispidHistogramImage = 4,
+    kDispidHistogramImageIndex = 5,
+    kDispidHistogramSetRoi = 6,
+    kDispidHistogramGetRoi = 7,
+    kDispidMean = 8,
+    kDispidMode = 9,
+    kDispidMin = 10,
+    kDispidMax = 11,
+    kDispidVariance = 12,
+    kDispidSamples = 13,
+    kDispidPercentile = 14,
+    kDispidCumulativeSamples = 15,
+};
+
+// Statistics of one plane of an image inside a region (right and bottom
+// exclusive): the plane is counted into a histogram at the first query
+// after a put of any property or SetRoi, and later queries answer from the
+// same counts. 8-, 12- and 16-bit grey planes are counted one bin per grey
+// level; float planes into MinBin .. MaxBin in bins of BinSize (an image
+// put resets these to -1, 1 and 0.01). A query whose plane cannot be
+// counted answers an error and no number.
+struct IHistogram : IDispatch {
+    virtual HRESULT get_MinBin(double* minBucket) = 0;
+    virtual HRESULT put_MinBin(double minBucket) = 0;
+    virtual HRESULT get_MaxBin(double* maxBucket) = 0;
+    virtual HRESULT put_MaxBin(double maxBucket) = 0;
+    virtual HRESULT get_BinSize(double* bucket) = 0;
+    virtual HRESULT put_BinSize(double bucket) = 0;
+    virtual HRESULT get_Image(ZQ_ImageHandle* image) = 0;
+    virtual HRESULT put_Image(ZQ_ImageHandle image) = 0;
+    virtual HRESULT get_ImageIndex(LONG* index) = 0;
+    virtual HRESULT put_ImageIndex(LONG index) = 0;
+    virtual HRESULT SetRoi(LONG left, LONG top, LONG right, LONG bottom) = 0;
+    virtual HRESULT GetRoi(LONG* left, LONG* top, LONG* right, LONG* bottom) = 0;
+    virtual HRESULT Mean(double* mean) = 0;
+    virtual HRESULT Mode(double* mode) = 0;
+    virtual HRESULT Min(double* min) = 0;
+    virtual HRESULT Max(double* max) = 0;
+    virtual HRESULT Variance(double* variance) = 0;
+    virtual HRESULT get_Samples(LONG* samples) = 0;
+    virtual HRESULT Percentile(double percentile, double* bin) = 0;
+    virtual HRESULT CumulativeSamples(double min, double max, LONG* samples) = 0;
+};
+
 #ifndef LIVEOPS_API
 #define LIVEOPS_API
 #endif
