@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "overlay_shape.h"
+#include "plotpane/OverlayDialogs.h"
 #include "regionkit/regionkit.h"
 
 namespace {
@@ -268,6 +269,18 @@ COLORREF TTarvineOverlayObject::SetOverlayColour(COLORREF colour) {
 
 COLORREF TTarvineOverlayObject::CreateColour(int n) {
     return plotpane::CycleColour(n);
+}
+
+int TTarvineOverlayObject::EditColour(QWidget* owner) {
+    if (const std::optional<COLORREF> chosen = plotpane::AskColour(owner, OverlayColour))
+        OverlayColour = *chosen;
+    return 0;
+}
+
+int TTarvineOverlayObject::EditFont(QWidget* owner) {
+    if (std::optional<OverlayFontRecord> chosen = plotpane::AskFont(owner, GetFont()))
+        Font = std::move(*chosen);
+    return 0;
 }
 
 const OverlayFontRecord* TTarvineOverlayObject::GetFont() const {

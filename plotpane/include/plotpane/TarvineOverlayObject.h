@@ -24,6 +24,8 @@
 #define PLOTPANE_EXPORT
 #endif
 
+class QWidget;
+
 class PLOTPANE_EXPORT TTarvineOverlayObject {
 public:
     // Called by TranslatePoints before anything moves; the listener of
@@ -77,6 +79,10 @@ public:
     COLORREF GetActualOverlayColour() const;
     COLORREF SetOverlayColour(COLORREF colour);
     static COLORREF CreateColour(int n);
+    // Open the colour or font dialog owned by owner; on OK the choice is
+    // stored (the font as the object's own copy). Both give 0.
+    int EditColour(QWidget* owner);
+    int EditFont(QWidget* owner);
 
     // The object's own copy of its font; null for none.
     const OverlayFontRecord* GetFont() const;
