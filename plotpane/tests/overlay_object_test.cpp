@@ -13,6 +13,7 @@
 #include "platform/global_memory.h"
 #include "platform/region.h"
 #include "plotpane/TarvineOverlayObject.h"
+#include "regionkit/regionkit.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -255,6 +256,65 @@ TEST(OverlayObject, RegionsHoldTheWindingModelsPixels) {
     // A move releases the region.
     EXPECT_EQ(rect->TranslatePoints({1, 1}, 0), 1);
     EXPECT_EQ(rect->GetRegion(), 0u);
+}
+
+// The mask's runs (record 0 counts them; ends inclusive) as '#' and '.'
+// rows of the window.
+std::vector<std::string> MaskRows(HGLOBAL mask, RECT w) {
+    std::vector<std::string> rows(std::size_t(w.bottom - w.top),
+                                  std::string(std::size_t(w.right - w.left), '.'));
+    const auto* r = static_cast<const RLE*>(GlobalLock(mask));
+    if (r == nullptr)
+        return rows;
+    for (const RLE* run = r + 1; run != r + 1 + r[0].Line; ++run)
+        for (int x = run->Start; x <= run->End; ++x)
+            if (run->Line >= w.top && run->Line < w.bottom && x >= w.left && x < w.right)
+                rows[std::size_t(run->Line - w.top)][std::size_t(x - w.left)] = '#';
+    GlobalUnlock(mask);
+    return rows;
+}
+
+// True when the 3 x 3 neighbourhood of (x, y) holds pixels inside and
+// outside: (x, y) lies on the boundary.
+bool OnBoundary(const std::vector<std::string>& rows, std::size_t x, std::size_t y) {
+    bool in = false, out = false;
+    for (std::size_t j = y == 0 ? 0 : y - 1; j <= y + 1 && j < rows.size(); ++j)
+        for (std::size_t i = x == 0 ? 0 : x - 1; i <= x + 1 && i < rows[j].size(); ++i)
+            (rows[j][i] == '#' ? in : out) = true;
+    return in && out;
+}
+
+// The chain walks unit steps, so a slanted edge becomes a staircase: the
+// mask equals the region for a rectangle and differs from it only on the
+// boundary for an ellipse or a polygon.
+TEST(OverlayObject, MasksHoldTheRegionsPixels) {
+    const RECT window{0, 0, 64, 48};
+    for (ZQOverlayType type : {otRectangle, otEllipse, otPolygon}) {
+        SCOPED_TRACE(int(type));
+        auto o = MakeObject(type, {3, 4}, {50, 37});
+        if (type == otPolygon) {
+            o->AddPoint({40, 2});
+            o->AddPoint({6, 44});
+        }
+        ASSERT_NE(o->CreateRegion(), 0u);
+        ASSERT_NE(o->CreateRLE(), 0u);
+        const std::vector<std::string> mask = MaskRows(o->GetRLE(), window);
+        const std::vector<std::string> region = RegionRows(o->GetRegion(), window);
+        if (type == otRectangle) {
+            EXPECT_EQ(mask, region);
+            continue;
+        }
+        std::size_t inside = 0;
+        for (std::size_t y = 0; y < region.size(); ++y) {
+            for (std::size_t x = 0; x < region[y].size(); ++x) {
+                inside += mask[y][x] == '#';
+                if (mask[y][x] != region[y][x]) {
+                    EXPECT_TRUE(OnBoundary(region, x, y)) << "pixel " << x << "," << y;
+                }
+            }
+        }
+        EXPECT_GT(inside, 500u);
+    }
 }
 
 TEST(OverlayObject, MasksComeFromRegionkitAndAreReleasedWithTheGeometry) {
