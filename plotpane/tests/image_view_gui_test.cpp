@@ -304,4 +304,22 @@ TEST_F(ImageView, DisplayFormDocksAtTheBottomAndChannelButtonsMoveThePosition) {
     MM_DeleteImage(image);
 }
 
+TEST_F(ImageView, ASecondWindowReleasesTheFirstRecord) {
+    const std::size_t before = platform::GlobalBlockCount();
+    TZQImageView& view = makeView(40, 30);
+    const MM_IMAGE_HANDLE image = greyImage(8, 8, [](auto x, auto, auto) { return x; });
+    view.SetMMImage(long(image));
+    const HGLOBAL copy = view.ViewDibCopy();
+    ASSERT_NE(copy, 0u);
+    GlobalFree(copy);
+    const HWND handle = view.Handle();
+    EXPECT_GT(platform::GlobalBlockCount(), before);
+    view.CreateWnd();
+    ASSERT_TRUE(view.DDrawReady);
+    EXPECT_EQ(view.Handle(), handle);
+    EXPECT_EQ(view.ViewDibCopy(), 0u);
+    EXPECT_EQ(platform::GlobalBlockCount(), before); // the old DIB went with its record
+    MM_DeleteImage(image);
+}
+
 } // namespace image_view_gui_test
