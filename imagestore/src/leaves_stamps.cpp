@@ -86,6 +86,11 @@ int32_t withStamp(MM_IMAGE_HANDLE image, const MM_VECTOR& position, int32_t mode
         store().lastError = 1;
         return 0;
     }
+    // A leaf made after its stamp was written starts from the default
+    // stamp: while the allocation thread still works on the image, the
+    // leaf is made (as a reader would make it) before its stamp is written.
+    if (mode != MM_UNLOCK_READ && allocationRunning(image, nullptr))
+        getData(image, position);
     MM_HANDLE root = MM_GetDataRoot(image);
     BlockAccess r(root, MM_UNLOCK_READ);
     if (!r || (n / MM_LEAVES_PER_INDEX_BLOCK + 1) * 4ull > MM_GetHandleSize(root))

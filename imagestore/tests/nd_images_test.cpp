@@ -234,6 +234,33 @@ TEST_F(ImageTest, AReaderNeverWaitsForTheAllocationThreadsPace) {
             EXPECT_EQ(leaves.count(MM_GetData(image, pos({z, t}))), 1u);
 }
 
+TEST_F(ImageTest, AStampWrittenBeforeTheThreadMakesItsLeafIsKept) {
+    static std::atomic<bool> release{false};
+    release = false;
+    struct Release {
+        ~Release() { release = true; }
+    } releaseAtEnd;
+    imagestore::leafAllocationPause = [] {
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    MM_IMAGE_HANDLE image = MM_CreateNDIM(vec({8, 8, 6, 5}), MM_16_BIT_GREY, 0);
+    ASSERT_NE(image, 0u);
+    MM_STAMP stamp{};
+    stamp.SpatialPosition[0] = 12.5;
+    stamp.SpatialPosition[1] = -3.0;
+    ASSERT_EQ(MM_SetStamp(image, &stamp, pos({5, 4})), 1);
+    release = true;
+    waitForAllocations(1);
+    MM_STAMP back{};
+    ASSERT_EQ(MM_GetStamp(image, &back, pos({5, 4})), 1);
+    EXPECT_EQ(back.SpatialPosition[0], 12.5);
+    EXPECT_EQ(back.SpatialPosition[1], -3.0);
+    ASSERT_EQ(MM_GetStamp(image, &back, pos({4, 4})), 1);
+    EXPECT_EQ(back.SpatialPosition[0], 4.0);
+    EXPECT_EQ(MM_ValidateLeaves(image), 1);
+}
+
 TEST_F(ImageTest, LeafLookupsOutsideTheImageFailAtOnce) {
     MM_IMAGE_HANDLE image = MM_CreateStack(4, 4, 3, MM_8_BIT_GREY, 0);
     waitForAllocations(1);
