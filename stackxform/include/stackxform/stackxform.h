@@ -27,7 +27,9 @@ extern "C" {
  * "Modulus", "Signed", each possibly followed by ".Inv"; "Modulus" when
  * none is given). The text is split in place: its first "." is overwritten
  * with the terminator, so after the call it holds the operation name alone.
- * It must therefore be writable: never pass a string literal.
+ * It must therefore be writable: never pass a string literal. Brightest,
+ * Darkest and the two encodings are recognised names whose operations this
+ * version does not have yet: they return 0.
  *
  * Returns the new image's handle, or 0 when a text, the handle, its pixel
  * type (8-bit binary, 8-bit grey, 12-bit, 16-bit, 24-bit colour and 32-bit
