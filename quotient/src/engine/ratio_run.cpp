@@ -45,8 +45,7 @@ RatioRun::~RatioRun() {
 void RatioRun::ReleaseObjects() {
     // The result's last plane is written back as its object goes.
     result_.reset();
-    work2_.reset();
-    work1_.reset();
+    mean_.reset();
     second_.reset();
     first_.reset();
 }
@@ -97,10 +96,9 @@ bool RatioRun::Prepare(std::uint32_t totalPlanes, MM_IMAGE_HANDLE first, MM_IMAG
     CopyComment(source_, resultImage_);
     first_ = CreatePolymorphicImage(first);
     second_ = CreatePolymorphicImage(second);
-    work1_ = CreatePolymorphicImage(workImages_[0]);
-    work2_ = CreatePolymorphicImage(workImages_[1]);
+    mean_ = CreatePolymorphicImage(workImages_[1]);
     result_ = CreatePolymorphicImage(resultImage_);
-    return first_ && second_ && work1_ && work2_ && result_;
+    return first_ && second_ && mean_ && result_;
 }
 
 bool RatioRun::NextPlane() {

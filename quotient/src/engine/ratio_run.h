@@ -1,7 +1,13 @@
 // The frame every ratio operation runs in: the progress box, the float
 // result with its source's header, LUT and comment, the two float work
-// images, the five pixel objects, the per-plane progress, cancel test,
-// stamp and preview, and the clean-up. A run that is destroyed before End
+// images, the pixel objects, the per-plane progress, cancel test, stamp and
+// preview, and the clean-up.
+//
+// A plane's ratio is one pass: the result's Divide reads both operands as
+// floats, which is what copying them into float work planes first would
+// give, so no plane passes through the first work image. It is made all the
+// same, as the store's image list and running names show it during a run;
+// the second holds Self's mean plane. A run that is destroyed before End
 // (a failure, a cancel, an exception) releases its objects, deletes the
 // work images and the result and ends its progress box unless a cancel
 // already closed it.
@@ -26,8 +32,8 @@ public:
     // when the result cannot be made or the user cancels.
     bool Start(const MM_VECTOR& sizes, const char* name);
     // Sets the plane count of the bar, creates the work images, copies the
-    // comment and makes the objects of first, second, the work images and
-    // the result; false when one cannot be made.
+    // comment and makes the objects of first, second, the second work image
+    // and the result; false when one cannot be made.
     bool Prepare(std::uint32_t totalPlanes, MM_IMAGE_HANDLE first, MM_IMAGE_HANDLE second);
     // The progress step before a plane; false on a cancel.
     bool NextPlane();
@@ -40,8 +46,7 @@ public:
 
     TImage& First() { return *first_; }
     TImage& Second() { return *second_; }
-    TImage& NumeratorWork() { return *work1_; }
-    TImage& DenominatorWork() { return *work2_; }
+    TImage& Mean() { return *mean_; }
     TImage& Result() { return *result_; }
     // 0 .. size - 1 of the result in every dimension.
     const MM_NDROI& ResultRange() const { return resultRange_; }
@@ -59,8 +64,7 @@ private:
     std::uint32_t begun_ = 0;
     std::unique_ptr<TImage> first_;
     std::unique_ptr<TImage> second_;
-    std::unique_ptr<TImage> work1_;
-    std::unique_ptr<TImage> work2_;
+    std::unique_ptr<TImage> mean_;
     std::unique_ptr<TImage> result_;
 };
 
