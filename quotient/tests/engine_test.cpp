@@ -6,6 +6,7 @@
 #include "source/ratio_source.h"
 
 #include "export_fixture.h"
+#include "nd_sizes.h"
 
 #include "platform/msgbox_script.h"
 
@@ -26,15 +27,7 @@ protected:
     // An image with the given sizes of dimensions 2..4 whose planes exist.
     MM_IMAGE_HANDLE Nd(std::uint32_t w, std::uint32_t h, std::uint32_t d2, std::uint32_t d3,
                        std::uint32_t d4, std::int32_t type) {
-        MM_VECTOR sizes{};
-        for (auto& s : sizes.Position)
-            s = 1;
-        sizes.Position[0] = w;
-        sizes.Position[1] = h;
-        sizes.Position[2] = d2;
-        sizes.Position[3] = d3;
-        sizes.Position[4] = d4;
-        return create(sizes, type);
+        return create(NdSizes(w, h, d2, d3, d4), type);
     }
     static std::vector<float> Floats(MM_IMAGE_HANDLE image, MM_VECTOR at = {}) {
         std::vector<float> plane(std::size_t(MM_GetWidth(image)) * MM_GetHeight(image));
