@@ -36,12 +36,11 @@ void MoveTo(TImage& image, const MM_VECTOR& at) {
 }
 
 // One result plane: numerator over denominator, both read as floats.
-void DividePlane(RatioRun& run, const MM_VECTOR& numeratorAt, const MM_VECTOR& denominatorAt,
+bool DividePlane(RatioRun& run, const MM_VECTOR& numeratorAt, const MM_VECTOR& denominatorAt,
                  const MM_VECTOR& resultAt) {
     MoveTo(run.First(), numeratorAt);
     MoveTo(run.Second(), denominatorAt);
-    MoveTo(run.Result(), resultAt);
-    run.Result().Divide(&run.First(), &run.Second());
+    return run.DividePlane(run.First(), run.Second(), resultAt);
 }
 
 MM_VECTOR PlaneAt(int dimension, std::uint32_t index) {
@@ -79,7 +78,8 @@ MM_IMAGE_HANDLE RatioDiadic(MM_IMAGE_HANDLE numerator, MM_IMAGE_HANDLE denominat
         MM_ClipVector(&numeratorAt, &numeratorRange);
         MM_AddVector(&denominatorAt, &at, &denominatorRange.v_StartIndex);
         MM_ClipVector(&denominatorAt, &denominatorRange);
-        DividePlane(run, numeratorAt, denominatorAt, at);
+        if (!DividePlane(run, numeratorAt, denominatorAt, at))
+            return 0;
         run.PlaneDone(numerator, numeratorAt, at);
     } while (MM_IncrementVector(&at, &run.ResultRange()));
     return run.End();
@@ -124,7 +124,8 @@ MM_IMAGE_HANDLE RatioND(MM_IMAGE_HANDLE image, int dimension, double numeratorPo
     do {
         if (!run.NextPlane())
             return 0;
-        DividePlane(run, numeratorAt, denominatorAt, at);
+        if (!DividePlane(run, numeratorAt, denominatorAt, at))
+            return 0;
         run.PlaneDone(image, numeratorAt, at);
         MM_IncrementVector(&numeratorAt, &numeratorRange);
         MM_IncrementVector(&denominatorAt, &denominatorRange);
@@ -147,7 +148,8 @@ MM_IMAGE_HANDLE RatioSelf(MM_IMAGE_HANDLE image, int dimension, int first, int l
     averaged.v_EndIndex.Position[dimension] = std::uint32_t(last);
 
     RatioRun run(image);
-    if (!run.Start(sizes, nullptr) || !run.Prepare(MM_CalculateVectorLength(sizes), image, image))
+    if (!run.Start(sizes, nullptr) ||
+        !run.Prepare(MM_CalculateVectorLength(sizes), image, image, true))
         return 0;
     TImage& mean = run.Mean();
     mean.Fill(0.0f);
@@ -168,8 +170,8 @@ MM_IMAGE_HANDLE RatioSelf(MM_IMAGE_HANDLE image, int dimension, int first, int l
         if (!run.NextPlane())
             return 0;
         MoveTo(run.First(), sourceAt);
-        MoveTo(run.Result(), resultAt);
-        run.Result().Divide(&run.First(), &mean);
+        if (!run.DividePlane(run.First(), mean, resultAt))
+            return 0;
         run.PlaneDone(image, sourceAt, resultAt);
         MM_IncrementVector(&sourceAt, &range);
     } while (MM_IncrementVector(&resultAt, &run.ResultRange()));
