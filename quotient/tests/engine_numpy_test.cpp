@@ -7,6 +7,7 @@
 #include "engine/ratio_engine.h"
 
 #include "export_fixture.h"
+#include "nd_sizes.h"
 
 #include "testsupport/testsupport.h"
 
@@ -44,14 +45,7 @@ protected:
     }
     MM_IMAGE_HANDLE Sized(std::int32_t type, std::uint32_t w, std::uint32_t h, std::uint32_t s2,
                           std::uint32_t s3) {
-        MM_VECTOR sizes{};
-        for (auto& s : sizes.Position)
-            s = 1;
-        sizes.Position[0] = w;
-        sizes.Position[1] = h;
-        sizes.Position[2] = s2;
-        sizes.Position[3] = s3;
-        return create(sizes, type);
+        return create(NdSizes(w, h, s2, s3), type);
     }
     void Record(const std::string& name, MM_IMAGE_HANDLE image, std::int32_t type,
                 const std::string& pixels) {

@@ -3,9 +3,11 @@
 // percentages, and the failures that leave the store's image list as it was
 // with no box open.
 #include "engine/ratio_engine.h"
+#include "source/image_listing.h"
 #include "source/ratio_source.h"
 
 #include "export_fixture.h"
+#include "nd_sizes.h"
 
 #include "platform/msgbox_script.h"
 
@@ -26,15 +28,7 @@ protected:
     // An image with the given sizes of dimensions 2..4 whose planes exist.
     MM_IMAGE_HANDLE Nd(std::uint32_t w, std::uint32_t h, std::uint32_t d2, std::uint32_t d3,
                        std::uint32_t d4, std::int32_t type) {
-        MM_VECTOR sizes{};
-        for (auto& s : sizes.Position)
-            s = 1;
-        sizes.Position[0] = w;
-        sizes.Position[1] = h;
-        sizes.Position[2] = d2;
-        sizes.Position[3] = d3;
-        sizes.Position[4] = d4;
-        return create(sizes, type);
+        return create(NdSizes(w, h, d2, d3, d4), type);
     }
     static std::vector<float> Floats(MM_IMAGE_HANDLE image, MM_VECTOR at = {}) {
         std::vector<float> plane(std::size_t(MM_GetWidth(image)) * MM_GetHeight(image));
@@ -296,6 +290,51 @@ TEST_F(RatioEngine, RunRatioDispatchesOnTheMode) {
     EXPECT_EQ(Floats(self)[0], 1.5f);
     state.Mode = RatioSourceMode(3);
     EXPECT_EQ(RunRatio(state), 0u);
+}
+
+} // namespace
+} // namespace quotient
+
+namespace quotient {
+namespace {
+
+class ImageListing : public exporttest::ExportTest {};
+
+TEST_F(ImageListing, TheDescriptionHasOneTypeLinePerKnownType) {
+    const struct {
+        std::int32_t type;
+        const char* line; // nullptr: no type line
+    } cases[] = {
+        {1, nullptr},
+        {MM_8_BIT_BINARY, "Type : Binary image"},
+        {MM_8_BIT_GREY, "Type : 8 bit image"},
+        {MM_12_BIT_GREY, "Type : 12 bit image"},
+        {MM_16_BIT_GREY, "Type : 16 bit image"},
+        {MM_32_BIT_GREY, "Type : 32 bit image"},
+        {MM_24_BIT_COLOUR, "Type : 24 bit colour image"},
+        {MM_32_BIT_FLOAT, "Type : float pt image"},
+        {MM_64_BIT_FLOAT, "Type : double float pt image"},
+        {MM_32_BIT_COLOUR, "Type : 32 bit colour image"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        const MM_IMAGE_HANDLE image = create(NdSizes(1, 1, 1), c.type);
+        if (image == 0 && c.type == 1)
+            continue; // a store that makes no 1-bit images
+        ASSERT_NE(image, 0u);
+        const std::string name = "cell" + std::to_string(c.type);
+        MM_SetName(image, ("D:\\set\\" + name).c_str());
+        const std::vector<std::string> lines = ImageDescription(image);
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[0], "Name : " + name);
+        if (c.line != nullptr) {
+            EXPECT_EQ(lines[1], c.line);
+            EXPECT_EQ(lines.size(), 3u); // no dimension above size 1
+        } else {
+            EXPECT_EQ(lines[1].rfind("Intensity : ", 0), 0u);
+        }
+    }
+    EXPECT_TRUE(ImageDescription(0).empty());
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "Tfrm_RatioSource.h"
 
 #include "export_fixture.h"
+#include "nd_sizes.h"
 
 #include "platform/window_handles.h"
 
@@ -98,15 +99,7 @@ protected:
     // An image named `name` with sizes of dimensions 2..4.
     MM_IMAGE_HANDLE Named(const char* name, std::uint32_t w, std::uint32_t h, std::uint32_t d2,
                           std::uint32_t d3, std::uint32_t d4, std::int32_t type) {
-        MM_VECTOR sizes{};
-        for (auto& s : sizes.Position)
-            s = 1;
-        sizes.Position[0] = w;
-        sizes.Position[1] = h;
-        sizes.Position[2] = d2;
-        sizes.Position[3] = d3;
-        sizes.Position[4] = d4;
-        const MM_IMAGE_HANDLE image = create(sizes, type);
+        const MM_IMAGE_HANDLE image = create(NdSizes(w, h, d2, d3, d4), type);
         EXPECT_NE(image, 0u);
         MM_SetName(image, name);
         return image;

@@ -24,16 +24,23 @@ bool CheckDimension(MM_IMAGE_HANDLE image, int dimension) {
     return false;
 }
 
-// One plane of the work images and the result: numerator over denominator,
-// both through float work planes.
-void DividePlane(RatioRun& run, const MM_VECTOR& numeratorAt, const MM_VECTOR& denominatorAt,
+// Makes `at` the object's plane. An object that already stands on it,
+// unwritten, keeps its lock: locking the same plane again would give the
+// same pixels, and a fresh mapping of it would fault in every page anew.
+void MoveTo(TImage& image, const MM_VECTOR& at) {
+    bool same = image.Clean == 1;
+    for (int d = 2; d < 10 && same; ++d)
+        same = image.MMVector.Position[d] == at.Position[d];
+    if (!same)
+        image.SetVector(at, 1);
+}
+
+// One result plane: numerator over denominator, both read as floats.
+bool DividePlane(RatioRun& run, const MM_VECTOR& numeratorAt, const MM_VECTOR& denominatorAt,
                  const MM_VECTOR& resultAt) {
-    run.First().SetVector(numeratorAt, 1);
-    run.Second().SetVector(denominatorAt, 1);
-    run.NumeratorWork().CopyFrom(&run.First());
-    run.DenominatorWork().CopyFrom(&run.Second());
-    run.Result().SetVector(resultAt, 1);
-    run.Result().Divide(&run.NumeratorWork(), &run.DenominatorWork());
+    MoveTo(run.First(), numeratorAt);
+    MoveTo(run.Second(), denominatorAt);
+    return run.DividePlane(run.First(), run.Second(), resultAt);
 }
 
 MM_VECTOR PlaneAt(int dimension, std::uint32_t index) {
@@ -71,7 +78,8 @@ MM_IMAGE_HANDLE RatioDiadic(MM_IMAGE_HANDLE numerator, MM_IMAGE_HANDLE denominat
         MM_ClipVector(&numeratorAt, &numeratorRange);
         MM_AddVector(&denominatorAt, &at, &denominatorRange.v_StartIndex);
         MM_ClipVector(&denominatorAt, &denominatorRange);
-        DividePlane(run, numeratorAt, denominatorAt, at);
+        if (!DividePlane(run, numeratorAt, denominatorAt, at))
+            return 0;
         run.PlaneDone(numerator, numeratorAt, at);
     } while (MM_IncrementVector(&at, &run.ResultRange()));
     return run.End();
@@ -116,7 +124,8 @@ MM_IMAGE_HANDLE RatioND(MM_IMAGE_HANDLE image, int dimension, double numeratorPo
     do {
         if (!run.NextPlane())
             return 0;
-        DividePlane(run, numeratorAt, denominatorAt, at);
+        if (!DividePlane(run, numeratorAt, denominatorAt, at))
+            return 0;
         run.PlaneDone(image, numeratorAt, at);
         MM_IncrementVector(&numeratorAt, &numeratorRange);
         MM_IncrementVector(&denominatorAt, &denominatorRange);
@@ -139,16 +148,17 @@ MM_IMAGE_HANDLE RatioSelf(MM_IMAGE_HANDLE image, int dimension, int first, int l
     averaged.v_EndIndex.Position[dimension] = std::uint32_t(last);
 
     RatioRun run(image);
-    if (!run.Start(sizes, nullptr) || !run.Prepare(MM_CalculateVectorLength(sizes), image, image))
+    if (!run.Start(sizes, nullptr) ||
+        !run.Prepare(MM_CalculateVectorLength(sizes), image, image, true))
         return 0;
-    TImage& mean = run.DenominatorWork();
+    TImage& mean = run.Mean();
     mean.Fill(0.0f);
     std::uint32_t count = 0;
     MM_VECTOR at = averaged.v_StartIndex;
     do {
         if (!run.NextPlane())
             return 0;
-        run.Second().SetVector(at, 1);
+        MoveTo(run.Second(), at);
         mean.Add(&run.Second());
         ++count;
     } while (MM_IncrementVector(&at, &averaged));
@@ -159,10 +169,9 @@ MM_IMAGE_HANDLE RatioSelf(MM_IMAGE_HANDLE image, int dimension, int first, int l
     do {
         if (!run.NextPlane())
             return 0;
-        run.First().SetVector(sourceAt, 1);
-        run.NumeratorWork().CopyFrom(&run.First());
-        run.Result().SetVector(resultAt, 1);
-        run.Result().Divide(&run.NumeratorWork(), &mean);
+        MoveTo(run.First(), sourceAt);
+        if (!run.DividePlane(run.First(), mean, resultAt))
+            return 0;
         run.PlaneDone(image, sourceAt, resultAt);
         MM_IncrementVector(&sourceAt, &range);
     } while (MM_IncrementVector(&resultAt, &run.ResultRange()));

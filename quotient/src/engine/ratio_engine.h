@@ -4,9 +4,10 @@
 // that can cancel it; the caller owns the image. 0 when nothing was made:
 // an operand that is no image, a dimension of interest of size below 2 (a
 // message box says so), no plane stamped at an ND position, a Self range
-// outside the dimension, a pixel type without a class, a cancel. Errors of
-// the pixel classes (FamilyError) pass through, after the images of the run
-// are deleted and its progress box ended.
+// outside the dimension, a pixel type without a class, a result plane the
+// store does not take, a cancel. Errors of the pixel classes (FamilyError)
+// pass through, after the images of the run are deleted and its progress
+// box ended.
 #pragma once
 
 #include "imagestore/imagestore.h"

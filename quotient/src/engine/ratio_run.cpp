@@ -2,10 +2,12 @@
 
 #include "engine/ratio_engine.h"
 #include "family/qfactory.h"
+#include "family/ratio_row.h"
 
 #include "platform/global_memory.h"
 #include "progress/progress.h"
 
+#include <algorithm>
 #include <string>
 
 namespace quotient {
@@ -43,10 +45,7 @@ RatioRun::~RatioRun() {
 }
 
 void RatioRun::ReleaseObjects() {
-    // The result's last plane is written back as its object goes.
-    result_.reset();
-    work2_.reset();
-    work1_.reset();
+    mean_.reset();
     second_.reset();
     first_.reset();
 }
@@ -82,7 +81,8 @@ bool RatioRun::Start(const MM_VECTOR& sizes, const char* name) {
     return true;
 }
 
-bool RatioRun::Prepare(std::uint32_t totalPlanes, MM_IMAGE_HANDLE first, MM_IMAGE_HANDLE second) {
+bool RatioRun::Prepare(std::uint32_t totalPlanes, MM_IMAGE_HANDLE first, MM_IMAGE_HANDLE second,
+                       bool withMean) {
     total_ = totalPlanes == 0 ? 1 : totalPlanes;
     MM_VECTOR plane{};
     for (auto& size : plane.Position)
@@ -97,10 +97,29 @@ bool RatioRun::Prepare(std::uint32_t totalPlanes, MM_IMAGE_HANDLE first, MM_IMAG
     CopyComment(source_, resultImage_);
     first_ = CreatePolymorphicImage(first);
     second_ = CreatePolymorphicImage(second);
-    work1_ = CreatePolymorphicImage(workImages_[0]);
-    work2_ = CreatePolymorphicImage(workImages_[1]);
-    result_ = CreatePolymorphicImage(resultImage_);
-    return first_ && second_ && work1_ && work2_ && result_;
+    if (withMean)
+        mean_ = CreatePolymorphicImage(workImages_[1]);
+    const std::size_t pixels = std::size_t(plane.Position[0]) * plane.Position[1];
+    const std::size_t leafFloats = (std::size_t(MM_GetLeafSize(resultImage_)) + 3) / 4;
+    plane_.assign(std::max(pixels, leafFloats), 0.0f);
+    numeratorRow_.resize(plane.Position[0]);
+    denominatorRow_.resize(plane.Position[0]);
+    return first_ && second_ && (mean_ || !withMean);
+}
+
+bool RatioRun::DividePlane(TImage& numerator, TImage& denominator, const MM_VECTOR& resultAt) {
+    const long width = long(numeratorRow_.size());
+    const long w = std::min({width, long(numerator.Width), long(denominator.Width)});
+    const long h = std::min(
+        {long(MM_GetHeight(resultImage_)), long(numerator.Height), long(denominator.Height)});
+    for (long y = 0; y < h; ++y) {
+        numerator.ReadRow(y, w, numeratorRow_.data());
+        denominator.ReadRow(y, w, denominatorRow_.data());
+        RatioRow(numeratorRow_.data(), denominatorRow_.data(), plane_.data() + y * width,
+                 std::size_t(w));
+    }
+    return MM_WriteBufferToLeaf(resultImage_, resultAt, plane_.data(),
+                                std::uint32_t(plane_.size() * sizeof(float))) == 1;
 }
 
 bool RatioRun::NextPlane() {

@@ -1,16 +1,26 @@
 // The frame every ratio operation runs in: the progress box, the float
 // result with its source's header, LUT and comment, the two float work
-// images, the five pixel objects, the per-plane progress, cancel test,
-// stamp and preview, and the clean-up. A run that is destroyed before End
-// (a failure, a cancel, an exception) releases its objects, deletes the
-// work images and the result and ends its progress box unless a cancel
-// already closed it.
+// images, the pixel objects, the per-plane progress, cancel test, stamp and
+// preview, and the clean-up.
+//
+// A plane's ratio is one pass that reads both operands as floats, which is
+// what copying them into float work planes first would give, so no plane
+// passes through the first work image. It is made all the same, as the
+// store's image list and running names show it during a run; the second
+// holds Self's mean plane. The pass fills one scratch plane of this process,
+// which goes to the result's leaf through the leaf's file: the first write
+// into a fresh plane of the store's shared mapping would fault in every page
+// of it, which costs many times the pass. No result plane is ever locked. A
+// run that is destroyed before End (a failure, a cancel, an exception)
+// releases its objects, deletes the work images and the result and ends its
+// progress box unless a cancel already closed it.
 #pragma once
 
 #include "family/qimage.h"
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace quotient {
 
@@ -26,9 +36,15 @@ public:
     // when the result cannot be made or the user cancels.
     bool Start(const MM_VECTOR& sizes, const char* name);
     // Sets the plane count of the bar, creates the work images, copies the
-    // comment and makes the objects of first, second, the work images and
-    // the result; false when one cannot be made.
-    bool Prepare(std::uint32_t totalPlanes, MM_IMAGE_HANDLE first, MM_IMAGE_HANDLE second);
+    // comment and makes the objects of first and second, and of the second
+    // work image when `withMean`, and the scratch plane; false when one
+    // cannot be made.
+    bool Prepare(std::uint32_t totalPlanes, MM_IMAGE_HANDLE first, MM_IMAGE_HANDLE second,
+                 bool withMean = false);
+    // The result plane at `resultAt`: numerator over denominator on the
+    // rectangle common to the three, each quotient as the ratio row gives
+    // it, 0 outside; false when the store does not take the plane.
+    bool DividePlane(TImage& numerator, TImage& denominator, const MM_VECTOR& resultAt);
     // The progress step before a plane; false on a cancel.
     bool NextPlane();
     // After a plane: the stamp of `from` at `at` goes to the result plane
@@ -40,9 +56,7 @@ public:
 
     TImage& First() { return *first_; }
     TImage& Second() { return *second_; }
-    TImage& NumeratorWork() { return *work1_; }
-    TImage& DenominatorWork() { return *work2_; }
-    TImage& Result() { return *result_; }
+    TImage& Mean() { return *mean_; }
     // 0 .. size - 1 of the result in every dimension.
     const MM_NDROI& ResultRange() const { return resultRange_; }
 
@@ -59,9 +73,10 @@ private:
     std::uint32_t begun_ = 0;
     std::unique_ptr<TImage> first_;
     std::unique_ptr<TImage> second_;
-    std::unique_ptr<TImage> work1_;
-    std::unique_ptr<TImage> work2_;
-    std::unique_ptr<TImage> result_;
+    std::unique_ptr<TImage> mean_;
+    std::vector<float> plane_;
+    std::vector<float> numeratorRow_;
+    std::vector<float> denominatorRow_;
 };
 
 } // namespace quotient

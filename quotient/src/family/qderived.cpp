@@ -1,5 +1,7 @@
 #include "family/qderived.h"
 
+#include "family/ratio_row.h"
+
 #include "pixelfamily/dimmgr.h"
 #include "pixelfamily/family_error.h"
 
@@ -109,28 +111,40 @@ template <class T> int Derived<T>::CopyFrom(TImage* o) {
     return WithOperand(*o, [](double, double v) { return v; });
 }
 template <class T> int Derived<T>::Add(TImage* o) {
-    return WithOperand(*o, Sum);
+    return WithOperand(*o, [](double v, double w) { return Sum(v, w); });
 }
 template <class T> int Derived<T>::Subtract(TImage* o) {
-    return WithOperand(*o, Difference);
+    return WithOperand(*o, [](double v, double w) { return Difference(v, w); });
 }
 template <class T> int Derived<T>::Divide(TImage* o) {
-    return WithOperand(*o, Ratio);
+    return WithOperand(*o, [](double v, double w) { return Ratio(v, w); });
 }
 template <class T> int Derived<T>::Mask(TImage* o) {
-    return WithOperand(*o, Masked);
+    return WithOperand(*o, [](double v, double w) { return Masked(v, w); });
 }
 template <class T> int Derived<T>::Add(TImage* a, TImage* b) {
-    return FromPair<double>(*a, *b, Sum);
+    return FromPair<double>(*a, *b, [](double v, double w) { return Sum(v, w); });
 }
 template <class T> int Derived<T>::Subtract(TImage* a, TImage* b) {
-    return FromPair<float>(*a, *b, Difference);
+    return FromPair<float>(*a, *b, [](double v, double w) { return Difference(v, w); });
 }
 template <class T> int Derived<T>::Divide(TImage* a, TImage* b) {
-    return FromPair<float>(*a, *b, Ratio);
+    if constexpr (T::kType == MM_32_BIT_FLOAT) {
+        // The ratio engine's pass: float operands into a float plane.
+        const long w = std::min({this->Width, a->Width, b->Width});
+        const long h = std::min({this->Height, a->Height, b->Height});
+        for (long y = 0; y < h; ++y) {
+            a->ReadRow(y, w, floatRowA_.data());
+            b->ReadRow(y, w, floatRowB_.data());
+            RatioRow(floatRowA_.data(), floatRowB_.data(), this->RowPixels(y), std::size_t(w));
+        }
+        this->Clean = 0;
+        return 1;
+    }
+    return FromPair<float>(*a, *b, [](double v, double w) { return Ratio(v, w); });
 }
 template <class T> int Derived<T>::Mask(TImage* a, TImage* b) {
-    return FromPair<float>(*a, *b, Masked);
+    return FromPair<float>(*a, *b, [](double v, double w) { return Masked(v, w); });
 }
 template <class T> int Derived<T>::Add(float c) {
     return OnPlane([c](double v) { return Sum(v, c); });
