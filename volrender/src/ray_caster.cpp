@@ -317,20 +317,87 @@ bool RowsFormOneRun(const VolumeSource& vs, const VoxelSpan* spans, const char* 
     return true;
 }
 
+// Whether a pixel's voxel x follows its column alone and its voxel y its
+// row alone, over the same planes: a parallel view along z whose inverse
+// mixes no row into x, no column into y and neither into z (exact zeros, so
+// the rays' sums are exact too).
+bool SeparableView(const Camera& camera, const CameraSettings& settings) {
+    const Matrix4& r = camera.inverse;
+    return settings.perspective != 1 && std::fabs(r[2][0]) < 0.001f &&
+           std::fabs(r[2][1]) < 0.001f && r[1][0] == 0.0f && r[0][1] == 0.0f && r[0][2] == 0.0f &&
+           r[1][2] == 0.0f;
+}
+
+// The spans and hits of rows [firstRow, firstRow + rows). A separable view
+// takes them from the first row's rays and one column's: the pixel at
+// (x, r) has x's span in the first row with r's voxel y, and hits when both
+// those rays do.
+void RowSpans(const VolumeSource& vs, const Camera& camera, const CameraSettings& settings,
+              int firstRow, int rows, std::vector<VoxelSpan>& spans, std::vector<char>& hits) {
+    const int width = settings.outputWidth;
+    const std::size_t pixels = std::size_t(width) * std::size_t(rows);
+    spans.resize(pixels);
+    hits.resize(pixels);
+    for (int x = 0; x < width; ++x)
+        hits[std::size_t(x)] =
+            RayVoxelSpan(vs, PixelRay(camera, settings, x, firstRow), spans[std::size_t(x)]);
+    const int column = int(std::find(hits.begin(), hits.begin() + width, 1) - hits.begin());
+    if (column < width && SeparableView(camera, settings)) {
+        for (int r = 1; r < rows; ++r) {
+            VoxelSpan own;
+            const bool hit =
+                RayVoxelSpan(vs, PixelRay(camera, settings, column, firstRow + r), own);
+            VoxelSpan* row = spans.data() + std::size_t(r) * std::size_t(width);
+            char* rowHits = hits.data() + std::size_t(r) * std::size_t(width);
+            for (int x = 0; x < width; ++x) {
+                row[x] = spans[std::size_t(x)];
+                row[x].y0 = own.y0;
+                row[x].y1 = own.y1;
+                rowHits[x] = char(hit && hits[std::size_t(x)]);
+            }
+        }
+        return;
+    }
+    for (int r = 1; r < rows; ++r)
+        for (int x = 0; x < width; ++x) {
+            const std::size_t at = std::size_t(r) * std::size_t(width) + std::size_t(x);
+            hits[at] = RayVoxelSpan(vs, PixelRay(camera, settings, x, firstRow + r), spans[at]);
+        }
+}
+
 } // namespace
+
+bool CastMaximumRows(const VolumeSource& vs, const Camera& camera, const CameraSettings& settings,
+                     int firstRow, int rows, void* maxima) {
+    if (vs.method != kMaximumIntensity || vs.channels != 1 || !SeparableView(camera, settings))
+        return false;
+    bool cast = false;
+    VisitVolumeType(vs.pixelType, [&](auto reader) {
+        using Reader = decltype(reader);
+        using P = typename Reader::Pixel;
+        if constexpr (kColumnRunReader<Reader> && std::is_integral_v<P>) {
+            const int width = settings.outputWidth;
+            std::vector<VoxelSpan> spans;
+            std::vector<char> hits;
+            RowSpans(vs, camera, settings, firstRow, rows, spans, hits);
+            if (!RowsFormOneRun<Reader, kMaximumIntensity>(vs, spans.data(), hits.data(), width,
+                                                           rows))
+                return;
+            FoldColumnRunMaxima<P>(vs, spans[0], width * rows, static_cast<P*>(maxima));
+            cast = true;
+        }
+    });
+    return cast;
+}
 
 void CastRows(const VolumeSource& vs, const Camera& camera, const CameraSettings& settings,
               int firstRow, int rows, RayState& state, double* results) {
     const int width = settings.outputWidth;
     const std::size_t pixels = std::size_t(width) * std::size_t(rows);
     std::fill_n(results, pixels * std::size_t(vs.components), 0.0);
-    std::vector<VoxelSpan> spans(pixels);
-    std::vector<char> hits(pixels);
-    for (int r = 0; r < rows; ++r)
-        for (int x = 0; x < width; ++x) {
-            const std::size_t at = std::size_t(r) * std::size_t(width) + std::size_t(x);
-            hits[at] = RayVoxelSpan(vs, PixelRay(camera, settings, x, firstRow + r), spans[at]);
-        }
+    std::vector<VoxelSpan> spans;
+    std::vector<char> hits;
+    RowSpans(vs, camera, settings, firstRow, rows, spans, hits);
     VisitRayKind(vs, [&]<class Reader, int Method>() {
         if (RowsFormOneRun<Reader, Method>(vs, spans.data(), hits.data(), width, rows)) {
             CastColumnRun<Reader, Method>(vs, spans[0], int(pixels), results);
