@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "fold_maxima.h"
 #include "ray_caster.h"
 #include "voxel_reader.h"
 
@@ -294,8 +295,11 @@ void FoldColumnRunMaxima(const VolumeSource& vs, const VoxelSpan& first, int len
     const bool everyPass = low == 0 && high == std::numeric_limits<P>::max();
     auto inWindow = [&](P v) { return (v >= low) & (v <= high); };
     ForEachRunPlane<P>(vs, first, n, [&](auto row) {
-        CombineSingleChannel<P, kMaximumIntensity, P, std::uint64_t>(
-            row(0), n, everyPass, inWindow, maxima, nullptr, nullptr, nullptr);
+        if (everyPass)
+            FoldMaxima(maxima, row(0), n);
+        else
+            CombineSingleChannel<P, kMaximumIntensity, P, std::uint64_t>(
+                row(0), n, false, inWindow, maxima, nullptr, nullptr, nullptr);
     });
 }
 
