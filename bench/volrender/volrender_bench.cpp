@@ -10,9 +10,11 @@
 //    (time_vs_mip, target <= 1.5).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "python_timings.h"
@@ -22,6 +24,10 @@
 namespace {
 
 constexpr int kSide = 256;
+// Frames each side is timed over, the best of them kept on both sides: the
+// statistic least disturbed by the machine's other work.
+constexpr int kAxisFrames = 20;
+constexpr int kObliqueFrames = 3;
 
 struct Volume {
     std::vector<std::uint16_t> voxels;
@@ -94,11 +100,16 @@ void RenderFrame(volrender::Viewer3D& v) {
     benchmark::DoNotOptimize(v.renderBitmap.bits.data());
 }
 
+// The best time of `frames` frames.
 double SecondsPerFrame(volrender::Viewer3D& v, int frames) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < frames; ++i)
+    double best = 1e30;
+    for (int i = 0; i < frames; ++i) {
+        const auto start = std::chrono::steady_clock::now();
         RenderFrame(v);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / frames;
+        best = std::min(
+            best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
 }
 
 const std::map<std::string, double>& References() {
@@ -111,8 +122,9 @@ import numpy as np
 import scipy.ndimage as ndi
 n = 256
 vol = np.fromfile(sys.argv[1], dtype=np.uint16).reshape(n, n, n)
+axis_frames, oblique_frames = int(sys.argv[2]), int(sys.argv[3])
 best = 1e9
-for _ in range(10):
+for _ in range(axis_frames):
     t = time.perf_counter()
     np.max(vol, axis=0)
     best = min(best, time.perf_counter() - t)
@@ -125,12 +137,16 @@ Ry = np.array([[math.cos(ry), 0, -math.sin(ry)], [0, 1, 0], [math.sin(ry), 0, ma
 Rx = np.array([[1, 0, 0], [0, math.cos(rx), math.sin(rx)], [0, -math.sin(rx), math.cos(rx)]])
 R = (Ry @ Rx).T
 c = np.full(3, (n - 1) / 2)
-t = time.perf_counter()
-turned = ndi.affine_transform(vol, R, offset=c - R @ c, order=0)
-np.max(turned, axis=0)
-print("scipy_affine_max", time.perf_counter() - t)
+best = 1e9
+for _ in range(oblique_frames):
+    t = time.perf_counter()
+    turned = ndi.affine_transform(vol, R, offset=c - R @ c, order=0)
+    np.max(turned, axis=0)
+    best = min(best, time.perf_counter() - t)
+print("scipy_affine_max", best)
 )";
-        return bench_support::PythonTimings(script, {data.path()});
+        return bench_support::PythonTimings(
+            script, {data.path(), std::to_string(kAxisFrames), std::to_string(kObliqueFrames)});
     }();
     return timings;
 }
@@ -140,10 +156,13 @@ void BM_RayCastAxisAlignedMip(benchmark::State& state) {
     SetUp(v, volrender::kMaximumIntensity, false, rowbands::AllBandThreads());
     for (auto _ : state)
         RenderFrame(v);
-    const double ours = SecondsPerFrame(v, 20);
+    const double ours = SecondsPerFrame(v, kAxisFrames);
     const auto& refs = References();
-    if (auto it = refs.find("numpy_max"); it != refs.end())
+    state.counters["ours_ms"] = ours * 1e3;
+    if (auto it = refs.find("numpy_max"); it != refs.end()) {
+        state.counters["numpy_ms"] = it->second * 1e3;
         state.counters["speed_vs_numpy"] = it->second / ours;
+    }
     state.counters["threads"] = double(rowbands::AllBandThreads());
 }
 BENCHMARK(BM_RayCastAxisAlignedMip)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -153,10 +172,13 @@ void BM_RayCastObliqueMip(benchmark::State& state) {
     SetUp(v, volrender::kMaximumIntensity, true, 1);
     for (auto _ : state)
         RenderFrame(v);
-    const double ours = SecondsPerFrame(v, 3);
+    const double ours = SecondsPerFrame(v, kObliqueFrames);
     const auto& refs = References();
-    if (auto it = refs.find("scipy_affine_max"); it != refs.end())
+    state.counters["ours_ms"] = ours * 1e3;
+    if (auto it = refs.find("scipy_affine_max"); it != refs.end()) {
+        state.counters["scipy_ms"] = it->second * 1e3;
         state.counters["speed_vs_scipy"] = it->second / ours;
+    }
 }
 BENCHMARK(BM_RayCastObliqueMip)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -170,8 +192,8 @@ void BM_RayCastObliqueMethod(benchmark::State& state) {
         RenderFrame(v);
     volrender::Viewer3D mip;
     SetUp(mip, volrender::kMaximumIntensity, true, 1);
-    const double mipSeconds = SecondsPerFrame(mip, 3);
-    state.counters["time_vs_mip"] = SecondsPerFrame(v, 3) / mipSeconds;
+    const double mipSeconds = SecondsPerFrame(mip, kObliqueFrames);
+    state.counters["time_vs_mip"] = SecondsPerFrame(v, kObliqueFrames) / mipSeconds;
 }
 BENCHMARK(BM_RayCastObliqueMethod)
     ->ArgName("method")

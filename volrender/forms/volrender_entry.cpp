@@ -37,11 +37,15 @@ extern "C" VOLRENDER_EXPORT uint32_t VolrenderMessage(uint32_t, uint32_t code, u
             volrender::InitialiseVolrender();
             return 1;
         case VRM_CREATE_ORTHO_VIEWER:
-            volrender::InitialiseVolrender();
-            return platform::CreateWindowOfClass(VOLRENDER_ORT_FRAME_CLASS, parent, nullptr);
         case VRM_CREATE_3D_VIEWER:
             volrender::InitialiseVolrender();
-            return platform::CreateWindowOfClass(VOLRENDER_TSN_FRAME_CLASS, parent, nullptr);
+            // A frame is a child window: without a parent there is none.
+            if (!IsWindow(parent))
+                return 0;
+            return platform::CreateWindowOfClass(code == VRM_CREATE_3D_VIEWER
+                                                     ? VOLRENDER_TSN_FRAME_CLASS
+                                                     : VOLRENDER_ORT_FRAME_CLASS,
+                                                 parent, nullptr);
         default:
             return 0;
         }

@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "fold_maxima.h"
 #include "ray_caster.h"
 #include "voxel_reader.h"
 
@@ -148,6 +149,59 @@ void CombineChannels(const Row& row, int channels, std::size_t n, const InWindow
     }
 }
 
+// Whether a run's first ray lies inside the section box's x and y bounds
+// (the run lies on one side of them).
+inline bool RunInSectionXY(const VolumeSource& vs, const VoxelSpan& first) {
+    return first.y0 >= vs.sectionY0 && first.y0 <= vs.sectionY1 && first.x0 >= vs.sectionX0 &&
+           first.x0 <= vs.sectionX1;
+}
+
+// The window as a range of integer pixel values [low, high]; false when it
+// holds none.
+template <class P> bool IntegerWindow(const VolumeSource& vs, P& low, P& high) {
+    const double lo = std::ceil(vs.windowLow);
+    const double hi = std::floor(vs.windowHigh);
+    constexpr double top = double(std::numeric_limits<P>::max());
+    if (!(lo <= hi) || hi < 0.0 || lo > top)
+        return false;
+    low = P(std::max(lo, 0.0));
+    high = P(std::min(hi, top));
+    return true;
+}
+
+// The planes a run's rays cross inside the section box, in the rays'
+// order: f(row) for each, row(c) giving channel c's row of the run.
+template <class P, class F>
+void ForEachRunPlane(const VolumeSource& vs, const VoxelSpan& first, std::size_t n, F&& f) {
+    const int channels = vs.channels;
+    const std::size_t offset =
+        std::size_t(first.y0) * std::size_t(vs.width) + std::size_t(first.x0);
+    const int step = first.z1 < first.z0 ? -1 : 1;
+    for (int z = first.z0;; z += step) {
+        const int plane = vs.depth - 1 - z;
+        if (plane >= vs.sectionZ0 && plane <= vs.sectionZ1) {
+            const void* const* planes =
+                vs.slices.data() + std::size_t(plane) * std::size_t(channels);
+            auto row = [&](int c) { return static_cast<const P*>(planes[c]) + offset; };
+            // The next plane's rows lie a plane away: ask for them while this
+            // one is combined, as no prefetcher guesses that stride.
+            if (z != first.z1) {
+                const int next = plane - step;
+                if (next >= 0 && next < vs.depth)
+                    for (int c = 0; c < channels; ++c)
+                        Prefetch(static_cast<const P*>(
+                                     vs.slices[std::size_t(next) * std::size_t(channels) +
+                                               std::size_t(c)]) +
+                                     offset,
+                                 n * sizeof(P));
+            }
+            f(row);
+        }
+        if (z == first.z1)
+            break;
+    }
+}
+
 template <class Reader, int Method>
 void CastColumnRunOf(const VolumeSource& vs, const VoxelSpan& first, int length, double* results) {
     using P = typename Reader::Pixel;
@@ -156,19 +210,12 @@ void CastColumnRunOf(const VolumeSource& vs, const VoxelSpan& first, int length,
     // below the 2^30 start of a minimum), else in double.
     using Extreme = std::conditional_t<kInteger, P, double>;
     using Sum = std::conditional_t<kInteger, std::uint64_t, double>;
-    const int y = first.y0;
-    if (y < vs.sectionY0 || y > vs.sectionY1 || first.x0 < vs.sectionX0 || first.x0 > vs.sectionX1)
+    if (!RunInSectionXY(vs, first))
         return;
     P low{}, high{};
-    if constexpr (kInteger) {
-        const double lo = std::ceil(vs.windowLow);
-        const double hi = std::floor(vs.windowHigh);
-        constexpr double top = double(std::numeric_limits<P>::max());
-        if (!(lo <= hi) || hi < 0.0 || lo > top)
+    if constexpr (kInteger)
+        if (!IntegerWindow(vs, low, high))
             return;
-        low = P(std::max(lo, 0.0));
-        high = P(std::min(hi, top));
-    }
     const double windowLow = vs.windowLow, windowHigh = vs.windowHigh;
     auto inWindow = [&](P v) {
         if constexpr (kInteger)
@@ -196,40 +243,18 @@ void CastColumnRunOf(const VolumeSource& vs, const VoxelSpan& first, int length,
         counts.assign(n, 0);
     }
 
-    const std::size_t offset = std::size_t(y) * std::size_t(vs.width) + std::size_t(first.x0);
     // Every sample of the type lies in the window: no test per voxel.
     bool everyPass = false;
     if constexpr (kInteger)
         everyPass = low == 0 && high == std::numeric_limits<P>::max();
-    const int step = first.z1 < first.z0 ? -1 : 1;
-    for (int z = first.z0;; z += step) {
-        const int plane = vs.depth - 1 - z;
-        if (plane >= vs.sectionZ0 && plane <= vs.sectionZ1) {
-            const void* const* planes =
-                vs.slices.data() + std::size_t(plane) * std::size_t(channels);
-            auto row = [&](int c) { return static_cast<const P*>(planes[c]) + offset; };
-            // The next plane's rows lie a plane away: ask for them while this
-            // one is combined, as no prefetcher guesses that stride.
-            if (z != first.z1) {
-                const int next = plane - step;
-                if (next >= 0 && next < vs.depth)
-                    for (int c = 0; c < channels; ++c)
-                        Prefetch(static_cast<const P*>(
-                                     vs.slices[std::size_t(next) * std::size_t(channels) +
-                                               std::size_t(c)]) +
-                                     offset,
-                                 n * sizeof(P));
-            }
-            if (channels == 1)
-                CombineSingleChannel<P, Method>(row(0), n, everyPass, inWindow, extremes.data(),
-                                                sums.data(), counts.data(), seen.data());
-            else
-                CombineChannels<P, Method>(row, channels, n, inWindow, pass.data(), extremes.data(),
-                                           sums.data(), counts.data(), seen.data());
-        }
-        if (z == first.z1)
-            break;
-    }
+    ForEachRunPlane<P>(vs, first, n, [&](auto row) {
+        if (channels == 1)
+            CombineSingleChannel<P, Method>(row(0), n, everyPass, inWindow, extremes.data(),
+                                            sums.data(), counts.data(), seen.data());
+        else
+            CombineChannels<P, Method>(row, channels, n, inWindow, pass.data(), extremes.data(),
+                                       sums.data(), counts.data(), seen.data());
+    });
 
     for (std::size_t x = 0; x < n; ++x)
         for (int c = 0; c < channels; ++c) {
@@ -253,6 +278,29 @@ template <class Reader, int Method>
 void CastColumnRun(const VolumeSource& vs, const VoxelSpan& first, int length, double* results) {
     if constexpr (kColumnRunReader<Reader> && Method >= 0)
         CastColumnRunOf<Reader, Method>(vs, first, length, results);
+}
+
+// The maxima of a one-channel run of integer pixels in the pixels' own
+// type, into maxima[0, length): what CastColumnRun gives for maximum
+// intensity, before the values become doubles.
+template <class P>
+void FoldColumnRunMaxima(const VolumeSource& vs, const VoxelSpan& first, int length,
+                         P* __restrict maxima) {
+    static_assert(std::is_integral_v<P>);
+    const std::size_t n = std::size_t(length);
+    std::fill_n(maxima, n, P(0));
+    P low{}, high{};
+    if (!RunInSectionXY(vs, first) || !IntegerWindow(vs, low, high))
+        return;
+    const bool everyPass = low == 0 && high == std::numeric_limits<P>::max();
+    auto inWindow = [&](P v) { return (v >= low) & (v <= high); };
+    ForEachRunPlane<P>(vs, first, n, [&](auto row) {
+        if (everyPass)
+            FoldMaxima(maxima, row(0), n);
+        else
+            CombineSingleChannel<P, kMaximumIntensity, P, std::uint64_t>(
+                row(0), n, false, inWindow, maxima, nullptr, nullptr, nullptr);
+    });
 }
 
 } // namespace volrender

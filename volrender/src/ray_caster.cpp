@@ -55,15 +55,25 @@ inline bool Combine(const VolumeSource& vs, RayState& st, int x, int y, int z) {
     return Method == kFirstIntersection;
 }
 
-// The walk of Traverse for a volume of one channel of one number per voxel,
-// with the driving axis K known when compiled, so that the position stays
-// in registers and each voxel is read straight from its plane. Same voxels,
-// same order, same combination.
-// kBox and kWindow: whether the section box and the window can exclude a
-// voxel (a whole box, or a window holding every value of the type, cannot).
-template <class Reader, int Method, int K, bool kBox, bool kWindow>
-void TraverseOneChannel(const VolumeSource& vs, RayState& st, const VoxelSpan& span) {
-    using P = typename Reader::Pixel;
+// The driving axis of a span: x when its length is the largest, else y
+// when its is, else z; f.template operator()<K>() is called with it.
+template <class F> void WithDrivingAxis(const VoxelSpan& span, F&& f) {
+    const int ax = std::abs(span.x1 - span.x0), ay = std::abs(span.y1 - span.y0),
+              az = std::abs(span.z1 - span.z0);
+    if (ax >= ay && ax >= az)
+        f.template operator()<0>();
+    else if (ay >= ax && ay >= az)
+        f.template operator()<1>();
+    else
+        f.template operator()<2>();
+}
+
+// The 3-D Bresenham line from entry to exit with driving axis K: each voxel
+// goes to combine(x, y, z) until it answers true (stop the ray); when the
+// walk ran to its end the exit voxel is combined too (a ray of length 0
+// combines one voxel). The axis known when compiled keeps the position in
+// registers.
+template <int K, class Combine> void WalkVoxels(const VoxelSpan& span, Combine&& combine) {
     constexpr int I = K == 0 ? 1 : 0; // first other axis
     constexpr int J = K == 2 ? 1 : 2; // second other axis
     int p[3] = {span.x0, span.y0, span.z0};
@@ -73,6 +83,35 @@ void TraverseOneChannel(const VolumeSource& vs, RayState& st, const VoxelSpan& s
         a[axis] = std::abs(end[axis] - p[axis]);
         s[axis] = end[axis] < p[axis] ? -1 : 1;
     }
+    const int m = a[K];
+    int ep = 2 * a[I] - m;
+    int eq = 2 * a[J] - m;
+    for (int n = 0; n < m; ++n) {
+        if (combine(p[0], p[1], p[2]))
+            return;
+        if (ep > 0) {
+            p[I] += s[I];
+            ep -= 2 * m;
+        }
+        if (eq > 0) {
+            p[J] += s[J];
+            eq -= 2 * m;
+        }
+        ep += 2 * a[I];
+        eq += 2 * a[J];
+        p[K] += s[K];
+    }
+    combine(span.x1, span.y1, span.z1);
+}
+
+// The walk for a volume of one channel of one number per voxel: each voxel
+// read straight from its plane into locals. kBox and kWindow: whether the
+// section box and the window can exclude a voxel (a whole box, or a window
+// holding every value of the type, cannot). Same voxels, same order, same
+// combination as the general walk.
+template <class Reader, int Method, int K, bool kBox, bool kWindow>
+void TraverseOneChannel(const VolumeSource& vs, RayState& st, const VoxelSpan& span) {
+    using P = typename Reader::Pixel;
     const auto* const* planes = reinterpret_cast<const P* const*>(vs.slices.data());
     const std::size_t width = std::size_t(vs.width);
     const int lastPlane = vs.depth - 1;
@@ -82,8 +121,7 @@ void TraverseOneChannel(const VolumeSource& vs, RayState& st, const VoxelSpan& s
     double extreme = Method == kMinimumIntensity ? kMinimumStart : 0.0;
     double result = 0.0;
     std::int32_t passCount = 0;
-    // Answers true to stop the ray.
-    auto combine = [&](int x, int y, int z) {
+    WalkVoxels<K>(span, [&](int x, int y, int z) {
         const int plane = lastPlane - z;
         if (kBox && (x < x0 || x > x1 || y < y0 || y > y1 || plane < z0 || plane > z1))
             return false;
@@ -104,30 +142,7 @@ void TraverseOneChannel(const VolumeSource& vs, RayState& st, const VoxelSpan& s
             return true;
         }
         return false;
-    };
-    const int m = a[K];
-    int ep = 2 * a[I] - m;
-    int eq = 2 * a[J] - m;
-    bool stopped = false;
-    for (int n = 0; n < m; ++n) {
-        if (combine(p[0], p[1], p[2])) {
-            stopped = true;
-            break;
-        }
-        if (ep > 0) {
-            p[I] += s[I];
-            ep -= 2 * m;
-        }
-        if (eq > 0) {
-            p[J] += s[J];
-            eq -= 2 * m;
-        }
-        ep += 2 * a[I];
-        eq += 2 * a[J];
-        p[K] += s[K];
-    }
-    if (!stopped)
-        combine(span.x1, span.y1, span.z1);
+    });
     if (Method == kMinimumIntensity && passCount == 0)
         result = 0.0;
     if (Method == kOpacityBlending && passCount > 0)
@@ -151,10 +166,7 @@ void Traverse(const VolumeSource& vs, RayState& st, const VoxelSpan& span) {
                 window = vs.windowLow > 0.0 ||
                          vs.windowHigh < double(std::numeric_limits<P>::max()) ||
                          std::isnan(vs.windowLow) || std::isnan(vs.windowHigh);
-            const int ax = std::abs(span.x1 - span.x0), ay = std::abs(span.y1 - span.y0),
-                      az = std::abs(span.z1 - span.z0);
-            const int k = ax >= ay && ax >= az ? 0 : ay >= ax && ay >= az ? 1 : 2;
-            auto walk = [&]<int K>() {
+            WithDrivingAxis(span, [&]<int K>() {
                 if (box && window)
                     TraverseOneChannel<Reader, Method, K, true, true>(vs, st, span);
                 else if (box)
@@ -163,53 +175,16 @@ void Traverse(const VolumeSource& vs, RayState& st, const VoxelSpan& span) {
                     TraverseOneChannel<Reader, Method, K, false, true>(vs, st, span);
                 else
                     TraverseOneChannel<Reader, Method, K, false, false>(vs, st, span);
-            };
-            if (k == 0)
-                walk.template operator()<0>();
-            else if (k == 1)
-                walk.template operator()<1>();
-            else
-                walk.template operator()<2>();
+            });
             return;
         }
     }
     st.passCount = 0;
     st.extremes.fill(Method == kMinimumIntensity ? kMinimumStart : 0.0);
-    int p[3] = {span.x0, span.y0, span.z0};
-    const int d[3] = {span.x1 - span.x0, span.y1 - span.y0, span.z1 - span.z0};
-    const int a[3] = {std::abs(d[0]), std::abs(d[1]), std::abs(d[2])};
-    const int s[3] = {d[0] < 0 ? -1 : 1, d[1] < 0 ? -1 : 1, d[2] < 0 ? -1 : 1};
-    int k, i, j; // driving axis, first and second other axis
-    if (a[0] >= a[1] && a[0] >= a[2]) {
-        k = 0, i = 1, j = 2;
-    } else if (a[1] >= a[0] && a[1] >= a[2]) {
-        k = 1, i = 0, j = 2;
-    } else {
-        k = 2, i = 0, j = 1;
-    }
-    const int m = a[k];
-    int ep = 2 * a[i] - m;
-    int eq = 2 * a[j] - m;
-    bool stopped = false;
-    for (int n = 0; n < m; ++n) {
-        if (Combine<Reader, Method>(vs, st, p[0], p[1], p[2])) {
-            stopped = true;
-            break;
-        }
-        if (ep > 0) {
-            p[i] += s[i];
-            ep -= 2 * m;
-        }
-        if (eq > 0) {
-            p[j] += s[j];
-            eq -= 2 * m;
-        }
-        ep += 2 * a[i];
-        eq += 2 * a[j];
-        p[k] += s[k];
-    }
-    if (!stopped)
-        Combine<Reader, Method>(vs, st, span.x1, span.y1, span.z1);
+    WithDrivingAxis(span, [&]<int K>() {
+        WalkVoxels<K>(
+            span, [&](int x, int y, int z) { return Combine<Reader, Method>(vs, st, x, y, z); });
+    });
     if (Method == kMinimumIntensity && st.passCount == 0)
         std::fill_n(st.result.begin(), vs.components, 0.0);
     if (Method == kOpacityBlending && st.passCount > 0)
@@ -342,20 +317,87 @@ bool RowsFormOneRun(const VolumeSource& vs, const VoxelSpan* spans, const char* 
     return true;
 }
 
+// Whether a pixel's voxel x follows its column alone and its voxel y its
+// row alone, over the same planes: a parallel view along z whose inverse
+// mixes no row into x, no column into y and neither into z (exact zeros, so
+// the rays' sums are exact too).
+bool SeparableView(const Camera& camera, const CameraSettings& settings) {
+    const Matrix4& r = camera.inverse;
+    return settings.perspective != 1 && std::fabs(r[2][0]) < 0.001f &&
+           std::fabs(r[2][1]) < 0.001f && r[1][0] == 0.0f && r[0][1] == 0.0f && r[0][2] == 0.0f &&
+           r[1][2] == 0.0f;
+}
+
+// The spans and hits of rows [firstRow, firstRow + rows). A separable view
+// takes them from the first row's rays and one column's: the pixel at
+// (x, r) has x's span in the first row with r's voxel y, and hits when both
+// those rays do.
+void RowSpans(const VolumeSource& vs, const Camera& camera, const CameraSettings& settings,
+              int firstRow, int rows, std::vector<VoxelSpan>& spans, std::vector<char>& hits) {
+    const int width = settings.outputWidth;
+    const std::size_t pixels = std::size_t(width) * std::size_t(rows);
+    spans.resize(pixels);
+    hits.resize(pixels);
+    for (int x = 0; x < width; ++x)
+        hits[std::size_t(x)] =
+            RayVoxelSpan(vs, PixelRay(camera, settings, x, firstRow), spans[std::size_t(x)]);
+    const int column = int(std::find(hits.begin(), hits.begin() + width, 1) - hits.begin());
+    if (column < width && SeparableView(camera, settings)) {
+        for (int r = 1; r < rows; ++r) {
+            VoxelSpan own;
+            const bool hit =
+                RayVoxelSpan(vs, PixelRay(camera, settings, column, firstRow + r), own);
+            VoxelSpan* row = spans.data() + std::size_t(r) * std::size_t(width);
+            char* rowHits = hits.data() + std::size_t(r) * std::size_t(width);
+            for (int x = 0; x < width; ++x) {
+                row[x] = spans[std::size_t(x)];
+                row[x].y0 = own.y0;
+                row[x].y1 = own.y1;
+                rowHits[x] = char(hit && hits[std::size_t(x)]);
+            }
+        }
+        return;
+    }
+    for (int r = 1; r < rows; ++r)
+        for (int x = 0; x < width; ++x) {
+            const std::size_t at = std::size_t(r) * std::size_t(width) + std::size_t(x);
+            hits[at] = RayVoxelSpan(vs, PixelRay(camera, settings, x, firstRow + r), spans[at]);
+        }
+}
+
 } // namespace
+
+bool CastMaximumRows(const VolumeSource& vs, const Camera& camera, const CameraSettings& settings,
+                     int firstRow, int rows, void* maxima) {
+    if (vs.method != kMaximumIntensity || vs.channels != 1 || !SeparableView(camera, settings))
+        return false;
+    bool cast = false;
+    VisitVolumeType(vs.pixelType, [&](auto reader) {
+        using Reader = decltype(reader);
+        using P = typename Reader::Pixel;
+        if constexpr (kColumnRunReader<Reader> && std::is_integral_v<P>) {
+            const int width = settings.outputWidth;
+            std::vector<VoxelSpan> spans;
+            std::vector<char> hits;
+            RowSpans(vs, camera, settings, firstRow, rows, spans, hits);
+            if (!RowsFormOneRun<Reader, kMaximumIntensity>(vs, spans.data(), hits.data(), width,
+                                                           rows))
+                return;
+            FoldColumnRunMaxima<P>(vs, spans[0], width * rows, static_cast<P*>(maxima));
+            cast = true;
+        }
+    });
+    return cast;
+}
 
 void CastRows(const VolumeSource& vs, const Camera& camera, const CameraSettings& settings,
               int firstRow, int rows, RayState& state, double* results) {
     const int width = settings.outputWidth;
     const std::size_t pixels = std::size_t(width) * std::size_t(rows);
     std::fill_n(results, pixels * std::size_t(vs.components), 0.0);
-    std::vector<VoxelSpan> spans(pixels);
-    std::vector<char> hits(pixels);
-    for (int r = 0; r < rows; ++r)
-        for (int x = 0; x < width; ++x) {
-            const std::size_t at = std::size_t(r) * std::size_t(width) + std::size_t(x);
-            hits[at] = RayVoxelSpan(vs, PixelRay(camera, settings, x, firstRow + r), spans[at]);
-        }
+    std::vector<VoxelSpan> spans;
+    std::vector<char> hits;
+    RowSpans(vs, camera, settings, firstRow, rows, spans, hits);
     VisitRayKind(vs, [&]<class Reader, int Method>() {
         if (RowsFormOneRun<Reader, Method>(vs, spans.data(), hits.data(), width, rows)) {
             CastColumnRun<Reader, Method>(vs, spans[0], int(pixels), results);

@@ -45,4 +45,12 @@ void CastRow(const VolumeSource& vs, const Camera& camera, const CameraSettings&
 void CastRows(const VolumeSource& vs, const Camera& camera, const CameraSettings& settings,
               int firstRow, int rows, RayState& state, double* results);
 
+// Rows as CastRows takes them, of a one-channel volume of integer grey
+// pixels rendered by maximum intensity, when they are read as one run of
+// each plane: each pixel's maximum in the volume's own pixel type (8 or 16
+// bits) into `maxima`, width x rows of them, the values CastRows gives.
+// False, nothing written, for any other volume, method or rows.
+bool CastMaximumRows(const VolumeSource& vs, const Camera& camera, const CameraSettings& settings,
+                     int firstRow, int rows, void* maxima);
+
 } // namespace volrender

@@ -122,10 +122,70 @@ void WriteResult(Viewer3D& v, const Hidden& hidden, int row, int x, const double
     }
 }
 
+// Shades rows [row, row + rows) of a one-channel grey volume from each
+// pixel's maximum in the pixel's own type: the colour and the result frame's
+// value DisplayColour and WriteResult give for it, without the doubles.
+template <class P> void ShadeMaxima(Viewer3D& v, int row, int rows, const P* maxima) {
+    const VolumeSource& vs = v.vs;
+    const ChannelDisplay& cd = vs.channelDisplay[0];
+    // Only a mapped value is held to the type's top, as in MapIndex.
+    const bool mapped = cd.mapData != nullptr && cd.mapEntries != 0;
+    const auto top = std::uint32_t(ValueTop(vs.pixelType));
+    const std::uint32_t mask = pixel::MapIndexRange(vs.pixelType) - 1;
+    const std::uint32_t last = mapped ? cd.mapEntries - 1 : 0;
+    const bool words = v.resultType == MM_12_BIT_GREY || v.resultType == MM_16_BIT_GREY;
+    const int width = v.settings.outputWidth;
+    for (int r = 0; r < rows; ++r) {
+        const P* values = maxima + std::size_t(r) * std::size_t(width);
+        std::uint8_t* bits =
+            v.renderBitmap.bits.data() + std::size_t(row + r) * std::size_t(v.renderBitmap.stride);
+        std::uint8_t* frame =
+            v.resultFrame.empty()
+                ? nullptr
+                : v.resultFrame.data() + std::size_t(row + r) * std::size_t(v.resultRowBytes);
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t value = values[x];
+            RGBQUAD entry{};
+            if (mapped) {
+                value = std::min(value, top);
+                entry = cd.lut[cd.mapData[std::min(value & mask, last)]];
+            }
+            bits[3 * x] = entry.rgbBlue;
+            bits[3 * x + 1] = entry.rgbGreen;
+            bits[3 * x + 2] = entry.rgbRed;
+            if (frame == nullptr)
+                continue;
+            if (words) {
+                const auto word = std::uint16_t(value);
+                std::memcpy(frame + 2 * std::size_t(x), &word, 2);
+            } else {
+                frame[x] = pixel::SaturateCast<std::uint8_t>(value);
+            }
+        }
+    }
+}
+
+// Rows [row, row + rows) by maximum intensity from maxima kept in the
+// volume's own pixel type, where CastMaximumRows takes them; false for
+// any other rows.
+bool RenderMaximumRows(Viewer3D& v, int row, int rows) {
+    const std::size_t pixels = std::size_t(v.settings.outputWidth) * std::size_t(rows);
+    std::vector<std::uint16_t> maxima(pixels); // room for 8- or 16-bit pixels
+    if (!CastMaximumRows(v.vs, v.camera, v.settings, row, rows, maxima.data()))
+        return false;
+    if (pixel::PixelBytes(v.vs.pixelType) == 1)
+        ShadeMaxima(v, row, rows, reinterpret_cast<const std::uint8_t*>(maxima.data()));
+    else
+        ShadeMaxima(v, row, rows, maxima.data());
+    return true;
+}
+
 // Casts and shades rows [row, row + rows) with the given ray state; no
 // bitmap fill.
 void RenderRowPixels(Viewer3D& v, const Hidden& hidden, int row, int rows, RayState& state,
                      std::vector<double>& results) {
+    if (RenderMaximumRows(v, row, rows))
+        return;
     const int width = v.settings.outputWidth;
     const std::size_t n = std::size_t(v.vs.components);
     results.resize(std::size_t(width) * std::size_t(rows) * n);

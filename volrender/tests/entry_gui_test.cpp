@@ -111,6 +111,7 @@ TEST_F(Host, ViewersAreVisibleZeroSizedChildrenOfTheParent) {
         EXPECT_FALSE(IsWindow(frame));
     }
     EXPECT_EQ(VolrenderMessage(0, VRM_CREATE_3D_VIEWER, 0x7FFF0000u), 0u);
+    EXPECT_EQ(VolrenderMessage(0, VRM_CREATE_ORTHO_VIEWER, 0), 0u);
 }
 
 TEST_F(Host, SetHostAnswersByViewerKindAndSharesOnePointer) {

@@ -105,6 +105,75 @@ TEST(RenderRows, FramesOnTheRowPoolEqualOneThreads) {
     }
 }
 
+// Maximum intensity along voxel columns, kept in the pixels' own type a
+// block of rows at a time, gives the bitmap and frame that rays cast one
+// row at a time give: every integer grey type, 12-bit samples above 4095,
+// a window and a section box, a short map and no map.
+TEST(RenderRows, StreamedMaximaEqualRowByRowRays) {
+    struct Case {
+        int type;
+        bool masked;
+        int mapEntries; // 0: no map
+    };
+    const Case cases[] = {{MM_8_BIT_BINARY, false, 256}, {MM_8_BIT_GREY, true, 256},
+                          {MM_12_BIT_GREY, false, 1024}, {MM_12_BIT_GREY, true, 4096},
+                          {MM_16_BIT_GREY, true, 65536}, {MM_16_BIT_GREY, false, 0}};
+    const int n = 32;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "type " << c.type << (c.masked ? " masked" : "")
+                                          << " map " << c.mapEntries);
+        std::vector<std::uint8_t> bitmaps[3], frames[3];
+        for (int pass = 0; pass < 3; ++pass) {
+            MemoryVolume volume(c.type, n, n, 24);
+            volume.fillRandom(unsigned(c.type + c.mapEntries));
+            if (c.type == MM_12_BIT_GREY) {
+                auto* plane = reinterpret_cast<std::uint16_t*>(volume.plane(5));
+                plane[0] = 5000;
+                plane[n + 3] = 65535;
+            }
+            std::vector<std::uint8_t> map(std::size_t(std::max(c.mapEntries, 1)));
+            for (std::size_t i = 0; i < map.size(); ++i)
+                map[i] = std::uint8_t((i * 37 + 11) % 256);
+            volume.setMap(0, map);
+            std::vector<RGBQUAD> lut(256);
+            for (int i = 0; i < 256; ++i)
+                lut[std::size_t(i)] =
+                    RGBQUAD{std::uint8_t(255 - i), std::uint8_t(i / 2), std::uint8_t(i), 0};
+            volume.setLut(0, lut);
+            volrender::Viewer3D v;
+            volrendertest::SetUpViewer(v, volume, n, n, pass == 2 ? 4u : 1u);
+            v.vs.method = volrender::kMaximumIntensity;
+            v.vs.windowHigh = 65535;
+            if (c.mapEntries == 0)
+                v.vs.channelDisplay[0].mapData = nullptr;
+            if (c.masked) {
+                v.vs.windowLow = c.type == MM_16_BIT_GREY ? 20000 : 40;
+                v.vs.windowHigh = c.type == MM_16_BIT_GREY ? 50000.5 : 200;
+                v.vs.sectionY0 = 3;
+                v.vs.sectionY1 = 28;
+                v.vs.sectionZ0 = 4;
+                v.vs.sectionZ1 = 17;
+            }
+            ASSERT_EQ(volrender::AllocateResult(v), 0);
+            if (pass == 0) {
+                for (int row = 0; row < n; ++row)
+                    ASSERT_EQ(volrender::RenderRow(v, row), 0);
+            } else {
+                std::vector<std::uint16_t> maxima(std::size_t(n) * 16);
+                ASSERT_TRUE(
+                    volrender::CastMaximumRows(v.vs, v.camera, v.settings, 8, 16, maxima.data()));
+                RenderWhole(v);
+            }
+            bitmaps[pass] = v.renderBitmap.bits;
+            frames[pass] = v.resultFrame;
+        }
+        EXPECT_EQ(bitmaps[1], bitmaps[0]);
+        EXPECT_EQ(frames[1], frames[0]);
+        EXPECT_EQ(bitmaps[2], bitmaps[0]);
+        EXPECT_EQ(frames[2], frames[0]);
+    }
+}
+
 class DisplayOracle : public ::testing::Test {
 protected:
     void SetUp() override { TARVINE_REQUIRE_PYTHON_MODULE("numpy"); }
