@@ -27,9 +27,16 @@ extern "C" {
  * "Modulus", "Signed", each possibly followed by ".Inv"; "Modulus" when
  * none is given). The text is split in place: its first "." is overwritten
  * with the terminator, so after the call it holds the operation name alone.
- * It must therefore be writable: never pass a string literal. Brightest,
- * Darkest and the two encodings are recognised names whose operations this
- * version does not have yet: they return 0.
+ * It must therefore be writable: never pass a string literal. The result
+ * mode has no effect on Brightest, Darkest and their encodings.
+ *
+ * Brightest and Darkest keep the source's pixel type. The encodings give a
+ * 32-bit float image holding, per pixel, the calibrated position along the
+ * dimension (stamp position x resolution + origin) of the earliest plane
+ * with the extreme, 0 where no plane passes the start value; a colour
+ * source gives three, named after the source with the operation and
+ * "Blue", "Green" or "Red" (e.g. "<name>_LumpedBrightestEncodingGreen"):
+ * the blue one is returned, the others stay in the image list.
  *
  * Returns the new image's handle, or 0 when a text, the handle, its pixel
  * type (8-bit binary, 8-bit grey, 12-bit, 16-bit, 24-bit colour and 32-bit
