@@ -47,6 +47,30 @@ STACKXFORM_EXPORT MM_IMAGE_HANDLE ND_ProcessImage(MM_IMAGE_HANDLE image, int32_t
                                                   char* operation, int32_t range, const char* mode,
                                                   int32_t unused);
 
+/* Calcium concentration from a ratio image: a new 32-bit float image of
+ * the planes of `image` in `range` (start and end index per dimension 2 to
+ * 9, inclusive; an end below its start takes the start alone; entries 0 and
+ * 1 are not read: planes are taken whole), each pixel (a colour pixel by
+ * its luminance) looked up in a table of 16384 values of the equation over
+ * the ratio bounds, given in either order. Ratios outside the bounds take
+ * the nearer bound. The grey axis is named `Name` (15 characters kept) in
+ * `Units` (63 kept); every plane keeps its source plane's stamp.
+ *
+ * Almers and Neher: KStar (R - R0) / (R1 - R). Grynkiewicz, Poenie and
+ * Tsien: Kd (R - RMin) / (RMax - R) times the larger of Sf2 and Sb2 over
+ * the smaller.
+ *
+ * Returns 0, leaving nothing in the store, when the range is missing or
+ * leaves the image, the bounds are equal, the table cannot be made or the
+ * user cancels. */
+STACKXFORM_EXPORT MM_IMAGE_HANDLE ND_ANTransformImage(MM_IMAGE_HANDLE image, double R0, double R1,
+                                                      double KStar, char* Name, char* Units,
+                                                      MM_NDROI* range);
+STACKXFORM_EXPORT MM_IMAGE_HANDLE ND_GPTTransformImage(MM_IMAGE_HANDLE image, double RMin,
+                                                       double RMax, double Sf2, double Sb2,
+                                                       double Kd, char* Name, char* Units,
+                                                       MM_NDROI* range);
+
 #ifdef __cplusplus
 }
 #endif
