@@ -24,4 +24,16 @@ STACKXFORM_EXPORT int32_t ND_ANTransformOptions(QWidget* parent, double* R0, dou
 STACKXFORM_EXPORT int32_t ND_GPTTransformOptions(QWidget* parent, double* RMin, double* RMax,
                                                  double* Sf2, double* Sb2, double* Kd, char* Name,
                                                  char* Units);
+
+/* The "Processing" dialog for `image`, `*dimension` preselected when it is
+ * 2, 3 or 4 (else 2, no button checked). OK writes the dimension, the
+ * operation text of ND_ProcessImage (room for 26 characters; the difference
+ * with its result mode and ".Inv" for the order "I(i+1) - I(i)"), the range
+ * (the dimension's size unless "Range" is checked) and "Running" or
+ * "Lumped" (room for 8), and returns 1. Cancel writes nothing and returns
+ * 0; an image the store does not list gives 0 with no dialog. The seventh
+ * argument is not read. */
+STACKXFORM_EXPORT int32_t ND_ProcessingOptions(QWidget* parent, MM_IMAGE_HANDLE image,
+                                               int32_t* dimension, char* operation, int32_t* range,
+                                               char* mode, int32_t unused);
 }
