@@ -1,4 +1,5 @@
-// ND_ProcessImage's sums and averages on a 1024 x 1024 x 100 16-bit stack
+// ND_ProcessImage's sums, averages and brightest on a 1024 x 1024 x 100
+// 16-bit stack
 // in a private memory store, headless (the progress boxes are kept without
 // windows, so no preview is drawn), against numpy on a stack of the same
 // shape and type and against memcpy of the stack's bytes, in the same run.
@@ -8,7 +9,11 @@
 //                        (R = S = 100) against np.sum(stack, axis=0,
 //                        dtype=np.float32); RunningSum (R = 10) against the
 //                        float32 sliding sum np.cumsum along the axis, then
-//                        window differences.
+//                        window differences; LumpedBrightest (R = S = 100)
+//                        against np.max(stack, axis=0); the AN calcium
+//                        transform of a 2048 x 2048 float plane against
+//                        numpy's vectorised lookup (clip, index, take)
+//                        through a table of the same size.
 //   bandwidth_vs_memcpy  the stack's bytes per second over memcpy's of the
 //                        same bytes between two touched buffers (target 0.5
 //                        or more; lumped forms only: the running sum's 91
@@ -54,6 +59,15 @@ def running():
     np.subtract(c[R:], c[:S - R], out=out[1:])
     return out
 print('lumped_sum', median(lambda: np.sum(stack, axis=0, dtype=np.float32)))
+print('lumped_max', median(lambda: np.max(stack, axis=0)))
+ratios = np.random.default_rng(104).uniform(-0.5, 2.5, size=(2048, 2048)).astype(np.float32)
+table = np.arange(16384, dtype=np.float32)
+def lookup(lo=0.0, hi=2.0):
+    x = np.clip(ratios, np.float32(lo), np.float32(hi))
+    index = ((x.astype(np.float64) - lo) * 16384.0 / (hi - lo)).astype(np.int64)
+    np.minimum(index, 16383, out=index)
+    return table.take(index)
+print('calcium_lookup', median(lookup))
 print('running_sum', median(running))
 )PY";
 
@@ -162,8 +176,67 @@ void BM_RunningSum(benchmark::State& state) {
     RunOperation(state, "Sum", 10, "running_sum", false, "Running");
 }
 
+void BM_LumpedBrightest(benchmark::State& state) {
+    RunOperation(state, "Brightest", int(kPlanes), "lumped_max", true, "Lumped");
+}
+
+// A 2048 x 2048 float plane of ratios from -0.5 to 2.5, made once.
+MM_IMAGE_HANDLE Ratios() {
+    static const MM_IMAGE_HANDLE image = [] {
+        if (!Store().ready())
+            return MM_IMAGE_HANDLE(0);
+        const MM_IMAGE_HANDLE made =
+            bench_support::PrivateStore::createStack(2048, 2048, 1, MM_32_BIT_FLOAT);
+        std::mt19937 random(104);
+        std::uniform_real_distribution<float> spread(-0.5f, 2.5f);
+        std::vector<float> plane(std::size_t(2048) * 2048);
+        for (auto& v : plane)
+            v = spread(random);
+        MM_WriteBufferToLeaf(made, MM_VECTOR{}, plane.data(), std::uint32_t(plane.size() * 4));
+        return made;
+    }();
+    return image;
+}
+
+void BM_CalciumTransform(benchmark::State& state) {
+    const MM_IMAGE_HANDLE source = Ratios();
+    if (source == 0) {
+        state.SkipWithError("no image store");
+        return;
+    }
+    MM_NDROI whole{};
+    whole.v_EndIndex.Position[0] = 2047;
+    whole.v_EndIndex.Position[1] = 2047;
+    char name[] = "Calcium";
+    char units[] = "nM";
+    const auto transform = [&] {
+        return ND_ANTransformImage(source, 0, 2, 244, name, units, &whole);
+    };
+    MM_DeleteImage(transform());
+    std::vector<double> ours;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const MM_IMAGE_HANDLE result = transform();
+        const double seconds = Seconds(start);
+        state.SetIterationTime(seconds);
+        ours.push_back(seconds);
+        if (result == 0) {
+            state.SkipWithError("the transform failed");
+            break;
+        }
+        MM_DeleteImage(result);
+    }
+    const double mine = Median(ours);
+    const auto it = NumpyTimings().find("calcium_lookup");
+    if (it != NumpyTimings().end() && mine > 0)
+        state.counters["speed_vs_numpy"] = it->second / mine;
+    state.counters["ms"] = mine * 1e3;
+}
+
 } // namespace
 
+BENCHMARK(BM_LumpedBrightest)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_CalciumTransform)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(BM_LumpedSum)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(BM_LumpedAverage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(BM_RunningSum)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -31,43 +31,72 @@ void DeleteImage(MM_IMAGE_HANDLE image) {
 
 OperationFrame::OperationFrame(TImage& source, const MM_VECTOR& sizes, std::int32_t resultType,
                                const OperationTexts& texts, std::size_t bufferCells,
-                               int resultObjects, bool keepDimension)
-    : source_(source) {
+                               int resultObjects, bool keepDimension,
+                               const std::function<bool(OperationFrame&)>& prepare)
+    : source_(source), sizes_(sizes), resultType_(resultType) {
     try {
-        Prepare(sizes, resultType, texts, bufferCells, resultObjects, keepDimension);
+        Prepare(texts, bufferCells, resultObjects, keepDimension, prepare);
     } catch (...) {
         Abandon();
         throw;
     }
 }
 
-void OperationFrame::Prepare(const MM_VECTOR& sizes, std::int32_t resultType,
-                             const OperationTexts& texts, std::size_t bufferCells,
-                             int resultObjects, bool keepDimension) {
-    TImage& source = source_;
-    result_ = MM_CreateNDIM(sizes, resultType, MM_GetNumberOfColours(source.ImageHandle));
-    if (result_ == 0)
+MM_IMAGE_HANDLE OperationFrame::MakeResultImage(const char* suffix) {
+    const MM_IMAGE_HANDLE image =
+        MM_CreateNDIM(sizes_, resultType_, MM_GetNumberOfColours(source_.ImageHandle));
+    if (image == 0)
         throw pixelfamily::FamilyError(kNoOutputText);
-    MM_CopyHeader(result_, source.ImageHandle);
-    MM_CopyLUT(result_, source.ImageHandle);
-    SetResultName(result_, source.ImageHandle, texts.suffix);
-    CopyImageComment(result_, source.ImageHandle);
+    MM_CopyHeader(image, source_.ImageHandle);
+    MM_CopyLUT(image, source_.ImageHandle);
+    SetResultName(image, source_.ImageHandle, suffix);
+    CopyImageComment(image, source_.ImageHandle);
     MM_VECTOR first{};
-    if (const MM_HANDLE leaf = MM_GetData(result_, first); leaf != 0)
+    if (const MM_HANDLE leaf = MM_GetData(image, first); leaf != 0)
         if (MM_Lock(leaf, 0) != nullptr)
             MM_Unlock(leaf, MM_UNLOCK_WRITTEN_NOW);
-    for (int i = 0; i < resultObjects; ++i) {
+    return image;
+}
+
+bool OperationFrame::AddCompanion(const char* suffix) {
+    companions_.push_back(MakeResultImage(suffix));
+    auto object = CreatePolymorphicImage(companions_.back());
+    if (!object)
+        return false;
+    results_.push_back(std::move(object));
+    return true;
+}
+
+void OperationFrame::DeleteCompanions() {
+    for (const MM_IMAGE_HANDLE companion : companions_)
+        DeleteImage(companion);
+    companions_.clear();
+}
+
+void OperationFrame::Prepare(const OperationTexts& texts, std::size_t bufferCells,
+                             int resultObjects, bool keepDimension,
+                             const std::function<bool(OperationFrame&)>& prepare) {
+    TImage& source = source_;
+    result_ = MakeResultImage(texts.suffix);
+    bool made = true;
+    for (int i = 0; i < resultObjects && made; ++i) {
         auto object = CreatePolymorphicImage(result_);
-        if (!object) {
-            results_.clear();
-            DeleteImage(result_);
-            result_ = 0;
-            source_.Status = 1;
-            return;
-        }
-        results_.push_back(std::move(object));
+        made = object != nullptr;
+        if (made)
+            results_.push_back(std::move(object));
     }
-    limits_ = keepDimension ? source.MaxVector : sizes;
+    if (made && prepare)
+        made = prepare(*this);
+    if (!made) {
+        // Quietly: the pixel objects released first, then every result.
+        results_.clear();
+        DeleteCompanions();
+        DeleteImage(result_);
+        result_ = 0;
+        source_.Status = 1;
+        return;
+    }
+    limits_ = keepDimension ? source.MaxVector : sizes_;
     limits_.Position[0] = 1;
     limits_.Position[1] = 1;
     if (!keepDimension)
@@ -96,6 +125,7 @@ void OperationFrame::Abandon() {
     // Holds a result only when an exception leaves the operation: nothing
     // of the call stays behind.
     results_.clear();
+    DeleteCompanions();
     if (result_ != 0)
         DeleteImage(result_);
     result_ = 0;
@@ -143,6 +173,9 @@ MM_IMAGE_HANDLE OperationFrame::Finish() {
         EndProgressDlg();
     boxOpen_ = false;
     results_.clear();
+    if (Cancelled())
+        DeleteCompanions();
+    companions_.clear();
     const MM_IMAGE_HANDLE result = result_;
     result_ = 0;
     return result;

@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -41,10 +42,13 @@ public:
     // bufferCells: floats of the work buffer (0: none); resultObjects: pixel
     // objects made on the result (1, or 2 for the two fields of
     // de-interlacing); keepDimension: walk the dimension of interest too
-    // (over the source's sizes), as de-interlacing does.
+    // (over the source's sizes), as de-interlacing does; prepare: run once
+    // the result's pixel objects exist and before the box opens (companion
+    // results, buffers of the operation's own); its false is a quiet
+    // failure, as when a pixel object cannot be made.
     OperationFrame(TImage& source, const MM_VECTOR& sizes, std::int32_t resultType,
                    const OperationTexts& texts, std::size_t bufferCells, int resultObjects,
-                   bool keepDimension);
+                   bool keepDimension, const std::function<bool(OperationFrame&)>& prepare = {});
     ~OperationFrame();
     OperationFrame(const OperationFrame&) = delete;
     OperationFrame& operator=(const OperationFrame&) = delete;
@@ -66,6 +70,13 @@ public:
     MM_VECTOR At(std::uint32_t index) const;
 
     TImage& Result(int which = 0) { return *results_[std::size_t(which)]; }
+    int ResultObjects() const { return int(results_.size()); }
+    // Makes a companion result like the first (sizes, type, header, LUT,
+    // comment), named with `suffix`, and its pixel object, the next
+    // Result(); false when the pixel object cannot be made. A companion is
+    // deleted with the first result, and also when the run is cancelled;
+    // otherwise it stays in the store, reached by its name.
+    bool AddCompanion(const char* suffix);
     MM_IMAGE_HANDLE ResultHandle() const { return result_; }
     float* Buffer() { return buffer_.data(); }
     std::size_t BufferCells() const { return buffer_.size(); }
@@ -88,13 +99,20 @@ public:
     MM_IMAGE_HANDLE Finish();
 
 private:
-    void Prepare(const MM_VECTOR& sizes, std::int32_t resultType, const OperationTexts& texts,
-                 std::size_t bufferCells, int resultObjects, bool keepDimension);
+    void Prepare(const OperationTexts& texts, std::size_t bufferCells, int resultObjects,
+                 bool keepDimension, const std::function<bool(OperationFrame&)>& prepare);
     // Releases the result's planes, deletes the result and closes the box.
     void Abandon();
+    // A new result image described and named after the source, its first
+    // plane touched; throws FamilyError when the store makes none.
+    MM_IMAGE_HANDLE MakeResultImage(const char* suffix);
+    void DeleteCompanions();
 
     TImage& source_;
     MM_IMAGE_HANDLE result_ = 0;
+    MM_VECTOR sizes_{};
+    std::int32_t resultType_ = 0;
+    std::vector<MM_IMAGE_HANDLE> companions_;
     std::vector<std::unique_ptr<TImage>> results_;
     MM_VECTOR limits_{};
     std::optional<pixelfamily::TDimManager> positions_;

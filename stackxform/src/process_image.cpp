@@ -13,9 +13,7 @@ namespace {
 
 using Operation = MM_IMAGE_HANDLE (TImage::*)();
 
-// The operations by name, as the options dialog numbers them. Brightest,
-// darkest and their encodings are named here but not yet built: they make
-// nothing.
+// The operations by name, as the options dialog numbers them.
 struct NamedOperation {
     const char* name;
     Operation lumped;
@@ -26,10 +24,10 @@ constexpr NamedOperation kOperations[] = {
     {"Sum", &TImage::LumpedSum, &TImage::RunningSum},
     {"Average", &TImage::LumpedAverage, &TImage::RunningAverage},
     {"Differentiate", &TImage::LumpedDifference, &TImage::RunningDifference},
-    {"Brightest", nullptr, nullptr},
-    {"Darkest", nullptr, nullptr},
-    {"BrightestEncoding", nullptr, nullptr},
-    {"DarkestEncoding", nullptr, nullptr},
+    {"Brightest", &TImage::LumpedBrightest, &TImage::RunningBrightest},
+    {"Darkest", &TImage::LumpedDarkest, &TImage::RunningDarkest},
+    {"BrightestEncoding", &TImage::LumpedBrightestEncoding, &TImage::RunningBrightestEncoding},
+    {"DarkestEncoding", &TImage::LumpedDarkestEncoding, &TImage::RunningDarkestEncoding},
     {"DeInterlace", &TImage::DeInterlace, &TImage::DeInterlace},
 };
 
@@ -50,8 +48,6 @@ MM_IMAGE_HANDLE RunOperation(MM_IMAGE_HANDLE image, std::int32_t dimension, std:
     object->DimensionOfInterest = dimension;
     object->Range = range;
     if (!object->ParseResultMode(suffix != nullptr ? suffix : "Modulus"))
-        return 0;
-    if (operation == nullptr)
         return 0;
     const MM_IMAGE_HANDLE result = (object.get()->*operation)();
     if (object->Status == 1) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "nd_differences.h"
+#include "nd_extremes.h"
 #include "nd_sums.h"
 #include "stack_image.h"
 #include "stack_rows.h"
@@ -50,6 +51,18 @@ public:
     MM_IMAGE_HANDLE LumpedDifference() override { return DifferencePlanes(*this, false); }
     MM_IMAGE_HANDLE RunningDifference() override { return DifferencePlanes(*this, true); }
     MM_IMAGE_HANDLE DeInterlace() override { return DeInterlacePlanes(*this); }
+    MM_IMAGE_HANDLE LumpedBrightest() override { return ExtremePlanes<true>(*this, false); }
+    MM_IMAGE_HANDLE RunningBrightest() override { return ExtremePlanes<true>(*this, true); }
+    MM_IMAGE_HANDLE LumpedDarkest() override { return ExtremePlanes<false>(*this, false); }
+    MM_IMAGE_HANDLE RunningDarkest() override { return ExtremePlanes<false>(*this, true); }
+    MM_IMAGE_HANDLE LumpedBrightestEncoding() override {
+        return EncodingPlanes<true>(*this, false);
+    }
+    MM_IMAGE_HANDLE RunningBrightestEncoding() override {
+        return EncodingPlanes<true>(*this, true);
+    }
+    MM_IMAGE_HANDLE LumpedDarkestEncoding() override { return EncodingPlanes<false>(*this, false); }
+    MM_IMAGE_HANDLE RunningDarkestEncoding() override { return EncodingPlanes<false>(*this, true); }
 
     double GetMax() override {
         ScanImage();

@@ -71,6 +71,14 @@ public:
     virtual MM_IMAGE_HANDLE LumpedDifference() = 0;
     virtual MM_IMAGE_HANDLE RunningDifference() = 0;
     virtual MM_IMAGE_HANDLE DeInterlace() = 0;
+    virtual MM_IMAGE_HANDLE LumpedBrightest() = 0;
+    virtual MM_IMAGE_HANDLE RunningBrightest() = 0;
+    virtual MM_IMAGE_HANDLE LumpedDarkest() = 0;
+    virtual MM_IMAGE_HANDLE RunningDarkest() = 0;
+    virtual MM_IMAGE_HANDLE LumpedBrightestEncoding() = 0;
+    virtual MM_IMAGE_HANDLE RunningBrightestEncoding() = 0;
+    virtual MM_IMAGE_HANDLE LumpedDarkestEncoding() = 0;
+    virtual MM_IMAGE_HANDLE RunningDarkestEncoding() = 0;
 
     // Extremes of every plane of the image and of the locked plane, as
     // GetPixel reads them; computed once and cached.

@@ -5,9 +5,16 @@
 # results the test wrote into a folder and compares every result bit for
 # bit (a NaN matches a NaN), its sizes, type and plane stamps.
 #
-# sources.txt: name type width height s2 .. s9   (src_<name>.bin, src_<name>_stamps.bin)
+# Brightest and darkest keep the extreme from the class's start value with
+# strict comparisons (floats: np.where(~(res >= p), p, res) and
+# np.where(res > p, p, res)); their encodings record float32(stamp position
+# x resolution + origin) of the plane that last replaced, 0 where none did.
+#
+# sources.txt: name type width height s2 .. s9 [res2 org2 .. res9 org9]
+#              (src_<name>.bin, src_<name>_stamps.bin)
 # cases.txt:   id op mode suffix dim range source type width height s2 .. s9
-#              (res_<id>.bin, res_<id>_stamps.bin)
+#              (res_<id>.bin, res_<id>_stamps.bin; a colour source's
+#              encodings also res_<id>g and res_<id>r, its green and red)
 import sys
 import numpy as np
 
@@ -121,19 +128,46 @@ def model(op, running, suffix, R, a, itype):
     raise ValueError(op)
 
 
+def extremes(op, running, R, a, itype, positions, res, org):
+    # positions: the stamp positions along the dimension, plane first,
+    # then the other leaf dimensions.
+    S = a.shape[0]
+    if (R % 2 ** 32) >= S:
+        R = S
+    bright = op.startswith('brightest')
+    lo, hi = RANGES[itype]
+    limit = lo if bright else hi
+    start = F32(limit) if itype == FLOAT else low_bits(np.array(limit), DTYPES[itype])
+    firsts = list(range(S - R + 1)) if running else [k * R for k in range(S // R)]
+    extra = a.ndim - positions.ndim
+    out = []
+    for first in firsts:
+        kept = np.full(a.shape[1:], start, dtype=a.dtype)
+        where = np.zeros(a.shape[1:], F32)
+        for i in range(first, first + R):
+            p = a[i]
+            replace = ~(kept >= p) if bright else kept > p
+            v = (positions[i].astype(F64) * res + org).astype(F32)
+            where = np.where(replace, v.reshape(v.shape + (1,) * extra), where)
+            kept = np.where(replace, p, kept)
+        out.append(where if op.endswith('encoding') else kept)
+    return out, firsts, R
+
+
 def main():
     sources = {}
     for line in open(f'{folder}/sources.txt'):
         f = line.split()
         itype, w, h, sizes = int(f[1]), int(f[2]), int(f[3]), [int(x) for x in f[4:12]]
-        sources[f[0]] = (itype, w, h, sizes) + load('src_' + f[0], itype, w, h, sizes)
+        calibration = [float(x) for x in f[12:28]] or [1.0, 0.0] * 8
+        sources[f[0]] = (itype, w, h, sizes) + load('src_' + f[0], itype, w, h, sizes) + (calibration,)
     cases = mismatches = 0
     for line in open(f'{folder}/cases.txt'):
         f = line.split()
         cid, op, mode, suffix, dim, R, src = f[0], f[1].lower(), f[2].lower(), f[3], int(f[4]), int(f[5]), f[6]
         suffix = None if suffix == '-' else suffix
         rtype, rw, rh, rsizes = int(f[7]), int(f[8]), int(f[9]), [int(x) for x in f[10:18]]
-        itype, w, h, sizes, a, stamps = sources[src]
+        itype, w, h, sizes, a, stamps, calibration = sources[src]
         cases += 1
         axis = 9 - dim
         moved = np.moveaxis(a, axis, 0)
@@ -147,6 +181,13 @@ def main():
             exp_stamps = np.repeat(moved_stamps, 2, axis=0).copy()
             exp_stamps[1::2, ..., dim - 2] += 20.0
             exp_type = itype
+        elif op in ('brightest', 'darkest', 'brightestencoding', 'darkestencoding'):
+            res, org = calibration[2 * (dim - 2)], calibration[2 * (dim - 2) + 1]
+            out, first, _ = extremes(op, mode == 'running', R, moved, itype,
+                                     moved_stamps[..., dim - 2], res, org)
+            exp = np.stack(out)
+            exp_stamps = moved_stamps[first]
+            exp_type = FLOAT if op.endswith('encoding') else itype
         else:
             out, first, _ = model(op, mode == 'running', suffix, R, moved, itype)
             exp = np.stack(out)
@@ -162,7 +203,15 @@ def main():
         if (rw, rh, rsizes) != (exp.shape[9], exp.shape[8], exp_sizes):
             problems.append(f'sizes {rw}x{rh} {rsizes} != {exp.shape[9]}x{exp.shape[8]} {exp_sizes}')
         if not problems:
-            got, got_stamps = load(f'res_{cid}', rtype, rw, rh, rsizes)
+            if exp.ndim == 11 and rtype == FLOAT:
+                # A colour encoding: blue, green and red results.
+                parts = [load(f'res_{cid}{c}', rtype, rw, rh, rsizes) for c in ('', 'g', 'r')]
+                got = np.stack([g for g, _ in parts], axis=-1)
+                got_stamps = parts[0][1]
+                if not all(np.array_equal(other, got_stamps) for _, other in parts[1:]):
+                    problems.append('channel stamps differ')
+            else:
+                got, got_stamps = load(f'res_{cid}', rtype, rw, rh, rsizes)
             if exp.dtype == F32:
                 same = np.array_equal(got.view(np.uint32), exp.view(np.uint32)) or np.array_equal(got, exp, equal_nan=True)
             else:

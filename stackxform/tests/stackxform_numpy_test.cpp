@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <random>
@@ -68,7 +69,15 @@ protected:
         StampAll(image);
         testsupport::writeFile(dir_ + "/src_" + name + ".bin", bytes);
         testsupport::writeFile(dir_ + "/src_" + name + "_stamps.bin", StampsOf(image));
-        sources_ << name << " " << MM_GetImageType(image) << " " << SizesText(image) << "\n";
+        // Calibrations the encodings turn positions into, one per leaf
+        // dimension.
+        sources_ << name << " " << MM_GetImageType(image) << " " << SizesText(image);
+        for (int d = 2; d < 10; ++d) {
+            EXPECT_EQ(MM_SetResolution(image, d, 0.25 * d), 1);
+            EXPECT_EQ(MM_SetOrigin(image, d, 10.0 - d), 1);
+            sources_ << " " << 0.25 * d << " " << 10.0 - d;
+        }
+        sources_ << "\n";
     }
     static std::string SizesText(MM_IMAGE_HANDLE image) {
         std::string text;
@@ -85,12 +94,30 @@ protected:
         ASSERT_NE(result, 0u) << text << " " << mode << " " << name << " dim " << dim << " range "
                               << range;
         const std::string id = std::to_string(id_++);
-        testsupport::writeFile(dir_ + "/res_" + id + ".bin", ReadAll(result));
-        testsupport::writeFile(dir_ + "/res_" + id + "_stamps.bin", StampsOf(result));
+        Keep(result, id);
+        if (MM_GetImageType(source) == MM_24_BIT_COLOUR && op.find("Encoding") != op.npos) {
+            // The green and red results, found by their names.
+            char name[256] = {};
+            MM_GetName(result, name);
+            std::string base(name);
+            ASSERT_EQ(base.substr(base.size() - 4), "Blue") << base;
+            base.resize(base.size() - 4);
+            for (const char* channel : {"Green", "Red"}) {
+                const MM_IMAGE_HANDLE other = MM_NameToHandle((base + channel).c_str());
+                ASSERT_NE(other, 0u) << base + channel;
+                Keep(other, id + char(std::tolower(channel[0])));
+                Delete(other);
+            }
+        }
         cases_ << id << " " << op << " " << mode << " " << (suffix.empty() ? "-" : suffix) << " "
                << dim << " " << range << " " << name << " " << MM_GetImageType(result) << " "
                << SizesText(result) << "\n";
         Delete(result);
+    }
+
+    void Keep(MM_IMAGE_HANDLE result, const std::string& id) {
+        testsupport::writeFile(dir_ + "/res_" + id + ".bin", ReadAll(result));
+        testsupport::writeFile(dir_ + "/res_" + id + "_stamps.bin", StampsOf(result));
     }
 
     // The operations in their forms on one source along one dimension.
@@ -112,6 +139,13 @@ protected:
         Case(source, name, "Differentiate", "Clipped", "Lumped", dim, S);
         Case(source, name, "Differentiate", "Modulus", "Running", dim, -5);
         Case(source, name, "DeInterlace", "", dim == 2 ? "Lumped" : "Running", dim, 7);
+        for (const char* op : {"Brightest", "darkest", "BrightestEncoding", "DarkestEncoding"}) {
+            for (int range : {1, 2, S, S + 3})
+                Case(source, name, op, "", "Lumped", dim, range);
+            for (int range : {2, 3, -1})
+                Case(source, name, op, "", "Running", dim, range);
+            Case(source, name, op, "Signed.Inv", "Lumped", dim, 2);
+        }
     }
 
     void Judge() {

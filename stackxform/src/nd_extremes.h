@@ -1,0 +1,235 @@
+// Brightest and darkest along the dimension of interest, lumped (each run
+// of Range planes to one plane) or running (each window of Range planes),
+// and their encodings, which record where the extreme lies in the
+// dimension's calibrated units (stamp position x resolution + origin).
+//
+// The comparisons are strict, so the earliest plane holding the extreme
+// wins, and start from the class's limits brought to the pixel (16-bit
+// darkest starts at 65535, binary at 1). Floats: brightest lets the plane
+// in whenever the kept value is not >= it (a NaN on either side), darkest
+// only between ordered values. Colour compares each byte by itself.
+#pragma once
+
+#include "nd_sums.h"
+#include "result_naming.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace stackxform {
+
+inline constexpr OperationTexts kLumpedBrightestTexts{"LumpedBrightest", "Brightest",
+                                                      "Creating Lumped Brightest nDim from %s"};
+inline constexpr OperationTexts kRunningBrightestTexts{"RunningBrightest", "Brightest",
+                                                       "Creating Running Brightest nDim from %s"};
+inline constexpr OperationTexts kLumpedDarkestTexts{"LumpedDarkest", "Darkest",
+                                                    "Creating Lumped Darkest nDim from %s"};
+inline constexpr OperationTexts kRunningDarkestTexts{"RunningDarkest", "Darkest",
+                                                     "Creating Running Darkest nDim from %s"};
+inline constexpr OperationTexts kLumpedBrightestEncodingTexts{
+    "LumpedBrightestEncoding", "Brightest Encoding",
+    "Creating Lumped Brightest Encoding nDim from %s"};
+inline constexpr OperationTexts kRunningBrightestEncodingTexts{
+    "RunningBrightestEncoding", "Brightest Encoding",
+    "Creating Running Brightest Encoding nDim from %s"};
+inline constexpr OperationTexts kLumpedDarkestEncodingTexts{
+    "LumpedDarkestEncoding", "Darkest Encoding", "Creating Lumped Darkest Encoding nDim from %s"};
+inline constexpr OperationTexts kRunningDarkestEncodingTexts{
+    "RunningDarkestEncoding", "Darkest Encoding", "Creating Running Darkest Encoding nDim from %s"};
+
+// The start cell of a class limit: truncated to an integer whose low bits
+// are stored, or the nearest float.
+template <class Cell> Cell StartCell(double limit) {
+    Cell cell{};
+    pixelfamily::StoreDouble(cell, limit);
+    return cell;
+}
+
+// Whether `cell` replaces `kept`.
+template <bool Brightest, class Cell> inline bool Replaces(Cell cell, Cell kept) {
+    if constexpr (Brightest)
+        return !(kept >= cell);
+    else
+        return kept > cell;
+}
+
+// kept = the extreme of kept and cells, cell by cell.
+template <bool Brightest, class Cell>
+inline void FoldExtreme(Cell* __restrict kept, const Cell* __restrict cells, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i)
+        kept[i] = Replaces<Brightest>(cells[i], kept[i]) ? cells[i] : kept[i];
+}
+
+// As FoldExtreme, and where a cell replaces, its channel's result gets v.
+template <bool Brightest, int Channels, class Cell>
+inline void FoldEncoding(Cell* __restrict kept, const Cell* __restrict cells, std::size_t pixels,
+                         const std::array<float*, 3>& results, float v) {
+    for (std::size_t p = 0; p < pixels; ++p) {
+        for (int c = 0; c < Channels; ++c) {
+            const std::size_t i = p * Channels + std::size_t(c);
+            if (Replaces<Brightest>(cells[i], kept[i])) {
+                kept[i] = cells[i];
+                results[std::size_t(c)][p] = v;
+            }
+        }
+    }
+}
+
+// The result size along the dimension and the Range left, as sums and
+// averages count them.
+inline std::uint32_t ResultPlaneCount(TImage& source, std::uint32_t S, bool running) {
+    if (ClampRange(source, S, std::int32_t(S)))
+        return 1;
+    const std::uint32_t R = std::uint32_t(source.Range);
+    return running ? S - R + 1 : S / R;
+}
+
+// LumpedBrightest, RunningBrightest, LumpedDarkest, RunningDarkest of a
+// source object of class D.
+template <bool Brightest, class D> MM_IMAGE_HANDLE ExtremePlanes(D& source, bool running) {
+    constexpr ImageType T = D::kType;
+    using Cells = PlaneCells<T>;
+    using Cell = typename Cells::Cell;
+    const int dim = source.DimensionOfInterest;
+    const std::uint32_t S = source.MaxVector.Position[dim];
+    MM_VECTOR sizes = source.MaxVector;
+    sizes.Position[dim] = ResultPlaneCount(source, S, running);
+    const std::uint32_t R = std::uint32_t(source.Range);
+    const OperationTexts& texts = Brightest
+                                      ? (running ? kRunningBrightestTexts : kLumpedBrightestTexts)
+                                      : (running ? kRunningDarkestTexts : kLumpedDarkestTexts);
+    const std::size_t cells =
+        std::size_t(source.Width) * std::size_t(source.Height) * Cells::kChannels;
+    const Cell start = StartCell<Cell>(Brightest ? source.MinValue : source.MaxValue);
+    OperationFrame frame(source, sizes, T, texts, 0, 1, false);
+    if (!frame.Made())
+        return 0;
+    TImage& result = frame.Result();
+    const std::int64_t N = frame.PositionCount();
+    const std::int64_t G = S / R;
+    const std::uint32_t planes = sizes.Position[dim];
+    while (frame.NextPosition()) {
+        const std::int64_t n = frame.PositionIndex();
+        for (std::uint32_t k = 0; k < planes && !frame.Cancelled(); ++k) {
+            const std::uint32_t first = running ? k : k * R;
+            result.SetVector(frame.At(k), 0);
+            frame.CopyStamp(frame.At(first), frame.At(k));
+            Cell* kept = reinterpret_cast<Cell*>(result.DataStart);
+            std::fill(kept, kept + cells, start);
+            for (std::uint32_t i = first; i < first + R; ++i) {
+                source.SetVector(frame.At(i), 1);
+                FoldExtreme<Brightest>(kept, reinterpret_cast<const Cell*>(source.DataStart),
+                                       cells);
+                // Brightest reports after every plane it reads, even after
+                // a cancel within the group.
+                if constexpr (Brightest) {
+                    if (running)
+                        frame.Report(n * S + i + 1, std::int64_t(S) * N);
+                    else
+                        frame.Report(n * G + k + 1, G * N);
+                }
+            }
+            if constexpr (!Brightest) {
+                if (running)
+                    frame.Report(n * S + k + R + 1, std::int64_t(S) * N);
+                else
+                    frame.Report(n * G + k + 1, G * N);
+            }
+            frame.Preview(frame.At(k));
+            result.Clean = 0;
+        }
+    }
+    return frame.Finish();
+}
+
+// The names of a colour encoding's three results: the operation's suffix
+// and the channel.
+inline constexpr const char* kChannelNames[3] = {"Blue", "Green", "Red"};
+
+// LumpedBrightestEncoding ... RunningDarkestEncoding of a source object of
+// class D: one float result, or three (blue, green, red) for colour, the
+// blue one returned and the others left in the store under their names.
+template <bool Brightest, class D> MM_IMAGE_HANDLE EncodingPlanes(D& source, bool running) {
+    constexpr ImageType T = D::kType;
+    using Cells = PlaneCells<T>;
+    using Cell = typename Cells::Cell;
+    constexpr int kChannels = Cells::kChannels;
+    const int dim = source.DimensionOfInterest;
+    const std::uint32_t S = source.MaxVector.Position[dim];
+    MM_VECTOR sizes = source.MaxVector;
+    sizes.Position[dim] = ResultPlaneCount(source, S, running);
+    const std::uint32_t R = std::uint32_t(source.Range);
+    const OperationTexts& texts =
+        Brightest ? (running ? kRunningBrightestEncodingTexts : kLumpedBrightestEncodingTexts)
+                  : (running ? kRunningDarkestEncodingTexts : kLumpedDarkestEncodingTexts);
+    const std::size_t pixels = std::size_t(source.Width) * std::size_t(source.Height);
+    const std::size_t cells = pixels * kChannels;
+    const Cell start = StartCell<Cell>(Brightest ? source.MinValue : source.MaxValue);
+    // The extreme so far per cell, in the source's type; the result planes
+    // hold only where it was met.
+    std::vector<Cell> kept;
+    const auto prepare = [&](OperationFrame& made) -> bool {
+        if constexpr (Cells::kColour) {
+            SetResultName(made.ResultHandle(), source.ImageHandle,
+                          (std::string(texts.suffix) + kChannelNames[0]).c_str());
+            for (int c = 1; c < 3; ++c)
+                if (!made.AddCompanion((std::string(texts.suffix) + kChannelNames[c]).c_str()))
+                    return false;
+        }
+        try {
+            kept.resize(cells);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    };
+    OperationFrame frame(source, sizes, MM_32_BIT_FLOAT, texts, 0, 1, false, prepare);
+    if (!frame.Made())
+        return 0;
+    const std::int64_t N = frame.PositionCount();
+    const std::int64_t G = S / R;
+    const std::uint32_t planes = sizes.Position[dim];
+    while (frame.NextPosition()) {
+        const std::int64_t n = frame.PositionIndex();
+        const double resolution = MM_GetResolution(source.ImageHandle, dim);
+        const double origin = MM_GetOrigin(source.ImageHandle, dim);
+        for (std::uint32_t k = 0; k < planes && !frame.Cancelled(); ++k) {
+            const std::uint32_t first = running ? k : k * R;
+            std::array<float*, 3> results{};
+            for (int c = 0; c < kChannels; ++c) {
+                TImage& result = frame.Result(c);
+                result.SetVector(frame.At(k), 0);
+                MM_STAMP stamp{};
+                MM_GetStamp(source.ImageHandle, &stamp, frame.At(first));
+                MM_SetStamp(result.ImageHandle, &stamp, frame.At(k));
+                results[std::size_t(c)] = reinterpret_cast<float*>(result.DataStart);
+            }
+            std::fill(kept.begin(), kept.end(), start);
+            for (std::uint32_t i = first; i < first + R; ++i) {
+                source.SetVector(frame.At(i), 1);
+                MM_STAMP stamp{};
+                MM_GetStamp(source.ImageHandle, &stamp, frame.At(i));
+                const float v = pixelfamily::NearestFloat(
+                    MM_GetStampPosition(&stamp, dim) * resolution + origin);
+                FoldEncoding<Brightest, kChannels>(kept.data(),
+                                                   reinterpret_cast<const Cell*>(source.DataStart),
+                                                   pixels, results, v);
+            }
+            if (running)
+                frame.Report(n * S + k + R + 1, std::int64_t(S) * N);
+            else
+                frame.Report(n * G + k + 1, G * N);
+            frame.Preview(frame.At(k));
+            for (int c = 0; c < kChannels; ++c)
+                frame.Result(c).Clean = 0;
+        }
+    }
+    return frame.Finish();
+}
+
+} // namespace stackxform
