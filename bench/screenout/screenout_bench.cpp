@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "dib_rows.h"
+#include "display/plane_rows.h"
 #include "imagestore/images.h"
 #include "pixel/pixel_types.h"
 
@@ -71,7 +71,7 @@ struct Fixture {
     std::vector<std::byte> plane;
     std::vector<std::byte> dib;
     std::vector<std::uint8_t> map;
-    screenout::PlaneJob job;
+    display::PlaneRowsJob job;
 
     Fixture(int type, std::size_t pixelBytes, int dibBytes, std::size_t mapSize)
         : plane(std::size_t(kSide) * kSide * pixelBytes),
@@ -100,7 +100,7 @@ struct Fixture {
     }
 };
 
-// Times ConvertPlane by hand so that the ratios use the same clock and the
+// Times ConvertPlaneRows by hand so that the ratios use the same clock and the
 // same statistic as the references: the best run, which on a shared machine
 // is the one least disturbed by other work.
 // With `memcpyReference`, a memcpy of the source plane is timed after each
@@ -113,12 +113,12 @@ void Run(benchmark::State& state, int type, std::size_t pixelBytes, int dibBytes
     std::vector<std::byte> copy(memcpyReference ? f.plane.size() : 0);
     // The DIB and the copy's target are reused, as a view's DIB is: their
     // pages are touched before the timing starts.
-    screenout::ConvertPlane(f.job, threads);
+    display::ConvertPlaneRows(f.job, threads);
     std::memset(copy.data(), 0, copy.size());
     double best = 1e30, bestCopy = 1e30;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        screenout::ConvertPlane(f.job, threads);
+        display::ConvertPlaneRows(f.job, threads);
         benchmark::ClobberMemory();
         const double s = Seconds(start);
         best = std::min(best, s);

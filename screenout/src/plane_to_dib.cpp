@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "channel_maps.h"
-#include "dib_rows.h"
-#include "dib_shape.h"
+#include "display/dib_shape.h"
+#include "display/plane_rows.h"
 #include "imagestore/imagestore.h"
 #include "pixel/pixel_types.h"
 #include "pixel/plane_view.h"
@@ -59,7 +59,7 @@ HGLOBAL UpdateCurrentDib(MM_IMAGE_HANDLE image, const MM_VECTOR& position, HGLOB
     const int type = MM_GetImageType(image);
     const std::uint32_t width = MM_GetWidth(image);
     const std::uint32_t height = MM_GetHeight(image);
-    const auto shape = ShapeFor(type, width, height);
+    const auto shape = display::DisplayDibShape(type, width, height);
     if (!shape)
         return 0;
 
@@ -91,7 +91,7 @@ HGLOBAL UpdateCurrentDib(MM_IMAGE_HANDLE image, const MM_VECTOR& position, HGLOB
         if (type == MM_8_BIT_BINARY || type == MM_8_BIT_GREY)
             for (int i = 0; i < 256; ++i)
                 colours[i] = lut.Entry[(*map)[std::size_t(i)]];
-        PlaneJob job;
+        display::PlaneRowsJob job;
         job.type = type;
         job.width = width;
         job.height = height;
@@ -101,7 +101,7 @@ HGLOBAL UpdateCurrentDib(MM_IMAGE_HANDLE image, const MM_VECTOR& position, HGLOB
         job.map = map->data();
         job.mapMin = mapMin;
         job.mapMax = mapMax;
-        ConvertPlane(job, threads);
+        display::ConvertPlaneRows(job, threads);
     } catch (const pixel::PlaneError&) {
         return 0;
     }

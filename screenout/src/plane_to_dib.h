@@ -9,7 +9,7 @@ namespace screenout {
 
 // The DIB of the plane at the position, reusing `dib` when its header and
 // size fit, else freeing it. 0 for image 0 (dib left alone) or on failure
-// (dib freed). `threads` as ConvertPlane takes it.
+// (dib freed). `threads` as display::ConvertPlaneRows takes it.
 HGLOBAL UpdateCurrentDib(MM_IMAGE_HANDLE image, const MM_VECTOR& position, HGLOBAL dib,
                          unsigned threads = 0);
 

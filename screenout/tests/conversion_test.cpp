@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "dib_shape.h"
+#include "display/dib_shape.h"
 #include "plane_to_dib.h"
 #include "screenout/screenout.h"
 #include "store_fixture.h"
@@ -303,10 +303,10 @@ TEST_F(Conversion, FailuresFreeTheGivenBlockExceptForImageZero) {
 }
 
 TEST_F(Conversion, SizesAreComputedWithoutOverflow) {
-    EXPECT_FALSE(screenout::ShapeFor(MM_32_BIT_COLOUR, 65535, 65535)); // rows past 4 GiB
-    EXPECT_FALSE(screenout::ShapeFor(MM_8_BIT_GREY, 65536, 1));
-    EXPECT_FALSE(screenout::ShapeFor(MM_8_BIT_GREY, 0, 1));
-    const auto big = screenout::ShapeFor(MM_8_BIT_GREY, 40000, 40000);
+    EXPECT_FALSE(display::DisplayDibShape(MM_32_BIT_COLOUR, 65535, 65535)); // rows past 4 GiB
+    EXPECT_FALSE(display::DisplayDibShape(MM_8_BIT_GREY, 65536, 1));
+    EXPECT_FALSE(display::DisplayDibShape(MM_8_BIT_GREY, 0, 1));
+    const auto big = display::DisplayDibShape(MM_8_BIT_GREY, 40000, 40000);
     ASSERT_TRUE(big);
     EXPECT_EQ(big->imageBytes, 1600000000u);
     EXPECT_EQ(big->total, 40u + 1024 + 1600000000u);
