@@ -1,12 +1,13 @@
 // The library's file road on arbitrary bytes: the tables are read and
 // checked, then every call is asked about every source and a few frames of
-// each are read.
+// each are read. Accepted frames beyond the input's bytes abort.
 #include "vqffileio/vqffileio.h"
 
 #include "testsupport/fuzz_memfile.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -25,7 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         VQFIO_GetNumberSubImages(source, &subImages);
         VQFIO_GetSubImageInfo(source, 0, &info[0], &info[1], &info[2], &info[3], &info[4],
                               &info[5]);
-        if (VQFIO_GetFrameSize(source, &pixels) == VQFIO_SUCCESS && pixels <= (1u << 16)) {
+        const bool sized = VQFIO_GetFrameSize(source, &pixels) == VQFIO_SUCCESS;
+        // A present source's frames lie wholly in the file: a reader that
+        // accepts more float pixels than the input holds is a finding.
+        if (present && sized && uint64_t{frames} * pixels * sizeof(float) > size)
+            std::abort();
+        if (sized && pixels <= (1u << 16)) {
             frame.assign(pixels, 0.0f);
             for (uint32_t j = 0; j < frames && j < 4; ++j)
                 VQFIO_GetFrame(source, j, frame.data(), pixels);
