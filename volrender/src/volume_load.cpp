@@ -5,6 +5,8 @@
 #include "dimension_names.h"
 #include "voxel_reader.h"
 
+#include "pixel/pixel_types.h"
+
 namespace volrender {
 namespace {
 
@@ -71,16 +73,12 @@ void SetExtents(VolumeSource& vs, const DimensionTable& table) {
     vs.extentZ = float(z / largest);
 }
 
+// The top of the display range: the float map's last index for float data,
+// the largest value of 12- and 16-bit grey, 256 for byte data.
 double RangeTop(std::int32_t type) {
-    switch (type) {
-    case MM_12_BIT_GREY:
-        return 4095.0;
-    case MM_16_BIT_GREY:
-    case MM_32_BIT_FLOAT:
+    if (type == MM_32_BIT_FLOAT)
         return 65535.0;
-    default:
-        return 256.0;
-    }
+    return pixel::PixelBytes(type) == 2 ? pixel::PixelMaximum(type) : 256.0;
 }
 
 } // namespace
