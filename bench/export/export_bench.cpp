@@ -115,7 +115,7 @@ void BM_StandaloneCdDatabaseCopy(benchmark::State& state) {
     auto once = [&] {
         return Seconds([&] {
             slidebank::MakeStandaloneCD(definition.string(), target.string() + "/", source.string(),
-                                        "", {folder, folder}, progress, messages);
+                                        "", {folder, folder, {}}, progress, messages);
         });
     };
     const fs::path copy = folder / "cp_cd.qdb";
