@@ -109,7 +109,7 @@ template <bool Brightest, class D> MM_IMAGE_HANDLE ExtremePlanes(D& source, bool
     OperationFrame frame(source, sizes, T, texts, 0, 1, false);
     if (!frame.Made())
         return 0;
-    TImage& result = frame.Result();
+    Cell* kept = reinterpret_cast<Cell*>(frame.Plane());
     const std::int64_t N = frame.PositionCount();
     const std::int64_t G = S / R;
     const std::uint32_t planes = sizes.Position[dim];
@@ -117,9 +117,6 @@ template <bool Brightest, class D> MM_IMAGE_HANDLE ExtremePlanes(D& source, bool
         const std::int64_t n = frame.PositionIndex();
         for (std::uint32_t k = 0; k < planes && !frame.Cancelled(); ++k) {
             const std::uint32_t first = running ? k : k * R;
-            result.SetVector(frame.At(k), 0);
-            frame.CopyStamp(frame.At(first), frame.At(k));
-            Cell* kept = reinterpret_cast<Cell*>(result.DataStart);
             std::fill(kept, kept + cells, start);
             for (std::uint32_t i = first; i < first + R; ++i) {
                 source.SetVector(frame.At(i), 1);
@@ -140,8 +137,10 @@ template <bool Brightest, class D> MM_IMAGE_HANDLE ExtremePlanes(D& source, bool
                 else
                     frame.Report(n * G + k + 1, G * N);
             }
+            if (!frame.WritePlane(frame.At(k)))
+                return 0;
+            frame.CopyStamp(frame.At(first), frame.At(k));
             frame.Preview(frame.At(k));
-            result.Clean = 0;
         }
     }
     return frame.Finish();

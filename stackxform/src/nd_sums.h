@@ -84,13 +84,21 @@ template <class D> MM_IMAGE_HANDLE SumPlanes(D& source, bool running, bool avera
     OperationFrame frame(source, sizes, resultType, texts, cells, 1, false);
     if (!frame.Made())
         return 0;
-    TImage& result = frame.Result();
     float* buffer = frame.Buffer();
-    const auto add = [&](std::uint32_t plane) {
-        source.SetVector(frame.At(plane), 1);
+    std::uint8_t* plane = frame.Plane();
+    const auto add = [&](std::uint32_t at) {
+        source.SetVector(frame.At(at), 1);
         AddCells(buffer, reinterpret_cast<const typename Cells::Cell*>(source.DataStart), cells);
     };
-    const auto store = [&] { StoreSumCells<T>(buffer, result.DataStart, 0, cells, average, R); };
+    const auto store = [&] { StoreSumCells<T>(buffer, plane, 0, cells, average, R); };
+    // The plane at index k goes to the store, with the stamp of the source
+    // plane at `from`, once its leaf exists.
+    const auto write = [&](std::uint32_t k, std::uint32_t from) {
+        if (!frame.WritePlane(frame.At(k)))
+            return false;
+        frame.CopyStamp(frame.At(from), frame.At(k));
+        return true;
+    };
     const std::int64_t N = frame.PositionCount();
     const std::int64_t H = source.Height;
     if (!running) {
@@ -99,8 +107,6 @@ template <class D> MM_IMAGE_HANDLE SumPlanes(D& source, bool running, bool avera
             const std::int64_t n = frame.PositionIndex();
             std::uint32_t i = 0;
             for (std::int64_t k = 0; k < G && !frame.Cancelled(); ++k) {
-                result.SetVector(frame.At(std::uint32_t(k)), 0);
-                frame.CopyStamp(frame.At(std::uint32_t(k * R)), frame.At(std::uint32_t(k)));
                 std::fill(buffer, buffer + cells, 0.0f);
                 while (i < std::uint32_t((k + 1) * R))
                     add(i++);
@@ -110,13 +116,14 @@ template <class D> MM_IMAGE_HANDLE SumPlanes(D& source, bool running, bool avera
                 } else {
                     // The sum reports after every row it stores.
                     for (std::int64_t row = 0; row < H; ++row) {
-                        StoreSumCells<T>(buffer, result.DataStart, std::size_t(row) * rowCells,
+                        StoreSumCells<T>(buffer, plane, std::size_t(row) * rowCells,
                                          std::size_t(row + 1) * rowCells, false, R);
                         frame.Report(n * G * H + k * H + row, G * H * N);
                     }
                 }
+                if (!write(std::uint32_t(k), std::uint32_t(k * R)))
+                    return 0;
                 frame.Preview(frame.At(std::uint32_t(k)));
-                result.Clean = 0;
             }
         }
         return frame.Finish();
@@ -124,24 +131,22 @@ template <class D> MM_IMAGE_HANDLE SumPlanes(D& source, bool running, bool avera
     while (frame.NextPosition()) {
         const std::int64_t n = frame.PositionIndex();
         std::fill(buffer, buffer + cells, 0.0f);
-        result.SetVector(frame.At(0), 0);
-        frame.CopyStamp(frame.At(0), frame.At(0));
         for (std::uint32_t u = 0; u < std::uint32_t(R); ++u)
             add(u);
         store();
-        result.Clean = 0;
+        if (!write(0, 0))
+            return 0;
         for (std::uint32_t u = std::uint32_t(R); u < S && !frame.Cancelled(); ++u) {
             const std::uint32_t v = u - std::uint32_t(R) + 1;
-            result.SetVector(frame.At(v), 0);
             source.SetVector(frame.At(u - std::uint32_t(R)), 1);
             SubtractCells(buffer, reinterpret_cast<const typename Cells::Cell*>(source.DataStart),
                           cells);
-            frame.CopyStamp(frame.At(v), frame.At(v));
             add(u);
             store();
+            if (!write(v, v))
+                return 0;
             frame.Report(n * S + u + 1, std::int64_t(S) * N);
             frame.Preview(frame.At(v));
-            result.Clean = 0;
         }
     }
     return frame.Finish();

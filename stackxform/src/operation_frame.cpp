@@ -3,9 +3,11 @@
 #include "result_naming.h"
 #include "stack_factory.h"
 
+#include "pixel/pixel_types.h"
 #include "pixelfamily/family_error.h"
 #include "progress/progress.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <new>
@@ -117,6 +119,25 @@ void OperationFrame::Prepare(const OperationTexts& texts, std::size_t bufferCell
     }
 }
 
+std::uint8_t* OperationFrame::Plane() {
+    if (plane_.empty()) {
+        const std::size_t bytes = std::max(std::size_t(sizes_.Position[0]) * sizes_.Position[1] *
+                                               pixel::PixelBytes(resultType_),
+                                           std::size_t(MM_GetLeafSize(result_)));
+        try {
+            plane_.assign((bytes + sizeof(double) - 1) / sizeof(double), 0.0);
+        } catch (const std::bad_alloc&) {
+            throw pixelfamily::FamilyError(kNoBufferText);
+        }
+    }
+    return reinterpret_cast<std::uint8_t*>(plane_.data());
+}
+
+bool OperationFrame::WritePlane(const MM_VECTOR& at) {
+    return MM_WriteBufferToLeaf(result_, at, plane_.data(),
+                                std::uint32_t(plane_.size() * sizeof(double))) == 1;
+}
+
 OperationFrame::~OperationFrame() {
     Abandon();
 }
@@ -169,6 +190,7 @@ void OperationFrame::CopyStamp(const MM_VECTOR& from, const MM_VECTOR& to, doubl
 
 MM_IMAGE_HANDLE OperationFrame::Finish() {
     buffer_ = {};
+    plane_ = {};
     if (boxOpen_ && !Cancelled())
         EndProgressDlg();
     boxOpen_ = false;

@@ -13,6 +13,12 @@
 // planes, deletes the half-made result and closes a box still open, so the
 // store is left as before the call. The work buffer is a plain owned buffer
 // of floats, zeroed when made.
+//
+// A result plane is computed into one scratch plane of this process, made
+// zeroed on its first use, and goes to the result's leaf through the leaf's
+// file (WritePlane): the first write into a fresh plane of the store's
+// shared mapping would fault in every page of it, which costs many times
+// the operation's pass.
 #pragma once
 
 #include "stack_image.h"
@@ -79,6 +85,13 @@ public:
     bool AddCompanion(const char* suffix);
     MM_IMAGE_HANDLE ResultHandle() const { return result_; }
     float* Buffer() { return buffer_.data(); }
+    // The scratch plane: the first result plane's bytes, row after row,
+    // then zeros up to the leaf's size. Throws FamilyError when it cannot
+    // be made.
+    std::uint8_t* Plane();
+    // The scratch plane to the first result's leaf at `at` (made there if
+    // new); false when the store does not take it.
+    bool WritePlane(const MM_VECTOR& at);
     std::size_t BufferCells() const { return buffer_.size(); }
 
     bool Cancelled() const { return source_.Status == 1; }
@@ -93,7 +106,7 @@ public:
     // access its default stamp, over one written before.
     void CopyStamp(const MM_VECTOR& from, const MM_VECTOR& to, double shift = 0.0);
 
-    // Frees the buffer, closes the box unless a cancel closed it, releases
+    // Frees the buffer and the scratch plane, closes the box unless a cancel closed it, releases
     // the result's pixel objects (their last planes written when Clean was
     // cleared) and hands the result over.
     MM_IMAGE_HANDLE Finish();
@@ -118,6 +131,8 @@ private:
     std::optional<pixelfamily::TDimManager> positions_;
     MM_VECTOR position_{};
     std::vector<float> buffer_;
+    // In doubles, so that every pixel type's cells are aligned.
+    std::vector<double> plane_;
     bool boxOpen_ = false;
 };
 
