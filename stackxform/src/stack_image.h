@@ -14,9 +14,9 @@
 
 #include "imagestore/imagestore.h"
 #include "pixel/plane_view.h"
+#include "pixelfamily/family_plane.h"
 
 #include <cstdint>
-#include <optional>
 
 namespace stackxform {
 
@@ -130,7 +130,7 @@ protected:
 private:
     void ReleasePlane();
 
-    std::optional<pixel::LockedPlane> plane_;
+    pixelfamily::FamilyPlane plane_;
 };
 
 } // namespace stackxform

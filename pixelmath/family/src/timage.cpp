@@ -1,8 +1,6 @@
 #include "pixelfamily/timage.h"
 
-#include "pixelfamily/family_error.h"
 #include "pixelfamily/filter_kernel.h"
-#include "pixelfamily/plane_lock_hook.h"
 
 #include <strings.h>
 
@@ -34,10 +32,7 @@ TImage::~TImage() {
 }
 
 void TImage::ReleasePlane() {
-    if (plane_) {
-        plane_->setAccess(Clean ? pixel::PlaneAccess::ReadOnly : pixel::PlaneAccess::ReadWrite);
-        plane_.reset();
-    }
+    plane_.Release(Clean != 0);
     DataHandle = 0;
     DataStart = nullptr;
     InternalPixelPointer = nullptr;
@@ -46,22 +41,8 @@ void TImage::ReleasePlane() {
 void TImage::MovePlane() {
     ReleasePlane();
     Clean = 1;
-    if (PlaneLockRefused(ImageHandle, MMVector))
-        throw FamilyError(kNoPlaneText);
-    try {
-        plane_.emplace(ImageHandle, MMVector);
-    } catch (const pixel::PlaneError&) {
-        throw FamilyError(kNoPlaneText);
-    }
-    // Typed pixels need their natural alignment (1 for the 3-byte colour).
-    const auto align =
-        std::uintptr_t((BytesPerPixel & (BytesPerPixel - 1)) == 0 ? BytesPerPixel : 1);
-    if (plane_->type() != Type || reinterpret_cast<std::uintptr_t>(plane_->bytes()) % align != 0) {
-        plane_.reset();
-        throw FamilyError(kNoPlaneText);
-    }
-    DataHandle = plane_->leaf();
-    DataStart = reinterpret_cast<std::uint8_t*>(plane_->bytes());
+    DataStart = plane_.Lock(ImageHandle, MMVector, Type, BytesPerPixel);
+    DataHandle = plane_.Leaf();
     InternalPixelPointer = DataStart;
 }
 

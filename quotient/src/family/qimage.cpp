@@ -1,7 +1,5 @@
 #include "family/qimage.h"
 
-#include "pixelfamily/family_error.h"
-
 namespace quotient {
 
 TImage::TImage(MM_IMAGE_HANDLE theImage, int Bytes, int /*Bits*/, ImageType newType,
@@ -20,10 +18,7 @@ TImage::~TImage() {
 }
 
 void TImage::ReleasePlane() {
-    if (plane_) {
-        plane_->setAccess(Clean ? pixel::PlaneAccess::ReadOnly : pixel::PlaneAccess::ReadWrite);
-        plane_.reset();
-    }
+    plane_.Release(Clean != 0);
     DataHandle = 0;
     DataStart = nullptr;
     InternalPixelPointer = nullptr;
@@ -32,17 +27,8 @@ void TImage::ReleasePlane() {
 void TImage::MovePlane() {
     ReleasePlane();
     Clean = 1;
-    try {
-        plane_.emplace(ImageHandle, MMVector);
-    } catch (const pixel::PlaneError&) {
-        throw pixelfamily::FamilyError(pixelfamily::kNoPlaneText);
-    }
-    if (plane_->type() != Type) {
-        plane_.reset();
-        throw pixelfamily::FamilyError(pixelfamily::kNoPlaneText);
-    }
-    DataHandle = plane_->leaf();
-    DataStart = reinterpret_cast<std::uint8_t*>(plane_->bytes());
+    DataStart = plane_.Lock(ImageHandle, MMVector, Type, BytesPerPixel);
+    DataHandle = plane_.Leaf();
     InternalPixelPointer = DataStart;
 }
 

@@ -12,9 +12,9 @@
 
 #include "imagestore/imagestore.h"
 #include "pixel/plane_view.h"
+#include "pixelfamily/family_plane.h"
 
 #include <cstdint>
-#include <optional>
 
 namespace quotient {
 
@@ -107,7 +107,7 @@ protected:
 private:
     void ReleasePlane();
 
-    std::optional<pixel::LockedPlane> plane_;
+    pixelfamily::FamilyPlane plane_;
 };
 
 } // namespace quotient

@@ -12,9 +12,9 @@
 
 #include "imagestore/imagestore.h"
 #include "pixel/plane_view.h"
+#include "pixelfamily/family_plane.h"
 
 #include <cstdint>
-#include <optional>
 
 namespace pixelfamily {
 
@@ -161,7 +161,7 @@ protected:
 private:
     void ReleasePlane();
 
-    std::optional<pixel::LockedPlane> plane_;
+    FamilyPlane plane_;
 };
 
 } // namespace pixelfamily
