@@ -25,8 +25,11 @@ end_phase setup
 bash scripts/start_check.sh
 end_phase start
 build=build/test
+# The benchmarks are not built here: they are measured in a release build of
+# their own (cmake -B build/release -DCMAKE_BUILD_TYPE=Release), and leaving
+# them out keeps the test command inside its time on a two-core machine.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVINE_SANITIZE=ON \
-  -DTARVINE_WERROR=ON ${TARVINE_CMAKE_ARGS:-} >/dev/null
+  -DTARVINE_WERROR=ON -DTARVINE_BUILD_BENCH=OFF ${TARVINE_CMAKE_ARGS:-} >/dev/null
 end_phase configure
 cmake --build "$build" -j "$jobs"
 end_phase build
