@@ -105,7 +105,7 @@ public:
     std::vector<OperationCall>& recordedCalls() { return recorded_; }
 
     // The frame's source region, target checks or work image, and target
-    // start; failures traced with the spec's prefix.
+    // start; failures traced with the frame description's prefix.
     HRESULT PrepareFrame(MM_IMAGE_HANDLE source, const Rect& r, const FrameSpec& spec, Frame& out);
     // The target plane's position; E_FAIL with the output index line.
     HRESULT TargetPlane(const char* prefix, MM_VECTOR& position) const;

@@ -16,7 +16,7 @@ namespace {
 
 constexpr char kOffsetPrefix[] = "TImageOpImpl::ApplyOffset()";
 
-// One run of a row, with the Part's comparisons. Each sign is its own loop
+// One run of a row, clamped by the offset's saturating comparisons. Each sign is its own loop
 // of plain selects on sums computed for every pixel, in the pixel's own
 // type, which the compiler vectorises.
 template <class Pixel, class Offset>

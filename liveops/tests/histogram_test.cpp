@@ -1,5 +1,5 @@
 // The Histogram object: its settings and their states, the plane look-up,
-// the Part's edge values, random planes of every counted type against
+// the documented edge values, random planes of every counted type against
 // numpy, queries that cannot count, and every member through IDispatch.
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-// mergeRGB and weightedMergeRGB: the Part's values, the checks and their
+// mergeRGB and weightedMergeRGB: the worked values, the checks and their
 // texts, channels without an image, background images and values, both
 // modes, and random planes with random display maps against numpy.
 #include <random>

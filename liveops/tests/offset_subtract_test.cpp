@@ -1,4 +1,4 @@
-// offset and subtract: the Part's values, colour and mismatched sources,
+// offset and subtract: the worked values, colour and mismatched sources,
 // the work image's colours, and random planes of every accepted type
 // against numpy, written into a sub-rectangle of a larger target whose
 // other pixels stay as they were.
@@ -97,7 +97,7 @@ TEST_F(OffsetSubtract, SourcesOfOtherKindsAreRefused) {
 
 // Random planes of each type: ours into the region (2, 3)-(2 + 37, 3 + 29)
 // of a 48 x 40 target from the source region (5, 4)-(42, 33) of 50 x 36
-// sources; numpy computes the Part's rule on the same bytes.
+// sources; numpy computes the operation's rule on the same bytes.
 struct RandomCase {
     int32_t type;
     const char* dtype;

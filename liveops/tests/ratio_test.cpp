@@ -1,5 +1,5 @@
 // ratio: the table against a numpy model over scales and levels, its
-// rebuilds, the Part's values of every form, the checks, and random planes
+// rebuilds, the worked values of every form, the checks, and random planes
 // of every type in table and float forms against numpy.
 #include <cmath>
 #include <random>
