@@ -1,5 +1,5 @@
 // What liveops' benchmarks share: 2048 x 2048 planes in the private store,
-// memcpy's time for a number of bytes, and the arrays ApplyOp takes.
+// ours timed against memcpy, and the arrays ApplyOp takes.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "bench_store.h"
@@ -24,21 +26,43 @@ inline MM_IMAGE_HANDLE NewPlane(int32_t type) {
         [&] { return MM_CreateImage(kSide, kSide, type, 0); });
 }
 
-inline double MemcpySeconds(std::size_t bytes) {
-    static std::map<std::size_t, double> cache;
-    auto it = cache.find(bytes);
-    if (it != cache.end())
-        return it->second;
-    std::vector<char> from(bytes, 1), to(bytes, 2);
-    double best = 1e30;
-    for (int i = 0; i < 20; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::ClobberMemory();
-        best = std::min(
-            best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+inline double SecondsOf(const std::function<void()>& f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+inline double Median(std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+// Ours against memcpy of `bytes`, timed in turn with the same number of
+// repetitions so that both meet the same load, the same cache and the same
+// clock; the medians. memcpy's two buffers are made and touched once per
+// size, so no repetition pays for first touching their pages.
+struct VersusMemcpy {
+    double ours = 0;
+    double copy = 0;
+};
+
+inline VersusMemcpy TimeVersusMemcpy(std::size_t bytes, const std::function<void()>& ours,
+                                     int repetitions = 31) {
+    static std::map<std::size_t, std::pair<std::vector<char>, std::vector<char>>> buffers;
+    auto& [from, to] = buffers[bytes];
+    if (from.empty()) {
+        from.assign(bytes, 1);
+        to.assign(bytes, 2);
     }
-    return cache[bytes] = best;
+    std::vector<double> mine, copies;
+    for (int i = 0; i < repetitions; ++i) {
+        mine.push_back(SecondsOf(ours));
+        copies.push_back(SecondsOf([&] {
+            std::memcpy(to.data(), from.data(), bytes);
+            benchmark::ClobberMemory();
+        }));
+    }
+    return {Median(mine), Median(copies)};
 }
 
 // An array VARIANT of 32-bit integers.

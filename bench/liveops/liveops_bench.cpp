@@ -5,12 +5,13 @@
 //   bandwidth_vs_memcpy  bytes moved per second over memcpy's, on a plane's
 //                        bytes (offset: one plane read, one written;
 //                        subtract: two read, one written; target: 0.5 or
-//                        more)
+//                        more): medians of ours and memcpy timed in turn,
+//                        the same number of times
 // numpy's references: offset np.clip(a.astype(np.int32) + k, 0, max)
 // .astype(type) for the integer types and np.clip(a + k, FLT_MIN, FLT_MAX)
 // for float; subtract a - np.minimum(a, b) for the integer types and a - b
-// for float. Ours is the best of the iterations, numpy's the best of its
-// repeats.
+// for float. For speed_vs_numpy ours is the best of the iterations,
+// numpy's the best of its repeats.
 #include "image_op.h"
 
 #include "bench_planes.h"
@@ -135,13 +136,17 @@ void Run(benchmark::State& state, const TypeCase& c, bool subtract) {
         state.SetIterationTime(t);
         best = std::min(best, t);
     }
-    SysFreeString(opName);
-    op->Release();
     const std::size_t plane = kPixels * c.bytes;
     const double moved = subtract ? 3.0 : 2.0;
+    const VersusMemcpy medians = TimeVersusMemcpy(
+        plane, [&] { op->ApplyOp(opName, parameters.v, images.v, indices.v, 0, 0, 0, 0); });
+    SysFreeString(opName);
+    op->Release();
     state.counters["ours_ms"] = best * 1e3;
+    state.counters["median_ms"] = medians.ours * 1e3;
+    state.counters["memcpy_median_ms"] = medians.copy * 1e3;
     state.counters["bandwidth_vs_memcpy"] =
-        (moved * double(plane) / best) / (2.0 * double(plane) / MemcpySeconds(plane));
+        (moved * double(plane) / medians.ours) / (2.0 * double(plane) / medians.copy);
     const auto it = NumpyTimes().find(std::string(subtract ? "subtract_" : "offset_") + c.dtype);
     if (it != NumpyTimes().end() && it->second > 0)
         state.counters["speed_vs_numpy"] = it->second / best;
