@@ -69,7 +69,10 @@ bool DrawImage(HDC dc, const QRect& target, const QImage& image, const QRect& so
     // Only plain copies reach a printer; raster operations need pixels.
     if (p->paintEngine() && p->paintEngine()->type() == QPaintEngine::Raster)
         p->setCompositionMode(mode);
+    const bool smooth = p->testRenderHint(QPainter::SmoothPixmapTransform);
+    p->setRenderHint(QPainter::SmoothPixmapTransform, c->stretchMode == HALFTONE);
     p->drawImage(target, part);
+    p->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
     p->setCompositionMode(before);
     return true;
 }
@@ -166,6 +169,21 @@ HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL) {
 UINT RealizePalette(HDC dc) {
     Context* c = Table::instance().context(dc);
     return c ? GetPaletteEntries(c->palette, 0, 0, nullptr) : 0;
+}
+
+int GetDeviceCaps(HDC dc, int index) {
+    if (!Table::instance().context(dc) || index != BITSPIXEL)
+        return 0;
+    return 32;
+}
+
+int SetStretchBltMode(HDC dc, int mode) {
+    Context* c = Table::instance().context(dc);
+    if (!c || mode < BLACKONWHITE || mode > HALFTONE)
+        return 0;
+    const int previous = c->stretchMode;
+    c->stretchMode = mode;
+    return previous;
 }
 
 int SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD height, int xSrc, int ySrc,

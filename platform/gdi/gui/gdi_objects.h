@@ -47,7 +47,8 @@ struct Context {
     HPALETTE palette = 0;
     HPEN pen = 0;
     QPoint origin;
-    QPoint position;         // current position of MoveToEx and LineTo
+    QPoint position; // current position of MoveToEx and LineTo
+    int stretchMode = BLACKONWHITE;
     bool recordOnly = false; // a recording context: draws nowhere
 };
 

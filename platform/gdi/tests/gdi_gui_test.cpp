@@ -163,6 +163,38 @@ TEST(DibDrawing, SourceRectanglesCountFromTheLowerLeftAndStretchByNearestPixel) 
     }
 }
 
+TEST(DibDrawing, StretchModesAndDeviceDepth) {
+    const auto dib = SmallDib();
+    const auto* info = reinterpret_cast<const BITMAPINFO*>(dib.data());
+    const std::byte* bits = dib.data() + 40;
+    Canvas c(8, 3);
+    EXPECT_EQ(GetDeviceCaps(c.dc, BITSPIXEL), 32);
+    EXPECT_EQ(GetDeviceCaps(c.dc, 0), 0);
+    EXPECT_EQ(GetDeviceCaps(0, BITSPIXEL), 0);
+    EXPECT_EQ(SetStretchBltMode(c.dc, COLORONCOLOR), BLACKONWHITE);
+    EXPECT_EQ(SetStretchBltMode(c.dc, 9), 0);
+    EXPECT_EQ(SetStretchBltMode(0, HALFTONE), 0);
+    // Nearest pixel in COLORONCOLOR: each source column twice.
+    StretchDIBits(c.dc, 0, 0, 4, 3, 0, 0, 2, 3, bits, info, DIB_RGB_COLORS, SRCCOPY);
+    // HALFTONE blends the two source columns (blue 0 and 1) in between.
+    EXPECT_EQ(SetStretchBltMode(c.dc, HALFTONE), COLORONCOLOR);
+    const BITMAPINFOHEADER h{40, 2, 3, 1, 24, BI_RGB, 24, 0, 0, 0, 0};
+    std::vector<std::byte> contrast(dib);
+    std::memcpy(contrast.data(), &h, sizeof h);
+    for (int y = 0; y < 3; ++y)
+        contrast[40 + std::size_t(y) * 8 + 3] = std::byte(240); // right column blue 240
+    StretchDIBits(c.dc, 4, 0, 4, 3, 0, 0, 2, 3, contrast.data() + 40,
+                  reinterpret_cast<const BITMAPINFO*>(contrast.data()), DIB_RGB_COLORS, SRCCOPY);
+    const QImage out = c.finish();
+    for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(qBlue(out.pixel(x, 1)), x / 2) << x;
+    EXPECT_EQ(qBlue(out.pixel(4, 1)), 0);
+    EXPECT_EQ(qBlue(out.pixel(7, 1)), 240);
+    const int between = qBlue(out.pixel(5, 1)) + qBlue(out.pixel(6, 1));
+    EXPECT_GT(between, 0);
+    EXPECT_LT(between, 480);
+}
+
 // A widget that paints through a device context in its paint event.
 class DcWidget : public QWidget {
 protected:

@@ -71,8 +71,8 @@ void RunBand(const void* context, std::uint32_t first, std::uint32_t end) {
     const GreyMap map{job.map, job.mapMin, job.mapMax};
     for (std::uint32_t r = first; r < end; ++r) {
         const std::byte* in = job.plane + std::size_t(r) * inBytes;
-        auto* out = reinterpret_cast<std::uint8_t*>(job.bits) +
-                    std::size_t(job.height - 1 - r) * job.stride;
+        const std::uint32_t dibRow = job.topDown ? r : job.height - 1 - r;
+        auto* out = reinterpret_cast<std::uint8_t*>(job.bits) + std::size_t(dibRow) * job.stride;
         if (band.kernel.grey)
             band.kernel.grey(in, job.width, map, out);
         else if (band.kernel.colour)

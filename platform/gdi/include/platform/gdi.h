@@ -23,6 +23,15 @@ inline constexpr int PS_DASH = 1;
 inline constexpr int PS_DOT = 2;
 inline constexpr int PS_NULL = 5;
 
+// GetDeviceCaps: the bits per pixel of the device.
+inline constexpr int BITSPIXEL = 12;
+// SetStretchBltMode: HALFTONE averages source pixels; the others (GDI's
+// colour-dropping modes) take the nearest source pixel.
+inline constexpr int BLACKONWHITE = 1;
+inline constexpr int WHITEONBLACK = 2;
+inline constexpr int COLORONCOLOR = 3;
+inline constexpr int HALFTONE = 4;
+
 inline constexpr int SB_HORZ = 0;
 inline constexpr int SB_VERT = 1;
 inline constexpr int SM_CXVSCROLL = 2;
@@ -102,6 +111,13 @@ TARVINE_PLATFORM_GUI_EXPORT BOOL SetWindowOrgEx(HDC dc, int x, int y, POINT* pre
 TARVINE_PLATFORM_GUI_EXPORT HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL background);
 // Colours are true colour here: nothing to map; the palette's entry count.
 TARVINE_PLATFORM_GUI_EXPORT UINT RealizePalette(HDC dc);
+
+// What the device is: every context paints 32-bit pixels, so BITSPIXEL is
+// 32; 0 for an unknown context or another index.
+TARVINE_PLATFORM_GUI_EXPORT int GetDeviceCaps(HDC dc, int index);
+// How StretchDIBits scales (BLACKONWHITE until set); the previous mode, 0
+// for an unknown context or mode.
+TARVINE_PLATFORM_GUI_EXPORT int SetStretchBltMode(HDC dc, int mode);
 
 // Drawing. Packed DIB rows follow the BITMAPINFO the caller gives; for rows
 // stored bottom-up the source origin is the lower-left corner. A header that

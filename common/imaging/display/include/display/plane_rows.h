@@ -1,7 +1,8 @@
 // A whole plane into the rows of its display DIB: the row kernel of its
 // pixel type chosen once per plane (8-bit types copied for the DIB's
 // colour table, grey types through the padded map, colour types mapped or
-// copied), source row r into DIB row height - 1 - r. Planes of a million
+// copied), source row r into DIB row height - 1 - r (bottom-up rows), or
+// into DIB row r for a DIB whose rows run top-down. Planes of a million
 // pixels or more are split by rows over the row-band threads; the bytes
 // are the same whatever the split.
 #pragma once
@@ -27,6 +28,7 @@ struct PlaneRowsJob {
     double mapMin = 0;
     double mapMax = 0;
     ColourRule colour = ColourRule::Mapped;
+    bool topDown = false; // DIB rows from the top (a negative biHeight)
 };
 
 // Planes of this many pixels or more go over the row-band threads.
