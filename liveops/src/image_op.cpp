@@ -26,7 +26,15 @@ constexpr std::size_t kDataFileLength = 259;
 TImageOpImpl::TImageOpImpl(IUnknown* outer)
     : ObjectRoot(outer), operations_(&LibraryOperations()) {}
 
-TImageOpImpl::~TImageOpImpl() = default;
+TImageOpImpl::~TImageOpImpl() {
+    ImageChanged();
+}
+
+void TImageOpImpl::ImageChanged() {
+    if (m_hDib != 0)
+        GlobalFree(m_hDib);
+    m_hDib = 0;
+}
 
 void* TImageOpImpl::FindInterface(const IID& iid) {
     if (iid == IID_IImageOp || iid == IID_IDispatch)
@@ -87,6 +95,7 @@ HRESULT TImageOpImpl::put_Image(ZQ_ImageHandle image) {
             image == 0 ? Rect{} : Rect{0, 0, LONG(MM_GetWidth(image)), LONG(MM_GetHeight(image))};
         m_lIndex = 0;
         m_hImage = image;
+        ImageChanged();
         return S_OK;
     });
 }
@@ -102,6 +111,7 @@ HRESULT TImageOpImpl::get_ImageIndex(LONG* plIndex) {
 HRESULT TImageOpImpl::put_ImageIndex(LONG index) {
     return Member("TImageOpImpl::set_ImageIndex()", [&]() -> HRESULT {
         m_lIndex = index;
+        ImageChanged();
         return S_OK;
     });
 }
@@ -134,13 +144,6 @@ HRESULT TImageOpImpl::GetRoi(LONG* pLeft, LONG* pTop, LONG* pRight, LONG* pBotto
         *pRight = m_rect.right;
         *pBottom = m_rect.bottom;
         return S_OK;
-    });
-}
-
-HRESULT TImageOpImpl::Blt(IUnknown*, LONG, LONG, LONG, LONG, VARIANT_BOOL) {
-    return Member("TImageOpImpl::Blt()", [&]() -> HRESULT {
-        LIVEOPS_TRACE_ERROR("TImageOpImpl::Blt() not available\n");
-        return E_NOTIMPL;
     });
 }
 

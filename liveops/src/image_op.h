@@ -16,6 +16,7 @@
 #include "imagestore/imagestore.h"
 #include "liveops/liveops.h"
 #include "operation_table.h"
+#include "platform/global_memory.h"
 
 namespace liveops {
 
@@ -80,8 +81,13 @@ public:
     HRESULT GetRoi(LONG* left, LONG* top, LONG* right, LONG* bottom) override;
     HRESULT ApplyOp(BSTR op, VARIANT parameters, VARIANT images, VARIANT indices, LONG left,
                     LONG top, LONG right, LONG bottom) override;
-    HRESULT Blt(IUnknown* surface, LONG left, LONG top, LONG right, LONG bottom,
-                VARIANT_BOOL update) override;
+    HRESULT Blt(IUnknown* pIunkDDS, LONG left, LONG top, LONG right, LONG bottom,
+                VARIANT_BOOL bUpdate) override;
+
+    // Drops the DIB Blt keeps, so that the next Blt builds it again.
+    void ImageChanged();
+    // The DIB Blt keeps (0 when none).
+    HGLOBAL keptDib() const { return m_hDib; }
 
     // The operations ApplyOp runs.
     HRESULT ApplyOffset(MM_IMAGE_HANDLE image, LONG index, const VARIANT& offset, const Rect& r);
@@ -129,6 +135,8 @@ private:
 
     ZQ_ImageHandle m_hImage = 0;
     Rect m_rect;
+    // The target plane's DIB as Blt last built it.
+    HGLOBAL m_hDib = 0;
     LONG m_lIndex = 0;
     const OperationTable* operations_;
     std::vector<OperationCall> recorded_;

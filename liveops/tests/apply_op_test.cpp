@@ -506,10 +506,13 @@ TEST_F(ImageOpTest, InvokeByDispidReachesTheSameMembers) {
     op_->put_ImageIndex(0);
     EXPECT_EQ(invoke(kDispidApplyOp, DISPATCH_METHOD, {x.get(), i.get(), p.get(), name}, nullptr),
               S_OK);
-    VARIANT nothing;
-    VariantInit(&nothing);
-    nothing.vt = VT_UNKNOWN;
-    EXPECT_EQ(invoke(kDispidBlt, DISPATCH_METHOD, {nothing}, nullptr), E_NOTIMPL);
+    // Blt with an object that is no drawing surface.
+    VARIANT notSurface;
+    VariantInit(&notSurface);
+    notSurface.vt = VT_UNKNOWN;
+    notSurface.punkVal = static_cast<IImageOp*>(op_);
+    EXPECT_EQ(invoke(kDispidBlt, DISPATCH_METHOD, {notSurface}, nullptr), E_INVALIDARG);
+    EXPECT_EQ(LastTrace(), "TImageOpImpl::Blt() Invalid DirectDrawSurface interface\n");
 
     DISPID id = 0;
     Text member("applyop");
