@@ -3,9 +3,11 @@
 #include "histogram.h"
 
 #include <cmath>
+#include <type_traits>
 
 #include "liveops_trace.h"
 #include "member_guard.h"
+#include "pixel/pixel_types.h"
 #include "pixel/plane_view.h"
 #include "pixel_access.h"
 #include "plane_leaf.h"
@@ -210,32 +212,31 @@ HRESULT THistogramImpl::CalcHistogram() {
                             long(m_lIndex));
         return E_INVALIDARG;
     }
-    const auto integer = [&](uint32_t maximum, auto count) {
-        integer_.SetRange(maximum, 0, 1);
-        integer_.Reset();
-        count();
-        state_ = CountState::Integer;
-        return S_OK;
-    };
-    switch (MM_GetImageType(m_hImage)) {
-    case MM_8_BIT_BINARY:
-        return integer(255, [&] { Count<MM_8_BIT_BINARY>(integer_, m_hImage, *position); });
-    case MM_8_BIT_GREY:
-        return integer(255, [&] { Count<MM_8_BIT_GREY>(integer_, m_hImage, *position); });
-    case MM_12_BIT_GREY:
-        return integer(4095, [&] { Count<MM_12_BIT_GREY>(integer_, m_hImage, *position); });
-    case MM_16_BIT_GREY:
-        return integer(65535, [&] { Count<MM_16_BIT_GREY>(integer_, m_hImage, *position); });
-    case MM_32_BIT_FLOAT:
-        floating_.SetRange(m_dMaxBin, m_dMinBin, m_dBinSize);
-        floating_.Reset();
-        Count<MM_32_BIT_FLOAT>(floating_, m_hImage, *position);
-        state_ = CountState::Floating;
-        return S_OK;
-    default:
+    // The 8-bit types count into 256 bins, 12-bit grey into 4096, 16-bit
+    // grey into 65536 (one bin per value up to the type's maximum); float
+    // into the bins MinBin, MaxBin and BinSize set.
+    HRESULT hr = E_INVALIDARG;
+    pixel::VisitPixelType(MM_GetImageType(m_hImage), [&](auto tag) {
+        using Tag = decltype(tag);
+        using P = typename Tag::Pixel;
+        if constexpr (Tag::kType == MM_8_BIT_BINARY || Tag::kType == MM_8_BIT_GREY ||
+                      std::is_same_v<P, uint16_t>) {
+            integer_.SetRange(uint32_t(Tag::kMaximum), 0, 1);
+            integer_.Reset();
+            Count<Tag::kType>(integer_, m_hImage, *position);
+            state_ = CountState::Integer;
+            hr = S_OK;
+        } else if constexpr (std::is_same_v<P, float>) {
+            floating_.SetRange(m_dMaxBin, m_dMinBin, m_dBinSize);
+            floating_.Reset();
+            Count<Tag::kType>(floating_, m_hImage, *position);
+            state_ = CountState::Floating;
+            hr = S_OK;
+        }
+    });
+    if (FAILED(hr))
         LIVEOPS_ASSERT_CALL(false, "!\"Unsupported type\"");
-        return E_INVALIDARG;
-    }
+    return hr;
 }
 
 HRESULT THistogramImpl::Query(const char* name,
