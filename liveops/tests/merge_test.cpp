@@ -1,9 +1,11 @@
 // mergeRGB and weightedMergeRGB: the worked values, the checks and their
 // texts, channels without an image, background images and values, both
-// modes, and random planes with random display maps against numpy.
+// modes, and random planes with the display maps tonecompat builds against
+// numpy.
 #include <random>
 
 #include "liveops_fixture.h"
+#include "tonecompat/tonecompat.h"
 
 namespace liveops_test {
 
@@ -174,7 +176,7 @@ TEST_F(Merge, WeightedMergeChecksAndStopsAtTheFirstFailure) {
     EXPECT_EQ(Target(), (std::vector<Bgr24>{{0, 0, 75}, {0, 0, 100}}));
 }
 
-// Random 40 x 30 planes with random maps; the region (3, 2)-(35, 27) goes
+// Random 40 x 30 planes with their display maps; the region (3, 2)-(35, 27) goes
 // into a new work image, which numpy computes from the same bytes.
 struct MergeCase {
     int32_t type;
@@ -245,17 +247,34 @@ TEST_P(MergeVsNumpy, BothMergesMatchNumpy) {
             }
         }
     });
+    // Display maps as tonecompat builds them from each image's map range
+    // (the float images' range is also their index range); a map shorter
+    // than the type's, as images holding 10-bit data have, made by hand.
+    const bool fullMap = c.mapSize == pixel::MapTableSize(c.type, false);
     for (int k = 0; k < 3; ++k) {
-        maps[std::size_t(k)].resize(c.mapSize);
-        for (uint8_t& m : maps[std::size_t(k)])
-            m = uint8_t(random() % 7 == 0 ? 0 : random());
-        SetLevels(images[std::size_t(k)], c.mapSize,
-                  [&](uint32_t i) { return maps[std::size_t(k)][i]; });
+        const MM_IMAGE_HANDLE image = images[std::size_t(k)];
+        std::vector<uint8_t>& map = maps[std::size_t(k)];
         if (c.type == MM_32_BIT_FLOAT) {
-            ASSERT_EQ(MM_SetMapMin(images[std::size_t(k)], -10.0), 1);
-            ASSERT_EQ(MM_SetMapMax(images[std::size_t(k)], 900.0), 1);
+            ASSERT_EQ(MM_SetMapMin(image, -10.0), 1);
+            ASSERT_EQ(MM_SetMapMax(image, 900.0), 1);
+        } else if (fullMap) {
+            ASSERT_EQ(MM_SetMapMin(image, c.high * (0.05 + 0.1 * k)), 1);
+            ASSERT_EQ(MM_SetMapMax(image, c.high * (0.9 - 0.2 * k)), 1);
         }
-        bytes.append(maps[std::size_t(k)].begin(), maps[std::size_t(k)].end());
+        if (fullMap) {
+            const pixel::StoreLock levels(MAP_InitialiseMap(image), 1);
+            ASSERT_TRUE(levels);
+            ASSERT_EQ(levels.size(), c.mapSize);
+            map.assign(levels.as<const uint8_t>(), levels.as<const uint8_t>() + levels.size());
+            EXPECT_EQ(map.front(), 0); // a ramp from black to white
+            EXPECT_EQ(map.back(), 255);
+        } else {
+            map.resize(c.mapSize);
+            for (uint8_t& m : map)
+                m = uint8_t(random() % 7 == 0 ? 0 : random());
+            SetLevels(image, c.mapSize, [&](uint32_t i) { return map[i]; });
+        }
+        bytes.append(map.begin(), map.end());
     }
     const double background = c.high / 5;
     const liveops::Rect region{3, 2, 35, 27};
