@@ -9,6 +9,10 @@ namespace {
 class SurfaceObject : public IDirectDrawSurface, public comlite::ObjectRoot {
 public:
     explicit SurfaceObject(platform::Surface& surface) : surface_(surface) {}
+    ~SurfaceObject() override {
+        if (dc_ != 0)
+            surface_.ReleaseDC(dc_);
+    }
 
     COMLITE_IUNKNOWN_METHODS(IDirectDrawSurface)
 
