@@ -1,5 +1,6 @@
 // The pass of offset and subtract: the accepted source types, each type's
-// range, and the row loop over the region through the pixel iterators.
+// range, and the row loop over the region through the pixel iterators,
+// split by rows over threads for large regions.
 #pragma once
 
 #include <cfloat>
@@ -8,6 +9,7 @@
 
 #include "image_op.h"
 #include "pixel_access.h"
+#include "rowbands/row_bands.h"
 
 namespace liveops {
 
@@ -31,8 +33,26 @@ template <class Tag> struct ArithmeticRange {
     static constexpr Pixel kMaximum = Pixel(Tag::kMaximum);
 };
 
+// Regions of this many pixels or more are split by rows over the row-band
+// threads.
+inline constexpr std::uint64_t kThreadedPassPixels = std::uint64_t{1} << 20;
+
+// Runs `band(first, end)` over rows [0, rows) in bands, on the row-band
+// threads for large regions; every band done when it returns.
+template <class Band> void RunRowBands(std::uint32_t rows, std::uint32_t cols, const Band& band) {
+    const unsigned threads =
+        std::uint64_t(rows) * cols >= kThreadedPassPixels ? rowbands::AllBandThreads() : 1;
+    rowbands::RunInBands(
+        rows, threads,
+        [](const void* context, std::uint32_t first, std::uint32_t end) {
+            (*static_cast<const Band*>(context))(first, end);
+        },
+        &band);
+}
+
 // Runs `row(source..., target, cols)` over the frame's rows: each source
-// from the frame's source start, the target from its target start.
+// from the frame's source start, the target from its target start. The
+// planes stay locked until every band is done.
 template <ImageType T, std::size_t N, class Row>
 void ArithmeticPass(const MM_IMAGE_HANDLE (&sources)[N], const MM_VECTOR (&positions)[N],
                     MM_IMAGE_HANDLE target, const MM_VECTOR& targetPosition, const Frame& frame,
@@ -44,13 +64,13 @@ void ArithmeticPass(const MM_IMAGE_HANDLE (&sources)[N], const MM_VECTOR (&posit
     };
     auto run = [&](auto&... in) {
         Target out(target, targetPosition, frame.targetStart, minimum, maximum);
-        for (uint32_t y = 0; y < frame.rows; ++y) {
-            row(in.here()..., out.here(), frame.cols);
-            if (y + 1 == frame.rows)
-                break;
-            (in.skip(frame.sourceWidth), ...);
-            out.skip(frame.targetWidth);
-        }
+        auto* const first = out.here();
+        const auto band = [&](std::uint32_t from, std::uint32_t end) {
+            for (std::uint32_t y = from; y < end; ++y)
+                row((in.here() + std::size_t(y) * frame.sourceWidth)...,
+                    first + std::size_t(y) * frame.targetWidth, frame.cols);
+        };
+        RunRowBands(frame.rows, frame.cols, band);
     };
     if constexpr (N == 1) {
         Source a = open(0);

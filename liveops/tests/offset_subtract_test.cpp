@@ -220,6 +220,42 @@ TEST_P(OffsetSubtractVsNumpy, RegionsMatchNumpyAndTheRestOfTheTargetStays) {
     });
 }
 
+// A region of a million pixels or more is split by rows over threads:
+// every row of it is written once, by the rule, and the target around it
+// stays.
+TEST_F(OffsetSubtract, LargeRegionsSplitOverThreadsWriteEveryRowOnce) {
+    const uint32_t width = 1110, height = 1004;
+    std::mt19937 random(17);
+    std::vector<uint16_t> a(std::size_t(width) * height), b(a.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        a[i] = uint16_t(random());
+        b[i] = uint16_t(random());
+    }
+    const MM_IMAGE_HANDLE left = create(width, height, MM_16_BIT_GREY);
+    const MM_IMAGE_HANDLE right = create(width, height, MM_16_BIT_GREY);
+    fill(left, a);
+    fill(right, b);
+    const uint32_t targetWidth = 1120, targetHeight = 1010;
+    const MM_IMAGE_HANDLE target = create(targetWidth, targetHeight, MM_16_BIT_GREY);
+    const std::vector<uint16_t> before(std::size_t(targetWidth) * targetHeight, 7);
+    fill(target, before);
+    ASSERT_EQ(op_->put_Image(target), S_OK);
+    ASSERT_EQ(op_->SetRoi(4, 3, 1104, 1003), S_OK);
+    ASSERT_EQ(Apply("subtract", {left, right}, {0, 0}, {}, Rect{2, 1, 1102, 1001}), S_OK);
+    const std::vector<uint16_t> after = ReadPlane<uint16_t>(target);
+    std::size_t wrong = 0;
+    for (uint32_t y = 0; y < targetHeight; ++y)
+        for (uint32_t x = 0; x < targetWidth; ++x) {
+            uint16_t expected = 7;
+            if (x >= 4 && x < 1104 && y >= 3 && y < 1003) {
+                const std::size_t s = std::size_t(y - 2) * width + (x - 2);
+                expected = a[s] < b[s] ? 0 : uint16_t(a[s] - b[s]);
+            }
+            wrong += after[std::size_t(y) * targetWidth + x] != expected;
+        }
+    EXPECT_EQ(wrong, 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     EveryType, OffsetSubtractVsNumpy,
     ::testing::Values(RandomCase{MM_8_BIT_GREY, "uint8", 0, 255, {37, -100}},
