@@ -178,7 +178,9 @@ HGLOBAL ImagePlaneToDib(MM_IMAGE_HANDLE image, const MM_VECTOR& position, const 
         job.map = map ? map->data() : nullptr;
         job.colour = display::ColourRule::Copied;
         job.topDown = true;
-        display::ConvertPlaneRows(job);
+        // Copied rows go at memcpy's pace on one thread; the mapped rows'
+        // table lookups are worth the row-band threads on large planes.
+        display::ConvertPlaneRows(job, *rows == Rows::Copied ? 1 : 0);
     }
     return block;
 }
