@@ -347,6 +347,25 @@ TEST_F(BltTest, FailuresAndTheirTraceLines) {
     EXPECT_EQ(op_->Blt(surface_, 0, 0, 10, 6, VARIANT_FALSE), S_OK);
 }
 
+// Without rectangles the whole DIB, padding columns too, covers the whole
+// surface: 12 x 6 onto 24 x 12.
+TEST_F(BltTest, WithoutRectanglesTheWholeDibCoversTheWholeSurface) {
+    const MM_IMAGE_HANDLE image = GreyPlane();
+    MM_VECTOR at{};
+    const HGLOBAL dib = liveops::ImagePlaneToDib(image, at, nullptr, 0);
+    ASSERT_NE(dib, 0u);
+    platform::Surface whole(24, 12);
+    IDirectDrawSurface* surface = liveops::NewSurfaceObject(whole);
+    EXPECT_EQ(liveops::DibToSurface(surface, nullptr, dib, nullptr), S_OK);
+    surface->Release();
+    GlobalFree(dib);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 24; ++x) {
+            const uint32_t level = x / 2 < 10 ? uint32_t(20 * (y / 2) + x / 2) : 0;
+            ASSERT_EQ(whole.image().pixel(x, y) & 0xFFFFFF, Grey(level)) << x << "," << y;
+        }
+}
+
 TEST_F(BltTest, SurfaceInterfaceDescribesLocksAndPaints) {
     DDSURFACEDESC desc;
     ASSERT_EQ(surface_->GetSurfaceDesc(&desc), S_OK);
