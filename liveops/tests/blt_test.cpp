@@ -324,6 +324,15 @@ TEST_F(BltTest, IndexNamesThePlaneTheOperationsWrite) {
 }
 
 TEST_F(BltTest, FailuresAndTheirTraceLines) {
+    static std::vector<std::string> asked;
+    asked.clear();
+    g_pfnMessageBox = [](const char* text) -> int16_t {
+        asked.push_back(text);
+        return trace::kIgnore;
+    };
+    EXPECT_EQ(op_->Blt(nullptr, 0, 0, 1, 1, VARIANT_FALSE), E_POINTER);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].rfind("Assertion failed: pIunkDDS in blt.cpp line ", 0), 0u) << asked[0];
     EXPECT_EQ(op_->Blt(surface_, 0, 0, 1, 1, VARIANT_FALSE), E_FAIL);
     EXPECT_EQ(LastTrace(), "TImageOpImpl::Blt() No image\n");
     // An object without the surface interface.
