@@ -109,7 +109,7 @@ TEST_F(Host, ViewersAreVisibleZeroSizedChildrenOfTheParent) {
         if (code == VRM_CREATE_ORTHO_VIEWER)
             EXPECT_EQ(widget->findChildren<QWidget*>().size(), 1) << "its view";
         else
-            EXPECT_NE(widget->findChild<volrender::TsnView*>(), nullptr);
+            EXPECT_NE(dynamic_cast<TsnFrame*>(widget)->view(), nullptr) << "its view";
         delete widget;
         EXPECT_FALSE(IsWindow(frame));
     }
