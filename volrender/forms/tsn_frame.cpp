@@ -1,5 +1,7 @@
 #include "tsn_frame.h"
 
+#include <cstdio>
+
 #include <QAction>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -15,6 +17,7 @@
 #include "platform/window_classes.h"
 #include "position_editor.h"
 #include "position_text.h"
+#include "progress_panel.h"
 #include "rectilinear_dialog.h"
 #include "render_options_dialog.h"
 #include "rowbands/row_bands.h"
@@ -428,8 +431,12 @@ int TsnFrame::stopTask() {
     timer_.stop();
     if (b.task == kTaskRender)
         enableTaskControls(kTaskRender, true);
-    else if (b.task == kTaskAnimation)
+    else if (b.task == kTaskAnimation) {
         enableTaskControls(kTaskAnimation, true);
+        if (progress_ != nullptr)
+            progress_->Close();
+        progress_.reset();
+    }
     b.task = kTaskIdle;
     return 0;
 }
@@ -597,6 +604,11 @@ int TsnFrame::startAnimation() {
     b.animation = AnimationCursor{};
     if (!applyAnimationStep())
         return 1;
+    SetActiveFrame(platform::HandleOf(this));
+    progress_ = std::make_unique<ProgressPanel>();
+    progress_->ShowAbort(true);
+    progress_->SetRange(0, *planes - 1);
+    reportAnimation();
     b.viewer.currentRow = 0;
     b.viewer.shownBitmap = 1;
     enableTaskControls(kTaskAnimation, false);
@@ -625,11 +637,22 @@ bool TsnFrame::applyAnimationStep() {
     return true;
 }
 
+void TsnFrame::reportAnimation() {
+    if (progress_ == nullptr)
+        return;
+    progress_->SetPosition(block_->result.framesDone);
+    char text[64];
+    std::snprintf(text, sizeof text, "reading %d of %d", block_->result.framesDone + 1,
+                  block_->result.planes);
+    progress_->SetText(text);
+}
+
 void TsnFrame::animationTimerStep() {
     Viewer3DBlock& b = *block_;
     if (RenderRows(b.viewer) != 1)
         return;
     CopyFrameToResult(b.viewer, b.result);
+    reportAnimation();
     if (!applyAnimationStep()) {
         stopTask();
         return;

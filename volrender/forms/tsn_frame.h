@@ -25,6 +25,7 @@ namespace volrender {
 
 class KeyFramePanel;
 class PositionEditor;
+class ProgressPanel;
 class RectilinearDialog;
 class RenderOptionsDialog;
 class TsnFrame;
@@ -125,6 +126,7 @@ private:
     void taskTimerStep();
     int startAnimation();
     void animationTimerStep();
+    void reportAnimation();
     bool applyAnimationStep();
     void enableTaskControls(int kind, bool enable);
     void toggleKeyFramePanel();
@@ -141,6 +143,8 @@ private:
     RenderOptionsDialog* optionsDialog_ = nullptr;
     RectilinearDialog* rectilinearDialog_ = nullptr;
     std::unique_ptr<PositionEditor> positionEditor_;
+    // The running animation's own panel.
+    std::unique_ptr<ProgressPanel> progress_;
     QWidget* displayDialog_ = nullptr;
     QTimer timer_;
     QPoint lastCursor_;
