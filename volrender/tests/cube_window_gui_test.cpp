@@ -32,7 +32,9 @@ protected:
     }
     void TearDown() override { delete window_; }
 
-    LRESULT add(const CubeBox& box) { return SendMessage(cube_, VRM_CUBE_ADD_BOX, 0, LPARAM(&box)); }
+    LRESULT add(const CubeBox& box) {
+        return SendMessage(cube_, VRM_CUBE_ADD_BOX, 0, LPARAM(&box));
+    }
 
     QWidget host_;
     HWND hostHandle_ = 0;
@@ -87,8 +89,8 @@ TEST_F(CubeWindowTest, TheSoftwareDrawingAsPngShowsTheModelsColours) {
     add(corner);
     add(older);
     add(red);
-    const QImage image = window_->drawsWithOpenGL() ? window_->softwareImage()
-                                                    : window_->grab().toImage();
+    const QImage image =
+        window_->drawsWithOpenGL() ? window_->softwareImage() : window_->grab().toImage();
     ASSERT_EQ(image.size(), QSize(240, 160));
     testsupport::TempDir dir;
     const std::string file = (dir.path() / "cube.png").string();
@@ -97,11 +99,10 @@ TEST_F(CubeWindowTest, TheSoftwareDrawingAsPngShowsTheModelsColours) {
     for (const CubeBox& b : window_->scene().boxes)
         boxes << b.x0 << ' ' << b.y0 << ' ' << b.z0 << ' ' << b.x1 << ' ' << b.y1 << ' ' << b.z1
               << ' ' << b.red << ' ' << b.green << ' ' << b.blue << ' ' << b.highlight << '\n';
-    const auto model = testsupport::run({testsupport::python(),
-                                         std::string(TARVINE_SOURCE_DIR) +
-                                             "/volrender/tests/cube_model.py",
-                                         "samples", "240", "160", "35", "225"},
-                                        boxes.str());
+    const auto model = testsupport::run(
+        {testsupport::python(), std::string(TARVINE_SOURCE_DIR) + "/volrender/tests/cube_model.py",
+         "samples", "240", "160", "35", "225"},
+        boxes.str());
     ASSERT_EQ(model.exitCode, 0) << model.err;
     const auto judged = testsupport::runPython(R"py(
 import sys

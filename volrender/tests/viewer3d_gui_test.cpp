@@ -499,6 +499,29 @@ TEST_F(Viewer3D, SnapshotsOfTwoChannelsAndOfSplitColour) {
     }
 }
 
+// A comment stored without its closing zero comes over with its text's
+// length plus one; totals beyond 32 bits make no result.
+TEST_F(Viewer3D, CommentsAndOversizedAnimationsAreHandledSafely) {
+    loadStack();
+    ASSERT_EQ(MM_WriteComment(image_, "no zero", 7), 1);
+    command(volrender::kCommandSnap);
+    const MM_IMAGE_HANDLE snap = frame_->block().result.image;
+    ASSERT_NE(snap, 0u);
+    EXPECT_EQ(MM_GetCommentSize(snap), 8u);
+    char text[64] = {};
+    ASSERT_NE(MM_ReadCommentExt(snap, text, sizeof text), nullptr);
+    EXPECT_STREQ(text, "no zero");
+
+    command(volrender::kCommandKeyFramePanel);
+    auto* panel = frame_->keyFramePanel();
+    panel->findChild<QLineEdit*>("1001")->setText("0x7fffffff");
+    for (int i = 0; i < 3; ++i)
+        panel->findChild<QPushButton*>("1002")->click();
+    command(volrender::kCommandAnimate);
+    EXPECT_EQ(frame_->task(), kTaskIdle);
+    EXPECT_EQ(frame_->block().result.image, snap) << "no new result";
+}
+
 TEST_F(Viewer3D, ASplitSnapshotOfSeveralColourChannelsIsRefused) {
     ASSERT_NE(open(), nullptr);
     const MM_IMAGE_HANDLE colour = create(Sizes({8, 8, 2, 2}), MM_24_BIT_COLOUR);
