@@ -3,12 +3,13 @@
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
+#include <QTableWidget>
 
 #include "control_ids.h"
 #include "tsn_frame.h"
@@ -26,14 +27,18 @@ KeyFramePanel::KeyFramePanel(TsnFrame* frame, Viewer3DBlock* block)
     : QWidget(frame), frame_(frame), block_(block) {
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(4, 4, 4, 4);
-    list_ = WithId(new QListWidget(this), 1000);
+    // A report list: one column "Keyframes", full rows selected, grid lines.
+    list_ = WithId(new QTableWidget(0, 1, this), 1000);
     list_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    list_->setHorizontalHeaderLabels({"Keyframes"});
+    list_->setColumnWidth(0, 256);
+    list_->verticalHeader()->hide();
+    list_->setShowGrid(true);
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list_->setToolTip("Keyframes");
-    list_->setMinimumWidth(256);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->installEventFilter(this);
-    grid->addWidget(new QLabel("Keyframes", this), 0, 0);
-    grid->addWidget(list_, 1, 0, 4, 1);
+    grid->addWidget(list_, 0, 0, 5, 1);
     grid->addWidget(new QLabel("Length", this), 1, 1);
     length_ = WithId(new QLineEdit("10", this), 1001);
     grid->addWidget(length_, 1, 2);
@@ -98,22 +103,23 @@ void KeyFramePanel::setTimeChoice(bool enabled, const QString& name, int planes)
 }
 
 void KeyFramePanel::insertRow(int row, const QString& text) {
-    list_->insertItem(row, text);
-    list_->scrollToItem(list_->item(row));
+    list_->insertRow(row);
+    list_->setItem(row, 0, new QTableWidgetItem(text));
+    list_->scrollToItem(list_->item(row, 0));
 }
 
 void KeyFramePanel::removeRow(int row) {
-    delete list_->takeItem(row);
+    list_->removeRow(row);
 }
 
 void KeyFramePanel::clearRows() {
-    list_->clear();
+    list_->setRowCount(0);
 }
 
 std::vector<int> KeyFramePanel::selectedRows() const {
     std::vector<int> rows;
-    for (int i = 0; i < list_->count(); ++i)
-        if (list_->item(i)->isSelected())
+    for (int i = 0; i < list_->rowCount(); ++i)
+        if (list_->item(i, 0) != nullptr && list_->item(i, 0)->isSelected())
             rows.push_back(i);
     return rows;
 }

@@ -9,9 +9,9 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
 class QSlider;
+class QTableWidget;
 
 namespace volrender {
 
@@ -22,7 +22,7 @@ class KeyFramePanel : public QWidget {
 public:
     KeyFramePanel(TsnFrame* frame, Viewer3DBlock* block);
 
-    QListWidget* list() const { return list_; }
+    QTableWidget* list() const { return list_; }
     // Zoom slider position x 0.1.
     float zoom() const;
     int timeIndex() const;
@@ -45,7 +45,7 @@ protected:
 private:
     TsnFrame* frame_;
     Viewer3DBlock* block_;
-    QListWidget* list_;
+    QTableWidget* list_;
     QLineEdit* length_;
     QPushButton* keyFrame_;
     QPushButton* deleteAll_;

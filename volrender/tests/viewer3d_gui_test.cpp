@@ -7,12 +7,13 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
+#include <QTableWidget>
 #include <QToolBar>
 
 #include <cmath>
@@ -156,6 +157,27 @@ TEST_F(Viewer3D, StopAsksOnlyDuringAnAnimationAndLoadsWaitForIt) {
     EXPECT_EQ(send(VRM_RENDER), 0);
     EXPECT_EQ(frame_->task(), kTaskRender);
     ASSERT_TRUE(idle());
+}
+
+// When a channel's display cannot be rebuilt the view stays black and
+// nothing renders, until a later rebuild succeeds.
+TEST_F(Viewer3D, AChannelWithoutADisplayIsNeverRendered) {
+    loadStack();
+    // The volume's image handle made stale: no map can be found or made.
+    volrender::VolumeSource& vs = frame_->block().viewer.vs;
+    vs.image = 0x7FFFFFF0u;
+    EXPECT_EQ(send(VRM_RENDER), 0);
+    EXPECT_EQ(frame_->task(), kTaskIdle);
+    EXPECT_TRUE(frame_->block().displaysMissing);
+    EXPECT_EQ(frame_->block().viewer.shownBitmap, 0);
+    frame_->startTask(kTaskRender);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(frame_->block().viewer.currentRow, 0) << "no row rendered";
+    vs.image = image_;
+    command(VRM_LUT_NOTIFY_CHANGED);
+    EXPECT_FALSE(frame_->block().displaysMissing);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(frame_->block().viewer.currentRow, 512);
 }
 
 TEST_F(Viewer3D, RenderOptionsKeepTheRowsApartNormaliseAndBoundTheSize) {
@@ -345,10 +367,12 @@ TEST_F(Viewer3D, KeyFrameRowsAndAnAnimationFromAToB) {
     loadStack();
     command(volrender::kCommandKeyFramePanel);
     auto* panel = frame_->keyFramePanel();
-    auto* list = panel->findChild<QListWidget*>("1000");
+    auto* list = panel->findChild<QTableWidget*>("1000");
     EXPECT_EQ(panel->findChild<QLineEdit*>("1001")->text(), "10");
     EXPECT_EQ(panel->findChild<QComboBox*>("1072")->count(), 5) << "the time planes";
     EXPECT_TRUE(list->font().fixedPitch() || QFontInfo(list->font()).fixedPitch());
+    EXPECT_EQ(list->horizontalHeaderItem(0)->text(), "Keyframes");
+    EXPECT_EQ(list->columnWidth(0), 256);
     // Zoom 2.0: translation -2.5 and the label.
     panel->findChild<QSlider*>("1006")->setValue(20);
     EXPECT_EQ(panel->findChild<QLabel*>("1078")->text(), "Zoom: 2.0");
@@ -356,16 +380,16 @@ TEST_F(Viewer3D, KeyFrameRowsAndAnAnimationFromAToB) {
     ASSERT_TRUE(idle());
 
     twoKeyFrames("0x4"); // A, then B four frames later
-    ASSERT_EQ(list->count(), 2);
-    EXPECT_EQ(list->item(0)->text().left(13), QString(11, ' ') + " (");
-    EXPECT_EQ(list->item(1)->text().left(11), "  4 frames,");
-    EXPECT_EQ(list->item(1)->text(),
+    ASSERT_EQ(list->rowCount(), 2);
+    EXPECT_EQ(list->item(0, 0)->text().left(13), QString(11, ' ') + " (");
+    EXPECT_EQ(list->item(1, 0)->text().left(11), "  4 frames,");
+    EXPECT_EQ(list->item(1, 0)->text(),
               QString::fromUtf8("  4 frames, ( 57\u00B0,  0\u00B0,2.0,  0)"));
     // The Delete key removes the selected rows.
     panel->findChild<QPushButton*>("1002")->click();
-    list->item(2)->setSelected(true);
+    list->item(2, 0)->setSelected(true);
     KeyClick(list, Qt::Key_Delete);
-    EXPECT_EQ(list->count(), 2);
+    EXPECT_EQ(list->rowCount(), 2);
     EXPECT_EQ(frame_->block().keyFrames.size(), 2u);
 
     // Record the view's pose as each frame begins.
@@ -407,7 +431,7 @@ TEST_F(Viewer3D, KeyFrameRowsAndAnAnimationFromAToB) {
 
     // Fewer than two key frames make no new result.
     panel->findChild<QPushButton*>("1003")->click();
-    EXPECT_EQ(list->count(), 0);
+    EXPECT_EQ(list->rowCount(), 0);
     command(volrender::kCommandAnimate);
     EXPECT_EQ(frame_->task(), kTaskIdle);
     EXPECT_EQ(frame_->block().result.image, result);
