@@ -438,6 +438,44 @@ TEST_F(Viewer3D, KeyFrameRowsAndAnAnimationFromAToB) {
     EXPECT_EQ(frame_->block().result.framesDone, 4);
 }
 
+// Time index 1 to 4 over two frames: the second frame lies at 2.5, which
+// selects plane 3 of the sequence row.
+TEST_F(Viewer3D, AnAnimationWalksTheTimePlanes) {
+    loadStack();
+    command(volrender::kCommandKeyFramePanel);
+    auto* panel = frame_->keyFramePanel();
+    auto* time = panel->findChild<QComboBox*>("1072");
+    time->setCurrentIndex(1);
+    emit time->activated(1);
+    EXPECT_EQ(frame_->block().viewer.context.position.Position[3], 1u);
+    ASSERT_TRUE(idle());
+    panel->findChild<QPushButton*>("1002")->click();
+    time->setCurrentIndex(4);
+    panel->findChild<QLineEdit*>("1001")->setText("2");
+    panel->findChild<QPushButton*>("1002")->click();
+    command(volrender::kCommandAnimate);
+    ASSERT_EQ(frame_->task(), kTaskAnimation);
+    std::vector<std::uint32_t> planes{frame_->block().viewer.context.position.Position[3]};
+    std::int32_t done = 0;
+    ASSERT_TRUE(waitFor([&] {
+        if (frame_->block().result.framesDone != done) {
+            done = frame_->block().result.framesDone;
+            planes.push_back(frame_->block().viewer.context.position.Position[3]);
+        }
+        return frame_->task() == kTaskIdle;
+    }));
+    ASSERT_EQ(planes.size(), 3u);
+    EXPECT_EQ(planes[0], 1u);
+    EXPECT_EQ(planes[1], 3u) << "2.5 rounds up";
+    // The stored frames show their planes' values (background 10 + t).
+    const MM_IMAGE_HANDLE result = frame_->block().result.image;
+    std::vector<std::uint8_t> plane(512 * 512);
+    MM_VECTOR at{};
+    at.Position[2] = 1;
+    ASSERT_EQ(MM_ReadBufferFromLeaf(result, at, plane.data(), 512 * 512), 1);
+    EXPECT_EQ(*std::max_element(plane.begin(), plane.end()), 40 * 5 + 30 + 5 * 3);
+}
+
 TEST_F(Viewer3D, SnapshotsOfTwoChannelsAndOfSplitColour) {
     ASSERT_NE(open(), nullptr);
     // Two 16-bit channels along "Wavelength" (dimension 3) and "z".
