@@ -13,7 +13,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "cube_window.h"
 #include "platform/window_handles.h"
+#include "tsn_frame.h"
 #include "viewer3d.h"
 
 namespace volrender {
@@ -26,44 +28,6 @@ struct OrthoViewer {
     HWND host = 0;
 };
 
-// The 3-D viewer's state block: the rendering state and the host.
-struct Viewer3DBlock {
-    Viewer3D viewer;
-    HWND host = 0;
-};
-
-class TsnView : public QWidget {
-public:
-    TsnView(QWidget* parent, Viewer3DBlock* block);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    Viewer3DBlock* block_;
-};
-
-class TsnFrame : public QWidget, public platform::MessageReceiver {
-public:
-    explicit TsnFrame(QWidget* parent);
-    ~TsnFrame() override;
-
-    LRESULT WindowMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-    Viewer3DBlock& block() { return *block_; }
-    bool rendering() const { return timer_.isActive(); }
-
-private:
-    LRESULT load(MM_IMAGE_HANDLE image);
-    void close();
-    void rebuildDisplays();
-    void startRender();
-    void renderStep();
-
-    std::unique_ptr<Viewer3DBlock> block_;
-    QWidget* view_ = nullptr;
-    QTimer timer_;
-};
-
 class OrtFrame : public QWidget, public platform::MessageReceiver {
 public:
     explicit OrtFrame(QWidget* parent);
@@ -74,18 +38,6 @@ public:
 private:
     std::unique_ptr<OrthoViewer> block_;
     QWidget* view_ = nullptr;
-};
-
-// The orientation cube's window: keeps the boxes the host sends, newest
-// first, each the 64-byte record of VRM_CUBE_ADD_BOX.
-class CubeWindow : public QWidget, public platform::MessageReceiver {
-public:
-    explicit CubeWindow(QWidget* parent);
-    LRESULT WindowMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-    std::size_t boxCount() const { return boxes_.size(); }
-
-private:
-    std::vector<std::array<std::uint8_t, 64>> boxes_;
 };
 
 // Registers the five window classes (the 3-D pair, the orthogonal pair, the

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "dimension_names.h"
+#include "progress_report.h"
 #include "voxel_reader.h"
 
 #include "pixel/pixel_types.h"
@@ -157,8 +158,13 @@ int LockVolumeSlices(VolumeSource& vs, const MM_VECTOR& position, int depthDimen
     const std::size_t planeBytes = std::size_t(vs.width) * std::size_t(vs.height) *
                                    std::size_t(pixel::PixelBytes(vs.pixelType));
     const std::size_t entries = vs.slices.size();
+    ProgressReport* panel = SharedProgress();
+    if (panel != nullptr)
+        panel->SetRange(0, int(n));
     std::size_t k = 0;
     for (std::uint32_t z = 0; z < n && k < entries; ++z) {
+        if (panel != nullptr)
+            panel->SetPosition(int(z));
         for (int c = 0; c < vs.channels && k < entries; ++c, ++k) {
             if (depthDimension >= 2)
                 v.Position[depthDimension] = z;

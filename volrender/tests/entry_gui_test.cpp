@@ -106,7 +106,10 @@ TEST_F(Host, ViewersAreVisibleZeroSizedChildrenOfTheParent) {
         EXPECT_EQ(widget->parentWidget(), &host_);
         EXPECT_TRUE(widget->isVisible());
         EXPECT_EQ(widget->size(), QSize(0, 0));
-        EXPECT_EQ(widget->findChildren<QWidget*>().size(), 1) << "its view";
+        if (code == VRM_CREATE_ORTHO_VIEWER)
+            EXPECT_EQ(widget->findChildren<QWidget*>().size(), 1) << "its view";
+        else
+            EXPECT_NE(dynamic_cast<TsnFrame*>(widget)->view(), nullptr) << "its view";
         delete widget;
         EXPECT_FALSE(IsWindow(frame));
     }
