@@ -1,0 +1,14 @@
+# The on-line chart: chart/core is its Qt-free engine (measurements, series
+# store, options file), chart/forms its windows and the PLOTPANE_ exports.
+add_library(plotpane_chart_core STATIC
+  chart/core/chart_measure.cpp
+  chart/core/chart_series.cpp
+  chart/core/chart_options_file.cpp
+  chart/core/chart_engine.cpp)
+set_target_properties(plotpane_chart_core PROPERTIES POSITION_INDEPENDENT_CODE ON)
+target_include_directories(plotpane_chart_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/chart/core)
+target_link_libraries(plotpane_chart_core PUBLIC imagestore acqmeta platform_core common_pixel)
+# The measurement loops: vectorised at -O3 in every build but the sanitizer one.
+if(NOT TARVINE_SANITIZE)
+  set_source_files_properties(chart/core/chart_measure.cpp PROPERTIES COMPILE_OPTIONS "-O3")
+endif()
