@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "chart_series.h"
-#include "chart_sources.h"
 #include "imagestore/images.h"
+#include "plotpane/ChartSources.h"
 
 namespace chart {
 

@@ -1,8 +1,8 @@
 #include "chart_options_file.h"
 
-#include <algorithm>
 #include <string>
 
+#include "chart_placement.h"
 #include "platform/ini/ini_file.h"
 
 namespace chart {
@@ -20,9 +20,7 @@ std::string RatioSection(int r) {
 
 // Files written where the decimal separator is a comma read back the same.
 double ReadLimit(const platform::MemIniFile& ini, const char* key, double fallback) {
-    std::string text = ini.ReadString(kMain, key, "");
-    std::replace(text.begin(), text.end(), ',', '.');
-    return platform::initext::ParseFloat(text).value_or(fallback);
+    return ParseScaleValue(ini.ReadString(kMain, key, "")).value_or(fallback);
 }
 
 } // namespace
