@@ -37,8 +37,11 @@ struct Accumulator {
     double mean() const { return count > 0 ? (sum + double(integerSum)) / double(count) : 0.0; }
 };
 
-// Adds the pixels x0 .. x1 - 1 of a row after the background rule.
-template <ImageType T>
+// Adds the pixels x0 .. x1 - 1 of a row after the background rule, or as
+// they are (Raw).
+enum class Values { Adjusted, Raw };
+
+template <ImageType T, Values kind = Values::Adjusted>
 void AddSpan(const pixel::PixelOf<T>* row, std::int32_t x0, std::int32_t x1,
              const BackgroundRule& rule, Accumulator& acc) {
     using P = pixel::PixelOf<T>;
@@ -60,9 +63,13 @@ void AddSpan(const pixel::PixelOf<T>* row, std::int32_t x0, std::int32_t x1,
     std::int64_t n = 0;
     for (std::int32_t x = x0; x < x1; ++x) {
         const double v = PixelValue<T>(row[x]);
-        if (rule.correction && v < rule.level)
-            continue;
-        s += v > rule.level ? v - rule.level : 0.0;
+        if constexpr (kind == Values::Raw) {
+            s += v;
+        } else {
+            if (rule.correction && v < rule.level)
+                continue;
+            s += v > rule.level ? v - rule.level : 0.0;
+        }
         ++n;
     }
     acc.sum += s;
@@ -120,7 +127,15 @@ double WholePlaneMean(const PlaneSample& plane, const BackgroundRule& rule) {
 }
 
 double BackgroundLevel(const PlaneSample& plane, const platform::ScanRegion& mask) {
-    return RegionMean(plane, mask, BackgroundRule{});
+    Accumulator acc;
+    const BackgroundRule none;
+    Dispatch(plane.type, [&](auto tag) {
+        constexpr ImageType T = decltype(tag)::kType;
+        ForEachSpan(mask, [&](std::int32_t y, std::int32_t x0, std::int32_t x1) {
+            AddSpan<T, Values::Raw>(Row<T>(plane, y), x0, x1, none, acc);
+        });
+    });
+    return acc.mean();
 }
 
 double RatioMean(const PlaneSample& numerator, const PlaneSample& denominator,
