@@ -45,7 +45,10 @@ std::optional<ChartOptionsFile> ReadChartOptions(const std::filesystem::path& pa
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec))
         return std::nullopt;
-    const platform::MemIniFile ini(file);
+    return ReadChartOptions(platform::MemIniFile(file), channelCount);
+}
+
+ChartOptionsFile ReadChartOptions(const platform::MemIniFile& ini, int channelCount) {
     const ChartOptionsSettings d;
     ChartOptionsFile out;
     ChartOptionsSettings& s = out.settings;
@@ -92,6 +95,11 @@ void WriteChartOptions(const std::filesystem::path& path, const ChartOptionsFile
     if (file.has_parent_path())
         std::filesystem::create_directories(file.parent_path());
     platform::MemIniFile ini(file);
+    WriteChartOptions(ini, options);
+    ini.UpdateFile();
+}
+
+void WriteChartOptions(platform::MemIniFile& ini, const ChartOptionsFile& options) {
     const ChartOptionsSettings& s = options.settings;
     ini.WriteBool(kMain, "Display Selected Region", s.displaySelectedRegion);
     ini.WriteBool(kMain, "Group Regions", s.groupRegions);
@@ -132,7 +140,6 @@ void WriteChartOptions(const std::filesystem::path& path, const ChartOptionsFile
     // The terminator holds nothing else, even where an older row stood.
     ini.EraseSection(RatioSection(r));
     ini.WriteBool(RatioSection(r), "Selected", false);
-    ini.UpdateFile();
 }
 
 } // namespace chart

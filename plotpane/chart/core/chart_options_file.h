@@ -12,6 +12,10 @@
 #include <optional>
 #include <vector>
 
+namespace platform {
+class MemIniFile;
+}
+
 namespace chart {
 
 inline constexpr std::int32_t kButtonFaceColour = std::int32_t(0x8000000Fu);
@@ -78,5 +82,9 @@ std::optional<ChartOptionsFile> ReadChartOptions(const std::filesystem::path& pa
 // Writes to ChartOptionsPath(path), creating its folders and keeping what
 // else the file holds. Throws on failure.
 void WriteChartOptions(const std::filesystem::path& path, const ChartOptionsFile& options);
+
+// The same on an ini document in memory.
+ChartOptionsFile ReadChartOptions(const platform::MemIniFile& ini, int channelCount);
+void WriteChartOptions(platform::MemIniFile& ini, const ChartOptionsFile& options);
 
 } // namespace chart
