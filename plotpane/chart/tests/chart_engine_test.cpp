@@ -145,7 +145,7 @@ TEST_F(ChartEngineTest, AnimationFollowsTheSteppedDimension) {
     engine_.UpdateChart(image, at(1, 1), false, 2);
     engine_.UpdateChart(image, at(1, 2), false, 2);
     EXPECT_EQ(engine_.XDimension(), 3);
-    EXPECT_EQ(byNumber()[0]->count(), 2u);
+    EXPECT_EQ(byNumber()[0]->count(), 3u);
     EXPECT_EQ(byNumber()[0]->points().back().x, 20.5);
 }
 
