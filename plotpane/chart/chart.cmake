@@ -22,6 +22,8 @@ target_sources(plotpane PRIVATE
   chart/forms/OnLineChart.cpp
   chart/forms/KeepOnScreen.cpp
   chart/forms/Plotpane.cpp
+  chart/forms/OverlayObjectRegions.cpp
+  include/plotpane/OverlayObjectRegions.h
   ${CMAKE_SOURCE_DIR}/tonescale/forms/TZQEdit.cpp
   include/plotpane/ChartOptions.h
   include/plotpane/OnLineChart.h

@@ -240,7 +240,11 @@ Tfrm_ChartOptions::Tfrm_ChartOptions(Tfrm_OnLineChart* chart, QWidget* parent)
     connect(Background1, &QAction::triggered, this, [this] { ChooseChartColour(0); });
     connect(Text1, &QAction::triggered, this, [this] { ChooseChartColour(1); });
     connect(Lines1, &QAction::triggered, this, [this] { ChooseChartColour(2); });
-    connect(chk_ShowLegend, &QCheckBox::toggled, this, [this] { Chart->chk_autoClick(); });
+    // The legend shows as the box says: entries alone are no legend.
+    connect(chk_ShowLegend, &QCheckBox::toggled, this, [this](bool on) {
+        Chart->SetLegendVisible(on);
+        Chart->chk_autoClick();
+    });
     connect(chk_Events, &QCheckBox::toggled, this, [this] { Chart->chk_autoClick(); });
     connect(chk_Separate, &QCheckBox::toggled, this,
             [this](bool on) { Chart->SetSeparateTabs(on); });
@@ -303,6 +307,10 @@ Tfrm_ChartOptions::~Tfrm_ChartOptions() {
     if (!SettingsFolder.empty())
         WriteToFile(SettingsFolder + "LastSession");
     ClearRows();
+    for (RadioGroup* group : {rbngrp_RegionDisplay, rbngrp_Acquisition, rbngrp_Animation}) {
+        group->OnClick = nullptr;
+        delete group;
+    }
 }
 
 QComboBox* Tfrm_ChartOptions::NewLineTypeBox(QWidget* parent, int left, int top, int style) {

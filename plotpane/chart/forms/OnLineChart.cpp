@@ -246,7 +246,9 @@ void Tfrm_OnLineChart::Refresh() {
         for (const chart::ChartPoint& p : chart::ReducedPoints(*s, low, high, columns))
             points.append(QPointF(p.x, p.y));
         line->replace(points);
-        line->setVisible(s->lineVisible);
+        // The legend shows a marker again whenever its series is shown.
+        if (line->isVisible() != s->lineVisible)
+            line->setVisible(s->lineVisible);
         if (s->isEvent()) {
             line->setPointLabelsFormat(QString::fromStdString(s->label));
             line->setPointLabelsVisible(s->marksVisible && !s->label.empty());
@@ -255,17 +257,22 @@ void Tfrm_OnLineChart::Refresh() {
             marker->setVisible(s->inLegend);
     }
     BottomAxis->setRange(low, high);
-    LeftAxis->setRange(engine.leftAxis().minimum, engine.leftAxis().maximum);
-    RightAxis->setRange(engine.rightAxis().minimum, engine.rightAxis().maximum);
+    // An axis of one value (a flat trace) is drawn one unit high.
+    const auto drawnRange = [](QValueAxis* axis, const chart::AxisRange& range) {
+        axis->setRange(range.minimum, std::max(range.maximum, range.minimum + 1.0));
+    };
+    drawnRange(LeftAxis, engine.leftAxis());
+    drawnRange(RightAxis, engine.rightAxis());
 }
 
 void Tfrm_OnLineChart::PrintTo(QPrinter* printer) {
     Refresh();
     QPainter painter(printer);
-    const QRect page = painter.viewport();
-    const QSize size = ChartView->size();
-    painter.scale(double(page.width()) / size.width(), double(page.width()) / size.width());
-    ChartView->render(&painter);
+    const QRectF page = painter.viewport();
+    const QRectF chart = Chart1->sceneBoundingRect();
+    const double scale = std::min(page.width() / chart.width(), page.height() / chart.height());
+    Chart1->scene()->render(
+        &painter, QRectF(page.topLeft(), QSizeF(chart.width(), chart.height()) * scale), chart);
 }
 
 void Tfrm_OnLineChart::cmd_printClick() {
