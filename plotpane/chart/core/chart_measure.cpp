@@ -1,7 +1,9 @@
 #include "chart_measure.h"
 
+#include <algorithm>
 #include <type_traits>
 
+#include "chart_sums.h"
 #include "pixel/pixel_types.h"
 
 namespace chart {
@@ -45,16 +47,15 @@ template <ImageType T, Values kind = Values::Adjusted>
 void AddSpan(const pixel::PixelOf<T>* row, std::int32_t x0, std::int32_t x1,
              const BackgroundRule& rule, Accumulator& acc) {
     using P = pixel::PixelOf<T>;
-    if constexpr (std::is_integral_v<P>) {
+    if constexpr (std::is_integral_v<P> && sizeof(P) <= 2) {
         if (rule.level == 0.0) {
-            std::int64_t s = 0;
-            for (std::int32_t x = x0; x < x1; ++x) {
-                if constexpr (T == MM_12_BIT_GREY)
-                    s += row[x] & 0x0FFF;
-                else
-                    s += row[x];
-            }
-            acc.integerSum += s;
+            const std::size_t n = std::size_t(x1 - x0);
+            if constexpr (T == MM_12_BIT_GREY)
+                acc.integerSum += std::int64_t(SumTwelveBitWords(row + x0, n));
+            else if constexpr (sizeof(P) == 2)
+                acc.integerSum += std::int64_t(SumWords(row + x0, n));
+            else
+                acc.integerSum += std::int64_t(SumBytes(row + x0, n));
             acc.count += x1 - x0;
             return;
         }
@@ -118,10 +119,16 @@ double RegionMean(const PlaneSample& plane, const platform::ScanRegion& mask,
 
 double WholePlaneMean(const PlaneSample& plane, const BackgroundRule& rule) {
     Accumulator acc;
+    // Rows lie without padding: the plane is read as runs of whole rows.
     Dispatch(plane.type, [&](auto tag) {
         constexpr ImageType T = decltype(tag)::kType;
-        for (std::uint32_t y = 0; y < plane.height; ++y)
-            AddSpan<T>(Row<T>(plane, std::int32_t(y)), 0, std::int32_t(plane.width), rule, acc);
+        const std::uint32_t rowsPerRun =
+            plane.width == 0 ? 1 : std::max<std::uint32_t>(1, (1u << 30) / plane.width);
+        for (std::uint32_t y = 0; y < plane.height; y += rowsPerRun) {
+            const std::uint32_t rows = std::min(rowsPerRun, plane.height - y);
+            AddSpan<T>(Row<T>(plane, std::int32_t(y)), 0, std::int32_t(rows * plane.width), rule,
+                       acc);
+        }
     });
     return acc.mean();
 }
