@@ -213,19 +213,8 @@ void OnLineChartEngine::MeasureRegions(MM_IMAGE_HANDLE image, int b, int span, M
     if (grouped) {
         for (std::size_t j = 0; j < colours.size(); ++j) {
             const std::uint32_t colour = std::uint32_t(std::stoul(colours[j]));
-            platform::ScanRegion mask = rect;
-            bool first = true;
             std::string title = "Background";
-            for (int i = 0; i < count; ++i) {
-                const auto region = regions_->RegionAt(i);
-                if (!region || region->storedColour != colour)
-                    continue;
-                mask = platform::ScanRegion::Combine(mask, RegionPixels(region->region),
-                                                     first ? RGN_AND : RGN_XOR);
-                first = false;
-                title = TitleOf(*region);
-            }
-            mask = platform::ScanRegion::Combine(mask, rect, RGN_AND);
+            const platform::ScanRegion mask = *ColourMask(rect, colour, &title);
             add({int(b + std::int64_t(span) * std::int64_t(j + 1)), title + " Group",
                  std::int32_t(colour == 0xFFFFFF ? 0 : colour), measure(&mask)});
         }
@@ -258,9 +247,37 @@ void OnLineChartEngine::MeasureRegions(MM_IMAGE_HANDLE image, int b, int span, M
     }
 }
 
+std::optional<platform::ScanRegion> OnLineChartEngine::ColourMask(const platform::ScanRegion& rect,
+                                                                  std::uint32_t colour,
+                                                                  std::string* title) const {
+    std::optional<platform::ScanRegion> mask;
+    for (int i = 0; i < regions_->RegionCount(); ++i) {
+        const auto region = regions_->RegionAt(i);
+        if (!region || region->storedColour != colour)
+            continue;
+        mask = platform::ScanRegion::Combine(mask ? *mask : rect, RegionPixels(region->region),
+                                             mask ? RGN_XOR : RGN_AND);
+        if (title)
+            *title = TitleOf(*region);
+    }
+    if (mask)
+        mask = platform::ScanRegion::Combine(*mask, rect, RGN_AND);
+    return mask;
+}
+
 void OnLineChartEngine::DoSingleChannel(int k, int c, MM_IMAGE_HANDLE image, int leafIndex,
                                         double x) {
-    const MM_VECTOR position = PositionOfLeaf(image, leafIndex);
+    MeasureChannel(image, PositionOfLeaf(image, leafIndex), k, 2 * c, x);
+}
+
+void OnLineChartEngine::DoRatioChannel(int b, MM_IMAGE_HANDLE image, int c, int numeratorLeaf,
+                                       int denominatorLeaf, double x) {
+    MeasureRatio(image, PositionOfLeaf(image, numeratorLeaf),
+                 PositionOfLeaf(image, denominatorLeaf), b, 2 * c, x);
+}
+
+void OnLineChartEngine::MeasureChannel(MM_IMAGE_HANDLE image, const MM_VECTOR& position, int b,
+                                       int span, double x) {
     background_ = 0.0;
     const bool correction = options_.IsBackgroundCorrection();
     if (correction)
@@ -271,17 +288,15 @@ void OnLineChartEngine::DoSingleChannel(int k, int c, MM_IMAGE_HANDLE image, int
     const PlaneSample sample = SampleOf(*plane);
     const BackgroundRule rule{background_, correction};
     MeasureRegions(
-        image, k, 2 * c,
+        image, b, span,
         [&](const platform::ScanRegion* mask) {
             return mask ? RegionMean(sample, *mask, rule) : WholePlaneMean(sample, rule);
         },
         [&](const Measured& m) { AddPoint(m.number, m.title, x, m.value, m.colour, true); });
 }
 
-void OnLineChartEngine::DoRatioChannel(int b, MM_IMAGE_HANDLE image, int c, int numeratorLeaf,
-                                       int denominatorLeaf, double x) {
-    const MM_VECTOR np = PositionOfLeaf(image, numeratorLeaf);
-    const MM_VECTOR dp = PositionOfLeaf(image, denominatorLeaf);
+void OnLineChartEngine::MeasureRatio(MM_IMAGE_HANDLE image, const MM_VECTOR& np,
+                                     const MM_VECTOR& dp, int b, int span, double x) {
     background_ = 0.0;
     const bool correction = options_.IsBackgroundCorrection();
     double bn = 0.0;
@@ -298,7 +313,7 @@ void OnLineChartEngine::DoRatioChannel(int b, MM_IMAGE_HANDLE image, int c, int 
     const PlaneSample ds = SampleOf(*denominator);
     const platform::ScanRegion whole = PlaneRectangle(ns.width, ns.height);
     MeasureRegions(
-        image, b, 2 * c,
+        image, b, span,
         [&](const platform::ScanRegion* mask) {
             return RatioMean(ns, ds, mask ? *mask : whole, {bn, correction}, {bd, correction});
         },
@@ -308,26 +323,14 @@ void OnLineChartEngine::DoRatioChannel(int b, MM_IMAGE_HANDLE image, int c, int 
 double OnLineChartEngine::CalculateBackground(MM_IMAGE_HANDLE image, const MM_VECTOR& position) {
     if (MM_IsValidImageHandle(image) == 0 || regions_ == nullptr || regions_->RegionCount() == 0)
         return 0.0;
-    const int w = int(MM_GetWidth(image));
-    const int h = int(MM_GetHeight(image));
-    const platform::ScanRegion rect = PlaneRectangle(std::uint32_t(w), std::uint32_t(h));
-    platform::ScanRegion mask = rect;
-    bool first = true;
-    for (int i = 0; i < regions_->RegionCount(); ++i) {
-        const auto region = regions_->RegionAt(i);
-        if (!region || region->storedColour != kRed)
-            continue;
-        mask = platform::ScanRegion::Combine(mask, RegionPixels(region->region),
-                                             first ? RGN_AND : RGN_XOR);
-        first = false;
-    }
-    if (first)
+    const auto mask =
+        ColourMask(PlaneRectangle(MM_GetWidth(image), MM_GetHeight(image)), kRed, nullptr);
+    if (!mask)
         return 0.0;
-    mask = platform::ScanRegion::Combine(mask, rect, RGN_AND);
     const auto plane = OpenPlane(image, position);
     if (!plane || !IsChartedPixelType(plane->type()))
         return 0.0;
-    background_ = BackgroundLevel(SampleOf(*plane), mask);
+    background_ = BackgroundLevel(SampleOf(*plane), *mask);
     return background_;
 }
 
@@ -408,50 +411,14 @@ void OnLineChartEngine::StartCharting(int channel) {
 
 void OnLineChartEngine::AddThisFrame(MM_IMAGE_HANDLE image, int leafIndex, int numeratorLeaf,
                                      int denominatorLeaf) {
+    // Series numbers of this form: 0 whole image, group j + 1, object
+    // u + 1 (one number per trace).
     const double x = double(frameCount_);
-    const auto addAt = [&](bool channel) {
-        return [this, x, channel](const Measured& m) {
-            AddPoint(m.number, m.title, x, m.value, m.colour, channel);
-        };
-    };
-    // Series numbers of this form: 0 whole image, group j + 1, object u + 1,
-    // one trace each (a span of 1 per object).
-    const auto single = [&](MM_IMAGE_HANDLE img, const MM_VECTOR& position, bool ratio,
-                            const MM_VECTOR& denominatorPosition) {
-        background_ = 0.0;
-        const bool correction = options_.IsBackgroundCorrection();
-        double bn = 0.0;
-        double bd = 0.0;
-        if (correction) {
-            bn = CalculateBackground(img, position);
-            if (ratio)
-                bd = CalculateBackground(img, denominatorPosition);
-        }
-        const auto plane = OpenPlane(img, position);
-        const auto other = ratio ? OpenPlane(img, denominatorPosition) : std::nullopt;
-        if (!plane || (ratio && !other) || !IsChartedPixelType(plane->type()))
-            return;
-        const PlaneSample ps = SampleOf(*plane);
-        const platform::ScanRegion whole = PlaneRectangle(ps.width, ps.height);
-        std::optional<PlaneSample> ds;
-        if (other)
-            ds = SampleOf(*other);
-        MeasureRegions(
-            img, 0, 1,
-            [&](const platform::ScanRegion* mask) {
-                if (ds)
-                    return RatioMean(ps, *ds, mask ? *mask : whole, {bn, correction},
-                                     {bd, correction});
-                return mask ? RegionMean(ps, *mask, {bn, correction})
-                            : WholePlaneMean(ps, {bn, correction});
-            },
-            addAt(!ratio));
-    };
     if (chartChannel_ == -1)
-        single(image, PositionOfLeaf(image, numeratorLeaf), true,
-               PositionOfLeaf(image, denominatorLeaf));
+        MeasureRatio(image, PositionOfLeaf(image, numeratorLeaf),
+                     PositionOfLeaf(image, denominatorLeaf), 0, 1, x);
     else
-        single(image, PositionOfLeaf(image, leafIndex), false, MM_VECTOR{});
+        MeasureChannel(image, PositionOfLeaf(image, leafIndex), 0, 1, x);
     ClipNumberOfPoints();
     Rescale();
     series_.refreshLegend();

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,17 @@ private:
     void MeasureRegions(MM_IMAGE_HANDLE image, int series, int span, Measure&& measure,
                         const std::function<void(const Measured&)>& add);
     void Changed();
+    // One plane's traces (series base b, numbers b + span * (j + 1) for
+    // groups and b + span * (u + 1) for objects), or one ratio's.
+    void MeasureChannel(MM_IMAGE_HANDLE image, const MM_VECTOR& position, int b, int span,
+                        double x);
+    void MeasureRatio(MM_IMAGE_HANDLE image, const MM_VECTOR& numerator,
+                      const MM_VECTOR& denominator, int b, int span, double x);
+    // The objects of one stored colour combined (the first by intersection
+    // with rect, the others by exclusive or) and limited to rect; empty
+    // without such objects. title takes the last one's class name.
+    std::optional<platform::ScanRegion> ColourMask(const platform::ScanRegion& rect,
+                                                   std::uint32_t colour, std::string* title) const;
 
     ChartOptionsAccess& options_;
     ChartRegionSource* regions_ = nullptr;

@@ -678,49 +678,7 @@ void Tfrm_ChartOptions::ChooseChartColour(int which) {
         Chart->SetGridColour(std::int32_t(*colour));
 }
 
-void Tfrm_ChartOptions::ApplyMissingFileDefaults() {
-    const chart::ChartOptionsSettings s = chart::MissingFileSettings();
-    rbngrp_RegionDisplay->SetItemIndex(0);
-    chk_GroupRegion->setChecked(false);
-    chk_Background->setChecked(false);
-    chk_Separate->setChecked(false);
-    chk_ShowLegend->setChecked(false);
-    rbngrp_Acquisition->SetItemIndex(1);
-    rbngrp_Animation->SetItemIndex(1);
-    ud_points->setValue(s.numberOfPoints);
-    edit_points->setText(QString::number(s.numberOfPoints));
-    chk_EnableHistory->setChecked(true);
-    rbn_ChannelAuto->setChecked(true);
-    SetChannelMin(s.channelMin);
-    SetChannelMax(s.channelMax);
-    rbn_RatioAuto->setChecked(true);
-    SetRatioMin(s.ratioMin);
-    SetRatioMax(s.ratioMax);
-    move(s.left, s.top);
-    resize(s.width, s.height);
-    Chart->SetBackgroundColour(s.backgroundColour);
-    Chart->SetGridColour(s.gridColour);
-    Chart->SetLabelColour(s.labelColour);
-    for (int i = 0; i < ChannelCount_; ++i) {
-        SetChannelSelected(i, true);
-        SetChannelLineType(i, 0);
-    }
-    SetRatio(0, 0, 1);
-}
-
-bool Tfrm_ChartOptions::ReadFromFile(const std::string& path) {
-    std::optional<chart::ChartOptionsFile> file;
-    try {
-        file = chart::ReadChartOptions(path, ChannelCount_);
-    } catch (const std::exception&) {
-        file.reset();
-    }
-    if (!file) {
-        ApplyMissingFileDefaults();
-        AfterRead();
-        return false;
-    }
-    const chart::ChartOptionsSettings& s = file->settings;
+void Tfrm_ChartOptions::ApplySettings(const chart::ChartOptionsSettings& s) {
     rbngrp_RegionDisplay->SetItemIndex(s.displaySelectedRegion ? 1 : 0);
     chk_GroupRegion->setChecked(s.groupRegions);
     chk_Background->setChecked(s.backgroundCorrection);
@@ -744,6 +702,26 @@ bool Tfrm_ChartOptions::ReadFromFile(const std::string& path) {
     Chart->SetBackgroundColour(s.backgroundColour);
     Chart->SetGridColour(s.gridColour);
     Chart->SetLabelColour(s.labelColour);
+}
+
+bool Tfrm_ChartOptions::ReadFromFile(const std::string& path) {
+    std::optional<chart::ChartOptionsFile> file;
+    try {
+        file = chart::ReadChartOptions(path, ChannelCount_);
+    } catch (const std::exception&) {
+        file.reset();
+    }
+    if (!file) {
+        ApplySettings(chart::MissingFileSettings());
+        for (int i = 0; i < ChannelCount_; ++i) {
+            SetChannelSelected(i, true);
+            SetChannelLineType(i, 0);
+        }
+        SetRatio(0, 0, 1);
+        AfterRead();
+        return false;
+    }
+    ApplySettings(file->settings);
     for (std::size_t i = 0; i < file->channels.size(); ++i) {
         SetChannelSelected(int(i), file->channels[i].selected);
         SetChannelLineType(int(i), file->channels[i].lineStyle);

@@ -315,6 +315,27 @@ TEST_F(ChartEngineTest, RegionDisplayAndTabs) {
         EXPECT_EQ(s->lineVisible, s->axis() == chart::Axis::Right) << number;
 }
 
+TEST_F(ChartEngineTest, SingleSeriesFormCountsFrames) {
+    const MM_IMAGE_HANDLE image = timeSeries(2, 1);
+    engine_.SetRegionSource(&regions_);
+    addRect(0x00FF00, 4, {0, 0, 4, 4});
+    engine_.StartCharting(0);
+    engine_.AddThisFrame(image, 1, 0, 0);
+    engine_.AddThisFrame(image, 1, 0, 0);
+    auto traces = byNumber();
+    ASSERT_EQ(traces.size(), 1u);
+    EXPECT_EQ(traces[5]->count(), 2u);
+    EXPECT_EQ(traces[5]->points().back().x, 1.0);
+    EXPECT_EQ(traces[5]->points().back().y, 20.0);
+    engine_.StartCharting(-1);
+    EXPECT_EQ(engine_.series().size(), 0u);
+    engine_.AddThisFrame(image, 0, 1, 0);
+    traces = byNumber();
+    ASSERT_EQ(traces.size(), 1u);
+    EXPECT_EQ(traces[5]->axis(), chart::Axis::Right);
+    EXPECT_DOUBLE_EQ(traces[5]->points().back().y, 2.0);
+}
+
 TEST_F(ChartEngineTest, NoRegionSourceTakesNoFrame) {
     const MM_IMAGE_HANDLE image = timeSeries(1, 1);
     engine_.UpdateChart(image, at(0, 0), false, 0);

@@ -40,6 +40,10 @@ class QWidget;
 class TZQEdit;
 class Tfrm_OnLineChart;
 
+namespace chart {
+struct ChartOptionsSettings;
+}
+
 namespace plotpane {
 
 // A radio group of the class library: a titled box of choices with one
@@ -181,7 +185,7 @@ public:
 
 private:
     void BuildChannelRows();
-    void ApplyMissingFileDefaults();
+    void ApplySettings(const chart::ChartOptionsSettings& settings);
     void AfterRead();
     void RatioCheckClick(int row);
     void EnableChannelManual(bool enabled);
