@@ -4,6 +4,7 @@
 // window's drawing and its print with legend titles.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
@@ -32,6 +33,7 @@
 #include "platform/window_handles.h"
 #include "plotpane/ChartOptions.h"
 #include "plotpane/OnLineChart.h"
+#include "plotpane/OverlayDialogs.h"
 #include "plotpane/OverlayObjectRegions.h"
 #include "plotpane/TarvineOverlayObject.h"
 #include "plotpane/plotpane.h"
@@ -216,6 +218,67 @@ TEST_F(ChartExports, OptionsRowsAndLimits) {
     o.chk_EnableHistory->setChecked(false);
     EXPECT_EQ(o.GetHistoryPoints(), 65535);
     EXPECT_FALSE(o.edit_points->isEnabled());
+}
+
+TEST_F(ChartExports, ChannelRowsFromTheImage) {
+    const MM_IMAGE_HANDLE made = create(16, 8, MM_16_BIT_GREY, 2);
+    ASSERT_NE(MM_SetChannelDim(made, 2), 0);
+    ASSERT_NE(MM_SetChannelName(made, 0, "GFP"), 0);
+    ASSERT_NE(MM_SetChannelName(made, 1, "RFP"), 0);
+    ASSERT_NE(MM_SetUnits(made, 2, "nm"), 0);
+    ASSERT_NE(MM_SetOrigin(made, 2, 400), 0);
+    ASSERT_NE(MM_SetResolution(made, 2, 2), 0);
+    for (int c = 0; c < 2; ++c) {
+        MM_VECTOR at{};
+        at.Position[2] = std::uint32_t(c);
+        MM_STAMP stamp{};
+        MM_SetStampPosition(&stamp, 2, 44.0 + 50 * c);
+        ASSERT_NE(MM_SetStamp(made, &stamp, at), 0);
+        RGBQUAD lut[256] = {};
+        lut[255].rgbGreen = 255;
+        lut[255].rgbRed = std::uint8_t(c * 255);
+        ASSERT_NE(MM_SetChannelLUT(made, at, lut), 0);
+    }
+    MM_VECTOR at{};
+    PLOTPANE_Charting(0, &regions_, made, &at, 0);
+    Tfrm_ChartOptions& o = *frm_ChartOptions;
+    EXPECT_EQ(o.ChannelLabels(), QStringList({"GFP (488 nm)", "RFP (588 nm)"}));
+    EXPECT_EQ(o.ChannelColours()[0], 0x0000FF00u);
+    EXPECT_EQ(o.ChannelColours()[1], 0x0000FFFFu);
+    EXPECT_EQ(o.RatioCount(), 1);
+    EXPECT_EQ(o.GetChannelLineType(1), 1);
+}
+
+TEST_F(ChartExports, LoadSaveAndColourButtonsGoThroughTheirSeams) {
+    PLOTPANE_AddChannels("A", nullptr, 1);
+    Tfrm_ChartOptions& o = *frm_ChartOptions;
+    std::string folderSeen;
+    plotpane::SetChartOptionsFileAsk(
+        [&](QWidget*, bool, const std::string& folder) -> std::optional<std::string> {
+            folderSeen = folder;
+            return (dir_ / "saved.txt").string();
+        });
+    o.SettingsFolder = (dir_ / "settings").string() + "/";
+    o.chk_Background->setChecked(true);
+    o.cmd_Save->click();
+    EXPECT_EQ(folderSeen, o.SettingsFolder);
+    EXPECT_TRUE(std::filesystem::is_directory(dir_ / "settings"));
+    ASSERT_TRUE(std::filesystem::exists(dir_ / "saved.ChartOptions"));
+    o.chk_Background->setChecked(false);
+    o.cmd_Load->click();
+    EXPECT_TRUE(o.IsBackgroundCorrection());
+    plotpane::SetChartOptionsFileAsk(nullptr);
+
+    plotpane::SetColourAsk([](QWidget*, COLORREF) { return std::optional<COLORREF>(0x123456); });
+    o.Background1->trigger();
+    o.Lines1->trigger();
+    EXPECT_EQ(frm_OnLineChart->BackgroundColour(), 0x123456);
+    EXPECT_EQ(frm_OnLineChart->GridColour(), 0x123456);
+    EXPECT_EQ(frm_OnLineChart->LabelColour(), 0);
+    plotpane::SetColourAsk([](QWidget*, COLORREF) { return std::optional<COLORREF>(); });
+    o.Text1->trigger();
+    EXPECT_EQ(frm_OnLineChart->LabelColour(), 0);
+    plotpane::SetColourAsk(nullptr);
 }
 
 TEST_F(ChartExports, FilesDriveTheFormAndTheChart) {
