@@ -336,6 +336,20 @@ TEST_F(ChartEngineTest, SingleSeriesFormCountsFrames) {
     EXPECT_DOUBLE_EQ(traces[5]->points().back().y, 2.0);
 }
 
+TEST_F(ChartEngineTest, UnknownImagesAndEmptyBackgroundsGiveNoGarbage) {
+    engine_.SetRegionSource(&regions_);
+    engine_.UpdateChart(0xDEAD, at(0, 0), false, 0);
+    EXPECT_EQ(engine_.series().size(), 0u);
+    // A red region wholly outside the plane: no background pixel, level 0.
+    const MM_IMAGE_HANDLE image = timeSeries(1, 1);
+    addRect(0x0000FF, 0, {100, 100, 120, 120});
+    options_.background = true;
+    engine_.UpdateChart(image, at(0, 0), false, 0);
+    EXPECT_EQ(engine_.Background(), 0.0);
+    ASSERT_EQ(byNumber().size(), 1u);
+    EXPECT_EQ(byNumber()[0]->points().back().y, 10.0);
+}
+
 TEST_F(ChartEngineTest, NoRegionSourceTakesNoFrame) {
     const MM_IMAGE_HANDLE image = timeSeries(1, 1);
     engine_.UpdateChart(image, at(0, 0), false, 0);

@@ -320,6 +320,15 @@ TEST_F(ChartExports, FilesDriveTheFormAndTheChart) {
     EXPECT_EQ(n, 1);
     EXPECT_EQ(o.GetRatioLineType(1), 4);
 
+    // Grouping and background correction change what the traces are: the
+    // chart starts again.
+    for (QCheckBox* box : {o.chk_GroupRegion, o.chk_Background}) {
+        frm_OnLineChart->UpdateChart(grey, MM_VECTOR{}, false, 0);
+        ASSERT_GT(frm_OnLineChart->Engine().series().size(), 0u);
+        box->toggle();
+        EXPECT_EQ(frm_OnLineChart->Engine().series().size(), 0u);
+    }
+
     // Ratio rows 0 and 2 checked, 1 not: 0 is stored, 1 closes the list.
     // (The chart image rebuilt the rows, leaving row 0 unchecked.)
     ASSERT_TRUE(o.SetRatio(0, 0, 1));
@@ -333,6 +342,14 @@ TEST_F(ChartExports, FilesDriveTheFormAndTheChart) {
     EXPECT_TRUE(o.IsRatioSelected(0));
     EXPECT_FALSE(o.IsRatioSelected(1));
     EXPECT_FALSE(o.IsRatioSelected(2));
+    // On one channel no ratio row exists: a skipped first section leaves no
+    // row for the next one, and reading stops there.
+    PLOTPANE_AddChannels("A", nullptr, 1);
+    testsupport::writeFile(dir_ / "one.ChartOptions",
+                           "[OnLine Chart Ratio : 0]\nSelected=1\n"
+                           "[OnLine Chart Ratio : 1]\nSelected=1\nNumerator=0\nDenomintor=0\n");
+    EXPECT_TRUE(o.ReadFromFile((dir_ / "one").string()));
+    EXPECT_EQ(o.RatioCount(), 0);
     // No folder can be made under a file: the write fails quietly.
     EXPECT_FALSE(o.WriteToFile((dir_ / "rows.ChartOptions" / "x").string()));
 }
