@@ -1,0 +1,105 @@
+// Tfrm_OnLineChart: the on-line chart window. It plots, frame by frame, the
+// mean intensity inside the overlay view's regions per channel and ratio
+// (chart::OnLineChartEngine) and draws the engine's series with Qt Charts,
+// refreshed at most once per turn of the event loop; long series are drawn
+// reduced to their lowest and highest point per pixel column.
+#pragma once
+
+#include <QMainWindow>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "imagestore/images.h"
+#include "plotpane/ChartSources.h"
+
+#ifndef PLOTPANE_EXPORT
+#define PLOTPANE_EXPORT
+#endif
+
+class QAction;
+class QChart;
+class QChartView;
+class QLineSeries;
+class QPainter;
+class QPrinter;
+class QTabBar;
+class QValueAxis;
+class Tfrm_ChartOptions;
+
+namespace chart {
+class OnLineChartEngine;
+class Series;
+} // namespace chart
+
+class PLOTPANE_EXPORT Tfrm_OnLineChart : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit Tfrm_OnLineChart(QWidget* owner = nullptr);
+    ~Tfrm_OnLineChart() override;
+
+    // The regions measured: the overlay view's handler, or null.
+    void SetTarvineImage(chart::ChartRegionSource* view);
+    void SetChartImage(MM_IMAGE_HANDLE image);
+    void UpdateChart(MM_IMAGE_HANDLE image, const MM_VECTOR& position, bool acquisition,
+                     int steppedDimension);
+    void EventInFrame();
+    void EventInFrame(const std::string& label);
+    void ClearChart();
+    void chk_autoClick();
+    void SetChartLineType(int channelCount);
+    void ShowSelectedRegion(int channelCount);
+    void StartCharting(int channel, int numerator, int denominator);
+
+    void LoadDefaults();
+    bool LoadFromRegistry(const std::string& path);
+    void SaveToRegistry(const std::string& path);
+    void CheckDialoguePosition(int top, int left);
+
+    // The tabs "Channel" and "Ratio" of Separate Plots, or none.
+    void SetSeparateTabs(bool separate);
+    void SetLegendVisible(bool visible);
+    bool LegendVisible() const;
+    // Colours as stored: 0x00BBGGRR, or a system colour with the top bit.
+    void SetBackgroundColour(std::int32_t colour);
+    void SetGridColour(std::int32_t colour);
+    void SetLabelColour(std::int32_t colour);
+    std::int32_t BackgroundColour() const { return BackgroundColour_; }
+    std::int32_t GridColour() const { return GridColour_; }
+    std::int32_t LabelColour() const { return LabelColour_; }
+
+    // Draws the engine's present state into the Qt chart now.
+    void Refresh();
+    // The chart with its legend, as the print previewer prints it.
+    void PrintTo(QPrinter* printer);
+    void cmd_printClick();
+
+    chart::OnLineChartEngine& Engine() { return *Engine_; }
+    QLineSeries* LineSeriesOf(const chart::Series& series) const;
+
+    std::string SettingsFolder;
+    std::string SecondSettingsFolder;
+
+    QTabBar* tab_Selection;
+    QChartView* ChartView;
+    QChart* Chart1;
+    QValueAxis* BottomAxis;
+    QValueAxis* LeftAxis;
+    QValueAxis* RightAxis;
+    QAction* Print1;
+    QAction* Close1;
+    QAction* Channel1;
+    Tfrm_ChartOptions* Options;
+
+private:
+    void ScheduleRefresh();
+
+    std::unique_ptr<chart::OnLineChartEngine> Engine_;
+    std::unordered_map<const chart::Series*, QLineSeries*> Drawn_;
+    bool RefreshPending_ = false;
+    std::int32_t BackgroundColour_ = std::int32_t(0x8000000Fu);
+    std::int32_t GridColour_ = 0;
+    std::int32_t LabelColour_ = 0;
+};
