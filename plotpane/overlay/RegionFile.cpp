@@ -1,0 +1,227 @@
+// The region file: section "Region List 4.0" of an ini file, one group of
+// keys per object, Region1 the newest. Reading rebuilds the objects from
+// the oldest through the handler's own calls, so points pass the same
+// clamps and corner rules as when they are drawn.
+#include <QDateTime>
+#include <QLocale>
+
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "platform/ini/ini_file.h"
+#include "platform/msgbox.h"
+#include "plotpane/TarvineOverlayHandler.h"
+#include "region_file_text.h"
+
+namespace {
+
+using plotpane::kRegionSection;
+
+std::string TextOf(const TTarvineOverlayObject& o, bool label) {
+    const int size = label ? o.GetSizeOfLabel() : o.GetSizeOfClassName();
+    if (size <= 1)
+        return {};
+    std::string text(std::size_t(size), '\0');
+    if (label)
+        o.GetLabel(text.data(), text.size());
+    else
+        o.GetClassNameA(text.data(), text.size());
+    text.resize(text.size() - 1);
+    // Kept in 256-byte buffers since the first version of the file.
+    if (text.size() > 255)
+        text.resize(255);
+    return text;
+}
+
+std::vector<POINT> PointsOf(const TTarvineOverlayObject& o) {
+    std::vector<POINT> points(std::size_t(o.GetNumberOfPoints()));
+    for (std::size_t i = 0; i < points.size(); ++i)
+        o.GetPoint(&points[i], int(i));
+    return points;
+}
+
+void ErrorBox(const char* text) {
+    platform::ShowMessageBox(text, "Error", MB_TASKMODAL | MB_ICONEXCLAMATION | MB_OK);
+}
+
+std::unique_ptr<platform::MemIniFile> OpenIni(const char* path) {
+    try {
+        return std::make_unique<platform::MemIniFile>(path);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+void WriteFont(platform::MemIniFile& ini, const std::string& key, const OverlayFontRecord& font) {
+    try {
+        ini.WriteInteger(kRegionSection, key + " Font Charset", font.Charset);
+        ini.WriteInteger(kRegionSection, key + " Font Height", font.Height);
+        ini.WriteString(kRegionSection, key + " Font Name", font.Name);
+        // The pitch key has always held the height.
+        ini.WriteInteger(kRegionSection, key + " Font Pitch", font.Height);
+        ini.WriteInteger(kRegionSection, key + " Font Size", font.Size);
+        ini.WriteString(kRegionSection, key + " Font Style", plotpane::FontStyleLetters(font));
+    } catch (const std::exception&) {
+        // The rest of this object's font keys are skipped; the file goes on.
+    }
+}
+
+void WriteObject(platform::MemIniFile& ini, int n, const TTarvineOverlayObject& o) {
+    const std::string key = "Region" + std::to_string(n);
+    ini.WriteString(kRegionSection, key + " Label", TextOf(o, true));
+    ini.WriteString(kRegionSection, key + " Class Name", TextOf(o, false));
+    ini.WriteInteger(kRegionSection, key + " Overlay Type", o.GetOverlayType());
+    if (const OverlayFontRecord* font = o.GetFont())
+        WriteFont(ini, key, *font);
+    ini.WriteInteger(kRegionSection, key + " Overlay Colour",
+                     std::int32_t(o.GetActualOverlayColour()));
+    ini.WriteInteger(kRegionSection, key + " Overlay Line Width", o.LineWidth);
+    ini.WriteInteger(kRegionSection, key + " Number Of Points", o.GetNumberOfPoints());
+    ini.WriteString(kRegionSection, key + " Region Points",
+                    plotpane::FormatRegionPoints(PointsOf(o)));
+    if (o.GetOverlayType() == otScaleBar) {
+        ini.WriteInteger(kRegionSection, key + " Scale Bar Type", o.ScaleBarType);
+        if (o.ScaleBarType == 1)
+            ini.WriteString(kRegionSection, key + " Scale Bar Width",
+                            plotpane::FormatRegionFloat(o.ScaleBarWidth));
+        else
+            ini.WriteString(kRegionSection, key + " Scale Bar Height",
+                            plotpane::FormatRegionFloat(o.ScaleBarHeight));
+    }
+    if (o.GetOverlayType() == otStamp) {
+        bool value = false, name = false, units = false;
+        o.GetStampSelection(&value, &name, &units);
+        ini.WriteBool(kRegionSection, key + " Show Stamp Value", value);
+        ini.WriteBool(kRegionSection, key + " Show Stamp Name", name);
+        ini.WriteBool(kRegionSection, key + " Show Stamp Units", units);
+    }
+}
+
+int ReadInt(const platform::MemIniFile& ini, const std::string& key, int fallback) {
+    return ini.ReadInteger(kRegionSection, key, fallback);
+}
+
+double ReadFloat(const platform::MemIniFile& ini, const std::string& key) {
+    return plotpane::ParseDecimalFloat(ini.ReadString(kRegionSection, key, "0")).value_or(0.0);
+}
+
+// The font keys of one object; nullopt (the object keeps its font) when a
+// number among them is missing or not a decimal integer.
+std::optional<OverlayFontRecord> ReadFont(const platform::MemIniFile& ini, const std::string& key,
+                                          const OverlayFontRecord* current) {
+    OverlayFontRecord font = current != nullptr ? *current : OverlayFontRecord{};
+    font.Name = ini.ReadString(kRegionSection, key + " Font Name", "");
+    plotpane::ApplyFontStyle(ini.ReadString(kRegionSection, key + " Font Style", "NNNN"), font);
+    const auto number = [&](const char* suffix, const char* fallback) {
+        return plotpane::ParseDecimal(ini.ReadString(kRegionSection, key + suffix, fallback));
+    };
+    const auto charset = number(" Font Charset", "");
+    const auto height = number(" Font Height", "12");
+    const auto pitchHeight = number(" Font Pitch", "");
+    const auto size = number(" Font Size", "12");
+    if (!charset || !height || !pitchHeight || !size)
+        return std::nullopt;
+    font.Charset = *charset;
+    font.Height = *pitchHeight;
+    font.Size = *size;
+    return font;
+}
+
+// Rebuilds object n; false when its points cannot be read, which ends the
+// reading.
+bool ReadObject(TTarvineOverlayHandler& handler, const platform::MemIniFile& ini, int n,
+                OverlaySurface* surface, int width, int height) {
+    const std::string key = "Region" + std::to_string(n);
+    const auto type = ZQOverlayType(std::uint8_t(ReadInt(ini, key + " Overlay Type", 0)));
+    const int colour = ReadInt(ini, key + " Overlay Colour", 0);
+    const int lineWidth = ReadInt(ini, key + " Overlay Line Width", 0);
+    const int count = ReadInt(ini, key + " Number Of Points", 0);
+    // The second point, then at most count - 1 further ones.
+    const std::string text = ini.ReadString(kRegionSection, key + " Region Points", "");
+    const std::size_t limit = 2 + std::size_t(std::max(count, 1) - 1);
+    const auto points = plotpane::ParseRegionPoints(text, limit);
+    if (!points)
+        return false;
+    handler.CreateRegion(surface, points->front(), type, width, height, false);
+    for (std::size_t i = 1; i < points->size(); ++i) {
+        if (i == 1)
+            handler.SetLastPoint(surface, (*points)[i], true);
+        else
+            handler.AddPoint(surface, (*points)[i], true);
+    }
+    TTarvineOverlayObject* o = handler.CurrentRegion;
+    if (o == nullptr)
+        return false;
+    o->SetOverlayColour(COLORREF(colour));
+    o->LineWidth = lineWidth;
+    o->SetClassName(ini.ReadString(kRegionSection, key + " Class Name", "").c_str());
+    o->SetLabel(ini.ReadString(kRegionSection, key + " Label", "").c_str());
+    if (type == otScaleBar) {
+        o->ScaleBarType = std::uint8_t(ReadInt(ini, key + " Scale Bar Type", 1));
+        if (o->ScaleBarType == 1)
+            o->ScaleBarWidth = ReadFloat(ini, key + " Scale Bar Width");
+        else
+            o->ScaleBarHeight = ReadFloat(ini, key + " Scale Bar Height");
+    }
+    if (type == otStamp)
+        o->SetStampSelection(ini.ReadBool(kRegionSection, key + " Show Stamp Value", true),
+                             ini.ReadBool(kRegionSection, key + " Show Stamp Name", false),
+                             ini.ReadBool(kRegionSection, key + " Show Stamp Units", false));
+    if (!ini.ReadString(kRegionSection, key + " Font Name", "").empty())
+        if (const auto font = ReadFont(ini, key, o->GetFont()))
+            o->SetFont(&*font);
+    return true;
+}
+
+} // namespace
+
+void TTarvineOverlayHandler::SaveToFile(const char* path, bool overwrite) {
+    if (path == nullptr || *path == '\0')
+        return;
+    const std::unique_ptr<platform::MemIniFile> ini = OpenIni(path);
+    if (!ini) {
+        ErrorBox("Could not save data file");
+        return;
+    }
+    if (!overwrite && !ini->ReadSection(kRegionSection).empty())
+        return;
+    try {
+        const QLocale locale = QLocale::system();
+        const QDateTime now = QDateTime::currentDateTime();
+        ini->WriteInteger(kRegionSection, "Number Of Regions", RegionCount);
+        ini->WriteString(kRegionSection, "Date",
+                         locale.toString(now.date(), QLocale::ShortFormat).toStdString());
+        ini->WriteString(kRegionSection, "Time",
+                         locale.toString(now.time(), QLocale::LongFormat).toStdString());
+        int n = 1;
+        for (const TTarvineOverlayObject* o = FirstRegion; o != nullptr; o = o->GetNextRegion())
+            WriteObject(*ini, n++, *o);
+    } catch (const std::exception&) {
+        // What was written before the failure is kept.
+    }
+    try {
+        ini->UpdateFile();
+    } catch (const std::exception&) {
+    }
+}
+
+int TTarvineOverlayHandler::LoadFromFile(const char* path, bool, OverlaySurface* surface, int width,
+                                         int height) {
+    if (surface == nullptr || path == nullptr)
+        return 0;
+    const std::unique_ptr<platform::MemIniFile> ini = OpenIni(path);
+    if (!ini) {
+        ErrorBox("Could not load data file");
+        return 0;
+    }
+    if (ini->ReadSection(kRegionSection).empty())
+        return 0;
+    DeleteAllRegions(surface, width, height);
+    const int count = ini->ReadInteger(kRegionSection, "Number Of Regions", 0);
+    for (int n = count; n >= 1; --n)
+        if (!ReadObject(*this, *ini, n, surface, width, height))
+            return 0;
+    RedrawOverlays(surface);
+    return 0;
+}
