@@ -223,9 +223,8 @@ TEST(OverlayHandler, MasksAreBuiltOnDemandAndTheClassPalette) {
     EXPECT_EQ(h.GetRegionRLE(5), HGLOBAL(0));
 
     const std::vector<std::pair<int, COLORREF>> palette = {
-        {0, 0x2020FF}, {1, 0x20FF20}, {2, 0xFF2020}, {3, 0xFFFF20},  {4, 0x20FFFF},
-        {5, 0xFF20FF}, {6, 0x000000}, {7, 0xFFFFFF}, {9, 0x20FF20},  {-1, 0xFFFFFF},
-        {-8, 0x2020FF}};
+        {0, 0x2020FF}, {1, 0x20FF20}, {2, 0xFF2020}, {3, 0xFFFF20},  {4, 0x20FFFF}, {5, 0xFF20FF},
+        {6, 0x000000}, {7, 0xFFFFFF}, {9, 0x20FF20}, {-1, 0xFFFFFF}, {-8, 0x2020FF}};
     for (const auto& [index, colour] : palette)
         EXPECT_EQ(TTarvineOverlayHandler::GetColour(index), colour) << index;
 }

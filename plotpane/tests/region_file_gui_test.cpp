@@ -103,18 +103,18 @@ TEST_F(RegionFile, ConfigparserReadsEveryKeyAsTabled) {
         "Region3 Label=Hello there", "Region3 Class Name=", "Region3 Overlay Type=20",
         "Region3 Font Charset=0", "Region3 Font Height=20", "Region3 Font Name=Serif",
         "Region3 Font Pitch=20", "Region3 Font Size=15", "Region3 Font Style=YYNY",
-        "Region3 Overlay Colour=255", "Region3 Overlay Line Width=1",
-        "Region3 Number Of Points=2", "Region3 Region Points=50,50;120,80;",
+        "Region3 Overlay Colour=255", "Region3 Overlay Line Width=1", "Region3 Number Of Points=2",
+        "Region3 Region Points=50,50;120,80;",
         // The polygon.
-        "Region4 Label=", "Region4 Class Name=", "Region4 Overlay Type=5",
-        "Region4 Font Charset=1", "Region4 Font Height=-13", "Region4 Font Name=DejaVu Sans",
-        "Region4 Font Pitch=-13", "Region4 Font Size=10", "Region4 Font Style=NNYN",
-        "Region4 Overlay Colour=255", "Region4 Overlay Line Width=1",
-        "Region4 Number Of Points=3", "Region4 Region Points=10,10;40,10;25,40;",
+        "Region4 Label=", "Region4 Class Name=", "Region4 Overlay Type=5", "Region4 Font Charset=1",
+        "Region4 Font Height=-13", "Region4 Font Name=DejaVu Sans", "Region4 Font Pitch=-13",
+        "Region4 Font Size=10", "Region4 Font Style=NNYN", "Region4 Overlay Colour=255",
+        "Region4 Overlay Line Width=1", "Region4 Number Of Points=3",
+        "Region4 Region Points=10,10;40,10;25,40;",
         // The point.
         "Region5 Label=", "Region5 Class Name=", "Region5 Overlay Type=1",
-        "Region5 Overlay Colour=255", "Region5 Overlay Line Width=1",
-        "Region5 Number Of Points=1", "Region5 Region Points=12,34;"};
+        "Region5 Overlay Colour=255", "Region5 Overlay Line Width=1", "Region5 Number Of Points=1",
+        "Region5 Region Points=12,34;"};
     EXPECT_EQ(keys, expected);
 }
 
