@@ -12,6 +12,7 @@
 #include "platform/ini/ini_file.h"
 #include "platform/msgbox.h"
 #include "plotpane/TarvineOverlayHandler.h"
+#include "object_access.h"
 #include "region_file_text.h"
 
 namespace {
@@ -32,13 +33,6 @@ std::string TextOf(const TTarvineOverlayObject& o, bool label) {
     if (text.size() > 255)
         text.resize(255);
     return text;
-}
-
-std::vector<POINT> PointsOf(const TTarvineOverlayObject& o) {
-    std::vector<POINT> points(std::size_t(o.GetNumberOfPoints()));
-    for (std::size_t i = 0; i < points.size(); ++i)
-        o.GetPoint(&points[i], int(i));
-    return points;
 }
 
 void ErrorBox(const char* text) {
@@ -79,7 +73,7 @@ void WriteObject(platform::MemIniFile& ini, int n, const TTarvineOverlayObject& 
     ini.WriteInteger(kRegionSection, key + " Overlay Line Width", o.LineWidth);
     ini.WriteInteger(kRegionSection, key + " Number Of Points", o.GetNumberOfPoints());
     ini.WriteString(kRegionSection, key + " Region Points",
-                    plotpane::FormatRegionPoints(PointsOf(o)));
+                    plotpane::FormatRegionPoints(plotpane::PointsOf(o)));
     if (o.GetOverlayType() == otScaleBar) {
         ini.WriteInteger(kRegionSection, key + " Scale Bar Type", o.ScaleBarType);
         if (o.ScaleBarType == 1)

@@ -13,6 +13,7 @@
 #include "platform/gdi.h"
 #include "platform/ini/ini_document.h"
 #include "plotpane/OverlayDialogs.h"
+#include "object_access.h"
 #include "text_copy.h"
 
 namespace {
@@ -437,9 +438,7 @@ void TTarvineOverlayHandler::HideOverlayNumbers(OverlaySurface* surface,
     const HDC dc = surface->GetDC();
     QPainter* p = dc != 0 ? platform::PainterOfDC(dc) : nullptr;
     if (p != nullptr && LabelVisible && region->GetSizeOfLabel() > 1) {
-        std::string label(std::size_t(region->GetSizeOfLabel()), '\0');
-        region->GetLabel(label.data(), label.size());
-        label.resize(label.size() - 1);
+        const std::string label = plotpane::LabelOf(*region);
         p->save();
         p->setPen(QPen(Qt::black, 1));
         if (const OverlayFontRecord* font = region->GetFont())
