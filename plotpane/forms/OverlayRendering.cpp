@@ -10,12 +10,12 @@
 #include <cstring>
 #include <vector>
 
+#include "../overlay/object_access.h"
 #include "acqmeta/acqmeta.h"
 #include "imagestore/imagestore.h"
-#include "../overlay/object_access.h"
 #include "overlay_text.h"
-#include "platform/ini/ini_document.h"
 #include "platform/gdi.h"
+#include "platform/ini/ini_document.h"
 #include "plotpane/OverlayDialogs.h"
 #include "plotpane/ZQImageViewWithOverlay.h"
 
@@ -75,8 +75,8 @@ int TZQImageViewWithOverlay::RenderPrim(HDC dc, const ImagePrim* prim) {
     QPainter* p = platform::PainterOfDC(dc);
     if (p == nullptr || prim == nullptr)
         return 1;
-    const int width = WinStruct ? plotpane::ScreenPenWidth(MappingOf(*this), prim->width)
-                                : prim->width;
+    const int width =
+        WinStruct ? plotpane::ScreenPenWidth(MappingOf(*this), prim->width) : prim->width;
     POINT a{prim->x1, prim->y1};
     POINT b{prim->x2, prim->y2};
     ToScreen(&a);
@@ -190,8 +190,8 @@ int TZQImageViewWithOverlay::RenderObject(HDC dc, TTarvineOverlayObject* o) {
 int TZQImageViewWithOverlay::RenderSelectBox(HDC dc, TTarvineOverlayObject* o) {
     RECT box;
     o->GetBoundingRect(&box);
-    const ImagePrim frame{box.left - 1, box.top - 1, box.right + 1, box.bottom + 1,
-                          0,            0xFFFFFF,    0,             kRectangle};
+    const ImagePrim frame{box.left - 1, box.top - 1, box.right + 1, box.bottom + 1, 0,
+                          0xFFFFFF,     0,           kRectangle};
     RenderPrim(dc, &frame);
     return 0;
 }
@@ -233,10 +233,10 @@ int TZQImageViewWithOverlay::RenderLabel(HDC dc, TTarvineOverlayObject* o) {
         if (!text.empty()) {
             POINT corner{box.left, box.top};
             ToScreen(&corner);
-            p->drawText(QRect(corner.x, corner.y, box.right - box.left + 1,
-                              box.bottom - box.top + 1),
-                        Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextExpandTabs,
-                        QString::fromLocal8Bit(text.c_str()));
+            p->drawText(
+                QRect(corner.x, corner.y, box.right - box.left + 1, box.bottom - box.top + 1),
+                Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextExpandTabs,
+                QString::fromLocal8Bit(text.c_str()));
         }
     } else if (type == otScaleBar) {
         CheckCalibratedValues(o);

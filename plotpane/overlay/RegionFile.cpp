@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
+#include "object_access.h"
 #include "platform/ini/ini_file.h"
 #include "platform/msgbox.h"
 #include "plotpane/TarvineOverlayHandler.h"
-#include "object_access.h"
 #include "region_file_text.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <utility>
 
+#include "object_access.h"
 #include "platform/gdi.h"
 #include "platform/ini/ini_document.h"
 #include "plotpane/OverlayDialogs.h"
-#include "object_access.h"
 #include "text_copy.h"
 
 namespace {

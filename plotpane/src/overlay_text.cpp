@@ -1,9 +1,9 @@
 #include "overlay_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <algorithm>
 
 #include "platform/ini/ini_document.h"
 
@@ -61,8 +61,8 @@ std::string MsToHmsms(int ms) {
     return buffer;
 }
 
-std::optional<std::string> StampText(const ImageDetails& d, std::string_view title,
-                                     bool showValue, bool showName, bool showUnits) {
+std::optional<std::string> StampText(const ImageDetails& d, std::string_view title, bool showValue,
+                                     bool showName, bool showUnits) {
     using platform::EqualsNoCase;
     if (EqualsNoCase(title, "IMAGE NAME"))
         return d.ImageName;

@@ -11,11 +11,18 @@
 namespace {
 
 TEST(OverlayText, MeasurementNumbersAndTimes) {
-    const std::vector<std::pair<double, std::string>> numbers = {
-        {0.5, "0.5"},          {12.345678, "12.3457"}, {250000, "2.500E+05"},
-        {-1234.5, "-1234.5"},  {-1234.56, "-1.235E+03"}, {0.00005, "5.000E-05"},
-        {-0.25, "-0.25"},      {0.0, "0"},             {12.5, "12.5"},
-        {99999.0, "99999"},    {0.001234, "0.00123"},  {5.0, "5"}};
+    const std::vector<std::pair<double, std::string>> numbers = {{0.5, "0.5"},
+                                                                 {12.345678, "12.3457"},
+                                                                 {250000, "2.500E+05"},
+                                                                 {-1234.5, "-1234.5"},
+                                                                 {-1234.56, "-1.235E+03"},
+                                                                 {0.00005, "5.000E-05"},
+                                                                 {-0.25, "-0.25"},
+                                                                 {0.0, "0"},
+                                                                 {12.5, "12.5"},
+                                                                 {99999.0, "99999"},
+                                                                 {0.001234, "0.00123"},
+                                                                 {5.0, "5"}};
     for (const auto& [value, text] : numbers)
         EXPECT_EQ(plotpane::ConvertFloatToString(value), text) << value;
     EXPECT_EQ(plotpane::MsToHmsms(3723004), "1:02:03.004");
@@ -72,9 +79,8 @@ TEST(OverlayText, ScreenMappingAndLabelThreshold) {
         POINT in, out;
     };
     const std::vector<Case> cases = {
-        {&same, {0, 0}, {150, 110}},   {&same, {99, 79}, {249, 189}},
-        {&twice, {10, 20}, {1, 1}},    {&twice, {11, 21}, {3, 3}},
-        {&twice, {9, 19}, {-1, -1}},   {&twice, {5, 20}, {-9, 1}},
+        {&same, {0, 0}, {150, 110}}, {&same, {99, 79}, {249, 189}}, {&twice, {10, 20}, {1, 1}},
+        {&twice, {11, 21}, {3, 3}},  {&twice, {9, 19}, {-1, -1}},   {&twice, {5, 20}, {-9, 1}},
     };
     for (const Case& c : cases) {
         const POINT p = plotpane::ToScreen(*c.m, c.in);
