@@ -2,6 +2,7 @@
 
 #include "overlay_text.h"
 #include "platform/msgbox.h"
+#include "plotpane/ImageOverlayOptions.h"
 
 TZQImageViewWithOverlay::TZQImageViewWithOverlay(QWidget* owner)
     : TZQImageView(owner), Details(std::make_unique<plotpane::ImageDetails>()),
@@ -9,7 +10,24 @@ TZQImageViewWithOverlay::TZQImageViewWithOverlay(QWidget* owner)
     DerivedFlag = true;
 }
 
-TZQImageViewWithOverlay::~TZQImageViewWithOverlay() = default;
+TZQImageViewWithOverlay::~TZQImageViewWithOverlay() {
+    // The form saves through the handler, so it goes first.
+    OverlayOptions.reset();
+}
+
+Tfrm_ImageOverlayOptions*
+TZQImageViewWithOverlay::ShowImageOverlayOptions(const std::string& settingsFolder,
+                                                 const std::string& secondSettingsFolder,
+                                                 bool saveToBothFolders, bool modal) {
+    if (!OverlayOptions) {
+        OverlayOptions = std::make_unique<Tfrm_ImageOverlayOptions>();
+        OverlayOptions->SetOptions(OverlayHandler.get(), this, settingsFolder, secondSettingsFolder,
+                                   saveToBothFolders);
+    }
+    if (modal)
+        OverlayOptions->exec();
+    return OverlayOptions.get();
+}
 
 int TZQImageViewWithOverlay::FailureBeep() {
     MessageBeep(MB_SIMPLEBEEP);

@@ -19,6 +19,8 @@ namespace plotpane {
 struct ImageDetails;
 }
 
+class Tfrm_ImageOverlayOptions;
+
 // A text's extent in pixels.
 struct TextSize {
     int cx = 0;
@@ -65,6 +67,14 @@ public:
     int AdjustStampSize(HDC dc, const std::string& text, TTarvineOverlayObject* object);
     int FailureBeep();
 
+    // The overlay options form, made and bound with the folders of the
+    // first call; later calls only show it (modal when asked). Freed, and
+    // so saved, with the view.
+    Tfrm_ImageOverlayOptions* ShowImageOverlayOptions(const std::string& settingsFolder,
+                                                      const std::string& secondSettingsFolder,
+                                                      bool saveToBothFolders, bool modal);
+    Tfrm_ImageOverlayOptions* ImageOverlayOptions() const { return OverlayOptions.get(); }
+
     // The rubber band of the tool in use, in image pixels; no band while
     // the shape is below 0.
     RECT FBand{};
@@ -74,4 +84,5 @@ public:
 
 private:
     std::unique_ptr<TTarvineOverlayHandler> OverlayHandler;
+    std::unique_ptr<Tfrm_ImageOverlayOptions> OverlayOptions;
 };
