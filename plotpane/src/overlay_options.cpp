@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "region_file_text.h"
+
 namespace plotpane {
 
 namespace {
@@ -33,6 +35,11 @@ void WriteFont(platform::MemIniFile& ini, const std::string& prefix,
     ini.WriteInteger(S, prefix + " Size", font->Size);
 }
 
+// Files written where the decimal separator is a comma read as well.
+double ReadFloat(const platform::MemIniFile& ini, const char* key) {
+    return ParseDecimalFloat(ini.ReadString(S, key, "0")).value_or(0.0);
+}
+
 COLORREF ReadColour(const platform::MemIniFile& ini, const char* key) {
     return COLORREF(ini.ReadInteger(S, key, 255));
 }
@@ -59,8 +66,8 @@ OverlayOptionValues ReadOverlayOptions(const platform::MemIniFile& ini) {
     v.DefaultFont = ReadFont(ini, "Default Font");
     // A missing key reads 0, so the bitmap is loaded.
     v.CustomPoint = ini.ReadInteger(S, "Custom Point", 0);
-    v.ScaleBar.ScaleBarWidth = ini.ReadFloat(S, "Scale Bar Calibrated Width", 0.0);
-    v.ScaleBar.ScaleBarHeight = ini.ReadFloat(S, "Scale Bar Calibrated Height", 0.0);
+    v.ScaleBar.ScaleBarWidth = ReadFloat(ini, "Scale Bar Calibrated Width");
+    v.ScaleBar.ScaleBarHeight = ReadFloat(ini, "Scale Bar Calibrated Height");
     v.ScaleBar.ScaleBarType = std::uint8_t(ini.ReadInteger(S, "Scale Bar Type", 1));
     v.ScaleBar.OverlayColour = ReadColour(ini, "Scale Bar Colour");
     v.ScaleBar.LineWidth = ini.ReadInteger(S, "Scale Bar LineWidth", 0);

@@ -175,13 +175,15 @@ TEST_F(OverlayOptions, FallbackAndCustomPointRules) {
     // Neither file has "Custom Point": it reads 0 and wants the bitmap,
     // which only the first folder is asked for and does not hold.
     testsupport::writeFile(first + "LastSession.ini", "[Overlay Options]\r\nLine Width=7\r\n");
-    testsupport::writeFile(second + "LastSession.ini", "[Overlay Options]\r\nLine Width=9\r\n"
-                                                       "Custom Point=-1\r\nStamp Colour=77\r\n");
+    testsupport::writeFile(second + "LastSession.ini",
+                           "[Overlay Options]\r\nLine Width=9\r\nCustom Point=-1\r\n"
+                           "Stamp Colour=77\r\nScale Bar Calibrated Width=2,5\r\n");
     {
         Tfrm_ImageOverlayOptions form;
         form.SetOptions(&handler_, nullptr, first, second, false);
         EXPECT_EQ(handler_.DefaultLineWidth, 9);
         EXPECT_EQ(form.StampOptions.OverlayColour, 77u);
+        EXPECT_DOUBLE_EQ(form.ScaleBarOptions.ScaleBarWidth, 2.5);
         EXPECT_TRUE(form.Picture().isNull());
         EXPECT_EQ(handler_.PointMarkers.GetCount(), 0);
 
