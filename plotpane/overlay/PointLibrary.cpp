@@ -34,6 +34,13 @@ PointBit::~PointBit() {
         DeleteObject(Mask);
 }
 
+struct PointLibrary::Drawn {
+    int Index = -1;
+    int Zoom = 0;
+    COLORREF Colour = 0;
+    QImage Image;
+};
+
 PointLibrary::PointLibrary() = default;
 
 PointLibrary::~PointLibrary() {
@@ -41,6 +48,7 @@ PointLibrary::~PointLibrary() {
 }
 
 int PointLibrary::Resize(int count) {
+    Last.reset();
     count = std::max(count, 0);
     while (int(Entries.size()) > count) {
         delete Entries.back();
@@ -96,19 +104,23 @@ int PointLibrary::Draw(HDC dc, int index, COLORREF colour, int x, int y, int zoo
         p->fillRect(QRect(x, y - a, 1, 2 * a + 1), pen);
         return 0;
     }
-    const plotpane::PointMask scaled = plotpane::ScaleMask(MaskOfBitmap(entry->Mask), zoom);
-    if (scaled.width == 0 || scaled.height == 0)
+    if (!Last || Last->Index != index || Last->Zoom != zoom || Last->Colour != colour) {
+        const plotpane::PointMask scaled = plotpane::ScaleMask(MaskOfBitmap(entry->Mask), zoom);
+        QImage marker(scaled.width, scaled.height, QImage::Format_ARGB32_Premultiplied);
+        marker.fill(Qt::transparent);
+        for (int my = 0; my < scaled.height; ++my)
+            for (int mx = 0; mx < scaled.width; ++mx)
+                if (scaled.bits[std::size_t(my) * std::size_t(scaled.width) + std::size_t(mx)] == 0)
+                    marker.setPixel(mx, my, pen.rgb());
+        Last = std::make_unique<Drawn>(Drawn{index, zoom, colour, std::move(marker)});
+    }
+    if (Last->Image.isNull())
         return 0;
-    QImage marker(scaled.width, scaled.height, QImage::Format_ARGB32);
-    marker.fill(Qt::transparent);
-    for (int my = 0; my < scaled.height; ++my)
-        for (int mx = 0; mx < scaled.width; ++mx)
-            if (scaled.bits[std::size_t(my) * std::size_t(scaled.width) + std::size_t(mx)] == 0)
-                marker.setPixel(mx, my, pen.rgb());
-    p->save();
+    // Painting pixels take the colour; the others leave the image as it is.
+    const QPainter::CompositionMode mode = p->compositionMode();
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p->drawImage(x - scaled.width / 2, y - scaled.height / 2, marker);
-    p->restore();
+    p->drawImage(x - Last->Image.width() / 2, y - Last->Image.height() / 2, Last->Image);
+    p->setCompositionMode(mode);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "object_access.h"
 #include "platform/ini/ini_file.h"
@@ -92,23 +93,56 @@ void WriteObject(platform::MemIniFile& ini, int n, const TTarvineOverlayObject& 
     }
 }
 
-int ReadInt(const platform::MemIniFile& ini, const std::string& key, int fallback) {
-    return ini.ReadInteger(kRegionSection, key, fallback);
+// The region section's values looked up by key (ignoring case, the first
+// of a repeated key winning), read once: a file holds thousands of keys.
+class RegionSection {
+public:
+    explicit RegionSection(const platform::MemIniFile& ini) {
+        for (auto& [key, value] : ini.ReadSectionValues(kRegionSection))
+            values_.emplace(Lower(key), std::move(value));
+    }
+    bool empty() const { return values_.empty(); }
+    std::string ReadString(const std::string& key, const std::string& fallback) const {
+        const auto it = values_.find(Lower(key));
+        return it == values_.end() ? fallback : it->second;
+    }
+    std::int32_t ReadInteger(const std::string& key, std::int32_t fallback) const {
+        const auto it = values_.find(Lower(key));
+        if (it == values_.end())
+            return fallback;
+        return platform::initext::ParseInteger(it->second).value_or(fallback);
+    }
+    bool ReadBool(const std::string& key, bool fallback) const {
+        return ReadInteger(key, fallback ? 1 : 0) != 0;
+    }
+
+private:
+    static std::string Lower(std::string text) {
+        for (char& c : text)
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+        return text;
+    }
+    std::unordered_map<std::string, std::string> values_;
+};
+
+int ReadInt(const RegionSection& ini, const std::string& key, int fallback) {
+    return ini.ReadInteger(key, fallback);
 }
 
-double ReadFloat(const platform::MemIniFile& ini, const std::string& key) {
-    return plotpane::ParseDecimalFloat(ini.ReadString(kRegionSection, key, "0")).value_or(0.0);
+double ReadFloat(const RegionSection& ini, const std::string& key) {
+    return plotpane::ParseDecimalFloat(ini.ReadString(key, "0")).value_or(0.0);
 }
 
 // The font keys of one object; nullopt (the object keeps its font) when a
 // number among them is missing or not a decimal integer.
-std::optional<OverlayFontRecord> ReadFont(const platform::MemIniFile& ini, const std::string& key,
+std::optional<OverlayFontRecord> ReadFont(const RegionSection& ini, const std::string& key,
                                           const OverlayFontRecord* current) {
     OverlayFontRecord font = current != nullptr ? *current : OverlayFontRecord{};
-    font.Name = ini.ReadString(kRegionSection, key + " Font Name", "");
-    plotpane::ApplyFontStyle(ini.ReadString(kRegionSection, key + " Font Style", "NNNN"), font);
+    font.Name = ini.ReadString(key + " Font Name", "");
+    plotpane::ApplyFontStyle(ini.ReadString(key + " Font Style", "NNNN"), font);
     const auto number = [&](const char* suffix, const char* fallback) {
-        return plotpane::ParseDecimal(ini.ReadString(kRegionSection, key + suffix, fallback));
+        return plotpane::ParseDecimal(ini.ReadString(key + suffix, fallback));
     };
     const auto charset = number(" Font Charset", "");
     const auto height = number(" Font Height", "12");
@@ -124,7 +158,7 @@ std::optional<OverlayFontRecord> ReadFont(const platform::MemIniFile& ini, const
 
 // Rebuilds object n; false when its points cannot be read, which ends the
 // reading.
-bool ReadObject(TTarvineOverlayHandler& handler, const platform::MemIniFile& ini, int n,
+bool ReadObject(TTarvineOverlayHandler& handler, const RegionSection& ini, int n,
                 OverlaySurface* surface, int width, int height) {
     const std::string key = "Region" + std::to_string(n);
     const auto type = ZQOverlayType(std::uint8_t(ReadInt(ini, key + " Overlay Type", 0)));
@@ -132,7 +166,7 @@ bool ReadObject(TTarvineOverlayHandler& handler, const platform::MemIniFile& ini
     const int lineWidth = ReadInt(ini, key + " Overlay Line Width", 0);
     const int count = ReadInt(ini, key + " Number Of Points", 0);
     // The second point, then at most count - 1 further ones.
-    const std::string text = ini.ReadString(kRegionSection, key + " Region Points", "");
+    const std::string text = ini.ReadString(key + " Region Points", "");
     const std::size_t limit = 2 + std::size_t(std::max(count, 1) - 1);
     const auto points = plotpane::ParseRegionPoints(text, limit);
     if (!points)
@@ -149,8 +183,8 @@ bool ReadObject(TTarvineOverlayHandler& handler, const platform::MemIniFile& ini
         return false;
     o->SetOverlayColour(COLORREF(colour));
     o->LineWidth = lineWidth;
-    o->SetClassName(ini.ReadString(kRegionSection, key + " Class Name", "").c_str());
-    o->SetLabel(ini.ReadString(kRegionSection, key + " Label", "").c_str());
+    o->SetClassName(ini.ReadString(key + " Class Name", "").c_str());
+    o->SetLabel(ini.ReadString(key + " Label", "").c_str());
     if (type == otScaleBar) {
         o->ScaleBarType = std::uint8_t(ReadInt(ini, key + " Scale Bar Type", 1));
         if (o->ScaleBarType == 1)
@@ -159,10 +193,10 @@ bool ReadObject(TTarvineOverlayHandler& handler, const platform::MemIniFile& ini
             o->ScaleBarHeight = ReadFloat(ini, key + " Scale Bar Height");
     }
     if (type == otStamp)
-        o->SetStampSelection(ini.ReadBool(kRegionSection, key + " Show Stamp Value", true),
-                             ini.ReadBool(kRegionSection, key + " Show Stamp Name", false),
-                             ini.ReadBool(kRegionSection, key + " Show Stamp Units", false));
-    if (!ini.ReadString(kRegionSection, key + " Font Name", "").empty())
+        o->SetStampSelection(ini.ReadBool(key + " Show Stamp Value", true),
+                             ini.ReadBool(key + " Show Stamp Name", false),
+                             ini.ReadBool(key + " Show Stamp Units", false));
+    if (!ini.ReadString(key + " Font Name", "").empty())
         if (const auto font = ReadFont(ini, key, o->GetFont()))
             o->SetFont(&*font);
     return true;
@@ -209,12 +243,13 @@ int TTarvineOverlayHandler::LoadFromFile(const char* path, bool, OverlaySurface*
         ErrorBox("Could not load data file");
         return 0;
     }
-    if (ini->ReadSection(kRegionSection).empty())
+    const RegionSection section(*ini);
+    if (section.empty())
         return 0;
     DeleteAllRegions(surface, width, height);
-    const int count = ini->ReadInteger(kRegionSection, "Number Of Regions", 0);
+    const int count = section.ReadInteger("Number Of Regions", 0);
     for (int n = count; n >= 1; --n)
-        if (!ReadObject(*this, *ini, n, surface, width, height))
+        if (!ReadObject(*this, section, n, surface, width, height))
             return 0;
     RedrawOverlays(surface);
     return 0;

@@ -4,6 +4,7 @@
 // cross.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,5 +43,8 @@ public:
     const char* GetName(int index) const;
 
 private:
+    struct Drawn;
     std::vector<PointBit*> Entries;
+    // The last marker drawn, ready in its size and colour.
+    std::unique_ptr<Drawn> Last;
 };
