@@ -92,12 +92,17 @@ TTarvineOverlayHandler::~TTarvineOverlayHandler() {
     }
 }
 
-int TTarvineOverlayHandler::CreateRegion(OverlaySurface* surface, POINT at, ZQOverlayType type,
-                                         int width, int height, bool draw) {
+POINT TTarvineOverlayHandler::Clamped(POINT at, int width, int height) const {
     if (ClampToImage) {
         at.x = std::clamp(at.x, 0, std::max(width - 1, 0));
         at.y = std::clamp(at.y, 0, std::max(height - 1, 0));
     }
+    return at;
+}
+
+int TTarvineOverlayHandler::CreateRegion(OverlaySurface* surface, POINT at, ZQOverlayType type,
+                                         int width, int height, bool draw) {
+    at = Clamped(at, width, height);
     auto* object = new (std::nothrow) TTarvineOverlayObject(at, type, 0);
     if (object == nullptr)
         return 0;
@@ -133,11 +138,8 @@ int TTarvineOverlayHandler::CreateRegion(OverlaySurface* surface, POINT at, ZQOv
 int TTarvineOverlayHandler::SetLastPoint(OverlaySurface* surface, POINT at, bool redraw) {
     if (CurrentRegion == nullptr)
         return 1;
-    if (ClampToImage) {
-        at.x = std::clamp(at.x, 0, std::max(CurrentRegion->GetImageWidth() - 1, 0));
-        at.y = std::clamp(at.y, 0, std::max(CurrentRegion->GetImageHeight() - 1, 0));
-    }
-    CurrentRegion->SetLastPoint(at);
+    CurrentRegion->SetLastPoint(
+        Clamped(at, CurrentRegion->GetImageWidth(), CurrentRegion->GetImageHeight()));
     UpdateEditRegion();
     if (redraw)
         RedrawOverlays(surface);
@@ -147,11 +149,8 @@ int TTarvineOverlayHandler::SetLastPoint(OverlaySurface* surface, POINT at, bool
 int TTarvineOverlayHandler::AddPoint(OverlaySurface* surface, POINT at, bool redraw) {
     if (CurrentRegion == nullptr)
         return 0;
-    if (ClampToImage) {
-        at.x = std::clamp(at.x, 0, std::max(CurrentRegion->GetImageWidth() - 1, 0));
-        at.y = std::clamp(at.y, 0, std::max(CurrentRegion->GetImageHeight() - 1, 0));
-    }
-    CurrentRegion->AddPoint(at);
+    CurrentRegion->AddPoint(
+        Clamped(at, CurrentRegion->GetImageWidth(), CurrentRegion->GetImageHeight()));
     if (redraw)
         RedrawOverlays(surface);
     return 1;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "configparser_dump.h"
 #include "plotpane/ImageOverlayOptions.h"
 #include "plotpane/OverlayDialogs.h"
 #include "plotpane/TarvineOverlayHandler.h"
@@ -17,23 +18,8 @@
 
 namespace {
 
-const char* kDump = R"(
-import configparser, sys
-c = configparser.ConfigParser(interpolation=None)
-c.optionxform = str
-c.read(sys.argv[1], encoding='cp1252')
-for k, v in c['Overlay Options'].items():
-    print(k + '=' + v)
-)";
-
 std::vector<std::string> Dump(const std::filesystem::path& file) {
-    const auto r = testsupport::runPython(kDump, {file.string()});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    std::vector<std::string> lines;
-    std::istringstream in(r.out);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
+    return plotpanetest::ConfigparserSection(file, "Overlay Options");
 }
 
 QImage Marker() {

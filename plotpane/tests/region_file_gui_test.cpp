@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "configparser_dump.h"
 #include "platform/msgbox_script.h"
 #include "platform/surface.h"
 #include "plotpane/TarvineOverlayHandler.h"
@@ -19,23 +20,8 @@ constexpr int kW = 300;
 constexpr int kH = 200;
 
 // Prints "key=value" per line of the section, in file order.
-const char* kDump = R"(
-import configparser, sys
-c = configparser.ConfigParser(interpolation=None)
-c.optionxform = str
-c.read(sys.argv[1], encoding='cp1252')
-for k, v in c['Region List 4.0'].items():
-    print(k + '=' + v)
-)";
-
 std::vector<std::string> Dump(const std::filesystem::path& file) {
-    const auto r = testsupport::runPython(kDump, {file.string()});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    std::vector<std::string> lines;
-    std::istringstream in(r.out);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
+    return plotpanetest::ConfigparserSection(file, "Region List 4.0");
 }
 
 std::string LabelOf(const TTarvineOverlayObject* o) {

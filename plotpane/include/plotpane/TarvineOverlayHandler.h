@@ -105,6 +105,8 @@ public:
 
 private:
     bool SelectionSearch(POINT at);
+    // The point kept inside the image when ClampToImage is set.
+    POINT Clamped(POINT at, int width, int height) const;
     void Unlink(TTarvineOverlayObject* region, TTarvineOverlayObject* previous);
     void Forget(TTarvineOverlayObject* region);
 
