@@ -135,10 +135,13 @@ double ReadFloat(const RegionSection& ini, const std::string& key) {
 }
 
 // The font keys of one object; nullopt (the object keeps its font) when a
-// number among them is missing or not a decimal integer.
+// number among them is missing or not a decimal integer. An object's own
+// font is changed; one shared with the handler's default is made anew.
 std::optional<OverlayFontRecord> ReadFont(const RegionSection& ini, const std::string& key,
-                                          const OverlayFontRecord* current) {
-    OverlayFontRecord font = current != nullptr ? *current : OverlayFontRecord{};
+                                          const OverlayFontRecord* current,
+                                          const std::optional<OverlayFontRecord>& shared) {
+    OverlayFontRecord font =
+        current != nullptr && !(shared && *current == *shared) ? *current : OverlayFontRecord{};
     font.Name = ini.ReadString(key + " Font Name", "");
     plotpane::ApplyFontStyle(ini.ReadString(key + " Font Style", "NNNN"), font);
     const auto number = [&](const char* suffix, const char* fallback) {
@@ -151,8 +154,10 @@ std::optional<OverlayFontRecord> ReadFont(const RegionSection& ini, const std::s
     if (!charset || !height || !pitchHeight || !size)
         return std::nullopt;
     font.Charset = *charset;
-    font.Height = *pitchHeight;
+    // The height keys are read and set in turn, then the size, which
+    // decides the height.
     font.Size = *size;
+    font.Height = plotpane::HeightForSize(*size);
     return font;
 }
 
@@ -197,7 +202,7 @@ bool ReadObject(TTarvineOverlayHandler& handler, const RegionSection& ini, int n
                              ini.ReadBool(key + " Show Stamp Name", false),
                              ini.ReadBool(key + " Show Stamp Units", false));
     if (!ini.ReadString(key + " Font Name", "").empty())
-        if (const auto font = ReadFont(ini, key, o->GetFont()))
+        if (const auto font = ReadFont(ini, key, o->GetFont(), handler.DefaultFont))
             o->SetFont(&*font);
     return true;
 }

@@ -21,6 +21,8 @@ std::optional<OverlayFontRecord> ReadFont(const platform::MemIniFile& ini,
     font.Height = ini.ReadInteger(S, prefix + " Height", 12);
     font.Pitch = ini.ReadInteger(S, prefix + " Pitch", 0);
     font.Size = ini.ReadInteger(S, prefix + " Size", 12);
+    // Setting the size last decides the height.
+    font.Height = HeightForSize(font.Size);
     return font;
 }
 

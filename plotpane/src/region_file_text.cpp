@@ -1,6 +1,7 @@
 #include "region_file_text.h"
 
 #include <charconv>
+#include <cstdint>
 #include <string>
 
 #include "platform/ini/ini_file.h"
@@ -69,6 +70,11 @@ std::optional<double> ParseDecimalFloat(std::string_view text) {
 
 std::string FormatRegionFloat(double value) {
     return platform::initext::FormatFloat(value);
+}
+
+int HeightForSize(int size) {
+    const std::int64_t scaled = std::int64_t(size) * 96;
+    return -int((scaled + (scaled < 0 ? -36 : 36)) / 72);
 }
 
 std::string FontStyleLetters(const OverlayFontRecord& font) {

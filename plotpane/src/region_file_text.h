@@ -29,6 +29,10 @@ std::optional<double> ParseDecimalFloat(std::string_view text);
 // General format with 15 significant digits and "." as separator.
 std::string FormatRegionFloat(double value);
 
+// The height a font takes when its point size is set (negative: the
+// character height at 96 pixels per inch).
+int HeightForSize(int size);
+
 // Four letters "Y" or "N": bold, italic, underline, strike-out.
 std::string FontStyleLetters(const OverlayFontRecord& font);
 void ApplyFontStyle(std::string_view letters, OverlayFontRecord& font);

@@ -100,7 +100,7 @@ TEST_F(OverlayOptions, ConfigparserReadsTheSessionFileInTableOrder) {
     EXPECT_EQ(back.NewObjectColour, 0x00FF8000u);
     ASSERT_TRUE(back.DefaultFont.has_value());
     EXPECT_EQ(back.DefaultFont->Size, 12);
-    EXPECT_EQ(back.DefaultFont->Height, 20);
+    EXPECT_EQ(back.DefaultFont->Height, -16);
     EXPECT_EQ(form.ScaleBarOptions.LineWidth, 3);
     EXPECT_EQ(form.ScaleBarOptions.OverlayColour, 0xFFFFFFFFu);
     EXPECT_EQ(form.StampOptions.StampFlags, 6);

@@ -145,7 +145,8 @@ TEST_F(RegionFile, RoundTripKeepsOrderIdsFontsStampsAndBars) {
     ASSERT_NE(back.GetOverlayObject(2)->GetFont(), nullptr);
     const OverlayFontRecord& font = *back.GetOverlayObject(2)->GetFont();
     EXPECT_EQ(font.Name, "Serif");
-    EXPECT_EQ(font.Height, 20);
+    // The size read last decides the height, as a font's size does.
+    EXPECT_EQ(font.Height, -20);
     EXPECT_EQ(font.Size, 15);
     EXPECT_TRUE(font.Bold && font.Italic && !font.Underline && font.StrikeOut);
     EXPECT_EQ(back.GetOverlayObject(4)->GetNumberOfPoints(), 1);
@@ -165,6 +166,9 @@ TEST_F(RegionFile, WithoutOverwriteAnExistingSectionIsLeftByteForByte) {
     EXPECT_NE(after.find("Number Of Regions=1\r\n"), std::string::npos);
     EXPECT_TRUE(boxes.Shown().empty());
     h_.SaveToFile("", true);
+    h_.SaveToFile(dir_.path().string().c_str(), true);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "Could not save data file");
 }
 
 TEST_F(RegionFile, ConfigparserWrittenFilesAndLongCommaFilesAreRead) {
