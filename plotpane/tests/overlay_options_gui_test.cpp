@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QLabel>
 #include <QSpinBox>
 
 #include <sstream>
@@ -34,7 +35,11 @@ QImage Marker() {
 
 class OverlayOptions : public ::testing::Test {
 protected:
-    void TearDown() override { plotpane::SetPictureAsk({}); }
+    void TearDown() override {
+        plotpane::SetPictureAsk({});
+        plotpane::SetColourAsk({});
+        plotpane::SetFontAsk({});
+    }
 
     std::string folder(const char* name) {
         const auto path = dir_.path() / name;
@@ -221,6 +226,35 @@ TEST_F(OverlayOptions, DestructionIntoAnUnwritableFolderThrowsNothing) {
     const std::string traced = testing::internal::GetCapturedStderr();
     EXPECT_NE(traced.find("Error writing to Registry"), std::string::npos);
     EXPECT_FALSE(Tfrm_ImageOverlayOptions().SaveToRegistry(""));
+}
+
+TEST_F(OverlayOptions, DialogsAnswerThroughTheirSeamsAndGroupsFailAlone) {
+    const std::string first = folder("first");
+    Tfrm_ImageOverlayOptions form;
+    form.SetOptions(&handler_, nullptr, first, "", false);
+    plotpane::SetColourAsk([](QWidget*, COLORREF) { return std::optional<COLORREF>(0x112233); });
+    form.shp_DefaultColourMouseUp();
+    EXPECT_EQ(handler_.NewObjectColour, 0x112233u);
+    plotpane::SetColourAsk([](QWidget*, COLORREF) { return std::optional<COLORREF>(); });
+    form.shp_DefaultColourMouseUp();
+    EXPECT_EQ(handler_.NewObjectColour, 0x112233u);
+    plotpane::SetFontAsk([](QWidget*, const OverlayFontRecord*) {
+        return std::optional<OverlayFontRecord>(OverlayFontRecord{"Chosen\nFace", 0, -13, 0, 10});
+    });
+    form.Button1Click();
+    EXPECT_EQ(form.lbl_DefaultFont->text().toStdString(), "Chosen\nFace");
+    plotpane::SetColourAsk({});
+    plotpane::SetFontAsk({});
+
+    // A font name that cannot be stored ends its own group only: the keys
+    // before it and every other group are written.
+    ASSERT_TRUE(form.SaveToRegistry(first + "LastSession"));
+    const std::string text = testsupport::readFile(first + "LastSession.ini");
+    EXPECT_NE(text.find("Default Colour=1122867\r\n"), std::string::npos);
+    EXPECT_EQ(text.find("Default Font"), std::string::npos);
+    EXPECT_NE(text.find("Custom Point="), std::string::npos);
+    EXPECT_NE(text.find("Scale Line Colour=255"), std::string::npos);
+    form.SettingsFolder.clear();
 }
 
 TEST_F(OverlayOptions, TheLineWidthSampleFollowsTheWidth) {

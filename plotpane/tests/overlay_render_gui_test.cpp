@@ -8,7 +8,9 @@
 
 #include <filesystem>
 
+#include "acqmeta/acqmeta.h"
 #include "platform/gdi.h"
+#include "plotpane/ImageOverlayOptions.h"
 #include "plotpane/PointLibrary.h"
 #include "plotpane/ZQImageViewWithOverlay.h"
 #include "testsupport/testsupport.h"
@@ -229,6 +231,57 @@ TEST_F(OverlayRender, StampsGrowToTheirTextAndTextsKeepTheirBox) {
     render(view, "bar.png");
     EXPECT_DOUBLE_EQ(bar->ScaleBarWidth, 15.5);
     EXPECT_DOUBLE_EQ(bar->ScaleBarHeight, 3.0);
+}
+
+TEST_F(OverlayRender, StampsShowTheShownPlanesDetailsAndEventMarkers) {
+    auto& view = makeView<TZQImageViewWithOverlay>(64, 64);
+    const MM_IMAGE_HANDLE image = greyImage(
+        16, 16, [](auto, auto, auto) { return 9; }, 2);
+    MM_SetDimName(image, 2, "Event");
+    MM_SetResolution(image, 2, 1.0);
+    MM_SetOrigin(image, 2, 0.0);
+    MM_SetDimName(image, 3, "TIME");
+    MM_SetUnits(image, 3, "ms");
+    MM_SetResolution(image, 3, 1000.0);
+    MM_SetOrigin(image, 3, 5000.0);
+    for (int plane = 0; plane < 2; ++plane) {
+        MM_VECTOR at{};
+        at.Position[2] = plane;
+        MM_STAMP stamp{};
+        stamp.SpatialPosition[0] = plane == 0 ? 0.0 : 3.0;
+        stamp.SpatialPosition[1] = 60.0;
+        ASSERT_NE(MM_SetStamp(image, &stamp, at), 0);
+    }
+    SP_SetInfoString(image, "Event Markers", "Marker 3", "drug added");
+    SP_SetInfoString(image, "Created", "Date", "02/03/2026");
+    view.SetMMImage(long(image));
+    view.GetImageDetails();
+    EXPECT_EQ(view.GetStamp("event", true, false, false), "");
+    EXPECT_EQ(view.GetStamp("Creation Date", true, false, false), "02/03/2026");
+    EXPECT_EQ(view.GetStamp("time", true, true, true), "TIME 0:01:05.000 ms");
+
+    MM_VECTOR second{};
+    second.Position[2] = 1;
+    view.SetMMVector(second);
+    view.GetImageDetails();
+    EXPECT_EQ(view.GetStamp("EVENT", true, false, false), "drug added");
+    MM_DeleteImage(image);
+}
+
+TEST_F(OverlayRender, TheViewMakesItsOptionsFormOnceAndSavesItWithItself) {
+    auto& view = makeView<TZQImageViewWithOverlay>(32, 32);
+    const std::string folder = dir_.path().string() + "/";
+    Tfrm_ImageOverlayOptions* form = view.ShowImageOverlayOptions(folder, "", false, false);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->OverlayHandler, view.GetOverlayHandler());
+    EXPECT_EQ(form->SettingsFolder, folder);
+    EXPECT_EQ(view.ShowImageOverlayOptions("/elsewhere/", "", false, false), form);
+    EXPECT_EQ(form->SettingsFolder, folder);
+    view.GetOverlayHandler()->DefaultLineWidth = 6;
+    view_.reset();
+    const std::string saved = testsupport::readFile(dir_.path() / "LastSession.ini");
+    EXPECT_NE(saved.find("Line Width=6\r\n"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(dir_.path() / "ImageOverlay.bmp"));
 }
 
 TEST_F(OverlayRender, NothingIsDrawnWithoutAValidImage) {
