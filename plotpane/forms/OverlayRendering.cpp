@@ -23,7 +23,7 @@ namespace {
 
 enum Shape { kLine = 0, kRectangle = 1, kEllipse = 2, kCorner = 3 };
 
-QColor ColourOf(COLORREF colour) {
+QColor PenColourOf(COLORREF colour) {
     return QColor::fromRgb(platform::QRgbOfColorref(colour));
 }
 
@@ -82,7 +82,7 @@ int TZQImageViewWithOverlay::RenderPrim(HDC dc, const ImagePrim* prim) {
     ToScreen(&a);
     ToScreen(&b);
     p->save();
-    QPen pen(prim->invert ? QColor(Qt::white) : ColourOf(prim->colour));
+    QPen pen(prim->invert ? QColor(Qt::white) : PenColourOf(prim->colour));
     pen.setWidth(std::max(width, 1));
     pen.setCapStyle(Qt::SquareCap);
     pen.setJoinStyle(Qt::MiterJoin);
@@ -222,7 +222,7 @@ int TZQImageViewWithOverlay::RenderLabel(HDC dc, TTarvineOverlayObject* o) {
     ToScreen(&anchor);
     p->save();
     p->setFont(FontOf(*o, p->font()));
-    p->setPen(ColourOf(o->GetOverlayColour()));
+    p->setPen(PenColourOf(o->GetOverlayColour()));
     p->setBackgroundMode(Qt::TransparentMode);
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
     const auto at = [&](int x, int y, const std::string& line) {
