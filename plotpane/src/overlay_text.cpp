@@ -48,9 +48,14 @@ std::string ConvertFloatToString(double value) {
         digits = FixedDigits(v, k + 1, 5 - k);
     else
         digits = Scientific(v);
-    std::string text = negative ? "-" + digits : digits;
+    const auto sign = [negative](std::string text) {
+        if (negative)
+            text.insert(text.begin(), '-');
+        return text;
+    };
+    std::string text = sign(digits);
     if (text.size() > 7)
-        text = (negative ? "-" : "") + Scientific(v);
+        text = sign(Scientific(v));
     return text;
 }
 
