@@ -284,6 +284,33 @@ TEST_F(OverlayRender, TheViewMakesItsOptionsFormOnceAndSavesItWithItself) {
     EXPECT_TRUE(std::filesystem::exists(dir_.path() / "ImageOverlay.bmp"));
 }
 
+TEST(OverlaySurface, RenumberingPaintsTheOldLabelsOutInBlack) {
+    platform::Surface surface(64, 64);
+    surface.ColourFill(RECT{0, 0, 64, 64}, 0xFFFFFF);
+    TTarvineOverlayHandler h;
+    h.SetAutoLabel(true);
+    h.CreateRegion(&surface, {30, 30}, otRectangle, 64, 64, false);
+    h.SetLastPoint(&surface, {40, 40}, false);
+    const auto blackAround = [&](int x0, int y0) {
+        int n = 0;
+        for (int y = y0; y < y0 + 16 && y < 64; ++y)
+            for (int x = x0; x < x0 + 16 && x < 64; ++x)
+                n += (surface.image().pixel(x, y) & 0xFFFFFFu) == 0;
+        return n;
+    };
+    // The label "1" of the rectangle stands 20 pixels up and left.
+    h.LabelVisible = false;
+    h.RedrawOverlays(&surface);
+    EXPECT_EQ(blackAround(10, 10), 0);
+    h.LabelVisible = true;
+    h.RedrawOverlays(&surface);
+    EXPECT_GT(blackAround(10, 10), 3);
+    EXPECT_EQ(blackAround(40, 40), 0);
+    // Clearing the overlay fills it with 0.
+    h.DeleteAllRegions(&surface, 64, 64);
+    EXPECT_EQ(surface.image().pixel(63, 63) & 0xFFFFFFu, 0u);
+}
+
 TEST_F(OverlayRender, NothingIsDrawnWithoutAValidImage) {
     auto& view = makeView<TZQImageViewWithOverlay>(32, 32);
     make(view, {1, 1}, {5, 5}, otRectangle);

@@ -217,6 +217,20 @@ print(len(pts))
     EXPECT_FALSE(units);
 }
 
+TEST_F(RegionFile, LabelsAndClassNamesAreWrittenAs255CharactersAtMost) {
+    TTarvineOverlayObject* o = make({10, 10}, {20, 20}, otText);
+    const std::string longText(300, 'x');
+    o->SetLabel(longText.c_str());
+    o->SetClassName(longText.c_str());
+    const auto file = dir_.path() / "long.ini";
+    h_.SaveToFile(file.string().c_str(), true);
+    TTarvineOverlayHandler back;
+    back.LoadFromFile(file.string().c_str(), false, &surface_, kW, kH);
+    ASSERT_EQ(back.RegionCount, 1);
+    EXPECT_EQ(back.FirstRegion->GetSizeOfLabel(), 256);
+    EXPECT_EQ(back.FirstRegion->GetSizeOfClassName(), 256);
+}
+
 TEST_F(RegionFile, ReaderEdgeCases) {
     const auto file = dir_.path() / "edge.ini";
     OverlayFontRecord base{"Base", 0, 11, 0, 8};
