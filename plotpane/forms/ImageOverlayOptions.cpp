@@ -129,6 +129,14 @@ Tfrm_ImageOverlayOptions::~Tfrm_ImageOverlayOptions() {
     FormDestroy();
 }
 
+const QImage& Tfrm_ImageOverlayOptions::Picture() const {
+    return picture_;
+}
+
+const QImage& Tfrm_ImageOverlayOptions::LineWidthSample() const {
+    return sample_;
+}
+
 bool Tfrm_ImageOverlayOptions::eventFilter(QObject* watched, QEvent* event) {
     if (watched == shp_DefaultColour && event->type() == QEvent::MouseButtonRelease)
         shp_DefaultColourMouseUp();

@@ -15,6 +15,14 @@ TZQImageViewWithOverlay::~TZQImageViewWithOverlay() {
     OverlayOptions.reset();
 }
 
+TTarvineOverlayHandler* TZQImageViewWithOverlay::GetOverlayHandler() const {
+    return OverlayHandler.get();
+}
+
+Tfrm_ImageOverlayOptions* TZQImageViewWithOverlay::ImageOverlayOptions() const {
+    return OverlayOptions.get();
+}
+
 Tfrm_ImageOverlayOptions*
 TZQImageViewWithOverlay::ShowImageOverlayOptions(const std::string& settingsFolder,
                                                  const std::string& secondSettingsFolder,

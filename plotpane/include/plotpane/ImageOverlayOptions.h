@@ -55,8 +55,8 @@ public:
     void FormDestroy();
 
     // The marker bitmap shown (null when none) and the line width sample.
-    const QImage& Picture() const { return picture_; }
-    const QImage& LineWidthSample() const { return sample_; }
+    const QImage& Picture() const;
+    const QImage& LineWidthSample() const;
 
     std::string SettingsFolder;
     std::string SecondSettingsFolder;

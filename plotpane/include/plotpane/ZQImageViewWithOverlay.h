@@ -47,7 +47,7 @@ public:
     explicit TZQImageViewWithOverlay(QWidget* owner = nullptr);
     ~TZQImageViewWithOverlay() override;
 
-    TTarvineOverlayHandler* GetOverlayHandler() const { return OverlayHandler.get(); }
+    TTarvineOverlayHandler* GetOverlayHandler() const;
 
     int RenderOverlay(HDC dc) override;
     int RenderCreate(HDC dc) override;
@@ -73,7 +73,7 @@ public:
     Tfrm_ImageOverlayOptions* ShowImageOverlayOptions(const std::string& settingsFolder,
                                                       const std::string& secondSettingsFolder,
                                                       bool saveToBothFolders, bool modal);
-    Tfrm_ImageOverlayOptions* ImageOverlayOptions() const { return OverlayOptions.get(); }
+    Tfrm_ImageOverlayOptions* ImageOverlayOptions() const;
 
     // The rubber band of the tool in use, in image pixels; no band while
     // the shape is below 0.
