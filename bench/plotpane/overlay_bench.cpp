@@ -2,6 +2,8 @@
 //   reading a region file of 200 objects (a 500-point polygon among them)
 //   into a handler against Python's configparser reading the same file:
 //   speed_vs_configparser >= 1.0;
+//   writing those objects to a new region file against configparser
+//   writing the same keys (both synced to disk): speed_vs_configparser >= 1.0;
 //   1000 point markers of 16 x 16 drawn at zoom exponent 1 (32 x 32)
 //   against QPainter drawing a ready 32 x 32 image at each point:
 //   speed_vs_qpainter >= 0.8 (ours keeps the last marker made ready).
@@ -86,6 +88,45 @@ print("configparser", min(timeit.repeat(read, number=1, repeat=10)))
         state.counters["speed_vs_configparser"] = it->second / best;
 }
 
+void BM_RegionFileWrite(benchmark::State& state) {
+    const std::filesystem::path source = RegionFile();
+    platform::Surface surface(kW, kH);
+    TTarvineOverlayHandler h;
+    h.LoadFromFile(source.c_str(), false, &surface, kW, kH);
+    const std::filesystem::path file = Scratch("written.ini");
+    double best = 1e9;
+    for (auto _ : state) {
+        std::filesystem::remove(file);
+        const auto start = std::chrono::steady_clock::now();
+        h.SaveToFile(file.c_str(), true);
+        const double s = Seconds(start);
+        best = std::min(best, s);
+        state.SetIterationTime(s);
+    }
+    const auto python =
+        bench_support::PythonTimings(R"PY(
+import configparser, os, sys, timeit
+c = configparser.ConfigParser(interpolation=None)
+c.optionxform = str
+c.read(sys.argv[1], encoding='cp1252')
+items = list(c['Region List 4.0'].items())
+def write():
+    out = configparser.ConfigParser(interpolation=None)
+    out.optionxform = str
+    out['Region List 4.0'] = dict(items)
+    with open(sys.argv[2], 'w', encoding='cp1252') as f:
+        out.write(f)
+        f.flush()
+        os.fsync(f.fileno())
+print("configparser", min(timeit.repeat(write, number=1, repeat=10)))
+)PY",
+                                     {file.string(), Scratch("python.ini").string()});
+    if (const auto it = python.find("configparser"); it != python.end())
+        state.counters["speed_vs_configparser"] = it->second / best;
+    std::filesystem::remove(file);
+    std::filesystem::remove(Scratch("python.ini"));
+}
+
 void BM_PointMarkers(benchmark::State& state) {
     const std::filesystem::path bmp = Scratch("marker.bmp");
     QImage marker(16, 16, QImage::Format_RGB32);
@@ -131,5 +172,6 @@ void BM_PointMarkers(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_RegionFileRead)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegionFileWrite)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PointMarkers)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

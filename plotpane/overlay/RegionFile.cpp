@@ -7,8 +7,12 @@
 
 #include <exception>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "object_access.h"
 #include "platform/ini/ini_file.h"
@@ -48,48 +52,83 @@ std::unique_ptr<platform::MemIniFile> OpenIni(const char* path) {
     }
 }
 
-void WriteFont(platform::MemIniFile& ini, const std::string& key, const OverlayFontRecord& font) {
+// Where the writer's keys go: replaced in place in a section the file
+// already has, or gathered and added as a new section at the end (each
+// in-place write looks through the section, and a file holds thousands of
+// keys). Both refuse the same texts.
+class KeyWriter {
+public:
+    explicit KeyWriter(platform::MemIniFile& ini)
+        : ini_(ini), gather_(!ini.SectionExists(kRegionSection)) {}
+
+    void String(const std::string& key, std::string_view value) {
+        if (!gather_) {
+            ini_.WriteString(kRegionSection, key, value);
+            return;
+        }
+        if (value.find_first_of("\r\n") != std::string_view::npos)
+            throw std::invalid_argument("ini values cannot hold line breaks");
+        gathered_.emplace_back(key, value);
+    }
+    void Integer(const std::string& key, std::int32_t value) { String(key, std::to_string(value)); }
+    void Bool(const std::string& key, bool value) { String(key, value ? "1" : "0"); }
+
+    // Adds what was gathered to the document.
+    void Finish() {
+        if (!gather_ || gathered_.empty())
+            return;
+        platform::IniDocument& doc = ini_.document();
+        const std::string eol = doc.lineEnding() == platform::LineEnding::CrLf ? "\r\n" : "\n";
+        std::string text = doc.Serialize() + "[" + kRegionSection + "]" + eol;
+        for (const auto& [key, value] : gathered_)
+            text += key + "=" + value + eol;
+        doc = platform::IniDocument::Parse(text, doc.lineEnding());
+    }
+
+private:
+    platform::MemIniFile& ini_;
+    bool gather_;
+    std::vector<std::pair<std::string, std::string>> gathered_;
+};
+
+void WriteFont(KeyWriter& out, const std::string& key, const OverlayFontRecord& font) {
     try {
-        ini.WriteInteger(kRegionSection, key + " Font Charset", font.Charset);
-        ini.WriteInteger(kRegionSection, key + " Font Height", font.Height);
-        ini.WriteString(kRegionSection, key + " Font Name", font.Name);
+        out.Integer(key + " Font Charset", font.Charset);
+        out.Integer(key + " Font Height", font.Height);
+        out.String(key + " Font Name", font.Name);
         // The pitch key has always held the height.
-        ini.WriteInteger(kRegionSection, key + " Font Pitch", font.Height);
-        ini.WriteInteger(kRegionSection, key + " Font Size", font.Size);
-        ini.WriteString(kRegionSection, key + " Font Style", plotpane::FontStyleLetters(font));
+        out.Integer(key + " Font Pitch", font.Height);
+        out.Integer(key + " Font Size", font.Size);
+        out.String(key + " Font Style", plotpane::FontStyleLetters(font));
     } catch (const std::exception&) {
         // The rest of this object's font keys are skipped; the file goes on.
     }
 }
 
-void WriteObject(platform::MemIniFile& ini, int n, const TTarvineOverlayObject& o) {
+void WriteObject(KeyWriter& out, int n, const TTarvineOverlayObject& o) {
     const std::string key = "Region" + std::to_string(n);
-    ini.WriteString(kRegionSection, key + " Label", TextOf(o, true));
-    ini.WriteString(kRegionSection, key + " Class Name", TextOf(o, false));
-    ini.WriteInteger(kRegionSection, key + " Overlay Type", o.GetOverlayType());
+    out.String(key + " Label", TextOf(o, true));
+    out.String(key + " Class Name", TextOf(o, false));
+    out.Integer(key + " Overlay Type", o.GetOverlayType());
     if (const OverlayFontRecord* font = o.GetFont())
-        WriteFont(ini, key, *font);
-    ini.WriteInteger(kRegionSection, key + " Overlay Colour",
-                     std::int32_t(o.GetActualOverlayColour()));
-    ini.WriteInteger(kRegionSection, key + " Overlay Line Width", o.LineWidth);
-    ini.WriteInteger(kRegionSection, key + " Number Of Points", o.GetNumberOfPoints());
-    ini.WriteString(kRegionSection, key + " Region Points",
-                    plotpane::FormatRegionPoints(plotpane::PointsOf(o)));
+        WriteFont(out, key, *font);
+    out.Integer(key + " Overlay Colour", std::int32_t(o.GetActualOverlayColour()));
+    out.Integer(key + " Overlay Line Width", o.LineWidth);
+    out.Integer(key + " Number Of Points", o.GetNumberOfPoints());
+    out.String(key + " Region Points", plotpane::FormatRegionPoints(plotpane::PointsOf(o)));
     if (o.GetOverlayType() == otScaleBar) {
-        ini.WriteInteger(kRegionSection, key + " Scale Bar Type", o.ScaleBarType);
+        out.Integer(key + " Scale Bar Type", o.ScaleBarType);
         if (o.ScaleBarType == 1)
-            ini.WriteString(kRegionSection, key + " Scale Bar Width",
-                            plotpane::FormatRegionFloat(o.ScaleBarWidth));
+            out.String(key + " Scale Bar Width", plotpane::FormatRegionFloat(o.ScaleBarWidth));
         else
-            ini.WriteString(kRegionSection, key + " Scale Bar Height",
-                            plotpane::FormatRegionFloat(o.ScaleBarHeight));
+            out.String(key + " Scale Bar Height", plotpane::FormatRegionFloat(o.ScaleBarHeight));
     }
     if (o.GetOverlayType() == otStamp) {
         bool value = false, name = false, units = false;
         o.GetStampSelection(&value, &name, &units);
-        ini.WriteBool(kRegionSection, key + " Show Stamp Value", value);
-        ini.WriteBool(kRegionSection, key + " Show Stamp Name", name);
-        ini.WriteBool(kRegionSection, key + " Show Stamp Units", units);
+        out.Bool(key + " Show Stamp Value", value);
+        out.Bool(key + " Show Stamp Name", name);
+        out.Bool(key + " Show Stamp Units", units);
     }
 }
 
@@ -219,21 +258,21 @@ void TTarvineOverlayHandler::SaveToFile(const char* path, bool overwrite) {
     }
     if (!overwrite && !ini->ReadSection(kRegionSection).empty())
         return;
+    KeyWriter out(*ini);
     try {
         const QLocale locale = QLocale::system();
         const QDateTime now = QDateTime::currentDateTime();
-        ini->WriteInteger(kRegionSection, "Number Of Regions", RegionCount);
-        ini->WriteString(kRegionSection, "Date",
-                         locale.toString(now.date(), QLocale::ShortFormat).toStdString());
-        ini->WriteString(kRegionSection, "Time",
-                         locale.toString(now.time(), QLocale::LongFormat).toStdString());
+        out.Integer("Number Of Regions", RegionCount);
+        out.String("Date", locale.toString(now.date(), QLocale::ShortFormat).toStdString());
+        out.String("Time", locale.toString(now.time(), QLocale::LongFormat).toStdString());
         int n = 1;
         for (const TTarvineOverlayObject* o = FirstRegion; o != nullptr; o = o->GetNextRegion())
-            WriteObject(*ini, n++, *o);
+            WriteObject(out, n++, *o);
     } catch (const std::exception&) {
         // What was written before the failure is kept.
     }
     try {
+        out.Finish();
         ini->UpdateFile();
     } catch (const std::exception&) {
     }

@@ -3,6 +3,7 @@
 // back with their order, identities, fonts, stamps and scale bars.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -229,6 +230,37 @@ TEST_F(RegionFile, LabelsAndClassNamesAreWrittenAs255CharactersAtMost) {
     ASSERT_EQ(back.RegionCount, 1);
     EXPECT_EQ(back.FirstRegion->GetSizeOfLabel(), 256);
     EXPECT_EQ(back.FirstRegion->GetSizeOfClassName(), 256);
+}
+
+TEST_F(RegionFile, ATextThatCannotBeStoredEndsTheWritingKeepingWhatWasWritten) {
+    make({10, 10}, {20, 20}, otRectangle);
+    TTarvineOverlayObject* text = make({30, 30}, {60, 40}, otText);
+    text->SetLabel("two\nlines");
+    // A new file, and a file whose section is rewritten in place.
+    const auto fresh = dir_.path() / "fresh.ini";
+    const auto existing = dir_.path() / "existing.ini";
+    testsupport::writeFile(existing, "[Region List 4.0]\r\nRegion2 Label=old\r\n");
+    for (const auto& file : {fresh, existing}) {
+        h_.SaveToFile(file.string().c_str(), true);
+        const std::string written = testsupport::readFile(file);
+        EXPECT_NE(written.find("Number Of Regions=2\r\n"), std::string::npos);
+        EXPECT_NE(written.find("Time="), std::string::npos);
+        EXPECT_EQ(written.find("Region1"), std::string::npos);
+        EXPECT_EQ(written.find("Region2 Overlay Type"), std::string::npos);
+    }
+    EXPECT_NE(testsupport::readFile(existing).find("Region2 Label=old\r\n"), std::string::npos);
+
+    // A font name that cannot be stored skips only the rest of its keys.
+    text->SetLabel("one line");
+    OverlayFontRecord font{"bad\rname", 0, 12, 0, 9};
+    text->SetFont(&font);
+    h_.SaveToFile(fresh.string().c_str(), true);
+    const std::vector<std::string> keys = Dump(fresh);
+    EXPECT_NE(std::find(keys.begin(), keys.end(), "Region1 Font Height=12"), keys.end());
+    EXPECT_EQ(std::find(keys.begin(), keys.end(), "Region1 Font Pitch=12"), keys.end());
+    EXPECT_NE(std::find(keys.begin(), keys.end(), "Region1 Number Of Points=2"), keys.end());
+    EXPECT_NE(std::find(keys.begin(), keys.end(), "Region2 Region Points=10,10;20,20;"),
+              keys.end());
 }
 
 TEST_F(RegionFile, ReaderEdgeCases) {
