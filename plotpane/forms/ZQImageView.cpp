@@ -814,6 +814,10 @@ HGLOBAL TZQImageView::UpdateCurrentDIBBits(unsigned long image, void* bits, HGLO
     return plotpane::ConvertFrame(MM_IMAGE_HANDLE(image), bits, dib, plotpane::ColourRule::Mapped);
 }
 
-void TZQImageView::RenderOverlay(HDC) {}
-void TZQImageView::RenderCreate(HDC) {}
+int TZQImageView::RenderOverlay(HDC) {
+    return 0;
+}
+int TZQImageView::RenderCreate(HDC) {
+    return 0;
+}
 void TZQImageView::UpdatePixelString() {}

@@ -1,6 +1,7 @@
 #include "plotpane/OverlayDialogs.h"
 
 #include <QColorDialog>
+#include <QFileDialog>
 #include <QFontDialog>
 
 #include <cmath>
@@ -27,7 +28,26 @@ FontAsk& FontSeam() {
     return ask;
 }
 
+PictureAsk& PictureSeam() {
+    static PictureAsk ask;
+    return ask;
+}
+
 } // namespace
+
+void SetPictureAsk(PictureAsk ask) {
+    PictureSeam() = std::move(ask);
+}
+
+std::optional<std::string> AskPicture(QWidget* owner) {
+    if (PictureSeam())
+        return PictureSeam()(owner);
+    const QString file =
+        QFileDialog::getOpenFileName(owner, QString(), QString(), "Bitmaps (*.bmp)");
+    if (file.isEmpty())
+        return std::nullopt;
+    return file.toLocal8Bit().toStdString();
+}
 
 void SetColourAsk(ColourAsk ask) {
     ColourSeam() = std::move(ask);

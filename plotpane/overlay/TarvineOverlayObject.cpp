@@ -7,24 +7,7 @@
 #include "overlay_shape.h"
 #include "plotpane/OverlayDialogs.h"
 #include "regionkit/regionkit.h"
-
-namespace {
-
-char* CopyText(const std::optional<std::string>& text, char* buffer, std::size_t size) {
-    if (size == 0)
-        return buffer;
-    const std::size_t n = text ? std::min(text->size(), size - 1) : 0;
-    if (n > 0)
-        std::memcpy(buffer, text->data(), n);
-    buffer[n] = '\0';
-    return buffer;
-}
-
-std::size_t SizeOf(const std::optional<std::string>& text) {
-    return text ? text->size() + 1 : 1;
-}
-
-} // namespace
+#include "text_copy.h"
 
 TTarvineOverlayObject::TTarvineOverlayObject(POINT first, ZQOverlayType type,
                                              ZQOverlayMouseAction action)
@@ -205,11 +188,11 @@ int TTarvineOverlayObject::GetSizeOfLabel() const {
 }
 
 char* TTarvineOverlayObject::GetLabel(char* buffer) const {
-    return CopyText(Label, buffer, SizeOf(Label));
+    return plotpane::CopyText(Label, buffer, plotpane::SizeOf(Label));
 }
 
 char* TTarvineOverlayObject::GetLabel(char* buffer, std::size_t size) const {
-    return CopyText(Label, buffer, size);
+    return plotpane::CopyText(Label, buffer, size);
 }
 
 int TTarvineOverlayObject::SetLabel(const char* text) {
@@ -222,11 +205,11 @@ int TTarvineOverlayObject::GetSizeOfClassName() const {
 }
 
 char* TTarvineOverlayObject::GetClassNameA(char* buffer) const {
-    return CopyText(ClassName, buffer, SizeOf(ClassName));
+    return plotpane::CopyText(ClassName, buffer, plotpane::SizeOf(ClassName));
 }
 
 char* TTarvineOverlayObject::GetClassNameA(char* buffer, std::size_t size) const {
-    return CopyText(ClassName, buffer, size);
+    return plotpane::CopyText(ClassName, buffer, size);
 }
 
 int TTarvineOverlayObject::SetClassName(const char* text) {
@@ -250,7 +233,7 @@ const char* TTarvineOverlayObject::GetDescription(char* buffer) const {
 }
 
 const char* TTarvineOverlayObject::GetDescription(char* buffer, std::size_t size) const {
-    CopyText(Description(), buffer, size);
+    plotpane::CopyText(Description(), buffer, size);
     return "";
 }
 

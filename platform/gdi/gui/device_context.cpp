@@ -23,6 +23,11 @@ QPaintDevice* DeviceOf(HDC dc) {
     return c ? c->device : nullptr;
 }
 
+QPainter* PainterOfDC(HDC dc) {
+    auto* c = gdi::Table::instance().context(dc);
+    return c ? gdi::PainterOf(*c) : nullptr;
+}
+
 } // namespace platform
 
 using platform::gdi::Context;

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <QScrollArea>
 #include <QWidget>
 
@@ -214,6 +215,20 @@ TEST(DibDrawing, WidgetsPaintThroughAContextInTheirPaintEvent) {
     widget.resize(20, 10);
     const QImage shot = widget.grab().toImage();
     EXPECT_EQ(shot.pixel(10, 5), qRgb(0, 0, 255));
+}
+
+TEST(DibDrawing, APaintContextLendsItsPainterWithTheWindowOrigin) {
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    EXPECT_EQ(platform::PainterOfDC(0), nullptr);
+    const HDC dc = platform::CreatePaintDC(&image);
+    SetWindowOrgEx(dc, 2, 1, nullptr);
+    QPainter* painter = platform::PainterOfDC(dc);
+    ASSERT_NE(painter, nullptr);
+    painter->fillRect(QRect(3, 3, 1, 1), Qt::white);
+    DeleteDC(dc);
+    EXPECT_EQ(image.pixel(1, 2), 0xFFFFFFFFu);
+    EXPECT_EQ(platform::PainterOfDC(dc), nullptr);
 }
 
 TEST(GdiObjects, PatternsBitmapsAndPalettes) {

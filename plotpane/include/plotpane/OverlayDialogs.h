@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "platform/dib.h"
 #include "plotpane/OverlayTypes.h"
@@ -24,12 +25,19 @@ using ColourAsk = std::function<std::optional<COLORREF>(QWidget* owner, COLORREF
 using FontAsk = std::function<std::optional<OverlayFontRecord>(QWidget* owner,
                                                                const OverlayFontRecord* current)>;
 
+// A file to open, or nullopt; the filter in the toolkit's form
+// ("Bitmaps (*.bmp)").
+using PictureAsk = std::function<std::optional<std::string>(QWidget* owner)>;
+
 // An empty function restores the toolkit's dialog.
 PLOTPANE_EXPORT void SetColourAsk(ColourAsk ask);
 PLOTPANE_EXPORT void SetFontAsk(FontAsk ask);
+PLOTPANE_EXPORT void SetPictureAsk(PictureAsk ask);
 PLOTPANE_EXPORT std::optional<COLORREF> AskColour(QWidget* owner, COLORREF current);
 PLOTPANE_EXPORT std::optional<OverlayFontRecord> AskFont(QWidget* owner,
                                                          const OverlayFontRecord* current);
+// A bitmap file to open.
+PLOTPANE_EXPORT std::optional<std::string> AskPicture(QWidget* owner);
 
 // A negative height is the character height in pixels, a positive one the
 // cell height; 0 takes the point size.

@@ -189,8 +189,9 @@ public:
     HGLOBAL UpdateCurrentDIBBits(unsigned long image, void* bits, HGLOBAL dib);
 
     // Hooks of derived views.
-    virtual void RenderOverlay(HDC dc);
-    virtual void RenderCreate(HDC dc);
+    // Drawing over the composed frame; 0 for done, 1 for failure.
+    virtual int RenderOverlay(HDC dc);
+    virtual int RenderCreate(HDC dc);
     virtual void UpdatePixelString();
 
     // A copy of the shown plane's DIB taken under the mutex (0 when none);

@@ -15,6 +15,7 @@
 
 class QImage;
 class QPaintDevice;
+class QPainter;
 
 using HPEN = std::uint32_t;
 
@@ -59,6 +60,10 @@ HBITMAP CreateBitmapFromImage(const QImage& image);
 const QImage* BitmapImage(HBITMAP bitmap);
 // The painting device of a context (null when none is selected).
 QPaintDevice* DeviceOf(HDC dc);
+// The painter of a context, its window origin applied, for drawing this
+// layer has no call for (wrapped text, fonts, raster operations); null when
+// the context paints nowhere. Valid until DeleteDC.
+QPainter* PainterOfDC(HDC dc);
 // Number of GDI objects and contexts alive (for leak checks in tests).
 std::size_t GdiObjectCount();
 
