@@ -92,7 +92,7 @@ TEST_F(StackxformCalcium, TablesAndLookupsEqualTheModel) {
     for (const auto& p : gpt) {
         std::string line = "gpt";
         for (double v : p)
-            line += " " + std::to_string(v);
+            line.append(" ").append(std::to_string(v));
         keep(GPT(source, p[0], p[1], p[2], p[3], p[4], &range), line);
     }
     cases.close();

@@ -82,7 +82,7 @@ protected:
     static std::string SizesText(MM_IMAGE_HANDLE image) {
         std::string text;
         for (int d = 0; d < 10; ++d)
-            text += (d ? " " : "") + std::to_string(MM_GetSize(image, d));
+            text.append(d ? " " : "").append(std::to_string(MM_GetSize(image, d)));
         return text;
     }
 
