@@ -21,7 +21,8 @@
 //                        than the arithmetic).
 // Ours is timed from the call to its return, the result deleted after
 // timing; memcpy alternates with it. Each figure is a median over the
-// iterations.
+// iterations. Brightest and the calcium transform spread each plane over
+// the library's band threads (the caller and three more).
 #include "stackxform/stackxform.h"
 
 #include "bench_store.h"

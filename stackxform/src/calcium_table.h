@@ -39,6 +39,10 @@ public:
         return entries_[index < kEntries ? index : kEntries - 1];
     }
 
+    // values[i] = Lookup(values[i]) for i below count, the index arithmetic
+    // of many values at once.
+    void LookupRow(float* values, std::size_t count) const;
+
     double Low() const { return low_; }
     double High() const { return high_; }
     const std::vector<float>& Entries() const { return entries_; }

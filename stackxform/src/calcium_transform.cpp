@@ -2,14 +2,16 @@
 
 #include "operation_frame.h"
 #include "result_naming.h"
+#include "source_planes.h"
 #include "stack_factory.h"
 
 #include "progress/progress.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <optional>
-#include <vector>
 
 namespace stackxform {
 
@@ -41,18 +43,17 @@ bool ResultSizes(MM_IMAGE_HANDLE image, const MM_NDROI& range, MM_VECTOR& sizes)
     return true;
 }
 
-// One plane of the source through the table into the result's float plane.
-void TransformPlane(TImage& source, TImage& result, const CalciumTable& table,
-                    std::vector<float>& row) {
-    auto* out = reinterpret_cast<float*>(result.DataStart);
-    const long width = result.Width;
-    for (long y = 0; y < result.Height; ++y) {
-        source.ReadRow(y, width, row.data());
-        float* line = out + std::size_t(y) * std::size_t(width);
-        for (long x = 0; x < width; ++x)
-            line[x] = table.Lookup(row[std::size_t(x)]);
-    }
-    result.Clean = 0;
+// The locked plane of the source through the table into `out`, row after
+// row, the rows spread over the band threads.
+void TransformPlane(TImage& source, const CalciumTable& table, float* out) {
+    const auto width = std::size_t(source.Width);
+    RunOverPieces(std::size_t(source.Height), [&](std::uint32_t first, std::uint32_t end) {
+        for (std::uint32_t y = first; y < end; ++y) {
+            float* row = out + y * width;
+            source.ReadRow(long(y), long(width), row);
+            table.LookupRow(row, width);
+        }
+    });
 }
 
 } // namespace
@@ -101,7 +102,16 @@ MM_IMAGE_HANDLE CalciumTransformImage(MM_IMAGE_HANDLE image, const char* title,
             target.reset();
             return abandon();
         }
-        std::vector<float> row(std::size_t(target->Width));
+        // A plane is computed in memory of this process and handed to the
+        // leaf through its file: writing a fresh leaf through the store's
+        // mapping costs far more per page than the lookups. The result's
+        // pixel object gives up its plane, so that the leaf is not locked
+        // here while it is written.
+        target->ReleasePlane();
+        const std::size_t pixels = std::size_t(target->Width) * std::size_t(target->Height);
+        const std::size_t cells = std::max(pixels, (std::size_t(MM_GetLeafSize(result)) + 3) / 4);
+        const auto plane = std::make_unique_for_overwrite<float[]>(cells);
+        std::fill(plane.get() + pixels, plane.get() + cells, 0.0f);
         MM_VECTOR limits = sizes;
         limits.Position[0] = 1;
         limits.Position[1] = 1;
@@ -119,8 +129,11 @@ MM_IMAGE_HANDLE CalciumTransformImage(MM_IMAGE_HANDLE image, const char* title,
             for (int d = 2; d < 10; ++d)
                 from.Position[d] += range->v_StartIndex.Position[d];
             source->SetVector(from, 1);
-            target->SetVector(p, 0);
-            TransformPlane(*source, *target, *table, row);
+            TransformPlane(*source, *table, plane.get());
+            if (MM_WriteBufferToLeaf(result, p, plane.get(), std::uint32_t(cells * 4)) != 1) {
+                target.reset();
+                return abandon();
+            }
             MM_STAMP stamp{};
             MM_GetStamp(image, &stamp, from);
             MM_SetStamp(result, &stamp, p);

@@ -12,6 +12,7 @@
 
 #include "nd_sums.h"
 #include "result_naming.h"
+#include "source_planes.h"
 
 #include <algorithm>
 #include <array>
@@ -58,14 +59,56 @@ template <bool Brightest, class Cell> inline bool Replaces(Cell cell, Cell kept)
         return kept > cell;
 }
 
-// kept = the extreme of kept and cells, cell by cell.
-template <bool Brightest, class Cell>
-inline void FoldExtreme(Cell* __restrict kept, const Cell* __restrict cells, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i)
-        kept[i] = Replaces<Brightest>(cells[i], kept[i]) ? cells[i] : kept[i];
+// Planes folded in one sweep over the kept cells: few enough streams for
+// the memory's prefetching, and kept read and written once per this many
+// source planes instead of once per plane.
+inline constexpr std::uint32_t kSweepPlanes = 8;
+
+// kept = the extreme of kept and the planes plane .. plane + G - 1 of
+// `planes`, in this order, over cells [begin, begin + count).
+template <bool Brightest, std::uint32_t G, class Cell>
+inline void FoldSweep(Cell* kept, const SourcePlanes& planes, std::uint32_t plane,
+                      std::size_t begin, std::size_t count) {
+    const Cell* __restrict from[G];
+    for (std::uint32_t g = 0; g < G; ++g)
+        from[g] = planes.Cells<Cell>(plane + g) + begin;
+    Cell* __restrict out = kept + begin;
+    for (std::size_t i = 0; i < count; ++i) {
+        Cell value = out[i];
+        for (std::uint32_t g = 0; g < G; ++g)
+            value = Replaces<Brightest>(from[g][i], value) ? from[g][i] : value;
+        out[i] = value;
+    }
 }
 
-// As FoldExtreme, and where a cell replaces, its channel's result gets v.
+// Cells of one piece of a fold: the kept piece stays in the second-level
+// cache while the planes sweep over it.
+template <class Cell> inline constexpr std::size_t kPieceCells = 65536 / sizeof(Cell);
+
+// kept = the extreme of kept and every plane of `planes`, in their order,
+// over cells [0, cells), a piece at a time on the band threads; with
+// `restart` each piece of kept is set to `start` first.
+template <bool Brightest, class Cell>
+void FoldPlanes(Cell* kept, const SourcePlanes& planes, std::size_t cells, bool restart,
+                Cell start) {
+    constexpr std::size_t kPiece = kPieceCells<Cell>;
+    RunOverPieces((cells + kPiece - 1) / kPiece, [&](std::uint32_t first, std::uint32_t end) {
+        for (std::size_t piece = first; piece < end; ++piece) {
+            const std::size_t begin = piece * kPiece;
+            const std::size_t count = std::min(kPiece, cells - begin);
+            if (restart)
+                std::fill(kept + begin, kept + begin + count, start);
+            std::uint32_t plane = 0;
+            for (; plane + kSweepPlanes <= planes.Count(); plane += kSweepPlanes)
+                FoldSweep<Brightest, kSweepPlanes>(kept, planes, plane, begin, count);
+            for (; plane < planes.Count(); ++plane)
+                FoldSweep<Brightest, 1>(kept, planes, plane, begin, count);
+        }
+    });
+}
+
+// kept = the extreme of kept and cells, cell by cell, and where a cell
+// replaces, its channel's result gets v.
 template <bool Brightest, int Channels, class Cell>
 inline void FoldEncoding(Cell* __restrict kept, const Cell* __restrict cells, std::size_t pixels,
                          const std::array<float*, 3>& results, float v) {
@@ -117,18 +160,19 @@ template <bool Brightest, class D> MM_IMAGE_HANDLE ExtremePlanes(D& source, bool
         const std::int64_t n = frame.PositionIndex();
         for (std::uint32_t k = 0; k < planes && !frame.Cancelled(); ++k) {
             const std::uint32_t first = running ? k : k * R;
-            std::fill(kept, kept + cells, start);
-            for (std::uint32_t i = first; i < first + R; ++i) {
-                source.SetVector(frame.At(i), 1);
-                FoldExtreme<Brightest>(kept, reinterpret_cast<const Cell*>(source.DataStart),
-                                       cells);
-                // Brightest reports after every plane it reads, even after
-                // a cancel within the group.
+            for (std::uint32_t batch = first; batch < first + R; batch += SourcePlanes::kMost) {
+                const std::uint32_t count = std::min(SourcePlanes::kMost, first + R - batch);
+                FoldPlanes<Brightest>(kept, SourcePlanes(source, frame, batch, count), cells,
+                                      batch == first, start);
+                // Brightest reports for every plane it reads, even after a
+                // cancel within the group.
                 if constexpr (Brightest) {
-                    if (running)
-                        frame.Report(n * S + i + 1, std::int64_t(S) * N);
-                    else
-                        frame.Report(n * G + k + 1, G * N);
+                    for (std::uint32_t i = batch; i < batch + count; ++i) {
+                        if (running)
+                            frame.Report(n * S + i + 1, std::int64_t(S) * N);
+                        else
+                            frame.Report(n * G + k + 1, G * N);
+                    }
                 }
             }
             if constexpr (!Brightest) {

@@ -134,6 +134,11 @@ std::uint8_t* OperationFrame::Plane() {
 }
 
 bool OperationFrame::WritePlane(const MM_VECTOR& at) {
+    // While this process holds a lock on the leaf the store copies through
+    // its mapping, whose first touch of every page costs far more than the
+    // copy; the result's pixel objects are not used to write.
+    for (const auto& result : results_)
+        result->ReleasePlane();
     return MM_WriteBufferToLeaf(result_, at, plane_.data(),
                                 std::uint32_t(plane_.size() * sizeof(double))) == 1;
 }

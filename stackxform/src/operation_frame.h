@@ -18,7 +18,9 @@
 // zeroed on its first use, and goes to the result's leaf through the leaf's
 // file (WritePlane): the first write into a fresh plane of the store's
 // shared mapping would fault in every page of it, which costs many times
-// the operation's pass.
+// the operation's pass. The result's pixel objects give up their planes at
+// the first WritePlane, since a leaf locked here is written through the
+// mapping.
 #pragma once
 
 #include "stack_image.h"

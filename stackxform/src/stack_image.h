@@ -59,6 +59,9 @@ public:
     // "Error getting data start address!" when that plane cannot be locked.
     // Read is not used: the unlock mode follows Clean alone.
     virtual void SetVector(MM_VECTOR NewValue, int Read) = 0;
+    // Unlocks the plane held (as written unless Clean); none is held until
+    // the next SetVector.
+    void ReleasePlane();
 
     // The ND operations: each makes a new image from this one along
     // DimensionOfInterest and returns its handle (0 when none was made);
@@ -128,8 +131,6 @@ protected:
     void MovePlane();
 
 private:
-    void ReleasePlane();
-
     pixelfamily::FamilyPlane plane_;
 };
 

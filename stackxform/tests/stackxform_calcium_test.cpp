@@ -37,9 +37,13 @@ protected:
         char units[] = "nM";
         return ND_GPTTransformImage(image, lo, hi, sf2, sb2, kd, name, units, range);
     }
-    // A one-plane float image of `values` in one row.
-    MM_IMAGE_HANDLE Ratios(const std::vector<float>& values) {
-        const MM_IMAGE_HANDLE image = Stack(std::uint32_t(values.size()), 1, 1, MM_32_BIT_FLOAT);
+    // A one-plane float image of `values` in rows of `width` (one row when
+    // 0).
+    MM_IMAGE_HANDLE Ratios(const std::vector<float>& values, std::size_t width = 0) {
+        if (width == 0)
+            width = values.size();
+        const MM_IMAGE_HANDLE image =
+            Stack(std::uint32_t(width), std::uint32_t(values.size() / width), 1, MM_32_BIT_FLOAT);
         Write(image, 0, values);
         return image;
     }
@@ -64,7 +68,8 @@ TEST_F(StackxformCalcium, TablesAndLookupsEqualTheModel) {
     std::uniform_real_distribution<float> spread(-0.5f, 10.5f);
     while (ratios.size() < 4096)
         ratios.push_back(spread(random));
-    const MM_IMAGE_HANDLE source = Ratios(ratios);
+    // Rows of 64, which the transform spreads over threads.
+    const MM_IMAGE_HANDLE source = Ratios(ratios, 64);
     testsupport::writeFile(
         dir + "/ratios.bin",
         std::string(reinterpret_cast<const char*>(ratios.data()), ratios.size() * sizeof(float)));
@@ -87,7 +92,7 @@ TEST_F(StackxformCalcium, TablesAndLookupsEqualTheModel) {
     for (const auto& p : gpt) {
         std::string line = "gpt";
         for (double v : p)
-            line += " " + std::to_string(v);
+            line.append(" ").append(std::to_string(v));
         keep(GPT(source, p[0], p[1], p[2], p[3], p[4], &range), line);
     }
     cases.close();

@@ -3,6 +3,7 @@
 // the operations leave it, cancel in the middle of a plane, the naming
 // routines, and a plane-lock failure injected at every lock of every
 // operation.
+#include "calcium_transform.h"
 #include "process_image.h"
 #include "result_naming.h"
 #include "stack_derived.h"
@@ -196,7 +197,8 @@ TEST_F(StackxformClasses, APlaneLockFailureAtAnyLockLeavesNothingBehind) {
     } operations[] = {{"Sum", "Lumped", 2},           {"Sum", "Running", 2},
                       {"Average", "Lumped", 3},       {"Average", "Running", 2},
                       {"Differentiate", "Lumped", 1}, {"Differentiate.Signed", "Running", 2},
-                      {"DeInterlace", "Lumped", 1}};
+                      {"DeInterlace", "Lumped", 1},   {"Brightest", "Lumped", 3},
+                      {"Darkest", "Running", 2}};
     for (const auto& op : operations) {
         for (int k = 1;; ++k) {
             const MM_IMAGE_HANDLE source = MakeND(Sizes(3, 4, {4, 2}), MM_16_BIT_GREY);
@@ -223,6 +225,35 @@ TEST_F(StackxformClasses, APlaneLockFailureAtAnyLockLeavesNothingBehind) {
             EXPECT_EQ(Log().openBoxes, 0) << what;
             EXPECT_EQ(MM_DeleteImage(source), 1) << what;
         }
+    }
+}
+
+TEST_F(StackxformClasses, APlaneLockFailureInTheCalciumTransformLeavesNothingBehind) {
+    for (int k = 1;; ++k) {
+        const MM_IMAGE_HANDLE source = MakeND(Sizes(3, 4, {3}), MM_32_BIT_FLOAT);
+        MM_NDROI range{};
+        range.v_EndIndex.Position[2] = 2;
+        progresstest::Reset();
+        int locks = 0;
+        pixelfamily::SetPlaneLockHook(
+            [&](MM_IMAGE_HANDLE, const MM_VECTOR&) { return ++locks == k; });
+        const int before = ImageCount();
+        const MM_IMAGE_HANDLE result = stackxform::CalciumTransformImage(
+            source, "AN Transform", [] { return stackxform::CalciumTable::AlmersNeher(0, 2, 244); },
+            "Calcium", "nM", &range);
+        pixelfamily::SetPlaneLockHook(nullptr);
+        const std::string what = "lock " + std::to_string(k);
+        if (locks < k) {
+            ASSERT_NE(result, 0u) << what;
+            EXPECT_EQ(MM_GetSize(result, 2), 3u);
+            Delete(result);
+            Delete(source);
+            break;
+        }
+        EXPECT_EQ(result, 0u) << what;
+        EXPECT_EQ(ImageCount(), before) << what;
+        EXPECT_EQ(Log().openBoxes, 0) << what;
+        EXPECT_EQ(MM_DeleteImage(source), 1) << what;
     }
 }
 

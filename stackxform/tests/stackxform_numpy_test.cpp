@@ -82,7 +82,7 @@ protected:
     static std::string SizesText(MM_IMAGE_HANDLE image) {
         std::string text;
         for (int d = 0; d < 10; ++d)
-            text += (d ? " " : "") + std::to_string(MM_GetSize(image, d));
+            text.append(d ? " " : "").append(std::to_string(MM_GetSize(image, d)));
         return text;
     }
 
@@ -182,6 +182,25 @@ TEST_F(StackxformNumpy, RandomStacksOfEveryTypeEqualTheModel) {
         // Along a dimension of its own size 1 and past the ones in use.
         Case(source, kind.name, "Sum", "", "Running", 4, 1);
         Case(source, kind.name, "Differentiate", "", "Lumped", 6, 1);
+    }
+    Judge();
+}
+
+TEST_F(StackxformNumpy, LongStacksOfWidePlanesEqualTheModel) {
+    // Runs of more planes than are locked at once and than one sweep takes,
+    // over planes of several pieces of the fold.
+    TARVINE_REQUIRE_PYTHON_MODULE("numpy");
+    const struct {
+        const char* name;
+        std::int32_t type;
+    } kinds[] = {{"g16", MM_16_BIT_GREY}, {"rgb", MM_24_BIT_COLOUR}, {"f32", MM_32_BIT_FLOAT}};
+    for (const auto& kind : kinds) {
+        const MM_IMAGE_HANDLE source = RandomSource(kind.name, kind.type, Sizes(301, 233, {67}));
+        for (const char* op : {"Brightest", "Darkest"}) {
+            for (int range : {67, 20})
+                Case(source, kind.name, op, "", "Lumped", 2, range);
+            Case(source, kind.name, op, "", "Running", 2, 11);
+        }
     }
     Judge();
 }
