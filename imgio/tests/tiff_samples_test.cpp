@@ -68,6 +68,7 @@ const Sample kSamples[] = {
     {"pillow/tiff_strip_planar_lzw.tiff", Expect::Rows},
     {"pillow/tiff_tiled_raw.tif", Expect::Code, 0x602},
     {"pillow/uint16_1_4660.tif", Expect::Rows},
+    {"scitif/16923029b-after.tif", Expect::Rows},
     {"scitif/18622000.tif", Expect::Rows},
     {"scitif/fluo-3ch-8bit-composite.tif", Expect::Rows},
     {"scitif/TSeries-04142017-1215-1341_Cycle00001_Ch1_000082.ome.tif", Expect::Rows},
