@@ -167,23 +167,6 @@ void TsnFrame::renderStep() {
     }
 }
 
-OrtFrame::OrtFrame(QWidget* parent) : QWidget(parent), block_(std::make_unique<OrthoViewer>()) {
-    resize(0, 0);
-    view_ = MakeView(this, VOLRENDER_ORT_VIEW_CLASS, block_.get());
-}
-
-OrtFrame::~OrtFrame() {
-    FreeVolume(block_->vs);
-}
-
-LRESULT OrtFrame::WindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == VRM_SET_HOST) {
-        block_->host = HWND(lParam);
-        SetSharedPosition(reinterpret_cast<SharedPosition*>(wParam));
-    }
-    return 0;
-}
-
 CubeWindow::CubeWindow(QWidget* parent) : QWidget(parent) {}
 
 LRESULT CubeWindow::WindowMessage(UINT message, WPARAM, LPARAM lParam) {
@@ -236,7 +219,7 @@ int RegisterViewerClasses() {
         },
         VOLRENDER_ORT_VIEW_CLASS,
         [](QWidget* parent, void* block) -> QWidget* {
-            return block ? new QWidget(parent) : nullptr;
+            return block ? new OrtView(parent, static_cast<OrthoViewer*>(block)) : nullptr;
         });
     if (platform::RegisterWindowClass(VOLRENDER_CUBE_CLASS, [](QWidget* parent, void*) -> QWidget* {
             return new CubeWindow(parent);

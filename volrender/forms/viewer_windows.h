@@ -13,18 +13,11 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "ortho_frame.h"
 #include "platform/window_handles.h"
 #include "viewer3d.h"
 
 namespace volrender {
-
-// The orthogonal viewer's state as far as this library has it yet: its
-// volume with its own dimension table and position, and its host.
-struct OrthoViewer {
-    VolumeSource vs;
-    VolumeContext context;
-    HWND host = 0;
-};
 
 // The 3-D viewer's state block: the rendering state and the host.
 struct Viewer3DBlock {
@@ -62,18 +55,6 @@ private:
     std::unique_ptr<Viewer3DBlock> block_;
     QWidget* view_ = nullptr;
     QTimer timer_;
-};
-
-class OrtFrame : public QWidget, public platform::MessageReceiver {
-public:
-    explicit OrtFrame(QWidget* parent);
-    ~OrtFrame() override;
-
-    LRESULT WindowMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-
-private:
-    std::unique_ptr<OrthoViewer> block_;
-    QWidget* view_ = nullptr;
 };
 
 // The orientation cube's window: keeps the boxes the host sends, newest

@@ -64,6 +64,12 @@ struct OrthoViewer {
     float lastXyZoom = -1.0f, lastZZoom = -1.0f;
     // The single-slice panes at display resolution.
     std::array<PaneValues, 3> snapshots;
+    // Recorded positions (the record list's storage): voxel x, y, z and the
+    // sequence index each was taken at.
+    struct RecordMark {
+        int x = 0, y = 0, z = 0, sequence = 0;
+    };
+    std::vector<RecordMark> records;
     MM_IMAGE_HANDLE result = 0;
     int resultWidth = 0, resultHeight = 0;
     int paneGap = 4;

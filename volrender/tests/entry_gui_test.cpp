@@ -106,7 +106,10 @@ TEST_F(Host, ViewersAreVisibleZeroSizedChildrenOfTheParent) {
         EXPECT_EQ(widget->parentWidget(), &host_);
         EXPECT_TRUE(widget->isVisible());
         EXPECT_EQ(widget->size(), QSize(0, 0));
-        EXPECT_EQ(widget->findChildren<QWidget*>().size(), 1) << "its view";
+        // The 3-D frame holds its view; the orthogonal one also its tool
+        // strip and read-out panel.
+        EXPECT_EQ(widget->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(),
+                  code == VRM_CREATE_3D_VIEWER ? 1 : 3);
         delete widget;
         EXPECT_FALSE(IsWindow(frame));
     }
