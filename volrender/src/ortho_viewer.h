@@ -32,7 +32,7 @@ struct PaneValues {
     int planes = 0, rows = 0, columns = 0;
     std::vector<float> values;
 
-    bool empty() const { return values.empty(); }
+    bool empty() const { return planes == 0 || values.empty(); }
     float at(int plane, int row, int column) const {
         return values[(std::size_t(plane) * std::size_t(rows) + std::size_t(row)) *
                           std::size_t(columns) +

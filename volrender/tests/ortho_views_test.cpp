@@ -81,6 +81,7 @@ TEST_F(Projections, MatchNumpyReductionsWithWindowAndSection) {
         {MM_16_BIT_GREY, "uint16", 1.0f, 1.0f, volrender::kWholeSection, 0, 65535},
         {MM_16_BIT_GREY, "uint16", 0.5f, 0.5f, {30, 200, 10, 255, 60, 190}, 9000.5, 50000},
         {MM_8_BIT_GREY, "uint8", 2.0f, 0.25f, {0, 128, 100, 255, 0, 255}, 40, 200},
+        {MM_8_BIT_GREY, "uint8", 0.5f, 1.0f, {10, 250, 0, 200, 30, 255}, 0, 255},
         {MM_12_BIT_GREY, "uint16", 1.0f, 1.0f, {20, 240, 20, 240, 20, 240}, 0, 4095},
         {MM_32_BIT_FLOAT, "float32", 1.0f, 0.5f, {0, 255, 50, 255, 0, 200}, 100.25, 700},
         {MM_16_BIT_GREY, "uint16", 1.0f, 1.0f, {0, 255, 0, 255, 0, 255}, 70000, 80000},
