@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "best_time.h"
 #include "ortho_viewer.h"
 #include "python_timings.h"
 
@@ -54,17 +55,6 @@ void SetUpOrtho(volrender::OrthoViewer& v) {
     v.windowLow = 0;
     v.windowHigh = 65535;
     v.bitmap = volrender::CreateDib24(kWidth + kDepth, kHeight + kDepth);
-}
-
-template <class F> double BestOrthoSeconds(F&& f) {
-    double best = 1e30;
-    for (int i = 0; i < kFrames; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        f();
-        best = std::min(
-            best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
 }
 
 const std::map<std::string, double>& OrthoReferences() {
@@ -120,7 +110,8 @@ void BM_OrthoProjections(benchmark::State& state) {
     SetUpOrtho(v);
     for (auto _ : state)
         Project(v);
-    Counters(state, BestOrthoSeconds([&] { Project(v); }), "numpy_projections");
+    Counters(state, volrender_bench::BestSeconds(kFrames, [&] { Project(v); }),
+             "numpy_projections");
 }
 BENCHMARK(BM_OrthoProjections)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -135,7 +126,7 @@ void BM_UpdateSliceViews(benchmark::State& state) {
     };
     for (auto _ : state)
         update();
-    Counters(state, BestOrthoSeconds(update), "numpy_slices");
+    Counters(state, volrender_bench::BestSeconds(kFrames, update), "numpy_slices");
     state.counters["pixels"] = double(kHeight * (kWidth + kDepth) + kDepth * kWidth);
 }
 BENCHMARK(BM_UpdateSliceViews)->Unit(benchmark::kMillisecond)->UseRealTime();

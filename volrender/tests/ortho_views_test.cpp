@@ -233,6 +233,33 @@ TEST_F(StoreViews, SnapMakesTheThreePanesIntoANewImage) {
     EXPECT_EQ(at(81, 3), 0);                       // the gap is left alone
 }
 
+// At XY zoom 2 the projections are half the display's size: the result
+// frame resamples them, staying inside each buffer up to the last column.
+TEST_F(StoreViews, ProjectionFrameAtZoomTwoResamplesTheBuffers) {
+    const MM_IMAGE_HANDLE image = stack(50, 40, 6);
+    volrender::OrthoViewer v;
+    volrender::BuildDimensionTable(v.context.table, image);
+    ASSERT_EQ(volrender::LoadVolume(v.vs, v.context, image, -1), volrender::kLoaded);
+    ASSERT_EQ(volrender::PrepareOrthoVolume(v), 0);
+    v.geo.xyZoom = 2.0f;
+    volrender::SizeOrthoGeometry(v.geo, 50, 40, 6, 1.0);
+    volrender::UpdatePaneGeometry(v.geo, v.section);
+    v.displayMode = volrender::kMaximumProjection;
+    volrender::RenderProjectionViews(v);
+    ASSERT_EQ(v.maxima[volrender::kPaneXY].columns, 50);
+    ASSERT_EQ(volrender::SnapOrthoView(v, 1, "_snap"), 0);
+    ASSERT_EQ(volrender::WriteResultFrame(v, 0), 0);
+    const int width = 100 + 4 + 6;
+    ASSERT_EQ(MM_GetWidth(v.result), std::uint32_t(width));
+    const pixel::StoreLock leaf(MM_GetData(v.result, MM_VECTOR{}), std::size_t(width) * 84);
+    ASSERT_TRUE(leaf);
+    const auto* out = leaf.as<const std::uint8_t>();
+    const auto at = [&](int row, int column) { return int(out[row * width + column]); };
+    EXPECT_EQ(at(21, 31), 15 + 3 * 10 + 35); // the maximum over z at (15, 10)
+    EXPECT_EQ(at(79, 98), 49 + 3 * 39 + 35);
+    EXPECT_EQ(at(21, 104 + 2), 49 + 3 * 10 + 14); // the maximum over x at y 10, z 2
+}
+
 TEST_F(StoreViews, BestZSliceIsTheFirstLargestVariance) {
     TARVINE_REQUIRE_PYTHON_MODULE("numpy");
     MM_VECTOR sizes{};
