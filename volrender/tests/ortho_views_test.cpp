@@ -204,6 +204,7 @@ protected:
 
 TEST_F(StoreViews, SnapMakesTheThreePanesIntoANewImage) {
     const MM_IMAGE_HANDLE image = stack(100, 80, 20);
+    ASSERT_EQ(MM_WriteComment(image, "cells", 5), 1); // stored without a zero
     volrender::OrthoViewer v;
     volrender::BuildDimensionTable(v.context.table, image);
     ASSERT_EQ(volrender::LoadVolume(v.vs, v.context, image, -1), volrender::kLoaded);
@@ -221,6 +222,10 @@ TEST_F(StoreViews, SnapMakesTheThreePanesIntoANewImage) {
     char name[256] = {};
     MM_GetName(result, name);
     EXPECT_NE(std::string(name).find("stack_snap"), std::string::npos) << name;
+    ASSERT_EQ(MM_GetCommentSize(result), 6u); // the text and its zero
+    char comment[8] = {};
+    MM_ReadCommentExt(result, comment, sizeof comment);
+    EXPECT_STREQ(comment, "cells");
     const pixel::StoreLock leaf(MM_GetData(result, MM_VECTOR{}), 124 * 104);
     ASSERT_TRUE(leaf);
     const auto* out = leaf.as<const std::uint8_t>();
