@@ -238,6 +238,50 @@ TEST_F(StoreViews, SnapMakesTheThreePanesIntoANewImage) {
     EXPECT_EQ(at(81, 3), 0);                       // the gap is left alone
 }
 
+// A 12-bit image whose map holds only 1024 entries (10-bit data): values
+// above them take the map's last entry, read inside the block.
+TEST_F(StoreViews, TwelveBitSlicesWithAShortMap) {
+    MM_VECTOR sizes{};
+    for (auto& s : sizes.Position)
+        s = 1;
+    sizes.Position[0] = 16;
+    sizes.Position[1] = 4;
+    sizes.Position[2] = 2;
+    const MM_IMAGE_HANDLE image = create(sizes, MM_12_BIT_GREY);
+    MM_SetDimName(image, 2, "z");
+    for (std::uint32_t z = 0; z < 2; ++z) {
+        std::vector<std::uint16_t> plane(64);
+        for (std::size_t i = 0; i < plane.size(); ++i)
+            plane[i] = std::uint16_t(i * 64 + z); // up to 4033
+        MM_VECTOR at{};
+        at.Position[2] = z;
+        ASSERT_EQ(MM_WriteBufferToLeaf(image, at, plane.data(), plane.size() * 2), 1);
+    }
+    ASSERT_EQ(MM_SetChannelMap(image, MM_VECTOR{}, 1024), 1);
+    const MM_HANDLE map = MM_GetChannelMap(image, MM_VECTOR{});
+    ASSERT_EQ(MM_GetHandleSize(map), 1024u);
+    auto* table = static_cast<std::uint8_t*>(MM_Lock(map, 0));
+    for (int i = 0; i < 1024; ++i)
+        table[i] = std::uint8_t(i / 8);
+    MM_Unlock(map, MM_UNLOCK_WRITTEN_NOW);
+    MM_LUT lut{};
+    for (int i = 0; i < 256; ++i)
+        lut.Entry[i] = RGBQUAD{std::uint8_t(i), 0, 0, 0};
+    ASSERT_EQ(MM_SetChannelLUT(image, MM_VECTOR{}, lut.Entry), 1);
+
+    volrender::OrthoViewer v;
+    volrender::BuildDimensionTable(v.context.table, image);
+    ASSERT_EQ(volrender::LoadVolume(v.vs, v.context, image, -1), volrender::kLoaded);
+    ASSERT_EQ(volrender::PrepareOrthoVolume(v), 0);
+    ASSERT_EQ(volrender::UpdateSliceViews(v, 0, 0, 1), 0);
+    const auto blue = [&](int x, int y) {
+        return int(v.bitmap.bits[std::size_t(y) * std::size_t(v.bitmap.stride) + 3 * x]);
+    };
+    EXPECT_EQ(blue(3, 0), (3 * 64 + 1) / 8);
+    EXPECT_EQ(blue(15, 0), (15 * 64 + 1) / 8);
+    EXPECT_EQ(blue(15, 3), 1023 / 8); // 4033: past the map, its last entry
+}
+
 // At XY zoom 2 the projections are half the display's size: the result
 // frame resamples them, staying inside each buffer up to the last column.
 TEST_F(StoreViews, ProjectionFrameAtZoomTwoResamplesTheBuffers) {
