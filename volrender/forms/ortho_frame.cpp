@@ -338,6 +338,7 @@ void OrtFrame::CloseOrthoView() {
     ReleaseOrthoVolume();
     displayDialog_ = nullptr;
     FreeProjectionBuffers(v);
+    v.projectionScratch = ProjectionScratch{};
     FreeSnapBuffers(v);
     if (view_ != nullptr)
         view_->viewport()->update();

@@ -57,8 +57,9 @@ template <class V> inline double Unkey(V key) {
 // holding the type's whole range), so the extremes fold without masks, in
 // the pixel type itself.
 template <class V, bool kAll> struct Fold {
-    std::vector<V> maxima, minima;
-    std::vector<std::uint8_t> counted;
+    std::vector<V>& maxima;
+    std::vector<V>& minima;
+    std::vector<std::uint8_t>& counted;
 
     void reset(std::size_t n, V maxStart, V minStart) {
         maxima.assign(n, maxStart);
@@ -151,9 +152,8 @@ void ProjectWith(OrthoViewer& v, OrthoPane pane, const SampleLayout<P>& layout, 
         break;
     }
     const std::size_t perPlane = std::size_t(rows) * std::size_t(columns);
-    // The accumulators stay allocated between projections: fresh pages of
-    // this size cost more to touch than the folding itself.
-    static thread_local Fold<V, kAll> fold;
+    auto& extremes = std::get<ExtremesOf<V>>(v.projectionScratch.extremes);
+    Fold<V, kAll> fold{extremes.maxima, extremes.minima, v.projectionScratch.counted};
     fold.reset(perPlane * std::size_t(planes), maxStart, minStart);
     const std::ptrdiff_t ps = layout.pixelStride;
     const auto planeAt = [&](int depthIndex, int channel, int component) {
@@ -205,9 +205,9 @@ void ProjectWith(OrthoViewer& v, OrthoPane pane, const SampleLayout<P>& layout, 
         p->planes = planes;
         p->rows = rows;
         p->columns = columns;
-        p->values.resize(fold.maxima.size());
+        p->values.resize(perPlane * std::size_t(planes));
     }
-    for (std::size_t i = 0; i < fold.maxima.size(); ++i) {
+    for (std::size_t i = 0; i < perPlane * std::size_t(planes); ++i) {
         mx.values[i] = float(Unkey(fold.maxima[i]));
         mn.values[i] = kAll || fold.counted[i] ? float(Unkey(fold.minima[i])) : 0.0f;
     }

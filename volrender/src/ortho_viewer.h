@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ortho_geometry.h"
@@ -40,6 +41,17 @@ struct PaneValues {
     }
 };
 
+// The projections' working extremes, kept between projections: fresh
+// pages of this size cost more to touch than the folding itself. One pair
+// per value type a fold runs in.
+template <class V> struct ExtremesOf { std::vector<V> maxima, minima; };
+struct ProjectionScratch {
+    std::tuple<ExtremesOf<std::int16_t>, ExtremesOf<std::uint8_t>, ExtremesOf<int>,
+               ExtremesOf<float>>
+        extremes;
+    std::vector<std::uint8_t> counted;
+};
+
 struct OrthoViewer {
     VolumeSource vs;
     VolumeContext context;
@@ -59,6 +71,7 @@ struct OrthoViewer {
     // Maximum and minimum of each pane (kPaneXY, kPaneZY, kPaneXZ), and the
     // steps, zooms and window they were made with.
     std::array<PaneValues, 3> maxima, minima;
+    ProjectionScratch projectionScratch;
     int projectionXyStep = -1, projectionZStep = -1;
     double projectionLow = -1.0, projectionHigh = -1.0;
     float lastXyZoom = -1.0f, lastZZoom = -1.0f;
