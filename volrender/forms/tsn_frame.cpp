@@ -11,6 +11,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "display_band.h"
 #include "host_protocol.h"
 #include "key_frame_panel.h"
 #include "platform/msgbox.h"
@@ -27,7 +28,6 @@
 namespace volrender {
 namespace {
 
-constexpr int kDisplayBand = 44;
 constexpr float kRadiansPerPixel = 0.01f;
 constexpr float kPi = 3.141592654f;
 constexpr float kTurn = 6.283185307f;

@@ -1,51 +1,10 @@
 #include "viewer_windows.h"
 
-#include <cstring>
-
-#include <QImage>
-#include <QPaintEvent>
-#include <QPainter>
-#include <QVBoxLayout>
-
 #include "host_protocol.h"
 #include "platform/window_classes.h"
-#include "rowbands/row_bands.h"
 #include "volrender/volrender.h"
 
 namespace volrender {
-namespace {
-
-// Builds the view of a frame through its window class, sharing the block.
-QWidget* MakeView(QWidget* frame, const char* viewClass, void* block) {
-    const HWND view =
-        platform::CreateWindowOfClass(viewClass, platform::RegisterWindow(frame), block);
-    auto* widget = qobject_cast<QWidget*>(platform::ObjectOf(view));
-    if (widget != nullptr) {
-        auto* layout = new QVBoxLayout(frame);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(widget);
-    }
-    return widget;
-}
-
-} // namespace
-
-OrtFrame::OrtFrame(QWidget* parent) : QWidget(parent), block_(std::make_unique<OrthoViewer>()) {
-    resize(0, 0);
-    view_ = MakeView(this, VOLRENDER_ORT_VIEW_CLASS, block_.get());
-}
-
-OrtFrame::~OrtFrame() {
-    FreeVolume(block_->vs);
-}
-
-LRESULT OrtFrame::WindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == VRM_SET_HOST) {
-        block_->host = HWND(lParam);
-        SetSharedPosition(reinterpret_cast<SharedPosition*>(wParam));
-    }
-    return 0;
-}
 
 int RegisterViewerClasses() {
     int registered = 0;
@@ -77,7 +36,7 @@ int RegisterViewerClasses() {
         },
         VOLRENDER_ORT_VIEW_CLASS,
         [](QWidget* parent, void* block) -> QWidget* {
-            return block ? new QWidget(parent) : nullptr;
+            return block ? new OrtView(parent, static_cast<OrthoViewer*>(block)) : nullptr;
         });
     if (platform::RegisterWindowClass(VOLRENDER_CUBE_CLASS, [](QWidget* parent, void*) -> QWidget* {
             return new CubeWindow(parent);

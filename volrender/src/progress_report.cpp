@@ -7,6 +7,7 @@ namespace {
 
 std::atomic<HWND> g_activeFrame{0};
 std::atomic<ProgressReport*> g_sharedProgress{nullptr};
+std::atomic<std::uint64_t> g_aborts{0};
 
 } // namespace
 
@@ -16,6 +17,14 @@ void SetActiveFrame(HWND frame) {
 
 HWND ActiveFrame() {
     return g_activeFrame;
+}
+
+void NoteAbort() {
+    ++g_aborts;
+}
+
+std::uint64_t AbortCount() {
+    return g_aborts;
 }
 
 void SetSharedProgress(ProgressReport* panel) {

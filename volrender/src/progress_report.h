@@ -5,6 +5,7 @@
 // itself is a dialog; the loops see only this interface.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/wintypes.h"
@@ -25,6 +26,12 @@ protected:
 
 void SetActiveFrame(HWND frame);
 HWND ActiveFrame();
+
+// Every VRM_ABORT a frame receives is counted: a loop that pumps messages
+// notes the count before and stops when it has moved, whichever frame the
+// abort was posted to.
+void NoteAbort();
+std::uint64_t AbortCount();
 
 // The shared panel while one is open, else null.
 void SetSharedProgress(ProgressReport* panel);

@@ -106,8 +106,10 @@ TEST_F(Host, ViewersAreVisibleZeroSizedChildrenOfTheParent) {
         EXPECT_EQ(widget->parentWidget(), &host_);
         EXPECT_TRUE(widget->isVisible());
         EXPECT_EQ(widget->size(), QSize(0, 0));
+        // The orthogonal frame holds its view, tool strip and read-out panel.
         if (code == VRM_CREATE_ORTHO_VIEWER)
-            EXPECT_EQ(widget->findChildren<QWidget*>().size(), 1) << "its view";
+            EXPECT_EQ(widget->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(),
+                      3);
         else
             EXPECT_NE(dynamic_cast<TsnFrame*>(widget)->view(), nullptr) << "its view";
         delete widget;
