@@ -1,6 +1,7 @@
 #include "core/value/value_chars.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -103,6 +104,28 @@ constexpr std::uint64_t kPowersOfTen[20] = {1ull,
                                             1000000000000000000ull,
                                             10000000000000000000ull};
 
+// "00" to "99", two characters each.
+constexpr std::array<char, 200> kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[std::size_t(2 * i)] = char('0' + i / 10);
+        pairs[std::size_t(2 * i + 1)] = char('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// The 15 digits of 10^14 <= n < 10^15 at out: two halves in 32 bits, two
+// digits at a time.
+void FifteenDigitChars(std::uint64_t n, char* out) {
+    auto high = std::uint32_t(n / 100000000); // 7 digits
+    auto low = std::uint32_t(n % 100000000);  // 8 digits
+    for (int at = 13; at >= 7; at -= 2, low /= 100)
+        std::memcpy(out + at, kDigitPairs.data() + 2 * (low % 100), 2);
+    for (int at = 5; at >= 1; at -= 2, high /= 100)
+        std::memcpy(out + at, kDigitPairs.data() + 2 * (high % 100), 2);
+    out[0] = char('0' + high);
+}
+
 // The digits of a value from 1e-5 up to 1e15 (the fixed layouts), rounded
 // once to 15 significant digits by integer arithmetic: the value is m x 2^k
 // with a 53-bit m and k < 0, so m x 10^(14 - e) fits 128 bits for every
@@ -148,8 +171,7 @@ bool FixedRangeDigits(double value, FloatDigits& d) {
         }
         d.negative = value < 0;
         d.exponent = exponent;
-        for (int i = 14; i >= 0; --i, n /= 10)
-            d.digits[i] = char('0' + n % 10);
+        FifteenDigitChars(n, d.digits);
         d.count = 15;
         while (d.count > 1 && d.digits[d.count - 1] == '0')
             --d.count;
