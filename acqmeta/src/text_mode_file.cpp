@@ -35,8 +35,10 @@ enum class Replacement { Done, FolderRefused, Failed };
 // says the folder took no new file at all.
 Replacement replaceAtomically(const std::filesystem::path& target, mode_t mode,
                               std::string_view bytes) {
-    std::string temp =
-        (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".XXXXXX";
+    std::string temp = (target.parent_path() / name).string();
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return Replacement::FolderRefused;

@@ -37,8 +37,10 @@ inline std::map<std::string, double> PythonTimings(const std::string& script,
     if (written) {
         std::string command = std::string(singleThread ? "OMP_NUM_THREADS=1 " : "") +
                               "/usr/bin/python3 " + ShellQuoted(path);
-        for (const std::string& arg : args)
-            command += " " + ShellQuoted(arg);
+        for (const std::string& arg : args) {
+            command += ' ';
+            command += ShellQuoted(arg);
+        }
         command += " 2>/dev/null";
         if (FILE* pipe = popen(command.c_str(), "r")) {
             char name[64];

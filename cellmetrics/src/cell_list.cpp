@@ -42,7 +42,6 @@ private:
     Record* last_ = nullptr;
 };
 
-using CellChain = PendingChain<PSA_CELL, FreeCell, &PSA_CELL::CellNext>;
 using AggregateChain = PendingChain<PSA_AGGREGATE, FreeAggregate, &PSA_AGGREGATE::AggNext>;
 
 MM_VECTOR PointIn(const MM_VECTOR& plane, const Point& point) {
@@ -65,31 +64,33 @@ void AppendCells(PSA_CELL* head, const TPSA& scan, MM_IMAGE_HANDLE image, const 
         tail = tail->CellNext;
         ++k0;
     }
-    CellChain chain;
+    // Every cell of the plane, its measures and its texts in one block.
+    CellBatch batch(ended.size(), kMeasures, scan.imageName(), scan.xUnits(), scan.greyUnits());
+    const bool messages = MessagesWanted();
     int32_t k = k0;
     char text[64];
-    for (auto object = ended.rbegin(); object != ended.rend(); ++object) {
-        std::snprintf(text, sizeof text, "Creating Cell list : %ld", long(k));
-        Report(text);
-        PSA_CELL* cell = NewCell();
-        chain.append(cell);
-        cell->CellImageName = CopyText(scan.imageName());
-        cell->CellXUnits = CopyText(scan.xUnits());
-        cell->CellGreyUnits = CopyText(scan.greyUnits());
+    std::size_t index = 0;
+    for (auto object = ended.rbegin(); object != ended.rend(); ++object, ++index) {
+        if (messages) {
+            std::snprintf(text, sizeof text, "Creating Cell list : %ld", long(k));
+            RelayMessage(text);
+        }
+        Pump();
+        PSA_CELL* cell = batch.cell(index);
         cell->CellImage = image;
         cell->CellTopLeft = PointIn(plane, {object->leftmost.x, object->topmost.y});
         cell->CellBottomRight = PointIn(plane, {object->rightmost.x, object->bottommost.y});
         cell->CellFirstPixel = PointIn(plane, object->topmost);
         cell->CellNumber = int32_t(uint32_t(k0) + object->number);
-        PSA_MEASURE** link = &cell->CellMeasures;
-        for (int m = 0; m < kMeasures; ++m) {
-            *link = NewMeasure(m + 1, object->values[m]);
-            link = &(*link)->MeasureNext;
-        }
+        cell->CellNext = index + 1 < ended.size() ? batch.cell(index + 1) : nullptr;
+        PSA_MEASURE* measure = cell->CellMeasures;
+        for (int m = 0; m < kMeasures; ++m, measure = measure->MeasureNext)
+            measure->MeasureValue = object->values[m];
         ++k;
         Pump();
     }
-    tail->CellNext = chain.release();
+    tail->CellNext = batch.cell(0);
+    batch.release();
 }
 
 void FoldAggregates(PSA_AGGREGATE* head, const TPSA& scan) {

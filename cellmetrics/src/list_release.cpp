@@ -20,9 +20,14 @@ extern "C" CELLMETRICS_API int32_t PSA_FreeCellMeasures(PSA_CELL* cells) {
         long count = 0;
         PSA_CELL* cell = cells->CellNext;
         cells->CellNext = nullptr;
+        const bool messages = MessagesWanted();
         while (cell != nullptr) {
-            std::snprintf(text, sizeof text, "Free Cells : %ld", ++count);
-            Report(text);
+            ++count;
+            if (messages) {
+                std::snprintf(text, sizeof text, "Free Cells : %ld", count);
+                RelayMessage(text);
+            }
+            Pump();
             PSA_CELL* next = cell->CellNext;
             FreeCell(cell);
             cell = next;

@@ -23,6 +23,10 @@ void RelayMessage(const char* text) {
         g_message(text);
 }
 
+bool MessagesWanted() {
+    return g_message != nullptr;
+}
+
 void RelayPercent(int32_t percent) {
     if (g_percent != nullptr)
         g_percent(percent);

@@ -12,6 +12,8 @@ void SetPercentCallback(PSA_PROGRESS_PERCENT_CALLBACK callback);
 
 // Calls the message callback, when one is registered.
 void RelayMessage(const char* text);
+// Whether a message callback is registered (texts made per item only then).
+bool MessagesWanted();
 // Calls the percent callback, when one is registered.
 void RelayPercent(int32_t percent);
 // Handles the host's pending events (nothing without a Qt application).

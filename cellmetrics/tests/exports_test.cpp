@@ -2,6 +2,7 @@
 // planes and calls, null list heads, the aggregate fold, failures that keep
 // earlier planes, the free functions and the progress relays.
 #include "measure_session.h"
+#include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,45 @@ TEST_F(MeasuringExports, CellsOfAPlaneNewestFirstAndNumberedAfterTheList) {
         EXPECT_EQ(cells[i].topLeft.Position[0], columns[i]) << i;
     }
     EXPECT_EQ(PSA_FreeCellMeasures(&head), 0);
+}
+
+// Cells come in blocks, one per measured plane, and blocks are reused once
+// freed: a list mixing cells of several planes with cells read from a file
+// is released whole, and a plane measured into a reused (larger) block
+// shows only its own cells, measures and texts.
+TEST_F(MeasuringExports, CellsOfPlanesAndFilesShareOneListAndReusedBlocksHoldNoOldCells) {
+    MM_IMAGE_HANDLE many = drawn(32, {".#.#.#.#.#.#.#.#.#.#.#.#", "", "..###...##"});
+    MM_SetName(many, "many.tif");
+    MM_IMAGE_HANDLE few = drawn(16, {"..##..", "..##.."});
+    MM_SetName(few, "few");
+    MM_SetXunits(few, "mm");
+    MM_SetYunits(few, "mm");
+    const std::vector<CellCopy> alone = measure(few);
+    ASSERT_EQ(alone.size(), 1u);
+
+    PSA_CELL head{};
+    ASSERT_EQ(PSA_MeasureImage(many, &head, nullptr, 0, 0, WholePlane(), 0), 0);
+    const testsupport::TempDir dir;
+    const std::string file = (dir / "mixed.psa").string();
+    ASSERT_EQ(PSA_WriteCellMeasures(&head, file.c_str()), 0);
+    ASSERT_EQ(PSA_ReadCellMeasures(file.c_str(), &head), 0);
+    ASSERT_EQ(PSA_MeasureImage(few, &head, nullptr, 0, 0, WholePlane(), 0), 0);
+    const std::vector<CellCopy> mixed = CopyCells(head);
+    ASSERT_EQ(mixed.size(), 14u + 14u + 1u);
+    EXPECT_EQ(mixed.front().name, "many.tif");
+    EXPECT_EQ(mixed.back().name, "few");
+    EXPECT_EQ(mixed.back().number, 29);
+    EXPECT_EQ(PSA_FreeCellMeasures(&head), 0);
+
+    // The blocks of both planes are free now; the small plane again.
+    const std::vector<CellCopy> again = measure(few);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].name, "few");
+    EXPECT_EQ(again[0].xUnits, "mm");
+    EXPECT_EQ(again[0].number, 1);
+    EXPECT_EQ(again[0].values, alone[0].values);
+    EXPECT_EQ(again[0].types, alone[0].types);
+    EXPECT_EQ(again[0].types.size(), 11u);
 }
 
 TEST_F(MeasuringExports, EitherListHeadMayBeNull) {

@@ -111,15 +111,23 @@ Tfrm_printsetup::Tfrm_printsetup(QWidget* owner) : QDialog(owner) {
     connect(rows, &QSpinBox::valueChanged, this, &Tfrm_printsetup::rowsClick);
     connect(cols, &QSpinBox::valueChanged, this, &Tfrm_printsetup::colsClick);
     connect(btnPrinterSetup, &QPushButton::clicked, this, &Tfrm_printsetup::btnPrinterSetupClick);
+}
 
+QPrinter& Tfrm_printsetup::printer() const {
+    if (printer_)
+        return *printer_;
+    // Made on first use: the print system's printers and their engines are
+    // looked up then, not at the program's start.
+    printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
     // No printer installed: the PDF printer, writing into the documents
     // folder (the home folder when there is none) unless told otherwise.
     if (QPrinterInfo::availablePrinters().isEmpty()) {
-        printer_.setOutputFormat(QPrinter::PdfFormat);
+        printer_->setOutputFormat(QPrinter::PdfFormat);
         const QString folder = ExistingStartFolder(QStandardPaths::DocumentsLocation);
-        printer_.setOutputFileName(QDir(folder).filePath("Slidebank Images.pdf"));
+        printer_->setOutputFileName(QDir(folder).filePath("Slidebank Images.pdf"));
     }
     txtPrinterName->setText(GetPrinterName());
+    return *printer_;
 }
 
 Tfrm_printsetup::~Tfrm_printsetup() {
@@ -128,9 +136,9 @@ Tfrm_printsetup::~Tfrm_printsetup() {
 }
 
 QString Tfrm_printsetup::GetPrinterName() const {
-    if (printer_.outputFormat() == QPrinter::PdfFormat)
+    if (printer().outputFormat() == QPrinter::PdfFormat)
         return kPdfPrinterName;
-    return printer_.printerName();
+    return printer().printerName();
 }
 
 void Tfrm_printsetup::Setup(int count, int width, int height) {
@@ -149,9 +157,10 @@ void Tfrm_printsetup::GetLayout(int& rowCount, int& columnCount) const {
 void Tfrm_printsetup::SuggestLayout() {
     if (rows->value() != 1 || cols->value() != 1)
         return;
-    printer_.setPageOrientation(QPageLayout::Landscape);
-    const slidebank::PageLayout layout = slidebank::SuggestLayout(
-        ImageCount, MaxLayoutImages, ImageWidth, ImageHeight, printer_.width(), printer_.height());
+    printer().setPageOrientation(QPageLayout::Landscape);
+    const slidebank::PageLayout layout =
+        slidebank::SuggestLayout(ImageCount, MaxLayoutImages, ImageWidth, ImageHeight,
+                                 printer().width(), printer().height());
     const QSignalBlocker quietRows(rows);
     const QSignalBlocker quietColumns(cols);
     rows->setValue(layout.rows);
@@ -183,11 +192,12 @@ void Tfrm_printsetup::colsClick() {
 }
 
 void Tfrm_printsetup::btnPrinterSetupClick() {
-    if (RunPrinterSetup && RunPrinterSetup(printer_, this))
+    if (RunPrinterSetup && RunPrinterSetup(printer(), this))
         txtPrinterName->setText(GetPrinterName());
 }
 
 void Tfrm_printsetup::showEvent(QShowEvent* event) {
+    printer(); // the printer's name in its field
     UpdatePageCount();
     QDialog::showEvent(event);
 }

@@ -9,6 +9,8 @@
 #include <QDialog>
 #include <QPrinter>
 
+#include <memory>
+
 #include <filesystem>
 #include <functional>
 
@@ -25,7 +27,7 @@ public:
 
     void Setup(int count, int width, int height);
     void GetLayout(int& rows, int& columns) const;
-    QPrinter* GetPrinter() { return &printer_; }
+    QPrinter* GetPrinter() { return &printer(); }
     QString GetPrinterName() const;
     // base: the settings file's path without ".ini". Loading a missing
     // file returns false and changes nothing; neither ever reports an error.
@@ -63,7 +65,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QPrinter printer_{QPrinter::HighResolution};
+    QPrinter& printer() const;
+    mutable std::unique_ptr<QPrinter> printer_;
 };
 
 extern Tfrm_printsetup* frm_printsetup;

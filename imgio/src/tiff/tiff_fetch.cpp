@@ -65,7 +65,8 @@ int TIFFetchText(TifHandle& h, const TifEntry& e, std::vector<char>& out) {
     if (e.count <= 4) {
         uint8_t field[4];
         valueFieldBytes(h, e, field);
-        out.assign(field, field + e.count);
+        out.resize(e.count);
+        std::memcpy(out.data(), field, e.count);
     } else {
         if (valueBytes(h, e) == 0)
             return 0;

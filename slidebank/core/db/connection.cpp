@@ -258,13 +258,38 @@ Variant Statement::Column(int i) const {
     }
 }
 
+namespace {
+
+// "file:" with every byte but the unreserved ones and "/" escaped, so that
+// no character of the path reads as a part of the URI.
+std::string ImmutableFileUri(const std::filesystem::path& file) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const unsigned char c : std::filesystem::absolute(file).string()) {
+        const bool alphanumeric =
+            (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (alphanumeric || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+            uri += char(c);
+        } else {
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 0x0F];
+        }
+    }
+    return uri + "?immutable=1";
+}
+
+} // namespace
+
 Connection::Connection(const std::filesystem::path& file, Mode mode)
-    : file_(file), readOnly_(mode == Mode::ReadOnly) {
+    : file_(file), readOnly_(mode == Mode::ReadOnly || mode == Mode::Immutable) {
     int flags = SQLITE_OPEN_NOMUTEX;
     flags |= mode == Mode::ReadOnly    ? SQLITE_OPEN_READONLY
+             : mode == Mode::Immutable ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI
              : mode == Mode::ReadWrite ? SQLITE_OPEN_READWRITE
                                        : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-    if (sqlite3_open_v2(file.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+    const std::string name = mode == Mode::Immutable ? ImmutableFileUri(file) : file.string();
+    if (sqlite3_open_v2(name.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
         std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close(db_);
         db_ = nullptr;

@@ -67,7 +67,9 @@ private:
 
 class Connection {
 public:
-    enum class Mode { ReadOnly, ReadWrite, Create };
+    // Immutable reads a file as it lies, without locks or journal: for a
+    // look into a file some other copy of which is worked on.
+    enum class Mode { ReadOnly, ReadWrite, Create, Immutable };
 
     // Opens the file; every connection gets the name "TarvineDB<n>" from a
     // program-wide counter.

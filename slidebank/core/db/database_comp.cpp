@@ -102,12 +102,22 @@ bool DatabaseComp::OpenWorking(const std::string& path, FileKind kind, const std
             return false;
         throw DbError("not a database file: " + path);
     }
+    // The password is checked on the file as it lies, so that a wrong one
+    // costs no copy; the copy must then hold the verifier that was checked
+    // (the file may have been replaced in between).
+    std::optional<PasswordRecord> verifier;
+    {
+        const Connection original(path, Connection::Mode::Immutable);
+        verifier = ReadPasswordRecord(original);
+    }
+    if (!PasswordMatches(verifier, password))
+        return false;
     working_ = folder_->Path() / "work.db";
     CopyDatabaseContent(path, working_);
     openCounter_ = DatabaseChangeCounter(working_);
     engine_ = std::make_unique<Connection>(working_, readOnly ? Connection::Mode::ReadOnly
                                                               : Connection::Mode::ReadWrite);
-    if (!CheckPasswordVerifier(*engine_, password)) {
+    if (ReadPasswordRecord(*engine_) != verifier) {
         engine_.reset();
         return false;
     }

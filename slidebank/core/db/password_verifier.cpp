@@ -49,21 +49,33 @@ bool HasPasswordVerifier(const Connection& connection) {
     return st.Step();
 }
 
-bool CheckPasswordVerifier(const Connection& connection, const std::string& password) {
+std::optional<PasswordRecord> ReadPasswordRecord(const Connection& connection) {
     if (!connection.HasTable(kPasswordTable))
-        return true;
+        return std::nullopt;
     auto st = connection.Prepare("SELECT algorithm, iterations, salt, verifier FROM " +
                                  QuoteIdentifier(kPasswordTable));
     if (!st.Step())
+        return std::nullopt;
+    PasswordRecord record;
+    record.algorithm = st.ColumnText(0);
+    record.iterations = st.ColumnInt(1);
+    record.salt = st.Column(2, FieldType::Blob).get<Blob>();
+    record.verifier = st.Column(3, FieldType::Blob).get<Blob>();
+    return record;
+}
+
+bool PasswordMatches(const std::optional<PasswordRecord>& record, const std::string& password) {
+    if (!record)
         return true;
-    const int iterations = static_cast<int>(st.ColumnInt(1));
-    if (st.ColumnText(0) != kAlgorithm || iterations < 1 || iterations > 100000000)
+    if (record->algorithm != kAlgorithm || record->iterations < 1 || record->iterations > 100000000)
         return false;
-    const Blob salt = st.Column(2, FieldType::Blob).get<Blob>();
-    const Blob stored = st.Column(3, FieldType::Blob).get<Blob>();
-    const Blob derived = Derive(password, salt, iterations);
-    return stored.size() == derived.size() &&
-           CRYPTO_memcmp(stored.data(), derived.data(), stored.size()) == 0;
+    const Blob derived = Derive(password, record->salt, static_cast<int>(record->iterations));
+    return record->verifier.size() == derived.size() &&
+           CRYPTO_memcmp(record->verifier.data(), derived.data(), derived.size()) == 0;
+}
+
+bool CheckPasswordVerifier(const Connection& connection, const std::string& password) {
+    return PasswordMatches(ReadPasswordRecord(connection), password);
 }
 
 } // namespace slidebank::db

@@ -5,6 +5,8 @@
 
 #include "core/db/connection.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace slidebank::db {
@@ -13,6 +15,19 @@ namespace slidebank::db {
 void StorePasswordVerifier(Connection& connection, const std::string& password);
 
 bool HasPasswordVerifier(const Connection& connection);
+
+// The verifier row as stored: none when the database has no password.
+struct PasswordRecord {
+    std::string algorithm;
+    std::int64_t iterations = 0;
+    Blob salt;
+    Blob verifier;
+    bool operator==(const PasswordRecord&) const = default;
+};
+std::optional<PasswordRecord> ReadPasswordRecord(const Connection& connection);
+
+// True when there is no verifier or the password matches it.
+bool PasswordMatches(const std::optional<PasswordRecord>& record, const std::string& password);
 
 // True when the database has no password or the password matches.
 bool CheckPasswordVerifier(const Connection& connection, const std::string& password);

@@ -8,6 +8,7 @@
 #include "core/integrity/data_hash_algorithm.h"
 #include "core/integrity/record_checksums.h"
 #include "core/value/value_chars.h"
+#include "processors/usable_processors.h"
 
 namespace slidebank {
 
@@ -17,7 +18,7 @@ constexpr std::size_t kBatchRecords = 256;
 constexpr std::size_t kBatchesInFlight = 8;
 
 unsigned WorkerCount() {
-    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned cores = processors::UsableProcessors();
     return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 3u);
 }
 

@@ -1,11 +1,11 @@
 #include "core/integrity/record_checksums.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "core/integrity/checksum_comparer.h"
 #include "core/integrity/run_verifier.h"
 #include "core/value/value_chars.h"
+#include "processors/usable_processors.h"
 #include "textfile/format_settings.h"
 
 namespace slidebank {
@@ -26,7 +26,7 @@ constexpr unsigned kMaxRuns = 8;
 
 // How many runs a table of n records is verified in; 1: the one walk.
 std::size_t RunsFor(std::int64_t n) {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = processors::UsableProcessors();
     return std::size_t(
         std::clamp<std::int64_t>(n / kMinRecordsPerRun, 1, std::min(cores, kMaxRuns)));
 }

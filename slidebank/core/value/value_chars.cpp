@@ -1,6 +1,8 @@
 #include "core/value/value_chars.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -81,6 +83,103 @@ bool RoundToFifteen(FloatDigits& d) {
     return true;
 }
 
+constexpr std::uint64_t kPowersOfTen[20] = {1ull,
+                                            10ull,
+                                            100ull,
+                                            1000ull,
+                                            10000ull,
+                                            100000ull,
+                                            1000000ull,
+                                            10000000ull,
+                                            100000000ull,
+                                            1000000000ull,
+                                            10000000000ull,
+                                            100000000000ull,
+                                            1000000000000ull,
+                                            10000000000000ull,
+                                            100000000000000ull,
+                                            1000000000000000ull,
+                                            10000000000000000ull,
+                                            100000000000000000ull,
+                                            1000000000000000000ull,
+                                            10000000000000000000ull};
+
+// "00" to "99", two characters each.
+constexpr std::array<char, 200> kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[std::size_t(2 * i)] = char('0' + i / 10);
+        pairs[std::size_t(2 * i + 1)] = char('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// The 15 digits of 10^14 <= n < 10^15 at out: two halves in 32 bits, two
+// digits at a time.
+void FifteenDigitChars(std::uint64_t n, char* out) {
+    auto high = std::uint32_t(n / 100000000); // 7 digits
+    auto low = std::uint32_t(n % 100000000);  // 8 digits
+    for (int at = 13; at >= 7; at -= 2, low /= 100)
+        std::memcpy(out + at, kDigitPairs.data() + 2 * (low % 100), 2);
+    for (int at = 5; at >= 1; at -= 2, high /= 100)
+        std::memcpy(out + at, kDigitPairs.data() + 2 * (high % 100), 2);
+    out[0] = char('0' + high);
+}
+
+// The digits of a value from 1e-5 up to 1e15 (the fixed layouts), rounded
+// once to 15 significant digits by integer arithmetic: the value is m x 2^k
+// with a 53-bit m and k < 0, so m x 10^(14 - e) fits 128 bits for every
+// exponent e of the range and shifting it right by -k is exact, the bits
+// shifted out deciding the rounding (halfway to even, as printf rounds).
+// False outside the range; far quicker than the shortest digits.
+bool FixedRangeDigits(double value, FloatDigits& d) {
+    const double magnitude = std::fabs(value);
+    if (!(magnitude >= 1e-5 && magnitude < 1e15))
+        return false;
+    // magnitude = m x 2^(binaryExponent - 53), m of 53 bits (normal in the
+    // range).
+    const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+    const int binaryExponent = int(bits >> 52) - 1022;
+    const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const int shift = 53 - binaryExponent; // from 3 up to 69 in the range
+    // floor(log10(magnitude)) is this or one more: floor((binaryExponent -
+    // 1) x log10(2)), with log10(2) as 78913 / 2^18 (exact for these sizes).
+    int exponent = ((binaryExponent - 1) * 78913) >> 18;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int scale = 14 - exponent;
+        if (scale > 19) {
+            ++exponent; // the estimate below 1e-5 was one short
+            continue;
+        }
+        if (scale < 0)
+            return false;
+        const unsigned __int128 x = static_cast<unsigned __int128>(m) * kPowersOfTen[scale];
+        std::uint64_t n = std::uint64_t(x >> shift);
+        const unsigned __int128 rest = x - (static_cast<unsigned __int128>(n) << shift);
+        const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+        if (rest > half || (rest == half && (n & 1) != 0))
+            ++n;
+        // Too many digits: the exponent was one short, or the rounding
+        // carried into a sixteenth digit; too few: one too many.
+        if (n >= kPowersOfTen[15]) {
+            ++exponent;
+            continue;
+        }
+        if (n < kPowersOfTen[14]) {
+            --exponent;
+            continue;
+        }
+        d.negative = value < 0;
+        d.exponent = exponent;
+        FifteenDigitChars(n, d.digits);
+        d.count = 15;
+        while (d.count > 1 && d.digits[d.count - 1] == '0')
+            --d.count;
+        return true;
+    }
+    return false;
+}
+
 // The digits of a finite, non-zero value rounded once to 15 significant
 // digits, exactly. For a normal double the shortest digits that read back
 // as the value round to the same 15 digits as the value itself, unless they
@@ -89,6 +188,8 @@ bool RoundToFifteen(FloatDigits& d) {
 // They are much quicker to find than the exact rounding.
 FloatDigits FifteenDigits(double value) {
     FloatDigits d;
+    if (FixedRangeDigits(value, d))
+        return d;
     char sci[32];
     if (std::fabs(value) >= std::numeric_limits<double>::min()) {
         const auto shortest =

@@ -4,9 +4,12 @@
 #include "core/db/database_comp.h"
 #include "core/db/db_error.h"
 #include "core/db/record_routines.h"
+#include "core/db/working_copy.h"
 #include "db_test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 using namespace slidebank::db;
 using dbtest::FakeSigner;
@@ -59,6 +62,51 @@ TEST(OpenDatabase, DefaultPasswordOpensSilentlyOthersAreRefused) {
         EXPECT_TRUE(other.Tables.empty());
     }
     EXPECT_TRUE(messages.shown.empty()) << "a refused password shows nothing here";
+}
+
+// Bytes this process has read from files so far.
+std::uint64_t BytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return 0;
+}
+
+// The password is checked on the file as it lies: a wrong one reads a few
+// pages, never the whole file into a working copy; the right one opens a
+// signed file (its trailer behind the content) as before.
+TEST(OpenDatabase, AWrongPasswordCostsNoCopyOfTheFile) {
+    testsupport::TempDir dir;
+    FakeSigner signer;
+    const auto path = MakeSample(dir, "big.qdb", {}, &signer);
+    const auto before = fs::file_size(path);
+    {
+        // 8 MiB more content, signed again behind it.
+        const auto content = dir / "content.qdb";
+        CopyDatabaseContent(path, content);
+        Sqlite3(content,
+                "CREATE TABLE padding(b BLOB); INSERT INTO padding VALUES (zeroblob(8388608));");
+        ASSERT_TRUE(WriteBack(content, path, &signer));
+    }
+    const auto size = fs::file_size(path);
+    ASSERT_GT(size, before + 8000000);
+    RecordingMessages messages;
+    {
+        DatabaseComp db({nullptr, nullptr, &messages});
+        const std::uint64_t start = BytesRead();
+        EXPECT_EQ(db.OpenDatabase(path.string(), "wrong", true), 0);
+        EXPECT_LT(BytesRead() - start, size / 8);
+    }
+    DatabaseComp db({nullptr, nullptr, &messages});
+    const std::uint64_t start = BytesRead();
+    ASSERT_EQ(db.OpenDatabase(path.string(), db.DefaultPassword(), true), 1);
+    EXPECT_GE(BytesRead() - start, size - before);
+    EXPECT_TRUE(db.HasTable("padding"));
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(fs::file_size(path), size);
 }
 
 TEST(OpenDatabase, PasswordSettingReplacesTheBuiltInDefault) {

@@ -1,5 +1,7 @@
 #include "rowbands/row_bands.h"
 
+#include "processors/usable_processors.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -12,7 +14,10 @@ namespace rowbands {
 
 namespace {
 
-constexpr unsigned kBandWorkerCount = 3;
+// Threads taking bands, the caller's among them, at most: display rows and
+// their kin are bound by memory bandwidth, and more threads than this gain
+// nothing on the machines measured.
+constexpr unsigned kMaxBandThreads = 8;
 // Bands per taking thread: small enough that the others absorb a late
 // worker's share, large enough that each band is many rows.
 constexpr std::uint32_t kBandsPerThread = 8;
@@ -54,7 +59,8 @@ struct BandWord {
 class BandPool {
 public:
     BandPool() {
-        for (unsigned i = 0; i < kBandWorkerCount; ++i) {
+        const unsigned workers = std::min(processors::UsableProcessors(), kMaxBandThreads) - 1;
+        for (unsigned i = 0; i < workers; ++i) {
             try {
                 workers_.emplace_back([this, i] { serve(i + 1); });
             } catch (const std::system_error&) {
@@ -156,7 +162,7 @@ unsigned BandWorkers() {
 }
 
 unsigned AllBandThreads() {
-    return std::min(BandWorkers() + 1, std::max(1u, std::thread::hardware_concurrency()));
+    return BandWorkers() + 1;
 }
 
 } // namespace rowbands

@@ -3,8 +3,11 @@
 // at once (one has the pool, the others do their rows alone).
 #include "rowbands/row_bands.h"
 
+#include "processors/usable_processors.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -83,10 +86,11 @@ TEST(RowBands, CallersAtOnceEachGetEveryRow) {
     EXPECT_EQ(faults.load(), 0);
 }
 
-TEST(RowBands, ThreadCountsAreBounded) {
+// The pool follows the processors this process may use, within the cap.
+TEST(RowBands, ThreadCountsFollowTheUsableProcessors) {
     const unsigned all = rowbands::AllBandThreads();
-    EXPECT_GE(all, 1u);
-    EXPECT_LE(all, rowbands::BandWorkers() + 1);
+    EXPECT_EQ(all, rowbands::BandWorkers() + 1);
+    EXPECT_EQ(all, std::min(processors::UsableProcessors(), 8u));
 }
 
 } // namespace row_bands_test

@@ -16,10 +16,12 @@ using BandWork = void (*)(const void* context, std::uint32_t first, std::uint32_
 // done.
 void RunInBands(std::uint32_t rows, unsigned threads, BandWork work, const void* context);
 
-// Threads kept for the bands besides the caller's.
+// Threads kept for the bands besides the caller's: one fewer than the
+// processors the process may use when the pool starts, within a cap where
+// more threads stop paying.
 unsigned BandWorkers();
 
-// The kept threads and the caller's, at most the processor's threads.
+// The kept threads and the caller's.
 unsigned AllBandThreads();
 
 } // namespace rowbands

@@ -1,0 +1,36 @@
+// The count follows the affinity set, also when a thread narrows it.
+#include "processors/usable_processors.h"
+
+#include <gtest/gtest.h>
+
+#include <sched.h>
+
+#include <thread>
+
+namespace usable_processors_test {
+
+TEST(UsableProcessors, FollowTheAffinitySet) {
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(processors::UsableProcessors(), unsigned(CPU_COUNT(&all)));
+    EXPECT_LE(processors::UsableProcessors(), std::thread::hardware_concurrency());
+
+    // A thread held to one processor counts one.
+    unsigned narrowed = 0;
+    std::thread([&] {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &all)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        }
+        if (sched_setaffinity(0, sizeof one, &one) == 0)
+            narrowed = processors::UsableProcessors();
+    }).join();
+    EXPECT_EQ(narrowed, 1u);
+}
+
+} // namespace usable_processors_test
