@@ -38,7 +38,9 @@ Replacement replaceAtomically(const std::filesystem::path& target, mode_t mode,
     std::string name = ".";
     name += target.filename().string();
     name += ".XXXXXX";
-    std::string temp = (target.parent_path() / name).string();
+    // A path made from the moved string, not from a source template: the
+    // template's instantiation would be exported from the library.
+    std::string temp = (target.parent_path() / std::filesystem::path(std::move(name))).string();
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return Replacement::FolderRefused;
