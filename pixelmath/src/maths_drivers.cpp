@@ -85,6 +85,9 @@ DriverResult AL_ProcessImageImage(MM_IMAGE_HANDLE hSourceImage1, const MM_NDROI*
         D = pixelfamily::CreatePolymorphicImage(result);
         if (!S1 || !S2 || !D || !D->SetResultType(mode))
             return fail(false);
+        // The result is as wide and high as the narrower source: each plane
+        // is computed whole, once.
+        D->FillNewPlanes(true);
         for (std::uint32_t CurrentImage = 0; CurrentImage < NumberOfImages;) {
             UpdateProgressPercent(PlanePercent(CurrentImage, NumberOfImages));
             ++CurrentImage;
@@ -95,6 +98,7 @@ DriverResult AL_ProcessImageImage(MM_IMAGE_HANDLE hSourceImage1, const MM_NDROI*
             D->SetVector(index, 1);
             if (!ApplyWithImages(op, *D, *S1, *S2))
                 return fail(false);
+            D->StorePlane();
             MM_STAMP Stamp{};
             if (MM_GetStamp(hSourceImage1, &Stamp, index1))
                 MM_SetStamp(result, &Stamp, index);

@@ -3,7 +3,7 @@
 // comment and user field).
 #include "file_progress.h"
 #include "last_error.h"
-#include "leaf_fill.h"
+#include "leaffill/leaf_fill.h"
 #include "progress.h"
 #include "tiff_readers.h"
 
@@ -149,8 +149,8 @@ MM_IMAGE_HANDLE readWholeFile(const char* path) {
             // A page not read leaves its leaf as created.
             const bool readPage = thisPage && sameRowShape(first, h->dir);
             const bool plain = readPage && tiffPlaneReadPlain(*h, layout);
-            LeafFill leaf(image, at, planeBytes,
-                          plain ? LeafFill::Cover::Whole : LeafFill::Cover::Partial);
+            leaffill::LeafFill leaf(image, at, planeBytes,
+                          plain ? leaffill::LeafFill::Cover::Whole : leaffill::LeafFill::Cover::Partial);
             bool stored = leaf.data() != nullptr;
             if (stored && readPage) {
                 if (!readTiffPlane(*h, layout, leaf.data(), row) && plain) {

@@ -88,6 +88,8 @@ DriverResult ProcessImage(MM_IMAGE_HANDLE hSourceImage, std::int32_t ResultantIm
         DestinationImage = pixelfamily::CreatePolymorphicImage(result);
         if (!SourceImage || !DestinationImage || !setup(*DestinationImage))
             return fail(false);
+        // Each result plane is computed or copied whole, once.
+        DestinationImage->FillNewPlanes(true);
         for (std::uint32_t CurrentImage = 0; CurrentImage < NumberOfImages;) {
             UpdateProgressPercent(PlanePercent(CurrentImage, NumberOfImages));
             ++CurrentImage;
@@ -102,6 +104,7 @@ DriverResult ProcessImage(MM_IMAGE_HANDLE hSourceImage, std::int32_t ResultantIm
                                            v_DestinationIndex)) {
                 return fail(false);
             }
+            DestinationImage->StorePlane();
             MM_STAMP Stamp{};
             if (MM_GetStamp(hSourceImage, &Stamp, v_SourceIndex))
                 MM_SetStamp(result, &Stamp, v_DestinationIndex);
@@ -114,7 +117,6 @@ DriverResult ProcessImage(MM_IMAGE_HANDLE hSourceImage, std::int32_t ResultantIm
                     v_SourceIndex.Position[d] =
                         region.v_StartIndex.Position[d] + v_DestinationIndex.Position[d];
         }
-        // Releasing the objects writes the last result plane back.
         DestinationImage.reset();
         SourceImage.reset();
     } catch (const std::exception&) {

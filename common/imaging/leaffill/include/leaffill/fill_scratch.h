@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace imgio {
+namespace leaffill {
 
 // The most scratch a thread keeps between fills; a larger leaf gets a block
 // of its own for its one fill.
@@ -47,4 +47,4 @@ size_t fillScratchCapacity(size_t bytes);
 FillScratch::Block mapFillScratchBlock(size_t bytes);
 void unmapFillScratchBlock(FillScratch::Block& block);
 
-} // namespace imgio
+} // namespace leaffill

@@ -5,8 +5,8 @@
 // filled in place: bytes past the reader's part are zero.
 #pragma once
 
-#include "fill_scratch.h"
-#include "leaf_writes.h"
+#include "leaffill/fill_scratch.h"
+#include "leaffill/leaf_writes.h"
 
 #include "imagestore/imagestore.h"
 
@@ -15,7 +15,7 @@
 #include <memory>
 #include <optional>
 
-namespace imgio {
+namespace leaffill {
 
 class LeafFill {
 public:
@@ -41,6 +41,9 @@ public:
     // Where the reader writes; null when the leaf is missing or too small
     // or no memory can be had for it.
     uint8_t* data() const { return data_; }
+    // The leaf filled; 0 when it is missing or the read's writers look it
+    // up.
+    MM_HANDLE leaf() const { return leaf_; }
     // Whether the leaf is there and holds the reader's bytes: data() is
     // scratch before the leaf is looked up when the read's writers store it.
     bool found();
@@ -77,4 +80,4 @@ private:
     uint8_t* data_ = nullptr;
 };
 
-} // namespace imgio
+} // namespace leaffill
