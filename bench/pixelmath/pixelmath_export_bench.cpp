@@ -28,9 +28,8 @@ namespace {
 constexpr int kExportRounds = 31;
 
 MM_IMAGE_HANDLE RandomPlane(int width, int height, std::uint32_t seed) {
-    const MM_IMAGE_HANDLE image =
-        bench_support::PrivateStore::createStack(std::uint32_t(width), std::uint32_t(height), 1,
-                                                 MM_16_BIT_GREY);
+    const MM_IMAGE_HANDLE image = bench_support::PrivateStore::createStack(
+        std::uint32_t(width), std::uint32_t(height), 1, MM_16_BIT_GREY);
     std::mt19937 random(seed);
     std::vector<std::uint16_t> plane(std::size_t(width) * std::size_t(height));
     for (auto& v : plane)

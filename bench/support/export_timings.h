@@ -79,8 +79,8 @@ inline std::map<std::string, double> OpenCvTimings(const std::map<std::string, s
 // Sets the counters of one export against its OpenCV call: "vs_cv2" (our
 // time over OpenCV's, both single-threaded), "vs_cv2_default_threads" (ours
 // over OpenCV at its default thread count) and "ns_per_pixel".
-inline void SetExportCounters(benchmark::State& state, double ours, double single,
-                              double threaded, double pixels) {
+inline void SetExportCounters(benchmark::State& state, double ours, double single, double threaded,
+                              double pixels) {
     if (ours <= 0 || single <= 0) {
         state.SkipWithError("export or reference failed");
         return;

@@ -82,12 +82,11 @@ DriverResult AL_ProcessImageImage(MM_IMAGE_HANDLE hSourceImage1, const MM_NDROI*
     try {
         S1 = pixelfamily::CreatePolymorphicImage(hSourceImage1);
         S2 = pixelfamily::CreatePolymorphicImage(hSourceImage2);
-        D = pixelfamily::CreatePolymorphicImage(result);
-        if (!S1 || !S2 || !D || !D->SetResultType(mode))
-            return fail(false);
         // The result is as wide and high as the narrower source: each plane
         // is computed whole, once.
-        D->FillNewPlanes(true);
+        D = pixelfamily::CreateNewImageObject(result, true);
+        if (!S1 || !S2 || !D || !D->SetResultType(mode))
+            return fail(false);
         for (std::uint32_t CurrentImage = 0; CurrentImage < NumberOfImages;) {
             UpdateProgressPercent(PlanePercent(CurrentImage, NumberOfImages));
             ++CurrentImage;

@@ -150,7 +150,8 @@ MM_IMAGE_HANDLE readWholeFile(const char* path) {
             const bool readPage = thisPage && sameRowShape(first, h->dir);
             const bool plain = readPage && tiffPlaneReadPlain(*h, layout);
             leaffill::LeafFill leaf(image, at, planeBytes,
-                          plain ? leaffill::LeafFill::Cover::Whole : leaffill::LeafFill::Cover::Partial);
+                                    plain ? leaffill::LeafFill::Cover::Whole
+                                          : leaffill::LeafFill::Cover::Partial);
             bool stored = leaf.data() != nullptr;
             if (stored && readPage) {
                 if (!readTiffPlane(*h, layout, leaf.data(), row) && plain) {

@@ -85,11 +85,10 @@ DriverResult ProcessImage(MM_IMAGE_HANDLE hSourceImage, std::int32_t ResultantIm
             v_SourceIndex.Position[d] = region.v_StartIndex.Position[d];
     try {
         SourceImage = pixelfamily::CreatePolymorphicImage(hSourceImage);
-        DestinationImage = pixelfamily::CreatePolymorphicImage(result);
+        // Each result plane is computed or copied whole, once.
+        DestinationImage = pixelfamily::CreateNewImageObject(result, true);
         if (!SourceImage || !DestinationImage || !setup(*DestinationImage))
             return fail(false);
-        // Each result plane is computed or copied whole, once.
-        DestinationImage->FillNewPlanes(true);
         for (std::uint32_t CurrentImage = 0; CurrentImage < NumberOfImages;) {
             UpdateProgressPercent(PlanePercent(CurrentImage, NumberOfImages));
             ++CurrentImage;

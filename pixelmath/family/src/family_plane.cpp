@@ -5,6 +5,26 @@
 
 namespace pixelfamily {
 
+namespace {
+
+std::optional<leaffill::LeafFill::Cover>& NewLeavesOfThread() {
+    thread_local std::optional<leaffill::LeafFill::Cover> cover;
+    return cover;
+}
+
+} // namespace
+
+FamilyPlane::FamilyPlane() : newLeaves_(NewLeavesOfThread()) {}
+
+FamilyPlane::NewLeavesScope::NewLeavesScope(leaffill::LeafFill::Cover cover)
+    : outer_(NewLeavesOfThread()) {
+    NewLeavesOfThread() = cover;
+}
+
+FamilyPlane::NewLeavesScope::~NewLeavesScope() {
+    NewLeavesOfThread() = outer_;
+}
+
 std::uint8_t* FamilyPlane::Lock(MM_IMAGE_HANDLE image, const MM_VECTOR& position, ImageType type,
                                 int bytesPerPixel) {
     Release(true);

@@ -40,11 +40,6 @@ bool TImage::ReleasePlane() {
     return stored;
 }
 
-void TImage::FillNewPlanes(bool whole) {
-    plane_.FillNewLeaves(whole ? leaffill::LeafFill::Cover::Whole
-                               : leaffill::LeafFill::Cover::Partial);
-}
-
 void TImage::StorePlane() {
     const bool stored = ReleasePlane();
     Clean = 1;

@@ -5,8 +5,8 @@
 // in its way. The calling thread alone hands frames to the sink, in order.
 #include "microvoxel_frame_pipeline.h"
 
-#include "leaffill/fill_scratch.h"
 #include "fixed_source.h"
+#include "leaffill/fill_scratch.h"
 #include "microvoxel_workers.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 //
 // A plane of a new image that an operation computes is better not filled
 // in place: each first write to a page of the store's shared view costs a
-// fault. After FillNewLeaves() the planes are filled in scratch memory and
+// fault. Planes made under a NewLeavesScope are filled in scratch memory and
 // handed to the store whole when released as written (leaffill::LeafFill).
 #pragma once
 
@@ -33,12 +33,24 @@ public:
     // The leaf of the plane held (0 when none).
     MM_HANDLE Leaf() const;
 
-    // Planes locked from here on are leaves no one has written yet, each
-    // locked once, of an image no one else reads before they are released:
-    // they start as zeros in scratch memory and reach the store on release.
-    // With `cover` Whole every byte of a plane written is written by its
-    // holder, so its scratch need not be cleared first.
-    void FillNewLeaves(leaffill::LeafFill::Cover cover) { newLeaves_ = cover; }
+    FamilyPlane();
+
+    // While a scope lives, the planes constructed on its thread hold
+    // leaves no one has written yet, each locked once, of an image no one
+    // else reads before they are released: they start as zeros in scratch
+    // memory and reach the store on release. With `cover` Whole every byte
+    // of a plane written is written by its holder, so its scratch need not
+    // be cleared first.
+    class NewLeavesScope {
+    public:
+        explicit NewLeavesScope(leaffill::LeafFill::Cover cover);
+        ~NewLeavesScope();
+        NewLeavesScope(const NewLeavesScope&) = delete;
+        NewLeavesScope& operator=(const NewLeavesScope&) = delete;
+
+    private:
+        std::optional<leaffill::LeafFill::Cover> outer_;
+    };
 
 private:
     std::optional<pixel::LockedPlane> plane_;

@@ -56,11 +56,6 @@ public:
     // one; throws FamilyError when that plane cannot be locked.
     virtual void SetVector(MM_VECTOR NewValue, int Read) = 0;
 
-    // For the result of an operation, just created: the planes locked from
-    // the next SetVector on start as zeros in scratch memory and reach the
-    // store when released (FamilyPlane::FillNewLeaves), each plane visited
-    // once. `whole`: every plane written has all its pixels written.
-    void FillNewPlanes(bool whole);
     // Hands the plane to the store now, as written unless Clean, so that a
     // preview of it shows the result; the object holds no plane until the
     // next SetVector. Throws FamilyError when the plane could not be stored.
