@@ -11,6 +11,10 @@
 // median over tifffile.imwrite of the same pixels ("over_tifffile_imwrite",
 // target <= 1), as does BM_WriteTIFFirstSave, which saves an image ReadTIF
 // has just made (its leaves never mapped: the first save after an open).
+// BM_WholeProcessCopy runs this program with "--copy in out" (a private
+// store made, ReadTIF, WriteTIF, the store closed) against `tiffcp in out`
+// on the uncompressed file, each a whole process ("over_tiffcp", target
+// <= 1).
 // The two sides take turns at going first. TARVINE_BENCH_PLANES sets the
 // number of planes (64; 100 make the 800 MiB stack).
 #include "bench_store.h"
@@ -21,6 +25,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -29,6 +37,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace tiffimagebench {
 
@@ -321,11 +331,77 @@ void BM_WriteNDTIFLZW(benchmark::State& state) {
         });
 }
 
+// Runs the program with its arguments to its end; false when it fails.
+bool runToEnd(const std::vector<std::string>& command) {
+    std::vector<char*> args;
+    for (const std::string& a : command)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    int status = 0;
+    return posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) == 0 &&
+           waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void BM_WholeProcessCopy(benchmark::State& state) {
+    ImageBenchStore& s = imageBenchStore();
+    if (s.image == 0) {
+        state.SkipWithError("no store image");
+        return;
+    }
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const fs::path ours = s.out / "copied.tif", theirs = s.out / "tiffcp.tif";
+    std::vector<double> mine, reference;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        auto copy = [&] {
+            if (!runToEnd({self, "--copy", s.plainFile.string(), ours.string()}))
+                state.SkipWithError("the copy failed");
+        };
+        auto tiffcp = [&] {
+            if (!runToEnd({"tiffcp", s.plainFile.string(), theirs.string()}))
+                state.SkipWithError("tiffcp failed");
+        };
+        if (oursFirst) {
+            mine.push_back(imageBenchSeconds(copy));
+            reference.push_back(imageBenchSeconds(tiffcp));
+        } else {
+            reference.push_back(imageBenchSeconds(tiffcp));
+            mine.push_back(imageBenchSeconds(copy));
+        }
+        oursFirst = !oursFirst;
+        fs::remove(ours);
+        fs::remove(theirs);
+    }
+    if (!mine.empty())
+        state.counters["over_tiffcp"] = median(mine) / median(reference);
+}
+
+// The copy a whole process makes: a store of its own, the file read and
+// written again.
+int copyInProcess(const char* from, const char* to) {
+    bench_support::PrivateStore store("imgio-tiff-copy");
+    if (!store.ready())
+        return 1;
+    const MM_IMAGE_HANDLE image = ReadTIF(from);
+    if (image == 0)
+        return 1;
+    return WriteTIF(to, image) == 1 ? 0 : 1;
+}
+
 BENCHMARK(BM_ReadTIF)->ArgName("lzw")->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteTIF)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteTIFFirstSave)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteNDTIFLZW)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeProcessCopy)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace tiffimagebench
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--copy")
+        return tiffimagebench::copyInProcess(argv[2], argv[3]);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
