@@ -1,7 +1,8 @@
-// Scratch memory in which a reader builds a leaf before the store takes it
-// whole. Each thread keeps one block between fills, so a series of files
-// maps and faults its memory once: first touches of fresh pages are what
-// costs a reader most of its time.
+// Scratch memory in which a reader or an operation builds a leaf before the
+// store takes it whole (or a writer holds a leaf read through its file).
+// Each thread keeps one block between fills, so a series of files or of
+// results maps and faults its memory once: first touches of fresh pages are
+// what costs such a loop most of its time.
 #pragma once
 
 #include <cstddef>

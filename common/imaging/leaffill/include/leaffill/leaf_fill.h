@@ -1,8 +1,10 @@
-// One leaf of a new image as a reader fills it: the reader writes its
-// pixels into the thread's scratch memory, where flips, byte swaps and
-// value ranges are cheap while the bytes are in cache, and commit() hands
-// the whole leaf to the store in one write. The leaf reads exactly as one
-// filled in place: bytes past the reader's part are zero.
+// One leaf of a new image as a reader or an operation fills it (the
+// "reader" below): it writes its pixels into the thread's scratch memory,
+// where flips, byte swaps and value ranges are cheap while the bytes are in
+// cache and no page of the store's shared view is faulted in one by one,
+// and commit() hands the whole leaf to the store in one write. The leaf
+// reads exactly as one filled in place: bytes past the reader's part are
+// zero.
 #pragma once
 
 #include "leaffill/fill_scratch.h"
