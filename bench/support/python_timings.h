@@ -35,10 +35,13 @@ inline std::map<std::string, double> PythonTimings(const std::string& script,
     const bool written = write(fd, script.data(), script.size()) == ssize_t(script.size());
     close(fd);
     if (written) {
-        std::string command = std::string(singleThread ? "OMP_NUM_THREADS=1 " : "") +
-                              "/usr/bin/python3 " + ShellQuoted(path);
-        for (const std::string& arg : args)
-            command += " " + ShellQuoted(arg);
+        std::string command = singleThread ? "OMP_NUM_THREADS=1 " : "";
+        command += "/usr/bin/python3 ";
+        command += ShellQuoted(path);
+        for (const std::string& arg : args) {
+            command += ' ';
+            command += ShellQuoted(arg);
+        }
         command += " 2>/dev/null";
         if (FILE* pipe = popen(command.c_str(), "r")) {
             char name[64];
