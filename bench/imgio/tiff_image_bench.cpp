@@ -5,8 +5,18 @@
 // each plane (libtiff_reference.cpp). Each benchmark prints the median over
 // its runs of our time over the reference's ("over_libtiff", target
 // <= 1.25); uncompressed ReadTIF also prints its median over tifffile.imread
-// timed inside /usr/bin/python3 ("over_tifffile", target < 1). The two sides
-// take turns at going first. TARVINE_BENCH_PLANES sets the number of planes.
+// timed inside /usr/bin/python3 ("over_tifffile", target < 1) and over
+// tifffile.imread into an array of the stack's shape whose pages are touched
+// already ("over_tifffile_touched", target <= 1.5). WriteTIF prints its
+// median over tifffile.imwrite of the same pixels ("over_tifffile_imwrite",
+// target <= 1), as does BM_WriteTIFFirstSave, which saves an image ReadTIF
+// has just made (its leaves never mapped: the first save after an open).
+// BM_WholeProcessCopy runs this program with "--copy in out" (a private
+// store made, ReadTIF, WriteTIF, the store closed) against `tiffcp in out`
+// on the uncompressed file, each a whole process ("over_tiffcp", target
+// <= 1).
+// The two sides take turns at going first. TARVINE_BENCH_PLANES sets the
+// number of planes (64; 100 make the 800 MiB stack).
 #include "bench_store.h"
 #include "libtiff_reference.h"
 #include "python_timings.h"
@@ -14,6 +24,10 @@
 #include "imgio/imgio.h"
 
 #include <benchmark/benchmark.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,6 +37,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace tiffimagebench {
 
@@ -164,23 +180,57 @@ void BM_ReadTIF(benchmark::State& state) {
         return;
     const std::string script = R"(
 import sys, time
+import numpy as np
 import tifffile
+rounds, nbytes, planes = int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
 times = []
-for _ in range(int(sys.argv[2])):
+for _ in range(rounds):
     start = time.perf_counter()
     data = tifffile.imread(sys.argv[1])
     times.append(time.perf_counter() - start)
-    if data.nbytes != int(sys.argv[3]):
+    if data.nbytes != nbytes:
         sys.exit(1)
     del data
 times.sort()
 print("imread", times[len(times) // 2])
+out = np.ones((planes, 2048, 2048), dtype=np.uint16)
+times = []
+for _ in range(rounds):
+    start = time.perf_counter()
+    tifffile.imread(sys.argv[1], out=out)
+    times.append(time.perf_counter() - start)
+times.sort()
+print("touched", times[len(times) // 2])
 )";
     const uint64_t bytes = uint64_t{planePixels()} * 2 * imagePlanes();
-    const double tifffile = bench_support::PythonTiming(
-        script, "imread", {file.string(), std::to_string(ourTimes.size()), std::to_string(bytes)});
-    if (tifffile > 0)
-        state.counters["over_tifffile"] = median(ourTimes) / tifffile;
+    const auto tifffile = bench_support::PythonTimings(
+        script, {file.string(), std::to_string(ourTimes.size()), std::to_string(bytes),
+                 std::to_string(imagePlanes())});
+    if (tifffile.count("imread"))
+        state.counters["over_tifffile"] = median(ourTimes) / tifffile.at("imread");
+    if (tifffile.count("touched"))
+        state.counters["over_tifffile_touched"] = median(ourTimes) / tifffile.at("touched");
+}
+
+// tifffile.imwrite of the pixels of `file` (read before the timing), the
+// median over `rounds`; negative when Python cannot run it.
+double tifffileWriteSeconds(const fs::path& file, const fs::path& out, size_t rounds) {
+    const std::string script = R"(
+import sys, time
+import tifffile
+data = tifffile.imread(sys.argv[1])
+times = []
+for _ in range(int(sys.argv[3])):
+    start = time.perf_counter()
+    tifffile.imwrite(sys.argv[2], data)
+    times.append(time.perf_counter() - start)
+times.sort()
+print("imwrite", times[len(times) // 2])
+)";
+    const double seconds = bench_support::PythonTiming(
+        script, "imwrite", {file.string(), out.string(), std::to_string(rounds)});
+    fs::remove(out);
+    return seconds;
 }
 
 void BM_WriteTIF(benchmark::State& state) {
@@ -190,7 +240,7 @@ void BM_WriteTIF(benchmark::State& state) {
         return;
     }
     const fs::path ours = s.out / "written.tif", theirs = s.out / "libtiff.tif";
-    runInTurns(
+    const auto times = runInTurns(
         state,
         [&] {
             if (WriteTIF(ours.c_str(), s.image) != 1)
@@ -205,6 +255,56 @@ void BM_WriteTIF(benchmark::State& state) {
             fs::remove(ours);
             fs::remove(theirs);
         });
+    const double imwrite = tifffileWriteSeconds(s.plainFile, s.out / "tifffile.tif", 5);
+    if (imwrite > 0)
+        state.counters["over_tifffile_imwrite"] = median(times) / imwrite;
+}
+
+// WriteTIF of an image ReadTIF has just made, against libtiff's encode and
+// tifffile.imwrite of the same pixels.
+void BM_WriteTIFFirstSave(benchmark::State& state) {
+    ImageBenchStore& s = imageBenchStore();
+    if (s.image == 0) {
+        state.SkipWithError("no store image");
+        return;
+    }
+    const fs::path ours = s.out / "resaved.tif", theirs = s.out / "libtiff.tif";
+    MM_IMAGE_HANDLE opened = 0;
+    std::vector<double> times;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        opened = ReadTIF(s.plainFile.c_str());
+        state.ResumeTiming();
+        if (opened == 0) {
+            state.SkipWithError("ReadTIF failed");
+            break;
+        }
+        auto save = [&] {
+            if (WriteTIF(ours.c_str(), opened) != 1)
+                state.SkipWithError("WriteTIF failed");
+        };
+        auto reference = [&] {
+            libtiffreference::encodePlanes(theirs.c_str(), s.pixels.data(), kImageSide, kImageSide,
+                                           imagePlanes(), false);
+        };
+        if (oursFirst) {
+            times.push_back(imageBenchSeconds(save));
+            imageBenchSeconds(reference);
+        } else {
+            imageBenchSeconds(reference);
+            times.push_back(imageBenchSeconds(save));
+        }
+        oursFirst = !oursFirst;
+        MM_DeleteImage(opened);
+        fs::remove(ours);
+        fs::remove(theirs);
+    }
+    if (times.empty())
+        return;
+    const double imwrite = tifffileWriteSeconds(s.plainFile, s.out / "tifffile.tif", 5);
+    if (imwrite > 0)
+        state.counters["over_tifffile_imwrite"] = median(times) / imwrite;
 }
 
 void BM_WriteNDTIFLZW(benchmark::State& state) {
@@ -231,10 +331,77 @@ void BM_WriteNDTIFLZW(benchmark::State& state) {
         });
 }
 
+// Runs the program with its arguments to its end; false when it fails.
+bool runToEnd(const std::vector<std::string>& command) {
+    std::vector<char*> args;
+    for (const std::string& a : command)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    int status = 0;
+    return posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) == 0 &&
+           waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void BM_WholeProcessCopy(benchmark::State& state) {
+    ImageBenchStore& s = imageBenchStore();
+    if (s.image == 0) {
+        state.SkipWithError("no store image");
+        return;
+    }
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const fs::path ours = s.out / "copied.tif", theirs = s.out / "tiffcp.tif";
+    std::vector<double> mine, reference;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        auto copy = [&] {
+            if (!runToEnd({self, "--copy", s.plainFile.string(), ours.string()}))
+                state.SkipWithError("the copy failed");
+        };
+        auto tiffcp = [&] {
+            if (!runToEnd({"tiffcp", s.plainFile.string(), theirs.string()}))
+                state.SkipWithError("tiffcp failed");
+        };
+        if (oursFirst) {
+            mine.push_back(imageBenchSeconds(copy));
+            reference.push_back(imageBenchSeconds(tiffcp));
+        } else {
+            reference.push_back(imageBenchSeconds(tiffcp));
+            mine.push_back(imageBenchSeconds(copy));
+        }
+        oursFirst = !oursFirst;
+        fs::remove(ours);
+        fs::remove(theirs);
+    }
+    if (!mine.empty())
+        state.counters["over_tiffcp"] = median(mine) / median(reference);
+}
+
+// The copy a whole process makes: a store of its own, the file read and
+// written again.
+int copyInProcess(const char* from, const char* to) {
+    bench_support::PrivateStore store("imgio-tiff-copy");
+    if (!store.ready())
+        return 1;
+    const MM_IMAGE_HANDLE image = ReadTIF(from);
+    if (image == 0)
+        return 1;
+    return WriteTIF(to, image) == 1 ? 0 : 1;
+}
+
 BENCHMARK(BM_ReadTIF)->ArgName("lzw")->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteTIF)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteTIFFirstSave)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteNDTIFLZW)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeProcessCopy)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace tiffimagebench
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--copy")
+        return tiffimagebench::copyInProcess(argv[2], argv[3]);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -35,8 +35,9 @@ inline std::map<std::string, double> PythonTimings(const std::string& script,
     const bool written = write(fd, script.data(), script.size()) == ssize_t(script.size());
     close(fd);
     if (written) {
-        std::string command = std::string(singleThread ? "OMP_NUM_THREADS=1 " : "") +
-                              "/usr/bin/python3 " + ShellQuoted(path);
+        std::string command = singleThread ? "OMP_NUM_THREADS=1 " : "";
+        command += "/usr/bin/python3 ";
+        command += ShellQuoted(path);
         for (const std::string& arg : args) {
             command += ' ';
             command += ShellQuoted(arg);

@@ -264,7 +264,8 @@ extern "C" IMAGESTORE_API int32_t MM_Free(MM_HANDLE handle) {
                 if (block0) {
                     for (uint32_t i = 1; i < p.BlockSize; ++i) {
                         MM_DESCRIPTOR_BLOCK b{};
-                        if (getDescriptor(handle | i, &b) && b.BlockSize && !b.FileReference)
+                        if (getDescriptor(handle | i, &b) && b.BlockSize && !b.FileReference &&
+                            !recycleUnmappedBlock(handle | i, b))
                             unlink(blockFilePath(handle | i).c_str());
                     }
                 }

@@ -257,6 +257,11 @@ void closeTables();
 bool recycleView(CacheNode& node);
 // Whether recycleView would keep the node's view.
 bool recyclableView(const CacheNode& node);
+// As recycleView, for a leaf of an image being freed (no process holds a
+// lock in its slot) that this process never mapped, its bytes written
+// through its file: the file alone is kept, mapped only when a new block
+// takes it. False when it is not kept: the caller removes the file.
+bool recycleUnmappedBlock(MM_HANDLE handle, const MM_DESCRIPTOR_BLOCK& d);
 // A kept view of a block of `size` as the view of a new block: its file
 // renamed to `path` and its bytes zeroed. Empty when none is kept.
 platform::ipc::MappedRegion takeRecycledView(uint32_t size, const std::string& path);

@@ -6,7 +6,8 @@
 // more than the block's bytes. A block's view outlives its block here
 // instead, its file renamed to a name of this process, and becomes the view
 // of the next new block of the same size, renamed to that block's name and
-// zeroed.
+// zeroed. The file of a leaf never mapped here (its bytes written through
+// the file) is kept alike, without a view until a new block takes it.
 #include "store.h"
 
 #include <fcntl.h>
@@ -29,9 +30,13 @@ namespace {
 // whenever it is used. A larger one is zeroed through its file, so that
 // pages of the view never touched stay unmapped.
 constexpr uint32_t kRecycledPageSize = 4096;
-constexpr uint32_t kRecycledViewMaxSize = 1u << 20;
+// Up to the plane of a 2048 x 2048 float image: a result made again and
+// again (an operation repeated, a series converted plane by plane) finds
+// its pages there whatever its size below that, so the cost of a new image
+// grows with its bytes without a step.
+constexpr uint32_t kRecycledViewMaxSize = 16u << 20;
 constexpr size_t kRecycledViewsKept = 16;
-constexpr uint64_t kRecycledBytesKept = 16u << 20;
+constexpr uint64_t kRecycledBytesKept = 32u << 20;
 
 bool zeroThroughFile(const std::string& path, uint32_t size) {
     static const std::vector<char> zeros(64 * 1024, 0);
@@ -50,6 +55,7 @@ bool zeroThroughFile(const std::string& path, uint32_t size) {
 }
 
 struct RecycledView {
+    // Empty for the file of a block never mapped here.
     platform::ipc::MappedRegion view;
     uint32_t size = 0;
     std::string path;
@@ -95,11 +101,15 @@ bool recyclableView(const CacheNode& node) {
            viewOfCurrentBlock(node);
 }
 
-bool recycleView(CacheNode& node) {
-    if (!recyclableView(node))
-        return false;
+namespace {
+
+// Keeps the block file at `path` and its view (none when the block was
+// never mapped here), the file renamed to a name of this process, making
+// room among the kept views first; false (the view left to the caller) when
+// the file is not the block's size or cannot be renamed.
+bool keepView(platform::ipc::MappedRegion& view, uint32_t size, const std::string& path) {
     auto& views = recycledViews();
-    uint64_t bytes = node.blockSize;
+    uint64_t bytes = size;
     for (const RecycledView& kept : views)
         bytes += kept.size;
     while (!views.empty() && (views.size() >= kRecycledViewsKept || bytes > kRecycledBytesKept)) {
@@ -108,18 +118,35 @@ bool recycleView(CacheNode& node) {
         views.pop_front();
     }
     // Only a file of the block's own size can become a new block's file.
-    const std::string path = blockFilePath(node.blockHandle);
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0 || static_cast<uint64_t>(st.st_size) != node.blockSize)
+    if (stat(path.c_str(), &st) != 0 || static_cast<uint64_t>(st.st_size) != size)
         return false;
     RecycledView kept;
     kept.path = recycledViewPath();
     if (std::rename(path.c_str(), kept.path.c_str()) != 0)
         return false;
-    kept.size = node.blockSize;
-    kept.view = std::move(node.view);
+    kept.size = size;
+    kept.view = std::move(view);
     views.push_back(std::move(kept));
     return true;
+}
+
+} // namespace
+
+bool recycleView(CacheNode& node) {
+    if (!recyclableView(node))
+        return false;
+    return keepView(node.view, node.blockSize, blockFilePath(node.blockHandle));
+}
+
+bool recycleUnmappedBlock(MM_HANDLE handle, const MM_DESCRIPTOR_BLOCK& d) {
+    const Store& s = store();
+    if (s.diskStore || !s.shm || d.BlockSize <= kRecycledPageSize ||
+        d.BlockSize > kRecycledViewMaxSize || d.FileReference != 0 ||
+        d.FileOffset == MM_NEW_BLOCK_MARK)
+        return false;
+    platform::ipc::MappedRegion none;
+    return keepView(none, d.BlockSize, blockFilePath(handle));
 }
 
 bool hasRecycledView(uint32_t size) {
@@ -138,6 +165,17 @@ platform::ipc::MappedRegion takeRecycledView(uint32_t size, const std::string& p
         if (std::rename(kept.path.c_str(), path.c_str()) != 0) {
             unlink(kept.path.c_str());
             return {};
+        }
+        // A file kept without a view (its block was never mapped here) is
+        // mapped now, as its new block's view.
+        if (!kept.view) {
+            platform::ipc::MapResult r =
+                platform::ipc::mapFile({path, platform::ipc::FileOpen::ExistingOnly, 0, 0, size});
+            if (!r.region || r.viewOffset != 0 || r.region.size() != size) {
+                unlink(path.c_str());
+                return {};
+            }
+            kept.view = std::move(r.region);
         }
         if (size <= kRecycledPageSize) {
             std::memset(kept.view.data(), 0, size);

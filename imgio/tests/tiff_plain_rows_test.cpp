@@ -22,9 +22,11 @@ using HandlePtr = std::unique_ptr<imgio::TifHandle, CloseHandle>;
 // samples in strips of `rowsPerStrip` rows, in either byte order. Sample
 // values count up from 1. `countCut` is taken off the last strip's byte
 // count, `fileCut` off the end of the file (the directory stays whole: it
-// comes first).
+// comes first). Strips follow each other in the file, `gap` bytes apart,
+// the last first when `reversed`.
 std::string plainTiff(bool bigEndian, uint32_t width, uint32_t rows, uint32_t rowsPerStrip,
-                      uint32_t countCut, uint32_t fileCut, uint16_t fillOrder = 1) {
+                      uint32_t countCut, uint32_t fileCut, uint16_t fillOrder = 1, uint32_t gap = 0,
+                      bool reversed = false) {
     std::string b;
     const auto put16 = [&](uint16_t v) {
         if (bigEndian)
@@ -69,14 +71,22 @@ std::string plainTiff(bool bigEndian, uint32_t width, uint32_t rows, uint32_t ro
     entry(278, 4, 1, rowsPerStrip);
     entry(279, 4, strips, countsAt);
     put32(0);
+    const uint32_t stride = rowsPerStrip * rowBytes + gap;
+    const auto place = [&](uint32_t s) { return reversed ? strips - 1 - s : s; };
     for (uint32_t s = 0; s < strips; ++s)
-        put32(dataAt + s * rowsPerStrip * rowBytes);
+        put32(dataAt + place(s) * stride);
     for (uint32_t s = 0; s < strips; ++s) {
         const uint32_t stripRows = std::min(rowsPerStrip, rows - s * rowsPerStrip);
         put32(stripRows * rowBytes - (s + 1 == strips ? countCut : 0));
     }
-    for (uint32_t i = 0; i < width * rows; ++i)
-        put16(static_cast<uint16_t>(i + 1 + (i << 9)));
+    for (uint32_t at = 0; at < strips; ++at) {
+        const uint32_t s = place(at);
+        const uint32_t end = std::min(rows, (s + 1) * rowsPerStrip) * width;
+        for (uint32_t i = s * rowsPerStrip * width; i < end; ++i)
+            put16(static_cast<uint16_t>(i + 1 + (i << 9)));
+        if (at + 1 < strips)
+            b.resize(dataAt + (at + 1) * stride, '\x77');
+    }
     b.resize(b.size() - fileCut);
     return b;
 }
@@ -116,6 +126,8 @@ struct PlainCase {
     uint32_t first;
     uint32_t count;
     uint32_t rowsExpected;
+    uint32_t gap = 0;
+    bool reversed = false;
 };
 
 TEST(TiffPlainRows, MatchRowByRowReads) {
@@ -131,11 +143,14 @@ TEST(TiffPlainRows, MatchRowByRowReads) {
         {"file cut in the last row", true, 3, 0, 3, 1, 0, 7, 6},
         {"file cut into the second strip", false, 3, 0, 25, 1, 0, 7, 4},
         {"reversed fill order", false, 3, 0, 0, 2, 0, 7, 7},
+        {"strips apart in the file", false, 3, 0, 0, 1, 0, 7, 7, 6},
+        {"strips in reverse order", true, 2, 0, 0, 1, 1, 6, 6, 0, true},
+        {"strips in reverse order, the last cut short", false, 3, 5, 0, 1, 0, 7, 6, 0, true},
     };
     for (const PlainCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string bytes =
-            plainTiff(c.bigEndian, 5, 7, c.rowsPerStrip, c.countCut, c.fileCut, c.fillOrder);
+        const std::string bytes = plainTiff(c.bigEndian, 5, 7, c.rowsPerStrip, c.countCut,
+                                            c.fileCut, c.fillOrder, c.gap, c.reversed);
         const HandlePtr rows = openBytes(bytes);
         const HandlePtr plain = openBytes(bytes);
         ASSERT_NE(rows, nullptr);

@@ -82,7 +82,9 @@ DriverResult AL_ProcessImageImage(MM_IMAGE_HANDLE hSourceImage1, const MM_NDROI*
     try {
         S1 = pixelfamily::CreatePolymorphicImage(hSourceImage1);
         S2 = pixelfamily::CreatePolymorphicImage(hSourceImage2);
-        D = pixelfamily::CreatePolymorphicImage(result);
+        // The result is as wide and high as the narrower source: each plane
+        // is computed whole, once.
+        D = pixelfamily::CreateNewImageObject(result, true);
         if (!S1 || !S2 || !D || !D->SetResultType(mode))
             return fail(false);
         for (std::uint32_t CurrentImage = 0; CurrentImage < NumberOfImages;) {
@@ -95,6 +97,7 @@ DriverResult AL_ProcessImageImage(MM_IMAGE_HANDLE hSourceImage1, const MM_NDROI*
             D->SetVector(index, 1);
             if (!ApplyWithImages(op, *D, *S1, *S2))
                 return fail(false);
+            D->StorePlane();
             MM_STAMP Stamp{};
             if (MM_GetStamp(hSourceImage1, &Stamp, index1))
                 MM_SetStamp(result, &Stamp, index);

@@ -345,6 +345,53 @@ TEST_F(FamilyTest, WrittenPlanesReachTheStore) {
     EXPECT_EQ(MM_DeleteImage(image), 1); // every lock was given back
 }
 
+// An object of a new image fills its planes in scratch memory: each reaches
+// the store when stored, moved from or released, and bytes never written
+// read as zero, also where an earlier fill on the thread left its own.
+TEST_F(FamilyTest, NewImageObjectsStoreTheirPlanesWhole) {
+    auto u16 = [](const std::vector<std::uint8_t>& b, int i) {
+        std::uint16_t v;
+        std::memcpy(&v, b.data() + 2 * i, 2);
+        return v;
+    };
+    auto written = [&](MM_IMAGE_HANDLE image, std::uint32_t z) {
+        std::vector<int> at;
+        const auto bytes = Leaf(image, z);
+        for (int i = 0; i < 6; ++i)
+            if (u16(bytes, i) != 0)
+                at.push_back(i * 100000 + u16(bytes, i));
+        return at;
+    };
+    MM_IMAGE_HANDLE image = create(3, 2, 4, MM_16_BIT_GREY);
+    MM_IMAGE_HANDLE again = create(3, 2, 1, MM_16_BIT_GREY);
+    {
+        auto obj = CreateNewImageObject(image, false);
+        ASSERT_NE(obj, nullptr);
+        obj->SetVector(plane(0), 1);
+        obj->SetPixel(1, 0, 7);
+        obj->StorePlane();
+        EXPECT_EQ(obj->DataStart, nullptr);
+        EXPECT_EQ(written(image, 0), std::vector<int>{100007});
+        obj->SetVector(plane(1), 1); // stored unwritten: left as created
+        obj->StorePlane();
+        obj->SetVector(plane(2), 1);
+        obj->SetPixel(0, 0, 5);
+        obj->SetVector(plane(3), 1); // plane 2 stored on the move
+        obj->SetPixel(2, 1, 9);      // plane 3 stored at the end
+    }
+    EXPECT_TRUE(written(image, 1).empty());
+    EXPECT_EQ(written(image, 2), std::vector<int>{5});
+    EXPECT_EQ(written(image, 3), std::vector<int>{500009});
+    {
+        auto obj = CreateNewImageObject(again, false);
+        obj->SetVector(plane(0), 1);
+        obj->SetPixel(0, 1, 3);
+    }
+    EXPECT_EQ(written(again, 0), std::vector<int>{300003});
+    EXPECT_EQ(MM_DeleteImage(image), 1); // no plane stayed locked
+    EXPECT_EQ(MM_DeleteImage(again), 1);
+}
+
 TEST_F(FamilyTest, CachedExtremes) {
     MM_IMAGE_HANDLE image = create(3, 2, 3, MM_8_BIT_GREY);
     auto obj = CreatePolymorphicImage(image);

@@ -1,7 +1,7 @@
 // Plane, stamp, LUT and name copies of the series builders.
 #include "series_copy.h"
 
-#include "fill_scratch.h"
+#include "leaffill/fill_scratch.h"
 #include "read_by_type.h"
 
 #include <algorithm>
@@ -70,7 +70,7 @@ bool seriesCopyLeaf(MM_IMAGE_HANDLE destination, const MM_VECTOR& to, MM_IMAGE_H
     const MM_HANDLE origin = MM_GetData(source, from);
     const uint32_t size = MM_GetHandleSize(target);
     if (origin != 0 && size != 0 && MM_GetHandleSize(origin) == size) {
-        const FillScratch scratch(size);
+        const leaffill::FillScratch scratch(size);
         uint8_t* bytes = scratch.data();
         if (bytes != nullptr && MM_ReadBufferFromLeaf(source, from, bytes, size) != 0 &&
             MM_WriteBufferToLeaf(destination, to, bytes, size) != 0)

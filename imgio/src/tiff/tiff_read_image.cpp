@@ -3,7 +3,8 @@
 // comment and user field).
 #include "file_progress.h"
 #include "last_error.h"
-#include "leaf_fill.h"
+#include "leaffill/leaf_fill.h"
+#include "leaffill/leaf_writes.h"
 #include "progress.h"
 #include "tiff_readers.h"
 
@@ -12,6 +13,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace imgio {
@@ -136,12 +138,19 @@ MM_IMAGE_HANDLE readWholeFile(const char* path) {
     MM_VECTOR at{};
     const size_t planeBytes = size_t{layout.leafRowBytes} * layout.sizes.Position[1];
     bool pagesLeft = true;
+    // Planes read whole go to the store through the read's writers, each
+    // beside the reading of the next; they end before the image is
+    // returned or deleted.
+    leaffill::LeafWrites writes;
+    auto fail = [&](Err error) -> MM_IMAGE_HANDLE {
+        writes.finish();
+        MM_DeleteImage(image);
+        recordError(error, p);
+        return 0;
+    };
     for (uint32_t index = 0; index < layout.planes; ++index) {
-        if (cancelled) {
-            MM_DeleteImage(image);
-            recordError(Err::TifReadCancelled, p);
-            return 0;
-        }
+        if (cancelled)
+            return fail(Err::TifReadCancelled);
         MM_CalculateIndexVector(index, &at, &layout.sizes);
         at.Position[0] = at.Position[1] = 0;
         const bool thisPage = index == 0 || (pagesLeft && (pagesLeft = TIFReadNextPage(*h) != 0));
@@ -149,23 +158,23 @@ MM_IMAGE_HANDLE readWholeFile(const char* path) {
             // A page not read leaves its leaf as created.
             const bool readPage = thisPage && sameRowShape(first, h->dir);
             const bool plain = readPage && tiffPlaneReadPlain(*h, layout);
-            LeafFill leaf(image, at, planeBytes,
-                          plain ? LeafFill::Cover::Whole : LeafFill::Cover::Partial);
-            bool stored = leaf.data() != nullptr;
+            std::optional<leaffill::LeafFill> leaf;
+            if (plain)
+                leaf.emplace(image, at, planeBytes, writes);
+            else
+                leaf.emplace(image, at, planeBytes, leaffill::LeafFill::Cover::Partial);
+            bool stored = leaf->data() != nullptr;
             if (stored && readPage) {
-                if (!readTiffPlane(*h, layout, leaf.data(), row) && plain) {
+                if (!readTiffPlane(*h, layout, leaf->data(), row) && plain) {
                     // A file cut short ends the plane where its rows end, the
                     // rest as created: the read starts over on a zeroed plane.
-                    leaf.restart();
-                    readTiffPlane(*h, layout, leaf.data(), row);
+                    leaf->restart();
+                    readTiffPlane(*h, layout, leaf->data(), row);
                 }
-                stored = leaf.commit();
+                stored = leaf->commit() && !writes.failed();
             }
-            if (!stored) {
-                MM_DeleteImage(image);
-                recordError(Err::TifReadLock, p);
-                return 0;
-            }
+            if (!stored)
+                return fail(Err::TifReadLock);
         }
         if (thisPage) {
             if (h->dir.mmStamp.size() == kMMStampSize) {
@@ -179,6 +188,8 @@ MM_IMAGE_HANDLE readWholeFile(const char* path) {
         NextImageProgress();
         cancelled = IsAbortRequested() != 0;
     }
+    if (!writes.finish())
+        return fail(Err::TifReadLock);
     if (layout.hasHeader) {
         const uint8_t* header = first.mmHeader.data();
         int16_t mapType;

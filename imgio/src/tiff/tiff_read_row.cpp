@@ -90,8 +90,28 @@ uint32_t TIFReadPlainRows(TifHandle& h, uint8_t* out, uint32_t first, uint32_t c
         // The rows this strip gives towards the count, and those its bytes hold.
         const uint32_t wanted =
             std::min({count - done, stripRow + d.rowsPerStrip - row, d.imageLength - row});
-        const auto whole =
-            static_cast<uint32_t>(std::min<uint64_t>(wanted, (held - skip) / rowSize));
+        auto whole = static_cast<uint32_t>(std::min<uint64_t>(wanted, (held - skip) / rowSize));
+        // The strips that follow in the file, each where the last one ends,
+        // go in the same request: a plane written strip after strip is read
+        // in one.
+        uint32_t asked = wanted;
+        for (uint32_t next = strip + 1; whole == asked && done + asked < count; ++next) {
+            const uint32_t nextRow = row + asked;
+            if (nextRow >= d.imageLength || next >= d.numberOfStrips ||
+                next >= d.stripOffsets.size() || next >= d.stripByteCounts.size() ||
+                (next % perImage) * d.rowsPerStrip != nextRow ||
+                d.stripOffsets[next] != offset + skip + uint64_t{whole} * rowSize)
+                break;
+            const uint64_t nextOffset = d.stripOffsets[next];
+            const uint64_t nextHeld = std::min<uint64_t>(
+                d.stripByteCounts[next], nextOffset < fileSize ? fileSize - nextOffset : 0);
+            if (nextHeld > 0x7FFFFFFF)
+                break;
+            const uint32_t nextWanted =
+                std::min({count - done - asked, d.rowsPerStrip, d.imageLength - nextRow});
+            asked += nextWanted;
+            whole += static_cast<uint32_t>(std::min<uint64_t>(nextWanted, nextHeld / rowSize));
+        }
         uint8_t* to = out + size_t{done} * rowSize;
         const int64_t got = h.io->readAt(offset + skip, to, size_t{whole} * rowSize);
         if (got < 0)
@@ -103,7 +123,7 @@ uint32_t TIFReadPlainRows(TifHandle& h, uint8_t* out, uint32_t first, uint32_t c
         for (uint32_t r = 0; r < rows; ++r)
             swapRowSamples(h, to + size_t{r} * rowSize, static_cast<uint32_t>(rowSize));
         done += rows;
-        if (rows < wanted)
+        if (rows < asked)
             break;
     }
     return done;

@@ -7,6 +7,8 @@
 #include "tiff_directory_setup.h"
 #include "tiff_image_layout.h"
 
+#include "leaffill/fill_scratch.h"
+
 #include "pixel/pixel_types.h"
 #include "platform/global_memory.h"
 #include "screenout/screenout.h"
@@ -167,16 +169,18 @@ PlaneFailure writeLeafPlane(TifHandle& h, MM_IMAGE_HANDLE image, const MM_VECTOR
     const uint32_t height = MM_GetHeight(image);
     const size_t rowBytes = size_t{width} * leafBytesPerPixel(type);
     const MM_HANDLE leaf = MM_GetData(image, at);
-    const auto* data = leaf && MM_GetHandleSize(leaf) >= rowBytes * height
-                           ? static_cast<const uint8_t*>(MM_Lock(leaf, 0))
-                           : nullptr;
-    if (!data)
+    const uint32_t leafBytes = leaf ? MM_GetHandleSize(leaf) : 0;
+    if (leafBytes == 0 || leafBytes < rowBytes * height)
+        return PlaneFailure::Lock;
+    // The plane comes through the leaf's file into scratch memory: the
+    // leaves of an image just read from a file were never mapped here, and
+    // a view of each would fault its pages in one by one.
+    const leaffill::FillScratch scratch(leafBytes);
+    if (!scratch.data() || MM_ReadBufferFromLeaf(image, at, scratch.data(), leafBytes) != 1)
         return PlaneFailure::Lock;
     const size_t pixelBytes = exchangesRedAndBlue(type) ? (type == MM_24_BIT_COLOUR ? 3 : 4) : 1;
-    const bool ok =
-        writeRows(h, data, static_cast<ptrdiff_t>(rowBytes), height, rowBytes, pixelBytes);
-    MM_Unlock(leaf, MM_UNLOCK_READ);
-    if (!ok)
+    if (!writeRows(h, scratch.data(), static_cast<ptrdiff_t>(rowBytes), height, rowBytes,
+                   pixelBytes))
         return PlaneFailure::Row;
     return endPlane(h);
 }

@@ -85,7 +85,8 @@ DriverResult ProcessImage(MM_IMAGE_HANDLE hSourceImage, std::int32_t ResultantIm
             v_SourceIndex.Position[d] = region.v_StartIndex.Position[d];
     try {
         SourceImage = pixelfamily::CreatePolymorphicImage(hSourceImage);
-        DestinationImage = pixelfamily::CreatePolymorphicImage(result);
+        // Each result plane is computed or copied whole, once.
+        DestinationImage = pixelfamily::CreateNewImageObject(result, true);
         if (!SourceImage || !DestinationImage || !setup(*DestinationImage))
             return fail(false);
         for (std::uint32_t CurrentImage = 0; CurrentImage < NumberOfImages;) {
@@ -102,6 +103,7 @@ DriverResult ProcessImage(MM_IMAGE_HANDLE hSourceImage, std::int32_t ResultantIm
                                            v_DestinationIndex)) {
                 return fail(false);
             }
+            DestinationImage->StorePlane();
             MM_STAMP Stamp{};
             if (MM_GetStamp(hSourceImage, &Stamp, v_SourceIndex))
                 MM_SetStamp(result, &Stamp, v_DestinationIndex);
@@ -114,7 +116,6 @@ DriverResult ProcessImage(MM_IMAGE_HANDLE hSourceImage, std::int32_t ResultantIm
                     v_SourceIndex.Position[d] =
                         region.v_StartIndex.Position[d] + v_DestinationIndex.Position[d];
         }
-        // Releasing the objects writes the last result plane back.
         DestinationImage.reset();
         SourceImage.reset();
     } catch (const std::exception&) {

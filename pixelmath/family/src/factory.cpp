@@ -31,4 +31,10 @@ std::unique_ptr<TImage> CreatePolymorphicImage(MM_IMAGE_HANDLE image) {
     }
 }
 
+std::unique_ptr<TImage> CreateNewImageObject(MM_IMAGE_HANDLE image, bool whole) {
+    const FamilyPlane::NewLeavesScope scope(whole ? leaffill::LeafFill::Cover::Whole
+                                                  : leaffill::LeafFill::Cover::Partial);
+    return CreatePolymorphicImage(image);
+}
+
 } // namespace pixelfamily

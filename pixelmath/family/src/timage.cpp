@@ -1,5 +1,6 @@
 #include "pixelfamily/timage.h"
 
+#include "pixelfamily/family_error.h"
 #include "pixelfamily/filter_kernel.h"
 
 #include <strings.h>
@@ -31,15 +32,26 @@ TImage::~TImage() {
     ReleasePlane();
 }
 
-void TImage::ReleasePlane() {
-    plane_.Release(Clean != 0);
+bool TImage::ReleasePlane() {
+    const bool stored = plane_.Release(Clean != 0);
     DataHandle = 0;
     DataStart = nullptr;
     InternalPixelPointer = nullptr;
+    return stored;
+}
+
+void TImage::StorePlane() {
+    const bool stored = ReleasePlane();
+    Clean = 1;
+    if (!stored)
+        throw FamilyError(kNoPlaneText);
 }
 
 void TImage::MovePlane() {
-    ReleasePlane();
+    if (!ReleasePlane()) {
+        Clean = 1;
+        throw FamilyError(kNoPlaneText);
+    }
     Clean = 1;
     DataStart = plane_.Lock(ImageHandle, MMVector, Type, BytesPerPixel);
     DataHandle = plane_.Leaf();

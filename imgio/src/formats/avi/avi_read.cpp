@@ -6,7 +6,7 @@
 #include "avi_state.h"
 
 #include "last_error.h"
-#include "leaf_fill.h"
+#include "leaffill/leaf_fill.h"
 #include "progress.h"
 #include "save_services.h"
 
@@ -173,7 +173,7 @@ MM_IMAGE_HANDLE aviRead(const std::string& path, AviReadScope& scope) {
         }
         MM_VECTOR at{};
         at.Position[2] = static_cast<uint32_t>(i);
-        LeafFill plane(image, at, g.rowBytes * g.height);
+        leaffill::LeafFill plane(image, at, g.rowBytes * g.height);
         // A frame without a leaf, one the getter cannot deliver, or one the
         // store cannot take.
         if (!plane.data() || !aviReadFrame(i, g, plane.data()) || !plane.commit()) {

@@ -1,6 +1,6 @@
 // ReadPI: a Princeton SPE file into a new image of its frames.
 #include "camera_file_io.h"
-#include "leaf_fill.h"
+#include "leaffill/leaf_fill.h"
 #include "owned_image.h"
 #include "progress.h"
 #include "read_bound.h"
@@ -104,11 +104,11 @@ MM_IMAGE_HANDLE speReadFile(const std::string& path) {
     ShowProgressPercent(20);
     std::vector<uint8_t*> rows;
     // Ends before the image is deleted on a failure: no write comes after.
-    LeafWrites writes;
+    leaffill::LeafWrites writes;
     for (uint32_t i = 0; i < layout.frames; ++i) {
         MM_VECTOR at{};
         at.Position[2] = i;
-        LeafFill plane(image.get(), at, static_cast<size_t>(layout.frameBytes()), writes);
+        leaffill::LeafFill plane(image.get(), at, static_cast<size_t>(layout.frameBytes()), writes);
         if (!plane.data()) {
             recordError(Err::SpeLock, path);
             return 0;

@@ -5,7 +5,7 @@
 #include "ics_progress.h"
 #include "ics_samples.h"
 #include "last_error.h"
-#include "leaf_fill.h"
+#include "leaffill/leaf_fill.h"
 #include "progress.h"
 #include "read_bound.h"
 
@@ -99,7 +99,7 @@ bool readIcsData(MM_IMAGE_HANDLE image, const IcsHeader& h, IcsSampleKind kind,
     // each plane beside the others.
     std::mutex rangeLock;
     // Ends before the caller deletes the image on a failure.
-    LeafWrites writes;
+    leaffill::LeafWrites writes;
     for (int64_t c = 0; c < h.sizeCh; ++c) {
         for (int64_t z = 0; z < h.sizeZ; ++z, ++done) {
             if (IcsProgress("Reading image", done, total))
@@ -110,7 +110,7 @@ bool readIcsData(MM_IMAGE_HANDLE image, const IcsHeader& h, IcsSampleKind kind,
             // A plane that cannot be found is left as created; its data is
             // passed over so the later planes stay in place. A plane the
             // store cannot take fails the read.
-            LeafFill plane(image, at, samples * icsPlaneSampleBytes(kind), writes);
+            leaffill::LeafFill plane(image, at, samples * icsPlaneSampleBytes(kind), writes);
             if (uint8_t* pixels = plane.data()) {
                 if (buffer.empty()) {
                     readIcsPlaneBytes(data.file, pixels, fileBytes);

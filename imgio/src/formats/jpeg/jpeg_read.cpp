@@ -4,7 +4,7 @@
 #include "ics_image_defaults.h"
 #include "jpeg_codec.h"
 #include "last_error.h"
-#include "leaf_fill.h"
+#include "leaffill/leaf_fill.h"
 #include "progress.h"
 
 #include "imgio/imgio.h"
@@ -21,8 +21,8 @@ struct JpegReadTarget {
     std::string path;
     MM_IMAGE_HANDLE image = 0;
     // The plane goes to a writer once decoded; its leaf is made meanwhile.
-    LeafWrites writes;
-    std::optional<LeafFill> plane;
+    leaffill::LeafWrites writes;
+    std::optional<leaffill::LeafFill> plane;
     size_t rowBytes = 0;
     uint32_t rowsHanded = 0;
 };

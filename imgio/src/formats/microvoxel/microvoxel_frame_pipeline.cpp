@@ -5,8 +5,8 @@
 // in its way. The calling thread alone hands frames to the sink, in order.
 #include "microvoxel_frame_pipeline.h"
 
-#include "fill_scratch.h"
 #include "fixed_source.h"
+#include "leaffill/fill_scratch.h"
 #include "microvoxel_workers.h"
 
 #include <algorithm>
@@ -186,7 +186,7 @@ MvxPipelineShape mvxPipelineShape(const MvxFrameMaker& maker, uint32_t count) {
 
 MvxPipeEnd mvxPipeFrames(const MvxFrameMaker& maker, const MvxFrameRun& run,
                          const MvxPipelineShape& shape, const MvxFrameSink& sink) {
-    const FillScratch ring(std::max<size_t>(1, shape.slots * maker.frameBytes()));
+    const leaffill::FillScratch ring(std::max<size_t>(1, shape.slots * maker.frameBytes()));
     if (!ring.data())
         return MvxPipeEnd::NoMemory;
     MvxPipeline pipeline(maker, run, shape, ring.data());

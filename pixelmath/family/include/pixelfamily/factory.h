@@ -11,6 +11,11 @@
 namespace pixelfamily {
 
 std::unique_ptr<TImage> CreatePolymorphicImage(MM_IMAGE_HANDLE image);
+// The object of an image just created that an operation computes, each
+// plane visited once: its planes are filled in scratch memory and reach the
+// store when released (FamilyPlane::NewLeavesScope). `whole`: every plane
+// written has all its pixels written.
+std::unique_ptr<TImage> CreateNewImageObject(MM_IMAGE_HANDLE image, bool whole);
 
 // Whether CreatePolymorphicImage has a pixel class for the type: the six
 // types the drivers work on.

@@ -56,6 +56,11 @@ public:
     // one; throws FamilyError when that plane cannot be locked.
     virtual void SetVector(MM_VECTOR NewValue, int Read) = 0;
 
+    // Hands the plane to the store now, as written unless Clean, so that a
+    // preview of it shows the result; the object holds no plane until the
+    // next SetVector. Throws FamilyError when the plane could not be stored.
+    void StorePlane();
+
     // The operations: each writes its result into the locked plane and
     // returns 1, or 0 (nothing written) for an unknown result mode. The
     // image forms work on the rectangle common to all images; Divide by a
@@ -159,7 +164,8 @@ protected:
     void MovePlane();
 
 private:
-    void ReleasePlane();
+    // False when a written plane could not be stored.
+    bool ReleasePlane();
 
     FamilyPlane plane_;
 };

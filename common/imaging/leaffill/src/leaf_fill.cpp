@@ -1,13 +1,13 @@
 // A leaf filled through scratch memory and written whole, or, in a disk
 // store or when no scratch can be mapped, locked and filled in place.
-#include "leaf_fill.h"
+#include "leaffill/leaf_fill.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstring>
 
-namespace imgio {
+namespace leaffill {
 namespace {
 
 // Maps a locked leaf's pages in one call rather than one fault per page;
@@ -117,4 +117,4 @@ bool LeafFill::commit() {
     return MM_WriteBufferToLeaf(image_, position_, data_, leafBytes_) == 1;
 }
 
-} // namespace imgio
+} // namespace leaffill

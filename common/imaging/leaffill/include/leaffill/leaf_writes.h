@@ -5,7 +5,7 @@
 // other, a file per leaf. The reader waits for all of them at its end.
 #pragma once
 
-#include "fill_scratch.h"
+#include "leaffill/fill_scratch.h"
 
 #include "imagestore/imagestore.h"
 
@@ -14,7 +14,7 @@
 #include <functional>
 #include <memory>
 
-namespace imgio {
+namespace leaffill {
 
 class LeafWrites {
 public:
@@ -59,4 +59,4 @@ private:
     std::shared_ptr<Batch> batch_;
 };
 
-} // namespace imgio
+} // namespace leaffill

@@ -5,8 +5,8 @@
 // store cannot take is a failure, in a private and in a shared store. Fills
 // handed to a read's writers land whatever order they are written in, the
 // read's end waits for them and reports any that failed.
-#include "leaf_fill.h"
-#include "leaf_writes.h"
+#include "leaffill/leaf_fill.h"
+#include "leaffill/leaf_writes.h"
 
 #include "testsupport/disk_store.h"
 
@@ -21,7 +21,7 @@
 
 namespace leaffilltest {
 
-using imgio::LeafFill;
+using leaffill::LeafFill;
 
 struct LeafFillStoreKind {
     bool shared;
@@ -156,7 +156,7 @@ TEST_P(LeafFillStore, WritersStoreEveryLeafOfTwoReadsInARow) {
         order[z] = z;
     std::shuffle(order.begin(), order.end(), std::mt19937(7));
     {
-        imgio::LeafWrites writes;
+        leaffill::LeafWrites writes;
         for (uint32_t z : order) {
             if (z == 5)
                 continue; // never filled
@@ -172,7 +172,7 @@ TEST_P(LeafFillStore, WritersStoreEveryLeafOfTwoReadsInARow) {
     // one filled: the rest of each leaf is zero all the same.
     const size_t part = leaf / 3;
     {
-        imgio::LeafWrites writes;
+        leaffill::LeafWrites writes;
         for (uint32_t z = 0; z < kPlanes; ++z) {
             LeafFill fill(second, plane(z), part, writes);
             ASSERT_NE(fill.data(), nullptr);
@@ -196,7 +196,7 @@ TEST_P(LeafFillStore, TheEndOfAReadWaitsForItsWritesAndReportsAFailedOne) {
     {
         // Left without finish(), as a reader that stops early leaves it: the
         // writes handed over have ended when it is gone.
-        imgio::LeafWrites writes;
+        leaffill::LeafWrites writes;
         for (uint32_t z = 0; z < 4; ++z) {
             LeafFill fill(image, plane(z), leaf, writes);
             ASSERT_NE(fill.data(), nullptr);
@@ -207,7 +207,7 @@ TEST_P(LeafFillStore, TheEndOfAReadWaitsForItsWritesAndReportsAFailedOne) {
     for (uint32_t z = 0; z < 4; ++z)
         EXPECT_EQ(leafBytes(image, plane(z)), std::string(leaf, char('a' + z)));
     {
-        imgio::LeafWrites writes;
+        leaffill::LeafWrites writes;
         LeafFill tooLarge(image, plane(0), leaf + 1, writes);
         if (scratch()) {
             // Found out by the writer: the leaf cannot hold the reader's bytes.
@@ -222,7 +222,7 @@ TEST_P(LeafFillStore, TheEndOfAReadWaitsForItsWritesAndReportsAFailedOne) {
             EXPECT_TRUE(writes.finish());
         }
     }
-    imgio::LeafWrites writes;
+    leaffill::LeafWrites writes;
     LeafFill orphan(image, plane(1), leaf, writes);
     ASSERT_NE(orphan.data(), nullptr);
     EXPECT_TRUE(orphan.found());
@@ -243,7 +243,7 @@ TEST_P(LeafFillStore, WorkBeforeTheWriteRunsOnlyForLeavesThatAreThere) {
             bytes[i] = static_cast<uint8_t>(bytes[i] - 'a' + 'A');
         ++prepared;
     };
-    imgio::LeafWrites writes;
+    leaffill::LeafWrites writes;
     {
         LeafFill present(image, plane(1), leaf, writes);
         ASSERT_NE(present.data(), nullptr);

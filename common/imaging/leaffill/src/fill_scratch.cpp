@@ -1,14 +1,14 @@
 // Per-thread scratch blocks of anonymous memory on huge-page boundaries,
 // with transparent huge pages asked for: one fault per 2 MiB rather than
 // one per 4 KiB page where the system grants them.
-#include "fill_scratch.h"
+#include "leaffill/fill_scratch.h"
 
 #include <sys/mman.h>
 
 #include <algorithm>
 #include <cstring>
 
-namespace imgio {
+namespace leaffill {
 namespace {
 
 constexpr size_t kFillScratchHugePage = size_t{2} << 20;
@@ -103,4 +103,4 @@ void FillScratch::clearLeftovers(size_t from, size_t to) {
         std::memset(block_->data + from, 0, to - from);
 }
 
-} // namespace imgio
+} // namespace leaffill

@@ -3,7 +3,7 @@
 // page costs far more than the copy, so a kept block writes faster. The
 // bytes of blocks handed out at once are bounded too; a reader waits for a
 // block when its writers are that far behind.
-#include "leaf_writes.h"
+#include "leaffill/leaf_writes.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-namespace imgio {
+namespace leaffill {
 
 struct LeafWrites::Batch {
     std::mutex lock;
@@ -289,4 +289,4 @@ void LeafWrites::commit(std::shared_ptr<Pending> leaf, Prepare prepare, bool mis
     }
 }
 
-} // namespace imgio
+} // namespace leaffill

@@ -1,12 +1,14 @@
-// One leaf of a new image as a reader fills it: the reader writes its
-// pixels into the thread's scratch memory, where flips, byte swaps and
-// value ranges are cheap while the bytes are in cache, and commit() hands
-// the whole leaf to the store in one write. The leaf reads exactly as one
-// filled in place: bytes past the reader's part are zero.
+// One leaf of a new image as a reader or an operation fills it (the
+// "reader" below): it writes its pixels into the thread's scratch memory,
+// where flips, byte swaps and value ranges are cheap while the bytes are in
+// cache and no page of the store's shared view is faulted in one by one,
+// and commit() hands the whole leaf to the store in one write. The leaf
+// reads exactly as one filled in place: bytes past the reader's part are
+// zero.
 #pragma once
 
-#include "fill_scratch.h"
-#include "leaf_writes.h"
+#include "leaffill/fill_scratch.h"
+#include "leaffill/leaf_writes.h"
 
 #include "imagestore/imagestore.h"
 
@@ -15,7 +17,7 @@
 #include <memory>
 #include <optional>
 
-namespace imgio {
+namespace leaffill {
 
 class LeafFill {
 public:
@@ -41,6 +43,9 @@ public:
     // Where the reader writes; null when the leaf is missing or too small
     // or no memory can be had for it.
     uint8_t* data() const { return data_; }
+    // The leaf filled; 0 when it is missing or the read's writers look it
+    // up.
+    MM_HANDLE leaf() const { return leaf_; }
     // Whether the leaf is there and holds the reader's bytes: data() is
     // scratch before the leaf is looked up when the read's writers store it.
     bool found();
@@ -77,4 +82,4 @@ private:
     uint8_t* data_ = nullptr;
 };
 
-} // namespace imgio
+} // namespace leaffill

@@ -1,13 +1,14 @@
-// Scratch memory in which a reader builds a leaf before the store takes it
-// whole. Each thread keeps one block between fills, so a series of files
-// maps and faults its memory once: first touches of fresh pages are what
-// costs a reader most of its time.
+// Scratch memory in which a reader or an operation builds a leaf before the
+// store takes it whole (or a writer holds a leaf read through its file).
+// Each thread keeps one block between fills, so a series of files or of
+// results maps and faults its memory once: first touches of fresh pages are
+// what costs such a loop most of its time.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-namespace imgio {
+namespace leaffill {
 
 // The most scratch a thread keeps between fills; a larger leaf gets a block
 // of its own for its one fill.
@@ -47,4 +48,4 @@ size_t fillScratchCapacity(size_t bytes);
 FillScratch::Block mapFillScratchBlock(size_t bytes);
 void unmapFillScratchBlock(FillScratch::Block& block);
 
-} // namespace imgio
+} // namespace leaffill
