@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -11,12 +13,15 @@
 #include <QScrollBar>
 
 #include "host_protocol.h"
+#include "options_dialog.h"
 #include "ortho_paint.h"
 #include "platform/dialog_items.h"
 #include "platform/events.h"
 #include "platform/msgbox.h"
 #include "platform/window_classes.h"
 #include "progress_panel.h"
+#include "record_dialog.h"
+#include "section_dialog.h"
 #include "volrender/volrender.h"
 
 namespace volrender {
@@ -156,6 +161,28 @@ void OrtView::EndPaneDrag() {
     dragPane_ = 0;
 }
 
+std::unique_ptr<QMenu> OrtView::RecordMenu() {
+    if (v_->displayMode != kSingleSlice)
+        return nullptr;
+    auto menu = std::make_unique<QMenu>(this);
+    const std::pair<int, const char*> items[] = {{kRecordCommand, "Record"},
+                                                 {kSaveListCommand, "Save List"},
+                                                 {kViewListCommand, "View List"},
+                                                 {kClearListCommand, "Clear List"}};
+    for (const auto& [id, text] : items) {
+        QAction* action = menu->addAction(text);
+        action->setData(id);
+        QObject::connect(action, &QAction::triggered, this,
+                         [this, id] { SendMessage(v_->frame, WM_COMMAND, WPARAM(id), 0); });
+    }
+    return menu;
+}
+
+void OrtView::contextMenuEvent(QContextMenuEvent* event) {
+    if (std::unique_ptr<QMenu> menu = RecordMenu())
+        menu->exec(event->globalPos());
+}
+
 OrtFrame::OrtFrame(QWidget* parent) : QWidget(parent), v_(std::make_unique<OrthoViewer>()) {
     resize(0, 0);
     OrthoViewer& v = *v_;
@@ -192,6 +219,11 @@ OrtFrame::OrtFrame(QWidget* parent) : QWidget(parent), v_(std::make_unique<Ortho
     readout_->setProperty("controlId", kReadoutId);
     readout_->setGeometry(0, 0, 180, 40);
     readoutPanel_->show();
+
+    stored_ = ReadOrthoSettings();
+    records_ = new RecordListDialog(this);
+    options_ = new OrthoOptionsDialog(this, records_);
+    section_ = new SectionDialog(this);
 
     v.pump = [] { platform::ProcessPendingEvents(); };
     v.readout = [this](const std::string& text) {
@@ -250,6 +282,11 @@ LRESULT OrtFrame::WindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return load(MM_IMAGE_HANDLE(lParam));
         case VRM_HIDE_ORTHO:
+            for (QWidget* dialog :
+                 {static_cast<QWidget*>(options_), static_cast<QWidget*>(section_),
+                  static_cast<QWidget*>(records_)})
+                if (dialog != nullptr)
+                    dialog->hide();
             CloseOrthoView();
             return 0;
         case VRM_RENDER:
@@ -292,6 +329,9 @@ LRESULT OrtFrame::load(MM_IMAGE_HANDLE image) {
 void OrtFrame::ReleaseOrthoVolume() {
     FreeOrthoBitmap();
     FreeVolume(v_->vs);
+    // Not before the first load, which takes the stored values.
+    if (v_->geo.xyStep != 0)
+        WriteOrthoSettings(v_->displayMode, v_->geo.xyZoom, v_->geo.zZoom);
 }
 
 void OrtFrame::FreeOrthoBitmap() {
@@ -319,7 +359,10 @@ int OrtFrame::LoadOrthoView(MM_IMAGE_HANDLE image, int depthDimension) {
     DMM_SetParentWnd(v.vs.display, v.frame);
     displayDialog_ = qobject_cast<QWidget*>(platform::ObjectOf(DMM_GetDialogHwnd(v.vs.display)));
     FreeOrthoBitmap();
+    const bool first = v.geo.xyStep == 0;
     if (PrepareOrthoVolume(v) == 0 && view_ != nullptr) {
+        if (first)
+            applyStoredSettings();
         UpdatePaneGeometry(v.geo, v.section);
         view_->UpdateOrthoScrollBars();
         projectionsTimer_.start(200);
@@ -327,6 +370,19 @@ int OrtFrame::LoadOrthoView(MM_IMAGE_HANDLE image, int depthDimension) {
     resizeEvent(nullptr);
     update();
     return 1;
+}
+
+void OrtFrame::applyStoredSettings() {
+    OrthoViewer& v = *v_;
+    const auto zoom = [](float z) { return ZoomItem(z) >= 0 ? z : 1.0f; };
+    v.displayMode = stored_.mode >= kSingleSlice && stored_.mode <= kMinimumProjection
+                        ? stored_.mode
+                        : kSingleSlice;
+    ApplyZoomGeometry(v.geo, zoom(stored_.xyZoom), zoom(stored_.zZoom));
+    v.lastXyZoom = v.geo.xyZoom;
+    v.lastZZoom = v.geo.zZoom;
+    if (v.displayMode != kSingleSlice && v.host != 0)
+        SendMessage(v.host, VRN_DISPLAY_MODE, 0, LPARAM(v.displayMode));
 }
 
 void OrtFrame::CloseOrthoView() {
@@ -376,6 +432,8 @@ void OrtFrame::firstViews() {
     SharedProgressScope panel;
     repaintTimer_.start(4000);
     UpdateSliceViews(*v_, 0, 0, 0);
+    if (v_->displayMode != kSingleSlice)
+        RenderProjectionViews(*v_);
     repaintTimer_.stop();
     finishDeferred();
 }
@@ -451,6 +509,18 @@ void OrtFrame::command(int id) {
         return;
     case kSnapId:
         Snap();
+        return;
+    case kOptionsId:
+        options_->ShowOrthoOptions();
+        return;
+    case kRectilinearId:
+        section_->ShowSection();
+        return;
+    case kRecordCommand:
+    case kSaveListCommand:
+    case kViewListCommand:
+    case kClearListCommand:
+        RecordCommand(*this, *records_, id);
         return;
     default:
         return;
