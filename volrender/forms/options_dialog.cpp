@@ -288,10 +288,10 @@ void ApplyOrthoOptions(OrtFrame& frame, const OrthoOptions& o, RecordListDialog*
     table.depthRow = o.depthRow;
     table.seqRow = o.seqRow;
     const int depthDim =
-        table.count > 0 ? table.rows[std::size_t(table.depthRow)].dimension : v.vs.depthDim;
-    if (depthDim == v.vs.depthDim) {
+        table.count > 0 ? table.rows[std::size_t(table.depthRow)].dimension : v.depthDimension;
+    if (depthDim == v.depthDimension) {
         if (frame.SyncPositionOrtho()) {
-            LockVolumeSlices(v.vs, v.context.position, v.vs.depthDim);
+            LockVolumeSlices(v.vs, v.context.position, v.depthDimension);
             if (v.displayMode != kSingleSlice)
                 FreeProjectionBuffers(v);
         }

@@ -134,7 +134,7 @@ void OrtView::BeginPaneDrag(QPoint at) {
     if (v.updating || frame == nullptr)
         return;
     if (frame->SyncPositionOrtho()) {
-        LockVolumeSlices(v.vs, v.context.position, v.vs.depthDim);
+        LockVolumeSlices(v.vs, v.context.position, v.depthDimension);
         if (v.displayMode != kSingleSlice)
             FreeProjectionBuffers(v);
     }
@@ -344,6 +344,10 @@ int OrtFrame::LoadOrthoView(MM_IMAGE_HANDLE image, int depthDimension) {
     OrthoViewer& v = *v_;
     ReleaseOrthoVolume();
     TakeHostPosition();
+    const DimensionTable& table = v.context.table;
+    v.depthDimension = depthDimension == -1 && table.count >= 1
+                           ? table.rows[std::size_t(table.depthRow)].dimension
+                           : depthDimension;
     const int loaded = LoadVolume(v.vs, v.context, image, depthDimension);
     if (loaded != kLoaded) {
         FreeVolume(v.vs);
@@ -464,7 +468,7 @@ bool OrtFrame::SyncPositionOrtho() {
         return false;
     bool changed = false;
     for (int d = 0; d < 10; ++d)
-        if (d != v.vs.depthDim && d != v.vs.channelDim &&
+        if (d != v.depthDimension && d != v.vs.channelDim &&
             std::uint32_t(shared->index[d]) != v.context.position.Position[d])
             changed = true;
     ReadSharedPosition(shared, v.context.position);
@@ -562,7 +566,7 @@ void OrtFrame::Animate() {
             panel.SetText(text);
             panel.SetPosition(i);
             v.context.position.Position[seq.dimension] = std::uint32_t(i);
-            LockVolumeSlices(v.vs, v.context.position, v.vs.depthDim);
+            LockVolumeSlices(v.vs, v.context.position, v.depthDimension);
             if (v.displayMode != kSingleSlice) {
                 FreeProjectionBuffers(v);
                 RenderProjectionViews(v);

@@ -101,7 +101,7 @@ void RecordListDialog::OpenRecord(int item) {
     const OrthoViewer::RecordMark record = v.records[std::size_t(item - 1)];
     if (ApplyRecordSequence(v, item - 1)) {
         frame_->PublishPositionOrtho();
-        LockVolumeSlices(v.vs, v.context.position, v.vs.depthDim);
+        LockVolumeSlices(v.vs, v.context.position, v.depthDimension);
     }
     frame_->UpdateViews(record.x, record.y, record.z, !v.viewsComplete);
 }

@@ -49,6 +49,9 @@ struct OrthoViewer {
     SectionTrackbars section = kWholeSection;
     OrthoPoint cursor;
     int displayMode = kSingleSlice;
+    // The dimension the depth axis runs along (the volume's "z" dimension
+    // need not be it).
+    int depthDimension = 0;
     double windowLow = 0, windowHigh = 0;
     bool updating = false, animating = false, viewsComplete = false;
     bool abortRequest = false, animationRunning = false;
