@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "best_time.h"
 #include "python_timings.h"
 #include "rowbands/row_bands.h"
 #include "viewer3d.h"
@@ -102,14 +103,7 @@ void RenderFrame(volrender::Viewer3D& v) {
 
 // The best time of `frames` frames.
 double SecondsPerFrame(volrender::Viewer3D& v, int frames) {
-    double best = 1e30;
-    for (int i = 0; i < frames; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        RenderFrame(v);
-        best = std::min(
-            best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
+    return volrender_bench::BestSeconds(frames, [&] { RenderFrame(v); });
 }
 
 const std::map<std::string, double>& References() {

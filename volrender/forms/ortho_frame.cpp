@@ -38,10 +38,8 @@ constexpr int kReadoutId = 1064;
 constexpr int kToolStripHeight = 30;
 
 QWidget* Control(QWidget* dialog, int id) {
-    for (QWidget* child : dialog->findChildren<QWidget*>())
-        if (child->property("controlId").toInt() == id)
-            return child;
-    return nullptr;
+    return qobject_cast<QWidget*>(
+        platform::ObjectOf(GetDlgItem(platform::RegisterWindow(dialog), id)));
 }
 
 OrtFrame* FrameOf(QWidget* view) {
@@ -400,6 +398,7 @@ void OrtFrame::CloseOrthoView() {
     ReleaseOrthoVolume();
     displayDialog_ = nullptr;
     FreeProjectionBuffers(v);
+    v.projectionScratch = ProjectionScratch{};
     FreeSnapBuffers(v);
     if (view_ != nullptr)
         view_->viewport()->update();

@@ -50,10 +50,7 @@ LRESULT ProgressDialog::WindowMessage(UINT message, WPARAM wParam, LPARAM) {
 }
 
 QWidget* ProgressDialog::Control(int id) const {
-    for (QWidget* child : findChildren<QWidget*>())
-        if (child->property("controlId").toInt() == id)
-            return child;
-    return nullptr;
+    return qobject_cast<QWidget*>(platform::ObjectOf(GetDlgItem(platform::HandleOf(this), id)));
 }
 
 ProgressPanel::ProgressPanel() {

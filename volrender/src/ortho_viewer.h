@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ortho_geometry.h"
@@ -32,12 +33,23 @@ struct PaneValues {
     int planes = 0, rows = 0, columns = 0;
     std::vector<float> values;
 
-    bool empty() const { return values.empty(); }
+    bool empty() const { return planes == 0 || values.empty(); }
     float at(int plane, int row, int column) const {
         return values[(std::size_t(plane) * std::size_t(rows) + std::size_t(row)) *
                           std::size_t(columns) +
                       std::size_t(column)];
     }
+};
+
+// The projections' working extremes, kept between projections: fresh
+// pages of this size cost more to touch than the folding itself. One pair
+// per value type a fold runs in.
+template <class V> struct ExtremesOf { std::vector<V> maxima, minima; };
+struct ProjectionScratch {
+    std::tuple<ExtremesOf<std::int16_t>, ExtremesOf<std::uint8_t>, ExtremesOf<int>,
+               ExtremesOf<float>>
+        extremes;
+    std::vector<std::uint8_t> counted;
 };
 
 struct OrthoViewer {
@@ -62,6 +74,7 @@ struct OrthoViewer {
     // Maximum and minimum of each pane (kPaneXY, kPaneZY, kPaneXZ), and the
     // steps, zooms and window they were made with.
     std::array<PaneValues, 3> maxima, minima;
+    ProjectionScratch projectionScratch;
     int projectionXyStep = -1, projectionZStep = -1;
     double projectionLow = -1.0, projectionHigh = -1.0;
     float lastXyZoom = -1.0f, lastZZoom = -1.0f;

@@ -81,6 +81,7 @@ TEST_F(Projections, MatchNumpyReductionsWithWindowAndSection) {
         {MM_16_BIT_GREY, "uint16", 1.0f, 1.0f, volrender::kWholeSection, 0, 65535},
         {MM_16_BIT_GREY, "uint16", 0.5f, 0.5f, {30, 200, 10, 255, 60, 190}, 9000.5, 50000},
         {MM_8_BIT_GREY, "uint8", 2.0f, 0.25f, {0, 128, 100, 255, 0, 255}, 40, 200},
+        {MM_8_BIT_GREY, "uint8", 0.5f, 1.0f, {10, 250, 0, 200, 30, 255}, 0, 255},
         {MM_12_BIT_GREY, "uint16", 1.0f, 1.0f, {20, 240, 20, 240, 20, 240}, 0, 4095},
         {MM_32_BIT_FLOAT, "float32", 1.0f, 0.5f, {0, 255, 50, 255, 0, 200}, 100.25, 700},
         {MM_16_BIT_GREY, "uint16", 1.0f, 1.0f, {0, 255, 0, 255, 0, 255}, 70000, 80000},
@@ -203,6 +204,7 @@ protected:
 
 TEST_F(StoreViews, SnapMakesTheThreePanesIntoANewImage) {
     const MM_IMAGE_HANDLE image = stack(100, 80, 20);
+    ASSERT_EQ(MM_WriteComment(image, "cells", 5), 1); // stored without a zero
     volrender::OrthoViewer v;
     volrender::BuildDimensionTable(v.context.table, image);
     ASSERT_EQ(volrender::LoadVolume(v.vs, v.context, image, -1), volrender::kLoaded);
@@ -220,6 +222,10 @@ TEST_F(StoreViews, SnapMakesTheThreePanesIntoANewImage) {
     char name[256] = {};
     MM_GetName(result, name);
     EXPECT_NE(std::string(name).find("stack_snap"), std::string::npos) << name;
+    ASSERT_EQ(MM_GetCommentSize(result), 6u); // the text and its zero
+    char comment[8] = {};
+    MM_ReadCommentExt(result, comment, sizeof comment);
+    EXPECT_STREQ(comment, "cells");
     const pixel::StoreLock leaf(MM_GetData(result, MM_VECTOR{}), 124 * 104);
     ASSERT_TRUE(leaf);
     const auto* out = leaf.as<const std::uint8_t>();
@@ -230,6 +236,77 @@ TEST_F(StoreViews, SnapMakesTheThreePanesIntoANewImage) {
     EXPECT_EQ(at(6, 104 + 9), voxel(30, 6, 9));    // ZY: depth to the right
     EXPECT_EQ(at(84 + 19, 50), voxel(50, 40, 19)); // XZ: depth downwards
     EXPECT_EQ(at(81, 3), 0);                       // the gap is left alone
+}
+
+// A 12-bit image whose map holds only 1024 entries (10-bit data): values
+// above them take the map's last entry, read inside the block.
+TEST_F(StoreViews, TwelveBitSlicesWithAShortMap) {
+    MM_VECTOR sizes{};
+    for (auto& s : sizes.Position)
+        s = 1;
+    sizes.Position[0] = 16;
+    sizes.Position[1] = 4;
+    sizes.Position[2] = 2;
+    const MM_IMAGE_HANDLE image = create(sizes, MM_12_BIT_GREY);
+    MM_SetDimName(image, 2, "z");
+    for (std::uint32_t z = 0; z < 2; ++z) {
+        std::vector<std::uint16_t> plane(64);
+        for (std::size_t i = 0; i < plane.size(); ++i)
+            plane[i] = std::uint16_t(i * 64 + z); // up to 4033
+        MM_VECTOR at{};
+        at.Position[2] = z;
+        ASSERT_EQ(MM_WriteBufferToLeaf(image, at, plane.data(), plane.size() * 2), 1);
+    }
+    ASSERT_EQ(MM_SetChannelMap(image, MM_VECTOR{}, 1024), 1);
+    const MM_HANDLE map = MM_GetChannelMap(image, MM_VECTOR{});
+    ASSERT_EQ(MM_GetHandleSize(map), 1024u);
+    auto* table = static_cast<std::uint8_t*>(MM_Lock(map, 0));
+    for (int i = 0; i < 1024; ++i)
+        table[i] = std::uint8_t(i / 8);
+    MM_Unlock(map, MM_UNLOCK_WRITTEN_NOW);
+    MM_LUT lut{};
+    for (int i = 0; i < 256; ++i)
+        lut.Entry[i] = RGBQUAD{std::uint8_t(i), 0, 0, 0};
+    ASSERT_EQ(MM_SetChannelLUT(image, MM_VECTOR{}, lut.Entry), 1);
+
+    volrender::OrthoViewer v;
+    volrender::BuildDimensionTable(v.context.table, image);
+    ASSERT_EQ(volrender::LoadVolume(v.vs, v.context, image, -1), volrender::kLoaded);
+    ASSERT_EQ(volrender::PrepareOrthoVolume(v), 0);
+    ASSERT_EQ(volrender::UpdateSliceViews(v, 0, 0, 1), 0);
+    const auto blue = [&](int x, int y) {
+        return int(v.bitmap.bits[std::size_t(y) * std::size_t(v.bitmap.stride) + 3 * x]);
+    };
+    EXPECT_EQ(blue(3, 0), (3 * 64 + 1) / 8);
+    EXPECT_EQ(blue(15, 0), (15 * 64 + 1) / 8);
+    EXPECT_EQ(blue(15, 3), 1023 / 8); // 4033: past the map, its last entry
+}
+
+// At XY zoom 2 the projections are half the display's size: the result
+// frame resamples them, staying inside each buffer up to the last column.
+TEST_F(StoreViews, ProjectionFrameAtZoomTwoResamplesTheBuffers) {
+    const MM_IMAGE_HANDLE image = stack(50, 40, 6);
+    volrender::OrthoViewer v;
+    volrender::BuildDimensionTable(v.context.table, image);
+    ASSERT_EQ(volrender::LoadVolume(v.vs, v.context, image, -1), volrender::kLoaded);
+    ASSERT_EQ(volrender::PrepareOrthoVolume(v), 0);
+    v.geo.xyZoom = 2.0f;
+    volrender::SizeOrthoGeometry(v.geo, 50, 40, 6, 1.0);
+    volrender::UpdatePaneGeometry(v.geo, v.section);
+    v.displayMode = volrender::kMaximumProjection;
+    volrender::RenderProjectionViews(v);
+    ASSERT_EQ(v.maxima[volrender::kPaneXY].columns, 50);
+    ASSERT_EQ(volrender::SnapOrthoView(v, 1, "_snap"), 0);
+    ASSERT_EQ(volrender::WriteResultFrame(v, 0), 0);
+    const int width = 100 + 4 + 6;
+    ASSERT_EQ(MM_GetWidth(v.result), std::uint32_t(width));
+    const pixel::StoreLock leaf(MM_GetData(v.result, MM_VECTOR{}), std::size_t(width) * 84);
+    ASSERT_TRUE(leaf);
+    const auto* out = leaf.as<const std::uint8_t>();
+    const auto at = [&](int row, int column) { return int(out[row * width + column]); };
+    EXPECT_EQ(at(21, 31), 15 + 3 * 10 + 35); // the maximum over z at (15, 10)
+    EXPECT_EQ(at(79, 98), 49 + 3 * 39 + 35);
+    EXPECT_EQ(at(21, 104 + 2), 49 + 3 * 10 + 14); // the maximum over x at y 10, z 2
 }
 
 TEST_F(StoreViews, BestZSliceIsTheFirstLargestVariance) {
