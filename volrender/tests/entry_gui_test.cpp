@@ -107,9 +107,9 @@ TEST_F(Host, ViewersAreVisibleZeroSizedChildrenOfTheParent) {
         EXPECT_TRUE(widget->isVisible());
         EXPECT_EQ(widget->size(), QSize(0, 0));
         // The 3-D frame holds its view; the orthogonal one also its tool
-        // strip and read-out panel.
+        // strip, read-out panel and its three dialogs, hidden.
         EXPECT_EQ(widget->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(),
-                  code == VRM_CREATE_3D_VIEWER ? 1 : 3);
+                  code == VRM_CREATE_3D_VIEWER ? 1 : 6);
         delete widget;
         EXPECT_FALSE(IsWindow(frame));
     }
