@@ -49,7 +49,10 @@ OrthoOptionsDialog::OrthoOptionsDialog(OrtFrame* frame, RecordListDialog* record
     grid->addWidget(OptionControl(new QLabel("Anim Dim", this), kAnimLabelId), 1, 0);
     auto* anim = OptionControl(new QComboBox(this), kAnimId);
     grid->addWidget(anim, 1, 1);
-    grid->addWidget(OptionControl(new QCheckBox("Best Z Slice", this), kBestZId), 2, 0, 1, 2);
+    auto* bestZ = OptionControl(new QCheckBox("Best Z Slice", this), kBestZId);
+    grid->addWidget(bestZ, 2, 0, 1, 2);
+    connect(bestZ, &QCheckBox::toggled, this,
+            [this](bool on) { frame_->viewer().bestZSlice = on; });
 
     auto* modes = new QGroupBox("Display Mode", this);
     auto* modeRows = new QVBoxLayout(modes);

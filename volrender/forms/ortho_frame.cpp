@@ -571,7 +571,11 @@ void OrtFrame::Animate() {
                 RenderProjectionViews(v);
             } else {
                 FreeSnapBuffers(v);
-                UpdateSliceViews(v, v.cursor.x, v.cursor.y, v.cursor.z);
+                // "Best Z Slice" picks the sharpest plane of each frame.
+                const bool bestZ =
+                    v.bestZSlice && v.vs.depthDim >= 2 && v.depthDimension == v.vs.depthDim;
+                UpdateSliceViews(v, v.cursor.x, v.cursor.y,
+                                 bestZ ? BestZSlice(v.vs.image, v.context.position) : v.cursor.z);
                 for (auto pane : {kPaneXY, kPaneZY, kPaneXZ})
                     SampleSnapViews(v, pane);
             }

@@ -64,6 +64,8 @@ struct OrthoViewer {
     // The dimension the depth axis runs along (the volume's "z" dimension
     // need not be it).
     int depthDimension = 0;
+    // The options dialog's "Best Z Slice", which the animation reads.
+    bool bestZSlice = false;
     double windowLow = 0, windowHigh = 0;
     bool updating = false, animating = false, viewsComplete = false;
     bool abortRequest = false, animationRunning = false;

@@ -330,6 +330,22 @@ TEST_F(RecordHost, OptionsKeepPendingValuesUntilApply) {
     delete frame;
 }
 
+TEST_F(RecordHost, BestZSliceTakesTheAnimationsPlane) {
+    OrtFrame* frame = loaded();
+    ASSERT_NE(frame, nullptr);
+    volrender::OrthoViewer& v = frame->viewer();
+    Control<QPushButton>(frame->toolStrip(), 1027)->click();
+    v.cursor = {2, 2, 3};
+    frame->Animate();
+    EXPECT_EQ(v.cursor.z, 3);
+    Control<QCheckBox>(frame->options(), 1050)->setChecked(true);
+    EXPECT_TRUE(v.bestZSlice);
+    frame->Animate();
+    EXPECT_EQ(v.cursor.z, volrender::BestZSlice(v.vs.image, v.context.position));
+    EXPECT_NE(v.cursor.z, 3);
+    delete frame;
+}
+
 TEST_F(RecordHost, SectionTrackbarsDragTheOtherBound) {
     OrtFrame* frame = loaded();
     ASSERT_NE(frame, nullptr);
