@@ -69,7 +69,8 @@ bool ApplyRecordSequence(OrthoViewer& v, int index) {
         return false;
     std::uint32_t& entry = v.context.position.Position[SequenceRow(table).dimension];
     const auto sequence = std::uint32_t(v.records[std::size_t(index)].sequence);
-    if (entry == sequence)
+    // Records outlive a load: one past the new image's frames is not taken.
+    if (entry == sequence || sequence >= std::uint32_t(SequenceRow(table).size))
         return false;
     entry = sequence;
     return true;

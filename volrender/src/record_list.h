@@ -22,7 +22,8 @@ inline constexpr int kMaxRecords = 512;
 bool AddRecord(OrthoViewer& v);
 void ClearRecordList(OrthoViewer& v);
 // Moves the current position to the record's sequence index: true when
-// that changed it (never with fewer than 2 dimension rows).
+// that changed it (never with fewer than 2 dimension rows, nor to an index
+// past the sequence row's size).
 bool ApplyRecordSequence(OrthoViewer& v, int index);
 
 // True for an image whose channel dimension (above 1) has 2 or more planes.

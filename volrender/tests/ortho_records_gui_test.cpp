@@ -147,6 +147,8 @@ TEST_F(RecordHost, MenuCommandsAndTheListDialog) {
     ASSERT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->windowTitle(), "Record List");
     ASSERT_EQ(dialog->list()->count(), 3);
+    dialog->list()->setCurrentRow(1);
+    EXPECT_FALSE(dialog->grab().isNull()); // the items drawn at their tab stops
     EXPECT_EQ(dialog->list()->item(0)->text().toStdString(), "\t   x\t   y\tz\ttime\t\t");
     EXPECT_EQ(dialog->list()->item(1)->text().toStdString(),
               "0\t  3.00\t  4.00\t  2.00\t  0:00:00:001\t");

@@ -150,6 +150,10 @@ TEST_F(Records, TheListHolds512AndForgetsAtClear) {
     EXPECT_TRUE(volrender::ApplyRecordSequence(v, 0));
     EXPECT_EQ(v.context.position.Position[3], 1u);
     EXPECT_FALSE(volrender::ApplyRecordSequence(v, 0));
+    // A record of an image with more frames than the loaded one.
+    v.records[1].sequence = 2;
+    EXPECT_FALSE(volrender::ApplyRecordSequence(v, 1));
+    EXPECT_EQ(v.context.position.Position[3], 1u);
 
     volrender::ClearRecordList(v);
     EXPECT_EQ(volrender::RecordFileText(v), "\t   x\t   y\tz\ttime\t\t\r\n");
