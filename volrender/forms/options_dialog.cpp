@@ -234,18 +234,32 @@ void OrthoOptionsDialog::animationChosen(int row) {
     enableBestZ();
 }
 
+// A dragged trackbar keeps its position; the other one follows it exactly
+// when its bound is pulled along.
 void OrthoOptionsDialog::lowMoved(int position) {
     pending_.low = position * maximum() / 255;
-    if (pending_.low > pending_.high)
+    static_cast<QLineEdit*>(control(kLowEditId))
+        ->setText(QString::fromStdString(EditText(pending_.low)));
+    if (pending_.low > pending_.high) {
         pending_.high = pending_.low;
-    showWindow();
+        const QSignalBlocker quiet(control(kHighBarId));
+        static_cast<QSlider*>(control(kHighBarId))->setValue(position);
+        static_cast<QLineEdit*>(control(kHighEditId))
+            ->setText(QString::fromStdString(EditText(pending_.high)));
+    }
 }
 
 void OrthoOptionsDialog::highMoved(int position) {
     pending_.high = position * maximum() / 255;
-    if (pending_.high < pending_.low)
+    static_cast<QLineEdit*>(control(kHighEditId))
+        ->setText(QString::fromStdString(EditText(pending_.high)));
+    if (pending_.high < pending_.low) {
         pending_.low = pending_.high;
-    showWindow();
+        const QSignalBlocker quiet(control(kLowBarId));
+        static_cast<QSlider*>(control(kLowBarId))->setValue(position);
+        static_cast<QLineEdit*>(control(kLowEditId))
+            ->setText(QString::fromStdString(EditText(pending_.low)));
+    }
 }
 
 void OrthoOptionsDialog::NormaliseEdits() {

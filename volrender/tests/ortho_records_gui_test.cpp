@@ -274,8 +274,13 @@ TEST_F(RecordHost, OptionsKeepPendingValuesUntilApply) {
     EXPECT_EQ(high->text(), "256.00");
     lowBar->setValue(128);
     EXPECT_EQ(low->text(), "128.50");
+    EXPECT_EQ(lowBar->value(), 128);
     highBar->setValue(64);
     EXPECT_EQ(lowBar->value(), 64) << "a high below the low pulls the low";
+    EXPECT_EQ(low->text(), "64.25");
+    lowBar->setValue(200);
+    EXPECT_EQ(highBar->value(), 200);
+    EXPECT_EQ(high->text(), "200.78");
 
     // Cancel restores; Close then Options drops the pending values.
     Control<QPushButton>(d, 1061)->click();
