@@ -365,6 +365,7 @@ int OrtFrame::LoadOrthoView(MM_IMAGE_HANDLE image, int depthDimension) {
     if (PrepareOrthoVolume(v) == 0 && view_ != nullptr) {
         if (first)
             applyStoredSettings();
+        section_->ShowTrackbars();
         UpdatePaneGeometry(v.geo, v.section);
         view_->UpdateOrthoScrollBars();
         projectionsTimer_.start(200);
@@ -514,16 +515,19 @@ void OrtFrame::command(int id) {
         Snap();
         return;
     case kOptionsId:
-        options_->ShowOrthoOptions();
+        if (options_ != nullptr)
+            options_->ShowOrthoOptions();
         return;
     case kRectilinearId:
-        section_->ShowSection();
+        if (section_ != nullptr)
+            section_->ShowSection();
         return;
     case kRecordCommand:
     case kSaveListCommand:
     case kViewListCommand:
     case kClearListCommand:
-        RecordCommand(*this, *records_, id);
+        if (records_ != nullptr)
+            RecordCommand(*this, *records_, id);
         return;
     default:
         return;

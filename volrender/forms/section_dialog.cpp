@@ -49,13 +49,13 @@ SectionDialog::SectionDialog(OrtFrame* frame) : QDialog(frame, Qt::Tool), frame_
 }
 
 void SectionDialog::ShowSection() {
-    showTrackbars();
+    ShowTrackbars();
     show();
     raise();
     activateWindow();
 }
 
-void SectionDialog::showTrackbars() {
+void SectionDialog::ShowTrackbars() {
     const SectionTrackbars& t = frame_->viewer().section;
     for (int i = 0; i < 6; ++i) {
         QSlider* bar = SectionBar(this, i);
@@ -67,7 +67,7 @@ void SectionDialog::showTrackbars() {
 void SectionDialog::TrackbarMoved(int index, int position) {
     OrthoViewer& v = frame_->viewer();
     MoveSectionTrackbar(v.section, index, position, v.geo);
-    showTrackbars();
+    ShowTrackbars();
     if (frame_->view() != nullptr)
         frame_->view()->viewport()->repaint();
 }

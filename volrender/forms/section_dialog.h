@@ -19,10 +19,10 @@ public:
     void ShowSection();
     // Trackbar `index` moved to `position` (as a drag reports it).
     void TrackbarMoved(int index, int position);
+    // The trackbars at the viewer's box (a load resets it).
+    void ShowTrackbars();
 
 private:
-    void showTrackbars();
-
     OrtFrame* frame_;
 };
 

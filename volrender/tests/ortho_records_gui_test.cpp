@@ -367,6 +367,12 @@ TEST_F(RecordHost, SectionTrackbarsDragTheOtherBound) {
     EXPECT_EQ(frame->viewer().section[1], 200);
     Control<QSlider>(d, 1024)->setValue(10); // depth bound 0: trackbar 0
     EXPECT_EQ(Control<QSlider>(d, 1024)->value(), 0);
+    Control<QSlider>(d, 1025)->setValue(100);
+    // Another image: the whole box again.
+    ASSERT_EQ(SendMessage(platform::HandleOf(frame), VRM_LOAD_ORTHO, 0, LPARAM(stack())), 1);
+    EXPECT_EQ(Control<QSlider>(d, 1006)->value(), 0);
+    EXPECT_EQ(Control<QSlider>(d, 1025)->value(), 255);
+    waitFor([&] { return !frame->timerActive(volrender::kTimerOrthoProjections); });
     delete frame;
 }
 
