@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -11,12 +13,15 @@
 #include <QScrollBar>
 
 #include "host_protocol.h"
+#include "options_dialog.h"
 #include "ortho_paint.h"
 #include "platform/dialog_items.h"
 #include "platform/events.h"
 #include "platform/msgbox.h"
 #include "platform/window_classes.h"
 #include "progress_panel.h"
+#include "record_dialog.h"
+#include "section_dialog.h"
 #include "volrender/volrender.h"
 
 namespace volrender {
@@ -127,7 +132,7 @@ void OrtView::BeginPaneDrag(QPoint at) {
     if (v.updating || frame == nullptr)
         return;
     if (frame->SyncPositionOrtho()) {
-        LockVolumeSlices(v.vs, v.context.position, v.vs.depthDim);
+        LockVolumeSlices(v.vs, v.context.position, v.depthDimension);
         if (v.displayMode != kSingleSlice)
             FreeProjectionBuffers(v);
     }
@@ -152,6 +157,28 @@ void OrtView::TrackPaneDrag(QPoint at) {
 
 void OrtView::EndPaneDrag() {
     dragPane_ = 0;
+}
+
+std::unique_ptr<QMenu> OrtView::RecordMenu() {
+    if (v_->displayMode != kSingleSlice)
+        return nullptr;
+    auto menu = std::make_unique<QMenu>(this);
+    const std::pair<int, const char*> items[] = {{kRecordCommand, "Record"},
+                                                 {kSaveListCommand, "Save List"},
+                                                 {kViewListCommand, "View List"},
+                                                 {kClearListCommand, "Clear List"}};
+    for (const auto& [id, text] : items) {
+        QAction* action = menu->addAction(text);
+        action->setData(id);
+        QObject::connect(action, &QAction::triggered, this,
+                         [this, id] { SendMessage(v_->frame, WM_COMMAND, WPARAM(id), 0); });
+    }
+    return menu;
+}
+
+void OrtView::contextMenuEvent(QContextMenuEvent* event) {
+    if (std::unique_ptr<QMenu> menu = RecordMenu())
+        menu->exec(event->globalPos());
 }
 
 OrtFrame::OrtFrame(QWidget* parent) : QWidget(parent), v_(std::make_unique<OrthoViewer>()) {
@@ -190,6 +217,11 @@ OrtFrame::OrtFrame(QWidget* parent) : QWidget(parent), v_(std::make_unique<Ortho
     readout_->setProperty("controlId", kReadoutId);
     readout_->setGeometry(0, 0, 180, 40);
     readoutPanel_->show();
+
+    stored_ = ReadOrthoSettings();
+    records_ = new RecordListDialog(this);
+    options_ = new OrthoOptionsDialog(this, records_);
+    section_ = new SectionDialog(this);
 
     v.pump = [] { platform::ProcessPendingEvents(); };
     v.readout = [this](const std::string& text) {
@@ -248,6 +280,11 @@ LRESULT OrtFrame::WindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return load(MM_IMAGE_HANDLE(lParam));
         case VRM_HIDE_ORTHO:
+            for (QWidget* dialog :
+                 {static_cast<QWidget*>(options_), static_cast<QWidget*>(section_),
+                  static_cast<QWidget*>(records_)})
+                if (dialog != nullptr)
+                    dialog->hide();
             CloseOrthoView();
             return 0;
         case VRM_RENDER:
@@ -290,6 +327,9 @@ LRESULT OrtFrame::load(MM_IMAGE_HANDLE image) {
 void OrtFrame::ReleaseOrthoVolume() {
     FreeOrthoBitmap();
     FreeVolume(v_->vs);
+    // Not before the first load, which takes the stored values.
+    if (v_->geo.xyStep != 0)
+        WriteOrthoSettings(v_->displayMode, v_->geo.xyZoom, v_->geo.zZoom);
 }
 
 void OrtFrame::FreeOrthoBitmap() {
@@ -302,6 +342,10 @@ int OrtFrame::LoadOrthoView(MM_IMAGE_HANDLE image, int depthDimension) {
     OrthoViewer& v = *v_;
     ReleaseOrthoVolume();
     TakeHostPosition();
+    const DimensionTable& table = v.context.table;
+    v.depthDimension = depthDimension == -1 && table.count >= 1
+                           ? table.rows[std::size_t(table.depthRow)].dimension
+                           : depthDimension;
     const int loaded = LoadVolume(v.vs, v.context, image, depthDimension);
     if (loaded != kLoaded) {
         FreeVolume(v.vs);
@@ -317,7 +361,11 @@ int OrtFrame::LoadOrthoView(MM_IMAGE_HANDLE image, int depthDimension) {
     DMM_SetParentWnd(v.vs.display, v.frame);
     displayDialog_ = qobject_cast<QWidget*>(platform::ObjectOf(DMM_GetDialogHwnd(v.vs.display)));
     FreeOrthoBitmap();
+    const bool first = v.geo.xyStep == 0;
     if (PrepareOrthoVolume(v) == 0 && view_ != nullptr) {
+        if (first)
+            applyStoredSettings();
+        section_->ShowTrackbars();
         UpdatePaneGeometry(v.geo, v.section);
         view_->UpdateOrthoScrollBars();
         projectionsTimer_.start(200);
@@ -325,6 +373,19 @@ int OrtFrame::LoadOrthoView(MM_IMAGE_HANDLE image, int depthDimension) {
     resizeEvent(nullptr);
     update();
     return 1;
+}
+
+void OrtFrame::applyStoredSettings() {
+    OrthoViewer& v = *v_;
+    const auto zoom = [](float z) { return ZoomItem(z) >= 0 ? z : 1.0f; };
+    v.displayMode = stored_.mode >= kSingleSlice && stored_.mode <= kMinimumProjection
+                        ? stored_.mode
+                        : kSingleSlice;
+    ApplyZoomGeometry(v.geo, zoom(stored_.xyZoom), zoom(stored_.zZoom));
+    v.lastXyZoom = v.geo.xyZoom;
+    v.lastZZoom = v.geo.zZoom;
+    if (v.displayMode != kSingleSlice && v.host != 0)
+        SendMessage(v.host, VRN_DISPLAY_MODE, 0, LPARAM(v.displayMode));
 }
 
 void OrtFrame::CloseOrthoView() {
@@ -375,6 +436,8 @@ void OrtFrame::firstViews() {
     SharedProgressScope panel;
     repaintTimer_.start(4000);
     UpdateSliceViews(*v_, 0, 0, 0);
+    if (v_->displayMode != kSingleSlice)
+        RenderProjectionViews(*v_);
     repaintTimer_.stop();
     finishDeferred();
 }
@@ -405,7 +468,7 @@ bool OrtFrame::SyncPositionOrtho() {
         return false;
     bool changed = false;
     for (int d = 0; d < 10; ++d)
-        if (d != v.vs.depthDim && d != v.vs.channelDim &&
+        if (d != v.depthDimension && d != v.vs.channelDim &&
             std::uint32_t(shared->index[d]) != v.context.position.Position[d])
             changed = true;
     ReadSharedPosition(shared, v.context.position);
@@ -451,6 +514,21 @@ void OrtFrame::command(int id) {
     case kSnapId:
         Snap();
         return;
+    case kOptionsId:
+        if (options_ != nullptr)
+            options_->ShowOrthoOptions();
+        return;
+    case kRectilinearId:
+        if (section_ != nullptr)
+            section_->ShowSection();
+        return;
+    case kRecordCommand:
+    case kSaveListCommand:
+    case kViewListCommand:
+    case kClearListCommand:
+        if (records_ != nullptr)
+            RecordCommand(*this, *records_, id);
+        return;
     default:
         return;
     }
@@ -491,13 +569,17 @@ void OrtFrame::Animate() {
             panel.SetText(text);
             panel.SetPosition(i);
             v.context.position.Position[seq.dimension] = std::uint32_t(i);
-            LockVolumeSlices(v.vs, v.context.position, v.vs.depthDim);
+            LockVolumeSlices(v.vs, v.context.position, v.depthDimension);
             if (v.displayMode != kSingleSlice) {
                 FreeProjectionBuffers(v);
                 RenderProjectionViews(v);
             } else {
                 FreeSnapBuffers(v);
-                UpdateSliceViews(v, v.cursor.x, v.cursor.y, v.cursor.z);
+                // "Best Z Slice" picks the sharpest plane of each frame.
+                const bool bestZ =
+                    v.bestZSlice && v.vs.depthDim >= 2 && v.depthDimension == v.vs.depthDim;
+                UpdateSliceViews(v, v.cursor.x, v.cursor.y,
+                                 bestZ ? BestZSlice(v.vs.image, v.context.position) : v.cursor.z);
                 for (auto pane : {kPaneXY, kPaneZY, kPaneXZ})
                     SampleSnapViews(v, pane);
             }

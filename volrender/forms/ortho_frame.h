@@ -13,14 +13,20 @@
 #include <QWidget>
 
 #include "display_band.h"
+#include "ortho_options.h"
 #include "ortho_viewer.h"
 #include "platform/window_handles.h"
 
 class QLabel;
 class QPushButton;
 class QCheckBox;
+class QMenu;
 
 namespace volrender {
+
+class OrthoOptionsDialog;
+class RecordListDialog;
+class SectionDialog;
 
 inline constexpr int kTimerOrthoProjections = 1175;
 inline constexpr int kTimerOrthoRepaint = 1176;
@@ -39,8 +45,12 @@ public:
     void BeginPaneDrag(QPoint at);
     void TrackPaneDrag(QPoint at);
     void EndPaneDrag();
+    // The right-click menu ("Record", "Save List", "View List", "Clear
+    // List"), only in single-slice mode (null otherwise).
+    std::unique_ptr<QMenu> RecordMenu();
 
 protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -69,6 +79,9 @@ public:
     QWidget* toolStrip() const { return toolStrip_; }
     QLabel* readout() const { return readout_; }
     bool timerActive(int id) const;
+    RecordListDialog* records() const { return records_; }
+    OrthoOptionsDialog* options() const { return options_; }
+    SectionDialog* section() const { return section_; }
 
     // 1 loaded, 0 failed.
     int LoadOrthoView(MM_IMAGE_HANDLE image, int depthDimension);
@@ -90,6 +103,8 @@ protected:
 private:
     LRESULT load(MM_IMAGE_HANDLE image);
     void ReleaseOrthoVolume();
+    // The first load's display mode and zooms from the settings file.
+    void applyStoredSettings();
     void FreeOrthoBitmap();
     void firstViews();
     void render();
@@ -105,6 +120,12 @@ private:
     QPointer<QWidget> displayDialog_;
     QTimer projectionsTimer_;
     QTimer repaintTimer_;
+    RecordListDialog* records_ = nullptr;
+    OrthoOptionsDialog* options_ = nullptr;
+    SectionDialog* section_ = nullptr;
+    // The display mode and zooms of the settings file, which the first load
+    // takes.
+    OrthoSettings stored_;
     bool closePending_ = false;
     MM_IMAGE_HANDLE loadPending_ = 0;
 };

@@ -61,6 +61,11 @@ struct OrthoViewer {
     SectionTrackbars section = kWholeSection;
     OrthoPoint cursor;
     int displayMode = kSingleSlice;
+    // The dimension the depth axis runs along (the volume's "z" dimension
+    // need not be it).
+    int depthDimension = 0;
+    // The options dialog's "Best Z Slice", which the animation reads.
+    bool bestZSlice = false;
     double windowLow = 0, windowHigh = 0;
     bool updating = false, animating = false, viewsComplete = false;
     bool abortRequest = false, animationRunning = false;
@@ -77,10 +82,13 @@ struct OrthoViewer {
     float lastXyZoom = -1.0f, lastZZoom = -1.0f;
     // The single-slice panes at display resolution.
     std::array<PaneValues, 3> snapshots;
-    // Recorded positions (the record list's storage): voxel x, y, z and the
-    // sequence index each was taken at.
+    // Recorded positions (the record list's storage): voxel x, y, z, the
+    // sequence index each was taken at and, for an image of several
+    // channels, which channels were shown (1) or hidden (0).
     struct RecordMark {
         int x = 0, y = 0, z = 0, sequence = 0;
+        bool multiChannel = false;
+        std::array<std::int32_t, 10> shown{};
     };
     std::vector<RecordMark> records;
     MM_IMAGE_HANDLE result = 0;

@@ -106,10 +106,11 @@ TEST_F(Host, ViewersAreVisibleZeroSizedChildrenOfTheParent) {
         EXPECT_EQ(widget->parentWidget(), &host_);
         EXPECT_TRUE(widget->isVisible());
         EXPECT_EQ(widget->size(), QSize(0, 0));
-        // The orthogonal frame holds its view, tool strip and read-out panel.
+        // The orthogonal frame holds its view, tool strip, read-out panel and
+        // its three dialogs, hidden.
         if (code == VRM_CREATE_ORTHO_VIEWER)
             EXPECT_EQ(widget->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(),
-                      3);
+                      6);
         else
             EXPECT_NE(dynamic_cast<TsnFrame*>(widget)->view(), nullptr) << "its view";
         delete widget;
