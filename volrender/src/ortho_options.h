@@ -8,13 +8,11 @@
 #include <array>
 #include <string>
 
+#include "intensity_window.h"
 #include "ortho_geometry.h"
 
 namespace volrender {
 
-struct IntensityWindow {
-    double low = 0, high = 0;
-};
 // A low below 0 or above the pending high becomes 0; then a high of 0,
 // below the low or above the maximum becomes the maximum.
 IntensityWindow NormaliseWindow(double low, double high, double pendingHigh, double maximum);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "intensity_window.h"
 #include "volume_source.h"
 
 namespace volrender {
@@ -15,10 +16,6 @@ namespace volrender {
 int IntensitySliderPosition(double value, double rangeTop);
 double IntensitySliderValue(int position, double rangeTop);
 
-struct IntensityWindow {
-    double low = 0;
-    double high = 0;
-};
 // The window typed into the low and high edits: a low below 0 or above the
 // pending high becomes 0; then a high below the low or above rangeTop
 // becomes rangeTop. A text that is no number reads as 0.
