@@ -12,6 +12,7 @@
 #include "platform/cursor.h"
 #include "plotpane/ImageOverlayOptions.h"
 #include "plotpane/ZQImageViewWithOverlay.h"
+#include "pointer_grab.h"
 #include "view_geometry.h"
 
 namespace {
@@ -20,55 +21,6 @@ using View = TZQImageViewWithOverlay;
 
 double Scale(double exponent) {
     return std::pow(plotpane::Sqrt2(), exponent);
-}
-
-Qt::CursorShape ShapeOf(int cursor) {
-    switch (cursor) {
-    case crHandPoint:
-        return Qt::PointingHandCursor;
-    case crSizeNWSE:
-        return Qt::SizeFDiagCursor;
-    case crSizeNESW:
-        return Qt::SizeBDiagCursor;
-    case crSizeNS:
-        return Qt::SizeVerCursor;
-    case crSizeWE:
-        return Qt::SizeHorCursor;
-    default:
-        return Qt::ArrowCursor;
-    }
-}
-
-// What a pointer-tool grab takes for the hit flags of IsInRegion.
-struct Grab {
-    int action;
-    int handle;
-    int cursor;
-};
-
-std::optional<Grab> GrabOf(int flags) {
-    if (flags == 0x80)
-        return Grab{2, 0, crHandPoint};
-    switch (flags & 0x7F) {
-    case 0x03:
-        return Grab{3, 1, crSizeNWSE};
-    case 0x02:
-        return Grab{4, 2, crSizeNS};
-    case 0x06:
-        return Grab{5, 3, crSizeNESW};
-    case 0x04:
-        return Grab{6, 4, crSizeWE};
-    case 0x0C:
-        return Grab{7, 5, crSizeNWSE};
-    case 0x08:
-        return Grab{8, 6, crSizeNS};
-    case 0x09:
-        return Grab{9, 7, crSizeNESW};
-    case 0x01:
-        return Grab{10, 8, crSizeWE};
-    default:
-        return std::nullopt;
-    }
 }
 
 using Setter = bool (View::*)();
@@ -438,7 +390,7 @@ void View::DrawOverlayObject(const RECT*, ZQOverlayMouseSelection, bool repaint)
 
 void View::SetToolCursor(int cursor) {
     ToolCursor_ = cursor;
-    setCursor(ShapeOf(cursor));
+    setCursor(plotpane::CursorShapeOf(cursor));
 }
 
 void View::UpdateDerivedFlag() {
@@ -495,9 +447,9 @@ void View::PointerPress(TMouseButton button, TShiftState shift, int x, int y, bo
     FDrawing = true;
     TTarvineOverlayObject* current = OverlayHandler->CurrentRegion;
     const int flags = current ? current->IsInRegion(p) : 0;
-    std::optional<Grab> grab = GrabOf(flags);
+    std::optional<plotpane::PointerGrab> grab = plotpane::PointerGrabOf(flags);
     if (moveOnly && grab)
-        grab = Grab{2, 0, crHandPoint};
+        grab = plotpane::PointerGrab{2, 0, crHandPoint};
     if (!grab) {
         SetToolCursor(crArrow);
         FPointerAction = 0;
@@ -552,7 +504,8 @@ void View::PointerHover(int x, int y, bool moveOnly) {
         SetToolCursor(crArrow);
         return;
     }
-    const std::optional<Grab> grab = GrabOf(OverlayHandler->LastHitRegion->IsInRegion(p));
+    const std::optional<plotpane::PointerGrab> grab =
+        plotpane::PointerGrabOf(OverlayHandler->LastHitRegion->IsInRegion(p));
     SetToolCursor(!grab ? crArrow : moveOnly ? crHandPoint : grab->cursor);
 }
 

@@ -64,16 +64,6 @@ enum : ZQOverlayMouseSelection {
     msAutoZoom = 0x80,
 };
 
-// The pointer shapes of the tools.
-enum TCursor : int {
-    crArrow = -2,
-    crSizeNESW = -6,
-    crSizeNS = -7,
-    crSizeNWSE = -8,
-    crSizeWE = -9,
-    crHandPoint = -21,
-};
-
 // The point menu's commands.
 enum : int {
     pmUndoLastPoint = 256,
