@@ -12,6 +12,7 @@
 #include "pixel/pixel_types.h"
 #include "pixel/plane_view.h"
 #include "platform/gdi.h"
+#include "plotpane/ZQImageViewWithOverlay.h"
 #include "pointer_grab.h"
 
 namespace {
@@ -26,7 +27,8 @@ plotpane::PointerGrab GrabOf(int flags) {
 } // namespace
 
 RTView::TZQRTImageViewWithOverlay(QWidget* owner)
-    : TZQRTImageView(owner), FOverlayHandler(std::make_unique<TTarvineOverlayHandler>()) {
+    : TZQRTImageView(owner), FOverlayHandler(std::make_unique<TTarvineOverlayHandler>()),
+      Renderer_(std::make_unique<TZQImageViewWithOverlay>()) {
     FToolMouseDown = &RTView::StandardPointerMouseDown;
     FToolMouseMove = &RTView::StandardPointerMouseMove;
     FToolMouseUp = &RTView::StandardPointerMouseUp;
@@ -74,7 +76,21 @@ void RTView::NoMouseButton(TMouseButton, TShiftState, int, int) {}
 void RTView::NoMouseMove(TShiftState, int, int) {}
 
 void RTView::UpdateOverlays(TZQRTImageView*) {
-    FOverlayHandler->RedrawOverlays(GetOverlay());
+    platform::Surface* surface = GetOverlay();
+    FOverlayHandler->RedrawOverlays(surface);
+    if (surface == nullptr || FOverlayHandler->FirstRegion == nullptr)
+        return;
+    const HDC dc = surface->GetDC();
+    if (dc == 0)
+        return;
+    for (TTarvineOverlayObject* o = FOverlayHandler->FirstRegion; o != nullptr;
+         o = o->GetNextRegion())
+        Renderer_->RenderObject(dc, o);
+    surface->ReleaseDC(dc);
+}
+
+void RTView::RedrawRegions() {
+    InitialiseOverlay(GetOverlay(), int(ImageWidth()), int(ImageHeight()));
 }
 
 void RTView::DrawOverlayObject(const RECT* rect, int shape, bool refresh) {
@@ -272,6 +288,7 @@ void RTView::StandardPointerMouseMove(TShiftState, int x, int y) {
         FBand.top = p.y;
         if (FOverlayHandler->CurrentRegion != nullptr) {
             FOverlayHandler->TranslatePoints(GetOverlay(), delta, FDragHandle);
+            RedrawRegions();
             update();
         }
     } else if (FScrolling) {
@@ -338,6 +355,7 @@ void RTView::CloseArea(ZQOverlayType type, int shape) {
     FOverlayHandler->CreateRegion(surface, POINT{minX, minY}, type, int(ImageWidth()),
                                   int(ImageHeight()), true);
     FOverlayHandler->SetLastPoint(surface, POINT{maxX, maxY}, true);
+    RedrawRegions();
     ShowOverlaySurface = FOverlayHandler->RegionCount > 0;
     update();
     if (OnCloseRegion)
@@ -359,7 +377,7 @@ void RTView::PolygonMouseDown(TMouseButton button, TShiftState, int x, int y) {
             return;
         FDrawing = false;
         FPolygonPointCount = 0;
-        FOverlayHandler->RedrawOverlays(surface);
+        RedrawRegions();
         ShowOverlaySurface = FOverlayHandler->RegionCount > 0;
         update();
         if (OnCloseRegion)

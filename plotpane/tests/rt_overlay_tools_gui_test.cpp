@@ -68,6 +68,12 @@ TEST_F(RtOverlayTools, NinePixelsGiveNoRegionAndTenGiveOne) {
     EXPECT_EQ(p1.x, 30);
     EXPECT_EQ(p1.y, 40);
     EXPECT_TRUE(v.ShowOverlaySurface);
+    // The finished region is drawn on the overlay surface in its colour.
+    const QImage overlay = v.GetOverlay()->image().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(overlay.pixel(20, 35), 0xFFFF0000u);
+    EXPECT_EQ(overlay.pixel(25, 30), 0xFFFF0000u);
+    EXPECT_EQ(overlay.pixel(25, 35), 0xFF000000u);
+    EXPECT_EQ(overlay.pixel(50, 35), 0xFF000000u);
     ASSERT_TRUE(v.SetMouseSelectionToEllipse());
     drag(v, at(v, 50, 10), at(v, 70, 30));
     EXPECT_EQ(h.CurrentRegion->GetOverlayType(), otEllipse);

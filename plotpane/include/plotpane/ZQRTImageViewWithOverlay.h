@@ -2,7 +2,8 @@
 // drawn by five mouse tools (pointer, rectangle, ellipse, polygon, zoom).
 // Shapes in progress show as a rubber band inverted on the overlay surface;
 // the pointer tool drags regions and their edges, the turned overlay image,
-// or the view itself.
+// or the view itself. Finished regions are drawn on the overlay surface
+// with the overlay view's renderer, so users see what they drew.
 #pragma once
 
 #include <QString>
@@ -17,6 +18,8 @@
 #ifndef PLOTPANE_EXPORT
 #define PLOTPANE_EXPORT
 #endif
+
+class TZQImageViewWithOverlay;
 
 class PLOTPANE_EXPORT TZQRTImageViewWithOverlay : public TZQRTImageView {
     Q_OBJECT
@@ -102,7 +105,12 @@ private:
     void SetToolCursor(int cursor);
     void BandMove(int x, int y, int shape);
     void CloseArea(ZQOverlayType type, int shape);
+    // Clears the overlay surface and draws every region on it again.
+    void RedrawRegions();
 
     int ToolCursor_ = crArrow;
     std::unique_ptr<TTarvineOverlayHandler> FOverlayHandler;
+    // The overlay view's renderer, windowless, so that it draws in image
+    // pixels: the overlay surface is image-sized.
+    std::unique_ptr<TZQImageViewWithOverlay> Renderer_;
 };
