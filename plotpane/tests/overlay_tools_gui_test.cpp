@@ -515,6 +515,20 @@ TEST_F(OverlayTools, AreaObjectsAskTonescaleForTheRegionAutoMap) {
         EXPECT_FALSE(view.UpdateMappingForRegionMouseUp());
         EXPECT_EQ(view.AreaRegion(), HRGN(0));
     }
+    // A closed polygon maps through itself; a completed polyline does not.
+    ASSERT_TRUE(view.SetMouseSelectionToPolygon());
+    for (const QPoint p : {QPoint(40, 40), QPoint(60, 40), QPoint(50, 60)})
+        QTest::mouseClick(&view, Qt::LeftButton, kNone, p);
+    view.regions.clear();
+    QTest::mouseClick(&view, Qt::RightButton, kNone, {50, 60});
+    ASSERT_EQ(view.regions.size(), 1u);
+    EXPECT_NE(view.regions[0], HRGN(0));
+    ASSERT_TRUE(view.SetMouseSelectionToPolyLine());
+    for (const QPoint p : {QPoint(5, 60), QPoint(20, 62)})
+        QTest::mouseClick(&view, Qt::LeftButton, kNone, p);
+    view.regions.clear();
+    QTest::mouseClick(&view, Qt::RightButton, kNone, {20, 62});
+    EXPECT_TRUE(view.regions.empty());
     TONESCALE_SetAutoMapOnRegionMouseUp(onMouseUp);
     TONESCALE_SetROIForAutoMap(useRoi);
 }

@@ -149,6 +149,22 @@ TEST_F(RtOverlayTools, HoverSelectsAndTheGrabFollowsTheHitTable) {
     h.CurrentRegion->GetPoint(&p0, 0);
     EXPECT_EQ(p0.x, 15);
     EXPECT_EQ(p0.y, 12);
+    // Right presses report window coordinates: on a region, on the overlay
+    // square (none here), on the image.
+    std::vector<std::string> events;
+    v.OnRegionRightMouse = [&](RTView*, int x, int y) {
+        events.push_back("region " + std::to_string(x) + "," + std::to_string(y));
+    };
+    v.OnImageRightMouse = [&](RTView*, int x, int y) {
+        events.push_back("image " + std::to_string(x) + "," + std::to_string(y));
+    };
+    const QPoint onRegion = at(v, 70, 20), offRegion = at(v, 50, 60);
+    QTest::mouseClick(&v, Qt::RightButton, kNone, onRegion);
+    QTest::mouseClick(&v, Qt::RightButton, kNone, offRegion);
+    EXPECT_EQ(events,
+              (std::vector<std::string>{
+                  "region " + std::to_string(onRegion.x()) + "," + std::to_string(onRegion.y()),
+                  "image " + std::to_string(offRegion.x()) + "," + std::to_string(offRegion.y())}));
     QTest::mousePress(&v, Qt::LeftButton, kNone, at(v, 90, 20));
     EXPECT_EQ(v.ToolCursor(), crSizeWE);
     QTest::mouseMove(&v, at(v, 95, 20));
