@@ -4,6 +4,7 @@
 // pointer, move pointer, zoom in and zoom out.
 #include <QCursor>
 #include <QMouseEvent>
+#include <QThread>
 
 #include <array>
 #include <cmath>
@@ -266,6 +267,12 @@ bool View::DoPixelString(TShiftState shift, int x, int y) {
 }
 
 void View::UpdatePixelString() {
+    // Live frames call this on their own thread; the widget is read on its.
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this, [this] { UpdatePixelString(); }, Qt::QueuedConnection);
+        return;
+    }
     const QPoint at = mapFromGlobal(QCursor::pos());
     if (MMImage() == 0)
         return;

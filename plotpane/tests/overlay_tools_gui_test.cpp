@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 #include "platform/cursor.h"
 #include "platform/window_handles.h"
@@ -113,6 +114,23 @@ TEST_F(OverlayTools, ToolChoiceTheAutoZoomStepAndTheRegionMinimum) {
     EXPECT_EQ(view.SetRegionMinimum(65), 0);
     EXPECT_EQ(view.SetRegionMinimum(5), 2);
     EXPECT_EQ(view.SetRegionMinimum(5), 5);
+}
+
+// The read-out a live frame asks for on its own thread reaches the host on
+// the view's thread.
+TEST_F(OverlayTools, FrameThreadReadOutsArriveOnTheViewsThread) {
+    View& view = show();
+    std::vector<std::thread::id> threads;
+    view.OnMouseMove = [&](View*, Qt::KeyboardModifiers, int, int) {
+        threads.push_back(std::this_thread::get_id());
+    };
+    QCursor::setPos(view.mapToGlobal(QPoint(10, 10)));
+    std::thread frame([&] { view.UpdatePixelString(); });
+    frame.join();
+    EXPECT_TRUE(threads.empty());
+    QApplication::processEvents();
+    for (const std::thread::id id : threads)
+        EXPECT_EQ(id, std::this_thread::get_id());
 }
 
 TEST_F(OverlayTools, RectanglesDraggedEitherWayAndTheMinimum) {
