@@ -335,11 +335,13 @@ TEST_F(OverlayTools, ZoomClickCentresWithOneEventAndTheGuardBandScrolls) {
     EXPECT_EQ(view.ImageScrollPosY(),
               std::clamp(80 - (256 - view.ImageScrollRangeY()) / 2, 0L, view.ImageScrollRangeY()));
 
-    // Guard band: 30 window pixels right of the inner edge of the band.
-    view.SetArbitraryImageZoomFactor(0.0);
+    // Guard band at scale sqrt(2): 30 window pixels right of the inner edge
+    // of the band scroll by trunc(30 / s) image pixels.
+    view.SetArbitraryImageZoomFactor(1.0);
     view.SetImageScrollPosX(0);
     view.SetImageScrollPosY(0);
     const double s = std::pow(std::sqrt(2.0), view.GetArbitraryImageZoomFactor());
+    ASSERT_EQ(long(30 / s), 21);
     const RECT d = view.DestRect;
     const int w = d.right - d.left, h = d.bottom - d.top;
     int gx = d.right - w / 10 + 30, gy = d.top + h / 2;
