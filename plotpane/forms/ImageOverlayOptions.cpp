@@ -150,6 +150,8 @@ void Tfrm_ImageOverlayOptions::SetOptions(TTarvineOverlayHandler* handler,
                                           bool saveToBothFolders) {
     OverlayHandler = handler;
     OverlayView = view;
+    if (view != nullptr)
+        Defaults_ = &view->AnnotationDefaultsRecord;
     SaveToBothFolders = saveToBothFolders;
     SecondSettingsFolder = secondSettingsFolder;
     SettingsFolder = settingsFolder;
@@ -176,15 +178,15 @@ void Tfrm_ImageOverlayOptions::ApplyFallback() {
     chk_DisplayRegionLabel->setChecked(true);
     OverlayHandler->NewObjectColour = 255;
     ShowColour(255);
-    ScaleBarOptions.ScaleBarWidth = 0.0;
-    ScaleBarOptions.ScaleBarHeight = 0.0;
-    ScaleBarOptions.ScaleBarType = 1;
-    ScaleBarOptions.OverlayColour = 255;
-    ScaleBarOptions.LineWidth = 0;
-    StampOptions.StampFlags = 1;
-    StampOptions.OverlayColour = 255;
-    TextOptions.OverlayColour = 255;
-    ScaleLineOptions.OverlayColour = 255;
+    ScaleBarOptions().ScaleBarWidth = 0.0;
+    ScaleBarOptions().ScaleBarHeight = 0.0;
+    ScaleBarOptions().ScaleBarType = 1;
+    ScaleBarOptions().OverlayColour = 255;
+    ScaleBarOptions().LineWidth = 0;
+    StampOptions().StampFlags = 1;
+    StampOptions().OverlayColour = 255;
+    TextOptions().OverlayColour = 255;
+    ScaleLineOptions().OverlayColour = 255;
     lbl_DefaultFont->clear();
 }
 
@@ -215,10 +217,10 @@ bool Tfrm_ImageOverlayOptions::LoadFromRegistry(const std::string& path) {
                 OverlayHandler->DefaultPointBitmap =
                     OverlayHandler->PointMarkers.Load(bitmap.c_str());
             }
-            ScaleBarOptions = v.ScaleBar;
-            StampOptions = v.Stamp;
-            TextOptions = v.Text;
-            ScaleLineOptions = v.ScaleLine;
+            ScaleBarOptions() = v.ScaleBar;
+            StampOptions() = v.Stamp;
+            TextOptions() = v.Text;
+            ScaleLineOptions() = v.ScaleLine;
             complete = true;
         } catch (const std::exception&) {
             complete = false;
@@ -244,10 +246,10 @@ bool Tfrm_ImageOverlayOptions::SaveToRegistry(const std::string& path) {
         v.DefaultColour = OverlayHandler->NewObjectColour;
         v.DefaultFont = OverlayHandler->DefaultFont;
         v.CustomPoint = OverlayHandler->DefaultPointBitmap;
-        v.ScaleBar = ScaleBarOptions;
-        v.Stamp = StampOptions;
-        v.Text = TextOptions;
-        v.ScaleLine = ScaleLineOptions;
+        v.ScaleBar = ScaleBarOptions();
+        v.Stamp = StampOptions();
+        v.Text = TextOptions();
+        v.ScaleLine = ScaleLineOptions();
         plotpane::WriteOverlayOptions(ini, v);
         ini.UpdateFile();
     } catch (const std::exception&) {

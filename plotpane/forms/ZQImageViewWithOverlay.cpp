@@ -8,6 +8,10 @@ TZQImageViewWithOverlay::TZQImageViewWithOverlay(QWidget* owner)
     : TZQImageView(owner), Details(std::make_unique<plotpane::ImageDetails>()),
       OverlayHandler(std::make_unique<TTarvineOverlayHandler>()) {
     DerivedFlag = true;
+    SetMouseSelectionToPointer();
+    setMouseTracking(true);
+    OnUpdateOverlay = [this](TZQImageView* sender) { UpdateOverlays(sender); };
+    SetOverlayVisible(true);
 }
 
 TZQImageViewWithOverlay::~TZQImageViewWithOverlay() {

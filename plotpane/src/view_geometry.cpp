@@ -149,4 +149,8 @@ void ScrollSource(RECT& source, long position, bool horizontal) {
         MoveTo(source, source.left, position);
 }
 
+double UsableResolution(double resolution) {
+    return resolution == 0.0 ? 1.0 : resolution;
+}
+
 } // namespace plotpane

@@ -26,6 +26,10 @@ double ExponentOfPercent(long percent);
 // when the fit is 0.
 bool AutoZoomExponent(long width, long height, long areaWidth, long areaHeight, double* e);
 
+// A pixel's calibrated size as the scale tools divide by it: a resolution
+// of 0 (uncalibrated) counts as 1.
+double UsableResolution(double resolution);
+
 struct DrawRegion {
     RECT source{};
     RECT dest{};

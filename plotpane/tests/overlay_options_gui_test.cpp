@@ -62,11 +62,11 @@ TEST_F(OverlayOptions, ConfigparserReadsTheSessionFileInTableOrder) {
         handler_.NewObjectColour = 0x00FF8000;
         handler_.DefaultFont = OverlayFontRecord{"Sans", 1, 20, 2, 12};
         handler_.DefaultPointBitmap = -1;
-        form.ScaleBarOptions.LineWidth = 3;
-        form.ScaleBarOptions.ScaleBarWidth = 12.5;
-        form.ScaleBarOptions.OverlayColour = 0xFFFFFFFF;
-        form.StampOptions.StampFlags = 6;
-        form.TextOptions.Font = OverlayFontRecord{"Serif", 0, 14, 0, 10};
+        form.ScaleBarOptions().LineWidth = 3;
+        form.ScaleBarOptions().ScaleBarWidth = 12.5;
+        form.ScaleBarOptions().OverlayColour = 0xFFFFFFFF;
+        form.StampOptions().StampFlags = 6;
+        form.TextOptions().Font = OverlayFontRecord{"Serif", 0, 14, 0, 10};
         ASSERT_TRUE(form.SaveToRegistry(first + "LastSession"));
     }
     const std::vector<std::string> expected = {"Line Width=4",
@@ -106,12 +106,12 @@ TEST_F(OverlayOptions, ConfigparserReadsTheSessionFileInTableOrder) {
     ASSERT_TRUE(back.DefaultFont.has_value());
     EXPECT_EQ(back.DefaultFont->Size, 12);
     EXPECT_EQ(back.DefaultFont->Height, -16);
-    EXPECT_EQ(form.ScaleBarOptions.LineWidth, 3);
-    EXPECT_EQ(form.ScaleBarOptions.OverlayColour, 0xFFFFFFFFu);
-    EXPECT_EQ(form.StampOptions.StampFlags, 6);
-    ASSERT_TRUE(form.TextOptions.Font.has_value());
-    EXPECT_EQ(form.TextOptions.Font->Name, "Serif");
-    EXPECT_FALSE(form.ScaleLineOptions.Font.has_value());
+    EXPECT_EQ(form.ScaleBarOptions().LineWidth, 3);
+    EXPECT_EQ(form.ScaleBarOptions().OverlayColour, 0xFFFFFFFFu);
+    EXPECT_EQ(form.StampOptions().StampFlags, 6);
+    ASSERT_TRUE(form.TextOptions().Font.has_value());
+    EXPECT_EQ(form.TextOptions().Font->Name, "Serif");
+    EXPECT_FALSE(form.ScaleLineOptions().Font.has_value());
     EXPECT_TRUE(form.Picture().isNull());
 }
 
@@ -173,8 +173,8 @@ TEST_F(OverlayOptions, FallbackAndCustomPointRules) {
         Tfrm_ImageOverlayOptions form;
         form.SetOptions(&handler_, nullptr, first, second, false);
         EXPECT_EQ(handler_.DefaultLineWidth, 9);
-        EXPECT_EQ(form.StampOptions.OverlayColour, 77u);
-        EXPECT_DOUBLE_EQ(form.ScaleBarOptions.ScaleBarWidth, 2.5);
+        EXPECT_EQ(form.StampOptions().OverlayColour, 77u);
+        EXPECT_DOUBLE_EQ(form.ScaleBarOptions().ScaleBarWidth, 2.5);
         EXPECT_TRUE(form.Picture().isNull());
         EXPECT_EQ(handler_.PointMarkers.GetCount(), 0);
 
@@ -184,7 +184,7 @@ TEST_F(OverlayOptions, FallbackAndCustomPointRules) {
                                "Default Font Name=Kept\r\n");
         EXPECT_FALSE(form.LoadFromRegistry(first + "LastSession"));
         EXPECT_EQ(handler_.DefaultLineWidth, 0);
-        EXPECT_EQ(form.TextOptions.OverlayColour, 255u);
+        EXPECT_EQ(form.TextOptions().OverlayColour, 255u);
         ASSERT_TRUE(handler_.DefaultFont.has_value());
         EXPECT_EQ(handler_.DefaultFont->Name, "Kept");
         EXPECT_EQ(form.x(), 200);
@@ -204,8 +204,8 @@ TEST_F(OverlayOptions, FallbackAndCustomPointRules) {
     EXPECT_EQ(fresh.DefaultLineWidth, 0);
     EXPECT_TRUE(fresh.LabelVisible);
     EXPECT_EQ(fresh.NewObjectColour, 255u);
-    EXPECT_EQ(form.ScaleBarOptions.ScaleBarType, 1);
-    EXPECT_EQ(form.StampOptions.StampFlags, 1);
+    EXPECT_EQ(form.ScaleBarOptions().ScaleBarType, 1);
+    EXPECT_EQ(form.StampOptions().StampFlags, 1);
     EXPECT_FALSE(fresh.DefaultFont.has_value());
     EXPECT_EQ(fresh.DefaultPointBitmap, 1);
     form.SettingsFolder.clear();

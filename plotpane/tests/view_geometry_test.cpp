@@ -32,6 +32,11 @@ TEST(ZoomExponent, PercentagesAndClamps) {
     EXPECT_FALSE(plotpane::AutoZoomExponent(0, 50, 400, 300, &e));
 }
 
+TEST(ZoomExponent, AnUncalibratedResolutionCountsAsOne) {
+    EXPECT_EQ(plotpane::UsableResolution(0.0), 1.0);
+    EXPECT_EQ(plotpane::UsableResolution(0.25), 0.25);
+}
+
 TEST(DrawRegions, ImageViewTable) {
     struct Case {
         long w, h;

@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
 struct CursorClip {
     std::mutex mutex;
     std::optional<RECT> rect;
+    std::optional<POINT> position;
+    std::vector<POINT> moves;
 };
 
 CursorClip& TheCursorClip() {
@@ -44,7 +48,31 @@ extern "C" TARVINE_PLATFORM_EXPORT BOOL GetClipCursor(RECT* out) {
     return 1;
 }
 
+extern "C" TARVINE_PLATFORM_EXPORT BOOL SetCursorPos(int x, int y) {
+    const POINT at = platform::ConfineCursorPoint(POINT{x, y});
+    CursorClip& clip = TheCursorClip();
+    const std::lock_guard lock(clip.mutex);
+    clip.position = at;
+    clip.moves.push_back(at);
+    return 1;
+}
+
+extern "C" TARVINE_PLATFORM_EXPORT BOOL GetCursorPos(POINT* out) {
+    CursorClip& clip = TheCursorClip();
+    const std::lock_guard lock(clip.mutex);
+    if (out == nullptr || !clip.position)
+        return 0;
+    *out = *clip.position;
+    return 1;
+}
+
 namespace platform {
+
+std::vector<POINT> TakeCursorMoves() {
+    CursorClip& clip = TheCursorClip();
+    const std::lock_guard lock(clip.mutex);
+    return std::exchange(clip.moves, {});
+}
 
 POINT ConfineCursorPoint(POINT point) {
     RECT r;

@@ -39,4 +39,23 @@ TEST_F(ClipCursorTest, KeepsTheRectangleAndConfinesPoints) {
     EXPECT_EQ(GetClipCursor(&out), 0);
 }
 
+TEST_F(ClipCursorTest, PointerMovesAreKeptConfinedAndRecorded) {
+    platform::TakeCursorMoves();
+    EXPECT_EQ(SetCursorPos(40, 50), 1);
+    const RECT r{0, 0, 100, 100};
+    ClipCursor(&r);
+    EXPECT_EQ(SetCursorPos(300, -7), 1);
+    POINT at{};
+    ASSERT_EQ(GetCursorPos(&at), 1);
+    EXPECT_EQ(at.x, 99);
+    EXPECT_EQ(at.y, 0);
+    EXPECT_EQ(GetCursorPos(nullptr), 0);
+    const auto moves = platform::TakeCursorMoves();
+    ASSERT_EQ(moves.size(), 2u);
+    EXPECT_EQ(moves[0].x, 40);
+    EXPECT_EQ(moves[0].y, 50);
+    EXPECT_EQ(moves[1].x, 99);
+    EXPECT_TRUE(platform::TakeCursorMoves().empty());
+}
+
 } // namespace cursortest

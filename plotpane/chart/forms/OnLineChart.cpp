@@ -8,6 +8,7 @@
 #include <QLineSeries>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPointer>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTabBar>
@@ -21,6 +22,8 @@
 #include "chart_engine.h"
 #include "chart_placement.h"
 #include "plotpane/ChartOptions.h"
+#include "plotpane/OverlayObjectRegions.h"
+#include "plotpane/ZQImageViewWithOverlay.h"
 #include "plotpane/plotpane.h"
 
 namespace {
@@ -108,8 +111,24 @@ Tfrm_OnLineChart::~Tfrm_OnLineChart() {
     }
 }
 
-void Tfrm_OnLineChart::SetTarvineImage(chart::ChartRegionSource* view) {
-    Engine_->SetRegionSource(view);
+void Tfrm_OnLineChart::SetTarvineImage(TZQImageViewWithOverlay* view) {
+    OverlayView_ = view;
+    if (view == nullptr) {
+        Engine_->SetRegionSource(nullptr);
+        Regions_.reset();
+        return;
+    }
+    // The handler is asked for on every read; a view the host has freed
+    // since has no regions.
+    const QPointer<TZQImageViewWithOverlay> watched(view);
+    auto handler = [watched]() -> const TTarvineOverlayHandler* {
+        return watched ? watched->GetOverlayHandler() : nullptr;
+    };
+    Regions_ = std::make_unique<plotpane::OverlayObjectRegions>(
+        [handler] { return handler() ? handler()->RegionCount : 0; },
+        [handler](int index) { return handler() ? handler()->GetOverlayObject(index) : nullptr; },
+        [handler] { return handler() ? handler()->CurrentRegion : nullptr; });
+    Engine_->SetRegionSource(Regions_.get());
 }
 
 void Tfrm_OnLineChart::SetChartImage(MM_IMAGE_HANDLE image) {

@@ -7,6 +7,7 @@
 #include "platform/window_handles.h"
 #include "plotpane/ChartOptions.h"
 #include "plotpane/OnLineChart.h"
+#include "plotpane/ZQImageViewWithOverlay.h"
 
 Tfrm_OnLineChart* frm_OnLineChart = nullptr;
 Tfrm_ChartOptions* frm_ChartOptions = nullptr;
@@ -83,7 +84,7 @@ int PLOTPANE_Charting(HWND, void* view, MM_IMAGE_HANDLE image, MM_VECTOR* positi
         return 1;
     }
     Tfrm_OnLineChart* chart = Chart();
-    chart->SetTarvineImage(static_cast<chart::ChartRegionSource*>(view));
+    chart->SetTarvineImage(static_cast<TZQImageViewWithOverlay*>(view));
     chart->setParent(nullptr, chart->windowFlags());
     chart->SetChartImage(image);
     chart->UpdateChart(image, position ? *position : MM_VECTOR{}, Flag(acquisition), 0);

@@ -21,7 +21,11 @@
 #include <QTimer>
 #include <QValueAxis>
 
+#include <cmath>
+#include <map>
 #include <memory>
+#include <random>
+#include <sstream>
 #include <vector>
 
 #include "TZQEdit.h"
@@ -30,12 +34,14 @@
 #include "pixel/pixel_types.h"
 #include "platform/msgbox.h"
 #include "platform/msgbox_script.h"
+#include "platform/region.h"
 #include "platform/window_handles.h"
 #include "plotpane/ChartOptions.h"
 #include "plotpane/OnLineChart.h"
 #include "plotpane/OverlayDialogs.h"
-#include "plotpane/OverlayObjectRegions.h"
+#include "plotpane/TarvineOverlayHandler.h"
 #include "plotpane/TarvineOverlayObject.h"
+#include "plotpane/ZQImageViewWithOverlay.h"
 #include "plotpane/plotpane.h"
 #include "testsupport/disk_store.h"
 #include "testsupport/testsupport.h"
@@ -48,7 +54,6 @@ protected:
         delete frm_OnLineChart;
         EXPECT_EQ(frm_OnLineChart, nullptr);
         EXPECT_EQ(frm_ChartOptions, nullptr);
-        objects_.clear();
         DiskStoreTest::TearDown();
     }
 
@@ -60,27 +65,22 @@ protected:
             MM_WriteBufferToLeaf(made, MM_VECTOR{}, plane.data(), std::uint32_t(plane.size())), 1);
         return made;
     }
+    // A rectangle made through the view's handler, as the mouse tools make
+    // them: the newest object heads the list and is the current one.
     TTarvineOverlayObject& addObject(POINT a, POINT b, COLORREF colour, int uid,
                                      const char* label) {
-        auto o = std::make_unique<TTarvineOverlayObject>(a, otRectangle, 0);
-        o->SetImageWidth(64);
-        o->SetImageHeight(48);
-        o->SetLastPoint(b);
-        o->SetOverlayColour(colour);
-        o->SetUniqueID(uid);
-        o->SetClassName("Cell");
-        o->SetLabel(label);
-        objects_.push_back(std::move(o));
-        return *objects_.back();
+        TTarvineOverlayHandler& handler = *view_->GetOverlayHandler();
+        EXPECT_EQ(handler.CreateRegion(nullptr, a, otRectangle, 64, 48, false), 1);
+        handler.SetLastPoint(nullptr, b, false);
+        TTarvineOverlayObject& o = *handler.CurrentRegion;
+        o.SetOverlayColour(colour);
+        o.SetUniqueID(uid);
+        o.SetClassName("Cell");
+        o.SetLabel(label);
+        return o;
     }
 
-    std::vector<std::unique_ptr<TTarvineOverlayObject>> objects_;
-    plotpane::OverlayObjectRegions regions_{
-        [this] { return int(objects_.size()); },
-        [this](int i) {
-            return i >= 0 && i < int(objects_.size()) ? objects_[std::size_t(i)].get() : nullptr;
-        },
-        [this] { return objects_.empty() ? nullptr : objects_.front().get(); }};
+    std::unique_ptr<TZQImageViewWithOverlay> view_ = std::make_unique<TZQImageViewWithOverlay>();
 };
 
 TEST_F(ChartExports, CreationRulesAndTheTypeSwitch) {
@@ -92,8 +92,8 @@ TEST_F(ChartExports, CreationRulesAndTheTypeSwitch) {
     EXPECT_EQ(frm_OnLineChart, nullptr);
 
     platform::MessageBoxScript script;
-    EXPECT_EQ(PLOTPANE_Charting(0, &regions_, image(MM_32_BIT_GREY), nullptr, 0), 1);
-    EXPECT_EQ(PLOTPANE_Charting(0, &regions_, image(MM_8_BIT_BINARY), nullptr, 0), 1);
+    EXPECT_EQ(PLOTPANE_Charting(0, view_.get(), image(MM_32_BIT_GREY), nullptr, 0), 1);
+    EXPECT_EQ(PLOTPANE_Charting(0, view_.get(), image(MM_8_BIT_BINARY), nullptr, 0), 1);
     EXPECT_EQ(frm_OnLineChart, nullptr);
     const auto shown = script.Shown();
     ASSERT_EQ(shown.size(), 1u);
@@ -104,7 +104,7 @@ TEST_F(ChartExports, CreationRulesAndTheTypeSwitch) {
 
     for (std::int32_t type : {MM_16_BIT_GREY, MM_24_BIT_COLOUR}) {
         MM_VECTOR at{};
-        EXPECT_EQ(PLOTPANE_Charting(0, &regions_, image(type), &at, 0), 1);
+        EXPECT_EQ(PLOTPANE_Charting(0, view_.get(), image(type), &at, 0), 1);
         ASSERT_NE(frm_OnLineChart, nullptr);
         EXPECT_EQ(frm_ChartOptions, frm_OnLineChart->Options);
         EXPECT_TRUE(frm_OnLineChart->isVisible());
@@ -240,7 +240,7 @@ TEST_F(ChartExports, ChannelRowsFromTheImage) {
         ASSERT_NE(MM_SetChannelLUT(made, at, lut), 0);
     }
     MM_VECTOR at{};
-    PLOTPANE_Charting(0, &regions_, made, &at, 0);
+    PLOTPANE_Charting(0, view_.get(), made, &at, 0);
     Tfrm_ChartOptions& o = *frm_ChartOptions;
     EXPECT_EQ(o.ChannelLabels(), QStringList({"GFP (488 nm)", "RFP (588 nm)"}));
     EXPECT_EQ(o.ChannelColours()[0], 0x0000FF00u);
@@ -291,7 +291,7 @@ TEST_F(ChartExports, FilesDriveTheFormAndTheChart) {
     EXPECT_TRUE(o.IsRatioSelected(0));
 
     // A file that changes the x axis clears the chart.
-    frm_OnLineChart->SetTarvineImage(&regions_);
+    frm_OnLineChart->SetTarvineImage(view_.get());
     const MM_IMAGE_HANDLE grey = create(64, 48, MM_8_BIT_GREY, 2);
     ASSERT_NE(MM_SetChannelDim(grey, 2), 0);
     frm_OnLineChart->UpdateChart(grey, MM_VECTOR{}, false, 0);
@@ -391,7 +391,7 @@ TEST_F(ChartExports, WindowDrawsTracesAndPrintsTheLegend) {
     frm_ChartOptions->rbngrp_Animation->SetItemIndex(1);
     const MM_IMAGE_HANDLE grey = image(MM_8_BIT_GREY, 90);
     MM_VECTOR at{};
-    PLOTPANE_Charting(0, &regions_, grey, &at, 0);
+    PLOTPANE_Charting(0, view_.get(), grey, &at, 0);
     // The chart image rebuilt the rows with their first styles.
     EXPECT_EQ(frm_ChartOptions->GetChannelLineType(0), 0);
     frm_ChartOptions->SetChannelLineType(0, 1);
@@ -443,6 +443,103 @@ TEST_F(ChartExports, WindowDrawsTracesAndPrintsTheLegend) {
     ASSERT_EQ(text.exitCode, 0) << text.err;
     EXPECT_NE(text.out.find("Cell:1"), std::string::npos) << text.out;
     EXPECT_NE(text.out.find("Cell:2"), std::string::npos) << text.out;
+}
+
+// The overlay view the host hands over is the chart's region list: objects
+// drawn on it are measured, per object and per colour group, and a view
+// freed before the chart leaves only the whole-image trace.
+TEST_F(ChartExports, AnOverlayViewsRegionsDriveTheTraces) {
+    TARVINE_REQUIRE_PYTHON_MODULE("numpy");
+    const int w = 64, h = 48;
+    const MM_IMAGE_HANDLE grey = create(w, h, MM_16_BIT_GREY);
+    std::string plane(std::size_t(w) * h * 2, '\0');
+    std::mt19937 random(7);
+    for (char& b : plane)
+        b = char(random() & 0xFF);
+    ASSERT_EQ(MM_WriteBufferToLeaf(grey, MM_VECTOR{}, plane.data(), std::uint32_t(plane.size())),
+              1);
+    testsupport::writeFile(dir_ / "plane.bin", plane);
+
+    TTarvineOverlayHandler& handler = *view_->GetOverlayHandler();
+    addObject({4, 4}, {30, 30}, 0x00FF00, 0, "a");
+    addObject({20, 10}, {70, 60}, 0xFF0000, 1, "b");
+    ASSERT_EQ(handler.CreateRegion(nullptr, {10, 20}, otEllipse, w, h, false), 1);
+    handler.SetLastPoint(nullptr, {40, 47}, false);
+    handler.CurrentRegion->SetOverlayColour(0x00FF00);
+    handler.CurrentRegion->SetUniqueID(2);
+
+    PLOTPANE_AddChannels("A", nullptr, 1);
+    frm_ChartOptions->chk_Background->setChecked(false);
+    frm_ChartOptions->rbngrp_RegionDisplay->SetItemIndex(0);
+    MM_VECTOR at{};
+    std::map<int, double> got[2];
+    for (bool grouped : {false, true}) {
+        frm_ChartOptions->chk_GroupRegion->setChecked(grouped);
+        ASSERT_EQ(PLOTPANE_Charting(0, view_.get(), grey, &at, 0), 1);
+        EXPECT_EQ(frm_OnLineChart->OverlayView(), view_.get());
+        for (const auto& series : frm_OnLineChart->Engine().series().all())
+            if (!series->isEvent() && !series->empty())
+                got[grouped][series->number()] = series->points().back().y;
+    }
+
+    // The masks as the objects' own regions give them, within the image.
+    std::ostringstream cfg;
+    cfg << (dir_ / "plane.bin").string();
+    for (int i = 0; i < handler.RegionCount; ++i) {
+        TTarvineOverlayObject* o = handler.GetOverlayObject(i);
+        ASSERT_NE(o->GetRegion(), 0u);
+        const auto pixels = platform::RegionOf(o->GetRegion());
+        std::string mask(std::size_t(w) * h, '\0');
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                mask[std::size_t(y) * w + x] = pixels->contains(x, y) ? 1 : 0;
+        const auto path = dir_ / ("mask" + std::to_string(i) + ".bin");
+        testsupport::writeFile(path, mask);
+        cfg << ' ' << path.string() << ' ' << o->GetActualOverlayColour() << ' '
+            << o->GetUniqueID();
+    }
+    const auto model = testsupport::runPython(R"PY(
+import sys
+import numpy as np
+words = sys.stdin.read().split()
+plane = np.fromfile(words[0], dtype='<u2').reshape(48, 64).astype(np.float64)
+objects = [(np.fromfile(words[i], dtype='u1').reshape(48, 64).astype(bool), int(words[i + 1]),
+            int(words[i + 2])) for i in range(1, len(words), 3)]
+for mask, colour, uid in objects:
+    print(0, 2 * (uid + 1), repr(float(plane[mask].mean())))
+for j, text in enumerate(sorted({str(c) for _, c, _ in objects})):
+    group = np.zeros_like(plane, dtype=bool)
+    for mask, colour, _ in objects:
+        if str(colour) == text:
+            group ^= mask
+    print(1, 2 * (j + 1), repr(float(plane[group].mean())))
+)PY",
+                                              {}, cfg.str());
+    ASSERT_EQ(model.exitCode, 0) << model.err;
+    std::map<int, double> expected[2];
+    std::istringstream lines(model.out);
+    int grouped = 0, number = 0;
+    double value = 0;
+    while (lines >> grouped >> number >> value)
+        expected[grouped][number] = value;
+    ASSERT_EQ(expected[0].size(), 3u);
+    ASSERT_EQ(expected[1].size(), 2u);
+    for (int g = 0; g < 2; ++g) {
+        ASSERT_EQ(got[g].size(), expected[g].size()) << "grouped " << g;
+        for (const auto& [n, v] : expected[g]) {
+            ASSERT_TRUE(got[g].count(n)) << "grouped " << g << " series " << n;
+            EXPECT_NEAR(got[g][n], v, 1e-9 * std::max(1.0, std::fabs(v)))
+                << "grouped " << g << " series " << n;
+        }
+    }
+
+    // The host frees its view while the chart stays: no region is reached.
+    view_.reset();
+    frm_OnLineChart->ClearChart();
+    PLOTPANE_ImageUpdate(grey, &at, 0, 0);
+    const auto& series = frm_OnLineChart->Engine().series().all();
+    ASSERT_EQ(series.size(), 1u);
+    EXPECT_EQ(series[0]->title, "Whole Image");
 }
 
 } // namespace

@@ -63,10 +63,11 @@ public:
     bool SaveToBothFolders = false;
     TTarvineOverlayHandler* OverlayHandler = nullptr;
     TZQImageViewWithOverlay* OverlayView = nullptr;
-    ScaleBarDefaults ScaleBarOptions;
-    StampDefaults StampOptions;
-    AnnotationDefaults TextOptions;
-    AnnotationDefaults ScaleLineOptions;
+    // The annotation defaults edited: the view's once SetOptions names one.
+    ScaleBarDefaults& ScaleBarOptions() { return Defaults_->ScaleBar; }
+    StampDefaults& StampOptions() { return Defaults_->Stamp; }
+    AnnotationDefaults& TextOptions() { return Defaults_->Text; }
+    AnnotationDefaults& ScaleLineOptions() { return Defaults_->ScaleLine; }
 
     QCheckBox* chk_DisplayRegionLabel = nullptr;
     QGroupBox* GroupBox2 = nullptr;
@@ -92,6 +93,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    OverlayAnnotationDefaults OwnDefaults_;
+    OverlayAnnotationDefaults* Defaults_ = &OwnDefaults_;
     void ApplyFallback();
     void DrawLineWidthSample();
     void ShowPicture(const QImage& picture);

@@ -28,11 +28,16 @@ class QPrinter;
 class QTabBar;
 class QValueAxis;
 class Tfrm_ChartOptions;
+class TZQImageViewWithOverlay;
 
 namespace chart {
 class OnLineChartEngine;
 class Series;
 } // namespace chart
+
+namespace plotpane {
+class OverlayObjectRegions;
+}
 
 class PLOTPANE_EXPORT Tfrm_OnLineChart : public QMainWindow {
     Q_OBJECT
@@ -40,8 +45,9 @@ public:
     explicit Tfrm_OnLineChart(QWidget* owner = nullptr);
     ~Tfrm_OnLineChart() override;
 
-    // The regions measured: the overlay view's handler, or null.
-    void SetTarvineImage(chart::ChartRegionSource* view);
+    // The overlay view whose objects are measured (not owned), or null.
+    void SetTarvineImage(TZQImageViewWithOverlay* view);
+    TZQImageViewWithOverlay* OverlayView() const { return OverlayView_; }
     void SetChartImage(MM_IMAGE_HANDLE image);
     void UpdateChart(MM_IMAGE_HANDLE image, const MM_VECTOR& position, bool acquisition,
                      int steppedDimension);
@@ -97,6 +103,9 @@ private:
     void ScheduleRefresh();
 
     std::unique_ptr<chart::OnLineChartEngine> Engine_;
+    TZQImageViewWithOverlay* OverlayView_ = nullptr;
+    // The view's objects as the engine reads them.
+    std::unique_ptr<plotpane::OverlayObjectRegions> Regions_;
     std::unordered_map<const chart::Series*, QLineSeries*> Drawn_;
     bool RefreshPending_ = false;
     std::int32_t BackgroundColour_ = std::int32_t(0x8000000Fu);

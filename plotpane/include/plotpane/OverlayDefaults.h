@@ -29,3 +29,13 @@ struct ScaleBarDefaults {
     // 1: the length lies along x (ScaleBarWidth); 0: along y.
     std::uint8_t ScaleBarType = 1;
 };
+
+// The annotation defaults new texts, stamps, scale bars and scale lines
+// take. The overlay view holds them, so every tool works without the overlay
+// options form; the form edits these records.
+struct OverlayAnnotationDefaults {
+    ScaleBarDefaults ScaleBar;
+    StampDefaults Stamp;
+    AnnotationDefaults Text;
+    AnnotationDefaults ScaleLine;
+};

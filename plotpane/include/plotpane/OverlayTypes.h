@@ -51,3 +51,14 @@ struct OverlayFontRecord {
     bool StrikeOut = false;
     bool operator==(const OverlayFontRecord&) const = default;
 };
+
+// The pointer shapes of the tools.
+enum TCursor : int {
+    crArrow = -2,
+    crSizeNESW = -6,
+    crSizeNS = -7,
+    crSizeNWSE = -8,
+    crSizeWE = -9,
+    crHandPoint = -21,
+    crSizeAll = -22,
+};

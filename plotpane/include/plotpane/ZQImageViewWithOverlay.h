@@ -5,9 +5,11 @@
 // their lengths, and the rubber band of the tool in use.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "plotpane/OverlayDefaults.h"
 #include "plotpane/TarvineOverlayHandler.h"
 #include "plotpane/ZQImageView.h"
 
@@ -40,12 +42,174 @@ struct ImagePrim {
     int shape = 0;
 };
 
+// The mouse tools; bit 0x80 (msAutoZoom) asks for automatic zoom too.
+using ZQOverlayMouseSelection = std::uint8_t;
+enum : ZQOverlayMouseSelection {
+    msPointer = 0,
+    msZoom = 1,
+    msPoint = 2,
+    msLine = 3,
+    msRectangle = 4,
+    msEllipse = 5,
+    msPolygon = 6,
+    msFreeHand = 7,
+    msPolyLine = 8,
+    msFreeHandPolyLine = 9,
+    msZoomOut = 10,
+    msText = 20,
+    msScaleBar = 21,
+    msScaleLine = 22,
+    msStamp = 23,
+    msMovePointer = 40,
+    msAutoZoom = 0x80,
+};
+
+// The point menu's commands.
+enum : int {
+    pmUndoLastPoint = 256,
+    pmClose = 257,
+    pmDelete = 258,
+    pmCancel = 259,
+};
+
+// The message that opens the tool bar's text box at the pointer.
+inline constexpr UINT WM_EDITREGION = WM_USER + 116;
+
+namespace plotpane {
+// The point menu of an open polygon or polyline: shown at the screen point
+// with the (id, caption) items, a 0 id standing for a separator; answers the
+// chosen id or 0 when dismissed. An empty function restores the toolkit's
+// menu.
+using PointMenuAsk =
+    std::function<int(const std::vector<std::pair<int, std::string>>& items, POINT at)>;
+PLOTPANE_EXPORT void SetPointMenuAsk(PointMenuAsk ask);
+} // namespace plotpane
+
 class PLOTPANE_EXPORT TZQImageViewWithOverlay : public TZQImageView {
     Q_OBJECT
 
 public:
+    using TShiftState = Qt::KeyboardModifiers;
+    using TMouseButton = Qt::MouseButton;
+    using MouseButtonHandler = void (TZQImageViewWithOverlay::*)(TMouseButton, TShiftState, int,
+                                                                 int);
+    using MouseMoveHandler = void (TZQImageViewWithOverlay::*)(TShiftState, int, int);
+    using DblClickHandler = void (TZQImageViewWithOverlay::*)();
+    using PointEvent = std::function<void(TZQImageViewWithOverlay* sender, int x, int y)>;
+    using MoveEvent =
+        std::function<void(TZQImageViewWithOverlay* sender, TShiftState shift, int x, int y)>;
+    using OverlayNotifyEvent = std::function<void(TZQImageViewWithOverlay* sender)>;
+    using TranslateEvent =
+        std::function<bool(TZQImageViewWithOverlay* sender, int* x, int* y, int tx, int ty)>;
+
     explicit TZQImageViewWithOverlay(QWidget* owner = nullptr);
     ~TZQImageViewWithOverlay() override;
+
+    // Tool choice.
+    bool SetMouseSelection(ZQOverlayMouseSelection tool);
+    bool SetMouseSelectionWithButtonUpdate(ZQOverlayMouseSelection tool, bool update);
+    bool SetMouseSelectionToPointer();
+    bool SetMouseSelectionToPoint();
+    bool SetMouseSelectionToLine();
+    bool SetMouseSelectionToRectangle();
+    bool SetMouseSelectionToEllipse();
+    bool SetMouseSelectionToPolygon();
+    bool SetMouseSelectionToFreeHand();
+    bool SetMouseSelectionToZoom();
+    bool SetMouseSelectionToPolyLine();
+    bool SetMouseSelectionToFreeHandPolyLine();
+    bool SetMouseSelectionToZoomOut();
+    bool SetMouseSelectionToText();
+    bool SetMouseSelectionToScaleBar();
+    bool SetMouseSelectionToScaleLine();
+    bool SetMouseSelectionToStamp();
+    bool SetMouseSelectionToMovePointer();
+    int SetRegionMinimum(int minimum);
+
+    // Mouse dispatch (window coordinates of the control).
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
+    void MouseMove(TShiftState shift, int x, int y);
+    void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    void DblClick();
+    bool DoPixelString(TShiftState shift, int x, int y);
+
+    // Region auto-map: the current object's region when it is a rectangle,
+    // ellipse or polygon (made when it has none yet), else 0; the automatic
+    // mapping reads through it.
+    HRGN AreaRegion();
+    bool AutoMapData(unsigned long image, MM_VECTOR position, bool force) override;
+    bool AutoMapCurrentBits(unsigned long image, void* bits) override;
+    bool UpdateMappingForRegionMouseUp();
+    void UpdatePixelString() override;
+
+    // Coordinates and pointer following (window points less the margin).
+    void TranslateImagePoint(int* x, int* y);
+    int IsInGuardRegion(int* x, int* y);
+    bool AdjustScrollPosition(int* x, int* y, int guardX, int guardY);
+    void AdjustCursorPosition(int x, int y);
+    void UpdateOverlays(TZQImageView* sender);
+    void DrawOverlayObject(const RECT* rect, ZQOverlayMouseSelection shape, bool repaint);
+
+    // Tool handlers.
+    void StandardPointerMouseDown(TMouseButton button, TShiftState shift, int x, int y);
+    void StandardPointerMouseMove(TShiftState shift, int x, int y);
+    void StandardPointerMouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    void MovePointerMouseDown(TMouseButton button, TShiftState shift, int x, int y);
+    void MovePointerMouseMove(TShiftState shift, int x, int y);
+    void ZoomMouseDown(TMouseButton button, TShiftState shift, int x, int y);
+    void ZoomOutMouseDown(TMouseButton button, TShiftState shift, int x, int y);
+    void PointMouseDown(TMouseButton button, TShiftState shift, int x, int y);
+    void PointMouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    void LineMouseDown(TMouseButton button, TShiftState shift, int x, int y);
+    void LineMouseMove(TShiftState shift, int x, int y);
+    void LineMouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    void RectangleMouseDown(TMouseButton button, TShiftState shift, int x, int y);
+    void RectangleMouseMove(TShiftState shift, int x, int y);
+    void RectangleMouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    void EllipseMouseDown(TMouseButton button, TShiftState shift, int x, int y);
+    void EllipseMouseMove(TShiftState shift, int x, int y);
+    void EllipseMouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    void AnnotationMouseDown(TMouseButton button, TShiftState shift, int x, int y);
+    void AnnotationMouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    void PolygonMouseDown(TMouseButton button, TShiftState shift, int x, int y);
+    void PolygonMouseMove(TShiftState shift, int x, int y);
+    void PolyLineMouseDown(TMouseButton button, TShiftState shift, int x, int y);
+    void FreeHandMouseDown(TMouseButton button, TShiftState shift, int x, int y);
+    void FreeHandMouseMove(TShiftState shift, int x, int y);
+    void FreeHandMouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    void FreeHandPolyLineMouseDown(TMouseButton button, TShiftState shift, int x, int y);
+    // The handlers of tools for which a message does nothing.
+    void NoMouseButton(TMouseButton button, TShiftState shift, int x, int y);
+    void NoMouseMove(TShiftState shift, int x, int y);
+    void NoDblClick();
+
+    // The pointer shape last set by a tool.
+    int ToolCursor() const { return ToolCursor_; }
+
+    // Events.
+    PointEvent OnImageRightMouse;
+    PointEvent OnRegionRightMouse;
+    OverlayNotifyEvent OnCloseRegion;
+    MoveEvent OnMouseMove;
+    TranslateEvent OnTranslateImage;
+    OverlayNotifyEvent OnModifyRegion;
+    std::function<void(ZQOverlayMouseSelection tool)> OnMouseSelectionChange;
+
+    // Tool state.
+    int FPointerAction = 0;
+    int FDragHandle = 0;
+    MouseButtonHandler FToolMouseUp = nullptr;
+    MouseButtonHandler FToolMouseDown = nullptr;
+    MouseMoveHandler FToolMouseMove = nullptr;
+    DblClickHandler FToolDblClick = nullptr;
+    bool FDrawing = false;
+    int FPolygonPointCount = 0;
+    bool GuardRegionEnabled = false;
+    ZQOverlayType FAreaType = otRectangle;
+    ZQOverlayType FLineType = otLine;
+    int FRegionMinimum = MinRegionSize;
+    int ShowPointMenu = 0;
+    OverlayAnnotationDefaults AnnotationDefaultsRecord;
 
     TTarvineOverlayHandler* GetOverlayHandler() const;
 
@@ -82,7 +246,36 @@ public:
     // What stamps show, refreshed at every paint.
     std::unique_ptr<plotpane::ImageDetails> Details;
 
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
 private:
+    void InstallTool(MouseButtonHandler down, MouseMoveHandler move, MouseButtonHandler up);
+    bool ChooseTool(bool needsOverlay, MouseButtonHandler down, MouseMoveHandler move,
+                    MouseButtonHandler up);
+    POINT ImagePoint(int x, int y);
+    bool InsideImage(POINT p);
+    void SetToolCursor(int cursor);
+    void UpdateDerivedFlag();
+    void RightClickRule(int x, int y);
+    // The pointer-follow step; the drawing tools shift the band anchor by
+    // what a host's translation moved. True when the pointer was moved.
+    bool FollowPointer(int* x, int* y, bool shiftAnchor);
+    void PointerPress(TMouseButton button, TShiftState shift, int x, int y, bool moveOnly);
+    void PointerDrag(TShiftState shift, int x, int y, bool snap);
+    void PointerHover(int x, int y, bool moveOnly);
+    void ApplyScaleBarLength(TTarvineOverlayObject* bar);
+    void ZoomStep(TMouseButton button, int x, int y, bool in);
+    void BandPress(TMouseButton button, int x, int y, int shape);
+    void BandMove(TShiftState shift, int x, int y, ZQOverlayMouseSelection shape, bool ctrlRule);
+    void AreaRelease(ZQOverlayType type, ZQOverlayMouseSelection shape);
+    void ShapePress(TMouseButton button, int x, int y, ZQOverlayType type);
+    void ShapeCommand(int command, ZQOverlayType type);
+
+    int ToolCursor_ = crArrow;
     std::unique_ptr<TTarvineOverlayHandler> OverlayHandler;
     std::unique_ptr<Tfrm_ImageOverlayOptions> OverlayOptions;
 };

@@ -3,8 +3,8 @@
 // shown); the host frees frm_OnLineChart when it is done, which frees the
 // options form and clears both variables.
 //
-// The view handed to PLOTPANE_Charting is the overlay view's region list as
-// the chart reads it: a chart::ChartRegionSource.
+// The view handed to PLOTPANE_Charting is the overlay view
+// (a TZQImageViewWithOverlay) whose objects the chart measures.
 #pragma once
 
 #include <cstdint>

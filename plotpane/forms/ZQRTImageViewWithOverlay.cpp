@@ -1,0 +1,425 @@
+#include "plotpane/ZQRTImageViewWithOverlay.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "imagestore/images.h"
+#include "pixel/pixel_types.h"
+#include "pixel/plane_view.h"
+#include "platform/gdi.h"
+#include "plotpane/ZQImageViewWithOverlay.h"
+#include "pointer_grab.h"
+
+namespace {
+
+using RTView = TZQRTImageViewWithOverlay;
+
+// The pointer tool's grab; other combinations grab nothing.
+plotpane::PointerGrab GrabOf(int flags) {
+    return plotpane::PointerGrabOf(flags).value_or(plotpane::PointerGrab{0, 0, crArrow});
+}
+
+} // namespace
+
+RTView::TZQRTImageViewWithOverlay(QWidget* owner)
+    : TZQRTImageView(owner), FOverlayHandler(std::make_unique<TTarvineOverlayHandler>()),
+      Renderer_(std::make_unique<TZQImageViewWithOverlay>()) {
+    FToolMouseDown = &RTView::StandardPointerMouseDown;
+    FToolMouseMove = &RTView::StandardPointerMouseMove;
+    FToolMouseUp = &RTView::StandardPointerMouseUp;
+    OnUpdateOverlay = [this](TZQRTImageView* sender) { UpdateOverlays(sender); };
+    SetOverlayVisible(true);
+    setMouseTracking(true);
+}
+
+RTView::~TZQRTImageViewWithOverlay() = default;
+
+bool RTView::Choose(bool needsOverlay, ButtonHandler down, MoveHandler move, ButtonHandler up) {
+    if (FDrawing || (needsOverlay && !OverlayVisible()))
+        return false;
+    FToolMouseDown = down;
+    FToolMouseMove = move;
+    FToolMouseUp = up;
+    return true;
+}
+
+bool RTView::SetMouseSelectionToPointer() {
+    return Choose(false, &RTView::StandardPointerMouseDown, &RTView::StandardPointerMouseMove,
+                  &RTView::StandardPointerMouseUp);
+}
+
+bool RTView::SetMouseSelectionToRectangle() {
+    return Choose(true, &RTView::RectangleMouseDown, &RTView::RectangleMouseMove,
+                  &RTView::RectangleMouseUp);
+}
+
+bool RTView::SetMouseSelectionToEllipse() {
+    return Choose(true, &RTView::RectangleMouseDown, &RTView::EllipseMouseMove,
+                  &RTView::EllipseMouseUp);
+}
+
+bool RTView::SetMouseSelectionToPolygon() {
+    return Choose(true, &RTView::PolygonMouseDown, &RTView::PolygonMouseMove,
+                  &RTView::NoMouseButton);
+}
+
+bool RTView::SetMouseSelectionToZoom() {
+    return Choose(true, &RTView::ZoomMouseDown, &RTView::NoMouseMove, &RTView::NoMouseButton);
+}
+
+void RTView::NoMouseButton(TMouseButton, TShiftState, int, int) {}
+void RTView::NoMouseMove(TShiftState, int, int) {}
+
+void RTView::UpdateOverlays(TZQRTImageView*) {
+    platform::Surface* surface = GetOverlay();
+    FOverlayHandler->RedrawOverlays(surface);
+    if (surface == nullptr || FOverlayHandler->FirstRegion == nullptr)
+        return;
+    const HDC dc = surface->GetDC();
+    if (dc == 0)
+        return;
+    for (TTarvineOverlayObject* o = FOverlayHandler->FirstRegion; o != nullptr;
+         o = o->GetNextRegion())
+        Renderer_->RenderObject(dc, o);
+    surface->ReleaseDC(dc);
+}
+
+void RTView::RedrawRegions() {
+    InitialiseOverlay(GetOverlay(), int(ImageWidth()), int(ImageHeight()));
+}
+
+void RTView::DrawOverlayObject(const RECT* rect, int shape, bool refresh) {
+    platform::Surface* surface = GetOverlay();
+    if (surface == nullptr)
+        return;
+    const HDC dc = surface->GetDC();
+    QPainter* painter = dc != 0 ? platform::PainterOfDC(dc) : nullptr;
+    if (painter == nullptr) {
+        if (dc != 0)
+            surface->ReleaseDC(dc);
+        return;
+    }
+    painter->save();
+    painter->setCompositionMode(QPainter::RasterOp_NotDestination);
+    painter->setPen(QPen(Qt::black, 0));
+    painter->setBrush(Qt::NoBrush);
+    const RECT& r = *rect;
+    if (shape == bsRectangle) {
+        const QPoint corners[] = {
+            {r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}};
+        painter->drawPolygon(corners, 4);
+    } else if (shape == bsEllipse) {
+        painter->drawEllipse(QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)));
+    } else if (shape == bsLine) {
+        painter->drawLine(r.left, r.top, r.right, r.bottom);
+    }
+    painter->restore();
+    surface->ReleaseDC(dc);
+    if (refresh)
+        update();
+}
+
+void RTView::TranslateImagePoint(int* x, int* y) {
+    const double s = std::pow(2.0, double(ImageZoomFactor()));
+    *x = int(double(*x - DestRect.left) / s) + SourceRect.left;
+    *y = int(double(*y - DestRect.top) / s) + SourceRect.top;
+}
+
+POINT RTView::ImagePoint(int x, int y) {
+    TranslateImagePoint(&x, &y);
+    return POINT{x, y};
+}
+
+void RTView::SetToolCursor(int cursor) {
+    ToolCursor_ = cursor;
+    setCursor(plotpane::CursorShapeOf(cursor));
+}
+
+bool RTView::GetPixelString(int x, int y, std::string* text) {
+    if (x < DestRect.left || x >= DestRect.right || y < DestRect.top || y >= DestRect.bottom ||
+        MMImage() == 0)
+        return false;
+    TranslateImagePoint(&x, &y);
+    const MM_IMAGE_HANDLE image = MM_IMAGE_HANDLE(MMImage());
+    const std::int32_t type = MM_GetImageType(image);
+    const std::uint32_t width = MM_GetWidth(image);
+    const std::size_t offset =
+        (std::size_t(y) * width + std::size_t(x)) * std::size_t(pixel::PixelBytes(type));
+    // A leaf shorter than the point's pixel is not read.
+    const pixel::StoreLock lock(MM_GetData(image, ViewPosition),
+                                offset + std::size_t(pixel::PixelBytes(type)));
+    if (!lock)
+        return false;
+    const auto* at = lock.as<const std::uint8_t>() + offset;
+    char buffer[128];
+    const auto grey = [&](const char* value) {
+        std::snprintf(buffer, sizeof buffer, "(X = %i, Y = %i) Intensity = %s", x, y, value);
+        *text = buffer;
+    };
+    char value[48];
+    switch (type) {
+    case MM_8_BIT_BINARY:
+    case MM_8_BIT_GREY:
+        std::snprintf(value, sizeof value, "%i", int(*at));
+        grey(value);
+        break;
+    case MM_12_BIT_GREY:
+    case MM_16_BIT_GREY: {
+        std::uint16_t word;
+        std::memcpy(&word, at, 2);
+        if (type == MM_12_BIT_GREY)
+            word &= 0x0FFF;
+        std::snprintf(value, sizeof value, "%hu", word);
+        grey(value);
+        break;
+    }
+    case MM_32_BIT_FLOAT: {
+        float f;
+        std::memcpy(&f, at, 4);
+        std::snprintf(value, sizeof value, "%.15g", double(f));
+        grey(value);
+        break;
+    }
+    case MM_24_BIT_COLOUR:
+    case MM_24_BIT_REVCOLOUR: {
+        const bool reversed = type == MM_24_BIT_REVCOLOUR;
+        std::snprintf(buffer, sizeof buffer, "(X = %i, Y = %i) Intensity (RGB) = (%i, %i, %i)", x,
+                      y, int(at[reversed ? 0 : 2]), int(at[1]), int(at[reversed ? 2 : 0]));
+        *text = buffer;
+        break;
+    }
+    default:
+        break;
+    }
+    return true;
+}
+
+bool RTView::DoPixelString(TShiftState shift, int x, int y) {
+    if (!OnMouseMove)
+        return false;
+    const POINT p = ImagePoint(x, y);
+    if (p.x < 0 || p.y < 0 || p.x >= ImageWidth() || p.y >= ImageHeight())
+        return false;
+    OnMouseMove(this, shift, p.x, p.y);
+    return true;
+}
+
+void RTView::mousePressEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    MouseDown(event->button(), event->modifiers(), at.x(), at.y());
+}
+
+void RTView::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    MouseMove(event->modifiers(), at.x(), at.y());
+}
+
+void RTView::mouseReleaseEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    MouseUp(event->button(), event->modifiers(), at.x(), at.y());
+}
+
+void RTView::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+    if (MMImage() != 0 && FToolMouseDown)
+        (this->*FToolMouseDown)(button, shift, x, y);
+}
+
+void RTView::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+    if (MMImage() != 0 && FToolMouseUp)
+        (this->*FToolMouseUp)(button, shift, x, y);
+}
+
+void RTView::MouseMove(TShiftState shift, int x, int y) {
+    if (MMImage() == 0)
+        return;
+    DoPixelString(shift, x, y);
+    if (FToolMouseMove)
+        (this->*FToolMouseMove)(shift, x, y);
+}
+
+void RTView::StandardPointerMouseDown(TMouseButton button, TShiftState, int x, int y) {
+    if (!OverlayVisible())
+        return;
+    const POINT p = ImagePoint(x, y);
+    FBand.left = p.x;
+    FBand.top = p.y;
+    if (FOverlayHandler->SelectRegion(GetOverlay(), p, true) != 0) {
+        if (button == Qt::RightButton) {
+            if (OnRegionRightMouse)
+                OnRegionRightMouse(this, x, y);
+            return;
+        }
+        update();
+        FDrawing = true;
+        TTarvineOverlayObject* current = FOverlayHandler->CurrentRegion;
+        const plotpane::PointerGrab grab = GrabOf(current ? current->IsInRegion(p) : 0);
+        SetToolCursor(grab.cursor);
+        FPointerAction = grab.action;
+        return;
+    }
+    const bool onOverlay = TranslationX() < p.x && p.x < TranslationX() + RotatedWidth &&
+                           TranslationY() < p.y && p.y < TranslationY() + RotatedHeight;
+    if (button == Qt::RightButton) {
+        const PointEvent& event = onOverlay ? OnOverlayRightMouse : OnImageRightMouse;
+        if (event)
+            event(this, x, y);
+    } else if (onOverlay) {
+        FTranslating = true;
+    } else {
+        FScrolling = true;
+    }
+}
+
+void RTView::StandardPointerMouseMove(TShiftState, int x, int y) {
+    if (!OverlayVisible())
+        return;
+    const POINT p = ImagePoint(x, y);
+    if (FDrawing) {
+        FDragHandle = 0;
+        if (FPointerAction >= 3 && FPointerAction <= 10)
+            FDragHandle = FPointerAction - 2;
+        const POINT delta{FBand.left - p.x, FBand.top - p.y};
+        FBand.left = p.x;
+        FBand.top = p.y;
+        if (FOverlayHandler->CurrentRegion != nullptr) {
+            FOverlayHandler->TranslatePoints(GetOverlay(), delta, FDragHandle);
+            RedrawRegions();
+            update();
+        }
+    } else if (FScrolling) {
+        SetImageScrollPosX(FBand.left - p.x + ImageScrollPosX());
+        SetImageScrollPosY(FBand.top - p.y + ImageScrollPosY());
+    } else if (FTranslating) {
+        SetTranslationX(p.x - FBand.left + TranslationX());
+        SetTranslationY(p.y - FBand.top + TranslationY());
+        FBand.left = p.x;
+        FBand.top = p.y;
+    } else if (FOverlayHandler->SelectRegion(GetOverlay(), p, true) != 0 &&
+               FOverlayHandler->CurrentRegion != nullptr) {
+        const plotpane::PointerGrab grab = GrabOf(FOverlayHandler->CurrentRegion->IsInRegion(p));
+        SetToolCursor(grab.action == 0 ? crSizeAll : grab.cursor);
+    } else {
+        SetToolCursor(crSizeAll);
+    }
+}
+
+void RTView::StandardPointerMouseUp(TMouseButton, TShiftState, int, int) {
+    FDrawing = false;
+    FScrolling = false;
+    FTranslating = false;
+    SetToolCursor(crArrow);
+}
+
+void RTView::RectangleMouseDown(TMouseButton button, TShiftState, int x, int y) {
+    if (button == Qt::RightButton || FDrawing)
+        return;
+    const POINT p = ImagePoint(x, y);
+    FBand = RECT{p.x, p.y, p.x, p.y};
+    FDrawing = true;
+    ShowOverlaySurface = true;
+}
+
+void RTView::BandMove(int x, int y, int shape) {
+    if (!FDrawing)
+        return;
+    DrawOverlayObject(&FBand, shape, false);
+    const POINT p = ImagePoint(x, y);
+    FBand.right = p.x;
+    FBand.bottom = p.y;
+    DrawOverlayObject(&FBand, shape, true);
+}
+
+void RTView::RectangleMouseMove(TShiftState, int x, int y) {
+    BandMove(x, y, bsRectangle);
+}
+
+void RTView::EllipseMouseMove(TShiftState, int x, int y) {
+    BandMove(x, y, bsEllipse);
+}
+
+void RTView::CloseArea(ZQOverlayType type, int shape) {
+    if (!FDrawing)
+        return;
+    DrawOverlayObject(&FBand, shape, true);
+    FDrawing = false;
+    const LONG minX = std::min(FBand.left, FBand.right), maxX = std::max(FBand.left, FBand.right);
+    const LONG minY = std::min(FBand.top, FBand.bottom), maxY = std::max(FBand.top, FBand.bottom);
+    if (maxX - minX < 10 || maxY - minY < 10)
+        return;
+    platform::Surface* surface = GetOverlay();
+    FOverlayHandler->CreateRegion(surface, POINT{minX, minY}, type, int(ImageWidth()),
+                                  int(ImageHeight()), true);
+    FOverlayHandler->SetLastPoint(surface, POINT{maxX, maxY}, true);
+    RedrawRegions();
+    ShowOverlaySurface = FOverlayHandler->RegionCount > 0;
+    update();
+    if (OnCloseRegion)
+        OnCloseRegion(this);
+}
+
+void RTView::RectangleMouseUp(TMouseButton, TShiftState, int, int) {
+    CloseArea(otRectangle, bsRectangle);
+}
+
+void RTView::EllipseMouseUp(TMouseButton, TShiftState, int, int) {
+    CloseArea(otEllipse, bsEllipse);
+}
+
+void RTView::PolygonMouseDown(TMouseButton button, TShiftState, int x, int y) {
+    platform::Surface* surface = GetOverlay();
+    if (button == Qt::RightButton) {
+        if (!FDrawing)
+            return;
+        FDrawing = false;
+        FPolygonPointCount = 0;
+        RedrawRegions();
+        ShowOverlaySurface = FOverlayHandler->RegionCount > 0;
+        update();
+        if (OnCloseRegion)
+            OnCloseRegion(this);
+        return;
+    }
+    if (FDrawing && FPolygonPointCount <= 0)
+        return;
+    const POINT p = ImagePoint(x, y);
+    if (FPolygonPointCount == 0) {
+        FOverlayHandler->CreateRegion(surface, p, otPolygon, int(ImageWidth()), int(ImageHeight()),
+                                      true);
+        FBand.left = p.x;
+        FBand.top = p.y;
+    } else {
+        if (FPolygonPointCount == 1)
+            FOverlayHandler->SetLastPoint(surface, p, true);
+        else
+            FOverlayHandler->AddPoint(surface, p, true);
+        FBand.left = FBand.right;
+        FBand.top = FBand.bottom;
+    }
+    FBand.right = p.x;
+    FBand.bottom = p.y;
+    ++FPolygonPointCount;
+    FDrawing = true;
+    ShowOverlaySurface = true;
+}
+
+void RTView::PolygonMouseMove(TShiftState, int x, int y) {
+    BandMove(x, y, bsLine);
+}
+
+void RTView::ZoomMouseDown(TMouseButton button, TShiftState, int x, int y) {
+    const POINT p = ImagePoint(x, y);
+    const ZoomEvent saved = std::move(OnZoom);
+    OnZoom = nullptr;
+    SetImageZoomFactor(ImageZoomFactor() + (button == Qt::RightButton ? -1 : 1));
+    SetImageScrollPosX(p.x - (ImageWidth() - ImageScrollRangeX()) / 2);
+    SetImageScrollPosY(p.y - (ImageHeight() - ImageScrollRangeY()) / 2);
+    OnZoom = saved;
+    if (OnZoom)
+        OnZoom(this, ImageZoomFactor(), ImageScrollRangeX(), ImageScrollRangeY(), ImageScrollPosX(),
+               ImageScrollPosY());
+}
