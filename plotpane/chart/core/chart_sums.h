@@ -1,7 +1,7 @@
 // Exact sums of runs of 8- and 16-bit pixels (12-bit words less their top
-// four bits), the inner loop of the chart's traces: blocks of 65536 pixels
-// sum in 32 bits, compiled for the baseline and for AVX2, the best the
-// processor runs picked once.
+// four bits), the inner loop of the chart's traces: a plain loop for the
+// baseline and vector sums for AVX2, the best the processor runs picked
+// once.
 #pragma once
 
 #include <cstddef>
