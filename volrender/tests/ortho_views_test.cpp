@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <sstream>
 
 #include "memory_volume.h"
 #include "ortho_viewer.h"
@@ -236,6 +237,153 @@ TEST_F(StoreViews, SnapMakesTheThreePanesIntoANewImage) {
     EXPECT_EQ(at(6, 104 + 9), voxel(30, 6, 9));    // ZY: depth to the right
     EXPECT_EQ(at(84 + 19, 50), voxel(50, 40, 19)); // XZ: depth downwards
     EXPECT_EQ(at(81, 3), 0);                       // the gap is left alone
+}
+
+// The "Snap" image rebuilt from the volume alone: display pixels reach the
+// volume through the zooms, samples outside the window are 0, the ZY pane
+// (depth to the right) and the XZ pane (depth downwards) sit 4 pixels from
+// the XY pane, their depth pixels go back to depth samples through the
+// aspect and the Z zoom, and nothing is written outside the section box,
+// in the gaps or in the corner, which keep a new image's zeros. The box's
+// pixel bounds come from its indices before these are kept below the
+// sub-sampled sizes: the whole box reaches the last pixel of each pane.
+const char* kSnapModel = R"(
+import sys
+from fractions import Fraction
+import numpy as np
+src, ours = sys.argv[1:3]
+w, h, d, cx, cy, cz, zy_pane, xz_pane = map(int, sys.argv[3:11])
+low, high, xy_zoom, z_zoom, aspect = map(float, sys.argv[11:16])
+bars = list(map(int, sys.argv[16:22]))
+vol = np.fromfile(src, dtype=np.uint8).reshape(d, h, w)
+step = lambda zoom: 1 if zoom >= 1 else (2 if zoom >= 0.5 else 4)
+xy_step, z_step = step(xy_zoom), step(z_zoom)
+sw, sh, sd = max(1, w // xy_step), max(1, h // xy_step), max(1, d // z_step)
+pane_x, pane_y = int(w * xy_zoom + 0.5), int(h * xy_zoom + 0.5)
+pane_z = int(d * z_zoom * aspect + 0.5)
+index = lambda pos, size: int(Fraction(pos, 255) * size + Fraction(1, 2))
+x0, x1, y0, y1 = index(bars[0], sw), index(bars[1], sw), index(bars[2], sh), index(bars[3], sh)
+z0, z1 = index(bars[4], sd), index(bars[5], sd)
+xy_pixel = lambda i, pane: min(int(i * xy_zoom + 0.5) if xy_step == 1 else i, pane - 1)
+z_pixel = lambda i: min(int(i * (z_zoom if z_step == 1 else 1) * aspect + 0.5), pane_z - 1)
+xlo, xhi, ylo, yhi = xy_pixel(x0, pane_x), xy_pixel(x1, pane_x), xy_pixel(y0, pane_y), xy_pixel(y1, pane_y)
+zlo, zhi = z_pixel(z0), z_pixel(z1)
+snap = lambda a: np.where((a < low) | (a > high), 0, a).astype(np.uint16)
+rows, cols = (np.arange(pane_y) / xy_zoom).astype(int), (np.arange(pane_x) / xy_zoom).astype(int)
+depths = np.arange(0, d, z_step)
+xy = snap(vol[cz][np.ix_(rows, cols)])
+zy = snap(vol[depths][:, rows, cx].T)
+xz = snap(vol[depths][:, cy][:, cols])
+width = pane_x + (4 + pane_z if zy_pane else 0)
+height = pane_y + (4 + pane_z if xz_pane else 0)
+want = np.zeros((height, width), np.uint8)
+r, q, dd = np.arange(ylo, yhi + 1), np.arange(xlo, xhi + 1), np.arange(zlo, zhi + 1)
+s = aspect * z_zoom if z_zoom > 0.5001 else aspect
+k = np.minimum((dd / s).astype(int), len(depths) - 1)
+want[np.ix_(r, q)] = xy[np.ix_(r, q)] & 0xFF
+if xz_pane:
+    want[np.ix_(pane_y + 4 + dd, q)] = xz[np.ix_(k, q)] & 0xFF
+if zy_pane:
+    want[np.ix_(r, pane_x + 4 + dd)] = zy[np.ix_(r, k)] & 0xFF
+got = np.fromfile(ours, dtype=np.uint8)
+if got.size != want.size:
+    print("size %d, numpy %dx%d" % (got.size, width, height))
+else:
+    got = got.reshape(height, width)
+    bad = np.argwhere(got != want)
+    print("ok" if len(bad) == 0 else "differ %d, first at row %d column %d: %d, numpy %d" %
+          (len(bad), bad[0][0], bad[0][1], got[tuple(bad[0])], want[tuple(bad[0])]))
+)";
+
+TEST_F(StoreViews, SnapImageEqualsNumpysLayoutOfThePanes) {
+    TARVINE_REQUIRE_PYTHON_MODULE("numpy");
+    const int w = 100, h = 80, d = 20;
+    const MM_IMAGE_HANDLE image = stack(w, h, d);
+    std::string volume;
+    for (int z = 0; z < d; ++z) {
+        MM_VECTOR at{};
+        at.Position[2] = std::uint32_t(z);
+        const pixel::StoreLock leaf(MM_GetData(image, at), std::size_t(w) * h);
+        ASSERT_TRUE(leaf);
+        volume += volrendertest::Raw(leaf.bytes(), std::size_t(w) * h);
+    }
+    testsupport::TempDir dir;
+    const std::string source = (dir / "volume").string();
+    testsupport::writeFile(source, volume);
+
+    struct Case {
+        float xyZoom, zZoom;
+        volrender::SectionTrackbars section;
+        double low, high;
+        volrender::OrthoPoint cursor;
+        bool zyPane, xzPane;
+        int width, height;
+    };
+    const Case cases[] = {
+        // At zoom 1 over the whole volume: 100 + 4 + 20 by 80 + 4 + 20.
+        {1.0f, 1.0f, volrender::kWholeSection, 0, 256, {30, 40, 12}, true, true, 124, 104},
+        {2.0f, 0.5f, {40, 200, 30, 230, 60, 190}, 20, 200, {70, 10, 15}, true, true, 214, 174},
+        {0.5f, 2.0f, {10, 255, 0, 128, 100, 255}, 0, 256, {99, 79, 19}, false, true, 50, 84},
+        {0.25f, 0.25f, volrender::kWholeSection, 50, 150, {3, 77, 1}, true, false, 34, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "zoom " << c.xyZoom << "/" << c.zZoom << " window "
+                                        << c.low << ".." << c.high);
+        volrender::OrthoViewer v;
+        volrender::BuildDimensionTable(v.context.table, image);
+        ASSERT_EQ(volrender::LoadVolume(v.vs, v.context, image, -1), volrender::kLoaded);
+        ASSERT_EQ(volrender::PrepareOrthoVolume(v), 0);
+        ASSERT_EQ(v.geo.aspect, 1.0); // no "z" spacing in the stamps
+        v.geo.xyZoom = c.xyZoom;
+        v.geo.zZoom = c.zZoom;
+        v.geo.xyStep = volrender::StepForZoom(c.xyZoom);
+        v.geo.zStep = volrender::StepForZoom(c.zZoom);
+        volrender::SizeOrthoGeometry(v.geo, w, h, d, 1.0);
+        v.geo.zyPane = c.zyPane;
+        v.geo.xzPane = c.xzPane;
+        v.section = c.section;
+        v.windowLow = c.low;
+        v.windowHigh = c.high;
+        volrender::UpdatePaneGeometry(v.geo, v.section);
+        ASSERT_EQ(volrender::UpdateSliceViews(v, c.cursor.x, c.cursor.y, c.cursor.z), 0);
+        for (auto pane : {volrender::kPaneXY, volrender::kPaneZY, volrender::kPaneXZ})
+            volrender::SampleSnapViews(v, pane);
+        ASSERT_EQ(volrender::SnapOrthoView(v, 1, "_snap"), 0);
+        ASSERT_EQ(volrender::WriteResultFrame(v, 0), 0);
+        ASSERT_EQ(MM_GetWidth(v.result), std::uint32_t(c.width));
+        ASSERT_EQ(MM_GetSize(v.result, 1), std::uint32_t(c.height));
+        const std::size_t bytes = std::size_t(c.width) * std::size_t(c.height);
+        const pixel::StoreLock leaf(MM_GetData(v.result, MM_VECTOR{}), bytes);
+        ASSERT_TRUE(leaf);
+        const std::string ours = (dir / "snap").string();
+        testsupport::writeFile(ours, volrendertest::Raw(leaf.bytes(), bytes));
+        const auto number = [](double value) {
+            std::ostringstream text;
+            text.precision(17);
+            text << value;
+            return text.str();
+        };
+        std::vector<std::string> args{source,
+                                      ours,
+                                      std::to_string(w),
+                                      std::to_string(h),
+                                      std::to_string(d),
+                                      std::to_string(c.cursor.x),
+                                      std::to_string(c.cursor.y),
+                                      std::to_string(c.cursor.z),
+                                      std::to_string(int(c.zyPane)),
+                                      std::to_string(int(c.xzPane)),
+                                      number(c.low),
+                                      number(c.high),
+                                      number(c.xyZoom),
+                                      number(c.zZoom),
+                                      "1"};
+        for (int bar : c.section)
+            args.push_back(std::to_string(bar));
+        const auto r = testsupport::runPython(kSnapModel, args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, "ok\n");
+    }
 }
 
 // A 12-bit image whose map holds only 1024 entries (10-bit data): values
