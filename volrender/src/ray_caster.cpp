@@ -272,6 +272,12 @@ void CastVolumeRay(VolumeSource& vs, const Ray& ray) {
 
 namespace {
 
+// Oblique rays are cast a tile of rows this many pixels wide at a time:
+// neighbouring rays cross the same cache lines and pages of the planes while
+// those are still at hand, which a whole row's rays, spread over many more
+// pages, do not.
+constexpr int kTileColumns = 16;
+
 // The pixels of one row from their spans: runs of side-by-side column rays
 // together, every other ray alone.
 template <class Reader, int Method>
@@ -403,11 +409,16 @@ void CastRows(const VolumeSource& vs, const Camera& camera, const CameraSettings
             CastColumnRun<Reader, Method>(vs, spans[0], int(pixels), results);
             return;
         }
-        const std::size_t rowValues = std::size_t(width) * std::size_t(vs.components);
-        for (int r = 0; r < rows; ++r) {
-            const std::size_t at = std::size_t(r) * std::size_t(width);
-            CastRowSpans<Reader, Method>(vs, spans.data() + at, hits.data() + at, width, state,
-                                         results + std::size_t(r) * rowValues);
+        const std::size_t n = std::size_t(vs.components);
+        // Side-by-side column rays stay in runs as long as the row.
+        const int tile = SeparableView(camera, settings) ? width : kTileColumns;
+        for (int x0 = 0; x0 < width; x0 += tile) {
+            const int w = std::min(tile, width - x0);
+            for (int r = 0; r < rows; ++r) {
+                const std::size_t at = std::size_t(r) * std::size_t(width) + std::size_t(x0);
+                CastRowSpans<Reader, Method>(vs, spans.data() + at, hits.data() + at, w, state,
+                                             results + at * n);
+            }
         }
     });
 }

@@ -212,9 +212,10 @@ void BeginFrame(Viewer3D& v) {
 }
 
 // Rows whose rays each walk one voxel column are cast in groups, so that
-// each plane's rows are read in one long run; other rows one at a time.
+// each plane's rows are read in one long run; other rows in groups that the
+// ray caster takes a tile at a time.
 constexpr int kColumnGroupRows = 32;
-constexpr int kRowsPerThread = 2;
+constexpr int kTileRows = 16;
 
 // Whether every ray of the view walks one voxel column: a parallel view
 // whose direction runs along z alone.
@@ -324,13 +325,10 @@ int RenderRows(Viewer3D& v) {
     const std::int64_t start = now();
     const Hidden hidden = HiddenChannels(v.vs);
     const unsigned threads = std::max(1u, v.renderThreads);
-    // Rows begun together, the time checked between batches: one row at a
-    // time on one thread, a few per thread on the pool; column rays, which
-    // cost little each, a group per thread.
-    const int groupRows = ColumnView(v) ? kColumnGroupRows : 1;
-    const int batchRows = groupRows > 1  ? int(threads) * groupRows
-                          : threads == 1 ? 1
-                                         : int(threads) * kRowsPerThread;
+    // Rows begun together, the time checked between batches: a group of
+    // rows per thread.
+    const int groupRows = ColumnView(v) ? kColumnGroupRows : kTileRows;
+    const int batchRows = int(threads) * groupRows;
     bool finished = false;
     int i = 0;
     while (i < kRowsPerStep) {

@@ -23,7 +23,7 @@ TEST(RenderRows, StepsStopAfterTheBudgetAndAt128Rows) {
     MemoryVolume volume(MM_8_BIT_GREY, 8, 8, 8);
     volrender::Viewer3D v;
     volrendertest::SetUpViewer(v, volume, 20, 300);
-    v.settings.perspective = 1; // rows one at a time (column views go in groups)
+    v.settings.perspective = 1; // rows in groups of 16 (column views of 32)
     volrender::ComputeCamera(v);
     ASSERT_EQ(volrender::AllocateResult(v), 0);
     std::vector<RECT> invalidated;
@@ -45,21 +45,22 @@ TEST(RenderRows, StepsStopAfterTheBudgetAndAt128Rows) {
     EXPECT_EQ(volrender::RenderRows(v), 1);
     EXPECT_EQ(v.currentRow, 300);
 
-    // 4 ms per reading: rows begun at 0, 4 and 8 ms; none once 12 ms passed.
+    // 4 ms per reading: groups begun at 0, 4 and 8 ms; none once 12 ms
+    // passed.
     std::int64_t now = 0;
     v.clock = [&] { return (now += 4) - 4; };
     v.currentRow = 10;
     invalidated.clear();
     EXPECT_EQ(volrender::RenderRows(v), 0);
-    EXPECT_EQ(v.currentRow, 13);
+    EXPECT_EQ(v.currentRow, 58);
     ASSERT_EQ(invalidated.size(), 1u);
     EXPECT_EQ(invalidated[0].top, 10);
-    EXPECT_EQ(invalidated[0].bottom, 13);
+    EXPECT_EQ(invalidated[0].bottom, 58);
 
-    // The first row of a step is always done, however late.
+    // The first group of a step is always done, however late.
     v.clock = [&] { return (now += 100); };
     EXPECT_EQ(volrender::RenderRows(v), 0);
-    EXPECT_EQ(v.currentRow, 14);
+    EXPECT_EQ(v.currentRow, 74);
 
     // A view whose rays each walk one voxel column takes 32 rows at a time,
     // the budget checked between groups.
