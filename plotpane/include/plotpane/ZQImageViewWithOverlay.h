@@ -21,7 +21,9 @@ namespace plotpane {
 struct ImageDetails;
 }
 
+class QTimer;
 class Tfrm_ImageOverlayOptions;
+class TfrmEditZoomPercentage;
 
 // A text's extent in pixels.
 struct TextSize {
@@ -83,6 +85,10 @@ namespace plotpane {
 using PointMenuAsk =
     std::function<int(const std::vector<std::pair<int, std::string>>& items, POINT at)>;
 PLOTPANE_EXPORT void SetPointMenuAsk(PointMenuAsk ask);
+// Shows the user-defined zoom's entry dialog and answers its modal result
+// (1 OK, 2 Cancel). An empty function restores the modal showing.
+using ZoomEntryAsk = std::function<int(TfrmEditZoomPercentage& dialog)>;
+PLOTPANE_EXPORT void SetZoomEntryAsk(ZoomEntryAsk ask);
 } // namespace plotpane
 
 class PLOTPANE_EXPORT TZQImageViewWithOverlay : public TZQImageView {
@@ -141,6 +147,26 @@ public:
     bool AutoMapCurrentBits(unsigned long image, void* bits) override;
     bool UpdateMappingForRegionMouseUp();
     void UpdatePixelString() override;
+    // The read-out of the pixel under the window point; false off the drawn
+    // image (its right and bottom edges excluded), without an image or when
+    // the plane cannot be had. The text is left as it was for pixel types
+    // without a read-out (the result is true then).
+    bool GetPixelString(int x, int y, std::string* text);
+
+    // Blinking of the overlay image: each tick of the timer flips whether
+    // the overlay image is shown. Stopping leaves the state of the last tick.
+    int OverlayImageToggleStart(int interval);
+    int OverlayImageToggleStop();
+    virtual void WMTimer();
+    // 1 without the view's surfaces; else shows or hides the overlay image,
+    // repaints and answers 0.
+    int SetOverlayImageVisible(int visible);
+    int GetOverlayImageVisible();
+
+    // Asks for a zoom in percent until a whole number from 3 to 3200 is
+    // entered or the dialog is cancelled; a number entered raises OnZoom
+    // once.
+    void UserDefinedZoom(QObject* sender);
 
     // Coordinates and pointer following (window points less the margin).
     void TranslateImagePoint(int* x, int* y);
@@ -278,4 +304,5 @@ private:
     int ToolCursor_ = crArrow;
     std::unique_ptr<TTarvineOverlayHandler> OverlayHandler;
     std::unique_ptr<Tfrm_ImageOverlayOptions> OverlayOptions;
+    QTimer* BlinkTimer_ = nullptr;
 };

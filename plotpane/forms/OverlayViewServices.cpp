@@ -1,0 +1,103 @@
+// The overlay view's services that are not mouse tools: the pixel
+// read-out, blinking of the overlay image and the user-defined zoom.
+#include <QTimer>
+
+#include <utility>
+
+#include "pixel/pixel_types.h"
+#include "pixel/plane_view.h"
+#include "pixel_readout.h"
+#include "plotpane/EditZoomPercentage.h"
+#include "plotpane/ZQImageViewWithOverlay.h"
+
+namespace {
+
+plotpane::ZoomEntryAsk& ZoomEntrySeam() {
+    static plotpane::ZoomEntryAsk ask;
+    return ask;
+}
+
+} // namespace
+
+void plotpane::SetZoomEntryAsk(ZoomEntryAsk ask) {
+    ZoomEntrySeam() = std::move(ask);
+}
+
+bool TZQImageViewWithOverlay::GetPixelString(int x, int y, std::string* text) {
+    if (x < DestRect.left || x >= DestRect.right || y < DestRect.top || y >= DestRect.bottom)
+        return false;
+    const MM_IMAGE_HANDLE image = MM_IMAGE_HANDLE(MMImage());
+    if (image == 0)
+        return false;
+    TranslateImagePoint(&x, &y);
+    const int type = MM_GetImageType(image);
+    const std::uint64_t width = MM_GetWidth(image);
+    const std::uint32_t bytes = pixel::PixelBytes(type);
+    if (x < 0 || y < 0 || bytes == 0)
+        return false;
+    // The lock asks for the block to reach past the pixel read, so a point
+    // beyond the plane reads nothing.
+    const std::uint64_t offset = (std::uint64_t(y) * width + std::uint64_t(x)) * bytes;
+    const pixel::StoreLock plane(MM_GetData(image, ViewPosition), offset + bytes);
+    if (!plane)
+        return false;
+    const auto readout =
+        plotpane::PixelReadoutText(type, plane.as<const std::uint8_t>() + offset, x, y);
+    if (readout && text != nullptr)
+        *text = *readout;
+    return true;
+}
+
+int TZQImageViewWithOverlay::OverlayImageToggleStart(int interval) {
+    if (BlinkTimer_ == nullptr) {
+        BlinkTimer_ = new QTimer(this);
+        connect(BlinkTimer_, &QTimer::timeout, this, [this] { WMTimer(); });
+    }
+    BlinkTimer_->start(interval);
+    return 0;
+}
+
+int TZQImageViewWithOverlay::OverlayImageToggleStop() {
+    if (BlinkTimer_ != nullptr)
+        BlinkTimer_->stop();
+    return 0;
+}
+
+void TZQImageViewWithOverlay::WMTimer() {
+    SetOverlayImageVisible(GetOverlayImageVisible() == 0 ? 1 : 0);
+}
+
+int TZQImageViewWithOverlay::SetOverlayImageVisible(int visible) {
+    if (!WinStruct)
+        return 1;
+    WinStruct->ShowOverlayImage = visible;
+    NeedFullPaint();
+    return 0;
+}
+
+int TZQImageViewWithOverlay::GetOverlayImageVisible() {
+    return WinStruct ? WinStruct->ShowOverlayImage : 0;
+}
+
+void TZQImageViewWithOverlay::UserDefinedZoom(QObject*) {
+    TfrmEditZoomPercentage dialog(this);
+    dialog.SetCaption(QStringLiteral("Edit Zoom"));
+    dialog.SetPrompt(QString::fromStdString(plotpane::ZoomEntryPrompt()));
+    for (;;) {
+        dialog.SetText(QString::number(ImageZoomFactor()));
+        const int result = ZoomEntrySeam() ? ZoomEntrySeam()(dialog) : dialog.exec();
+        if (result == TfrmEditZoomPercentage::mrCancel)
+            return;
+        const auto percent = plotpane::ZoomPercentOfText(dialog.GetText().toStdString());
+        if (!percent)
+            continue;
+        const ZoomEvent saved = std::move(OnZoom);
+        OnZoom = nullptr;
+        UpdateImageZoomPercentage(*percent);
+        OnZoom = saved;
+        if (OnZoom)
+            OnZoom(this, ImageZoomFactor(), ImageScrollRangeX(), ImageScrollRangeY(),
+                   ImageScrollPosX(), ImageScrollPosY());
+        return;
+    }
+}
