@@ -1,7 +1,9 @@
 // The overlay view's services that are not mouse tools: the pixel
-// read-out, blinking of the overlay image and the user-defined zoom.
+// read-out, the scaled bitmap, blinking of the overlay image and the
+// user-defined zoom.
 #include <QTimer>
 
+#include <cstdint>
 #include <utility>
 
 #include "pixel/pixel_types.h"
@@ -9,6 +11,7 @@
 #include "pixel_readout.h"
 #include "plotpane/EditZoomPercentage.h"
 #include "plotpane/ZQImageViewWithOverlay.h"
+#include "scaled_dib.h"
 
 namespace {
 
@@ -100,4 +103,79 @@ void TZQImageViewWithOverlay::UserDefinedZoom(QObject*) {
                    ImageScrollPosX(), ImageScrollPosY());
         return;
     }
+}
+
+std::unique_ptr<platform::Surface> TZQImageViewWithOverlay::ComposeAtImageScale(bool objects) {
+    if (!WinStruct || !WinStruct->DDrawObject || !WinStruct->OverlaySurface)
+        return nullptr;
+    ZQDDraw_WinStruct& w = *WinStruct;
+    const int width = int(ImageWidth()), height = int(ImageHeight());
+    auto surface = w.DDrawObject->CreateSurface(width, height);
+    if (!surface)
+        return nullptr;
+    const RECT whole{0, 0, width, height};
+    surface->ColourFill(whole, 0);
+    const auto blitWhole = [&](const platform::Surface& from, bool key) {
+        surface->Blit(whole, from, RECT{0, 0, from.width(), from.height()}, key);
+    };
+    if (w.ImageSurface)
+        blitWhole(*w.ImageSurface, false);
+    if (w.ShowOverlayImage != 0 && MMOverlayImage() != 0 && w.OverlayImageSurface)
+        blitWhole(*w.OverlayImageSurface, true);
+    if (objects && OverlayVisible()) {
+        const HDC dc = surface->GetDC();
+        if (dc == 0)
+            return nullptr;
+        // The objects drawn with the image's own pixels as the screen.
+        const RECT saved = DestRect;
+        DestRect = SourceRect;
+        w.DestWidth = DestRect.right - DestRect.left;
+        w.DestHeight = DestRect.bottom - DestRect.top;
+        RenderOverlay(dc);
+        DestRect = saved;
+        w.DestWidth = DestRect.right - DestRect.left;
+        w.DestHeight = DestRect.bottom - DestRect.top;
+        surface->ReleaseDC(dc);
+    }
+    return surface;
+}
+
+HGLOBAL TZQImageViewWithOverlay::MakeNewBitmap(int width, int height) {
+    return plotpane::MakeScaledDib(width, height);
+}
+
+HGLOBAL TZQImageViewWithOverlay::ScaledBitmap(const RECT* source, int scale, const RECT* size) {
+    if (size == nullptr)
+        return 0;
+    const HGLOBAL dib = MakeNewBitmap(size->right, size->bottom);
+    if (dib == 0)
+        return 0;
+    const auto surface = ComposeAtImageScale(true);
+    if (!surface) {
+        GlobalFree(dib);
+        return 0;
+    }
+    {
+        const platform::GlobalLockGuard lock(dib);
+        if (!lock) {
+            GlobalFree(dib);
+            return 0;
+        }
+        std::size_t pitch = 0;
+        const std::uint32_t* pixels = surface->Lock(&pitch);
+        const RECT from =
+            source != nullptr ? *source : RECT{0, 0, LONG(ImageWidth()), LONG(ImageHeight())};
+        plotpane::SampleScaled(lock.as<std::uint8_t>() + sizeof(BITMAPINFOHEADER), size->right,
+                               size->bottom, from, scale,
+                               {pixels, pitch, surface->width(), surface->height()});
+        surface->Unlock();
+    }
+    return dib;
+}
+
+HGLOBAL TZQImageViewWithOverlay::GetScaledBitmap(void** display, const RECT* source, int scale,
+                                                 const RECT* size) {
+    if (display != nullptr)
+        *display = reinterpret_cast<void*>(std::uintptr_t(WinStruct ? WinStruct->Dmm : 0));
+    return ScaledBitmap(source, scale, size);
 }

@@ -7,8 +7,12 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <climits>
+#include <cstdint>
+
 #include "plotpane/EditZoomPercentage.h"
 #include "plotpane/ZQImageViewWithOverlay.h"
+#include "testsupport/testsupport.h"
 #include "view_fixture.h"
 
 namespace {
@@ -129,6 +133,92 @@ TEST_F(OverlayServices, TheZoomLoopAsksAgainUntilAValidNumberAndZoomsOnce) {
     view.UserDefinedZoom(&view);
     EXPECT_EQ(zooms.size(), 1u);
     EXPECT_EQ(view.ImageZoomFactor(), zoomed);
+}
+
+// The DIB's header read with struct and its pixels against numpy's model of
+// the sampling: the plane p (grey v shows as (v, v, v)) scaled by `scale`
+// from the whole image, centred, white off the image, bottom row first.
+const char* const kScaledOracle = R"(
+import struct, sys
+import numpy as np
+dib, plane, iw, ih, scale, w, h = sys.argv[1], sys.argv[2], *map(int, sys.argv[3:8])
+data = open(dib, 'rb').read()
+head = struct.unpack('<IiiHHIIiiII', data[:40])
+assert head == (40, w, h, 1, 24, 0, 0, 0, 0, 0, 0), head
+stride = (3 * w + 3) // 4 * 4
+assert len(data) == 40 + stride * h, len(data)
+img = np.fromfile(plane, np.uint8).reshape(ih, iw)
+sw = iw // -scale if scale < 0 else scale * iw
+sh = ih // -scale if scale < 0 else scale * ih
+ox, oy = (w - sw) >> 1, (h - sh) >> 1
+def off(d):
+    return np.trunc(d / scale).astype(np.int64) if scale > 0 else -scale * d
+j = np.arange(h)[:, None]; i = np.arange(w)[None, :]
+sy = off(h - 1 - j - oy) + 0 * i; sx = off(i - ox) + 0 * j
+inside = (sx >= 0) & (sx < iw) & (sy >= 0) & (sy < ih)
+grey = np.where(inside, img[np.clip(sy, 0, ih - 1), np.clip(sx, 0, iw - 1)], 255)
+want = np.repeat(grey[:, :, None], 3, axis=2).astype(np.uint8)
+rows = np.frombuffer(data[40:], np.uint8).reshape(h, stride)[:, :3 * w].reshape(h, w, 3)
+bad = np.argwhere(rows != want)
+print('ok' if bad.size == 0 else 'differ at %s: %s != %s' % (bad[0], rows[tuple(bad[0])], want[tuple(bad[0])]))
+)";
+
+TEST_F(OverlayServices, ScaledBitmapsEqualNumpysModelOfTheSampling) {
+    const auto value = [](std::uint32_t x, std::uint32_t y) { return (x * 7 + y * 13) % 251; };
+    const MM_IMAGE_HANDLE image =
+        greyImage(100, 100, [&](auto x, auto y, auto) { return value(x, y); });
+    View& view = show(image);
+    testsupport::TempDir dir;
+    std::string plane;
+    for (std::uint32_t y = 0; y < 100; ++y)
+        for (std::uint32_t x = 0; x < 100; ++x)
+            plane.push_back(char(value(x, y)));
+    testsupport::writeFile(dir.path() / "plane.raw", plane);
+    struct Case {
+        int scale, width, height;
+    };
+    for (const Case c : {Case{-2, 60, 60}, Case{2, 100, 100}, Case{0, 9, 7}, Case{-3, 41, 37}}) {
+        SCOPED_TRACE(c.scale);
+        const RECT size{0, 0, c.width, c.height};
+        void* display = nullptr;
+        const HGLOBAL dib = view.GetScaledBitmap(&display, nullptr, c.scale, &size);
+        ASSERT_NE(dib, 0u);
+        EXPECT_EQ(display, reinterpret_cast<void*>(std::uintptr_t(view.WinStruct->Dmm)));
+        testsupport::writeFile(dir.path() / "scaled.dib",
+                               plotpanetest::Raw(plotpanetest::BlockBytes(dib)));
+        GlobalFree(dib);
+        const auto r = testsupport::runPython(
+            kScaledOracle,
+            {(dir.path() / "scaled.dib").string(), (dir.path() / "plane.raw").string(), "100",
+             "100", std::to_string(c.scale), std::to_string(c.width), std::to_string(c.height)});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, "ok\n");
+    }
+}
+
+TEST_F(OverlayServices, HostileSizesGiveNoBitmap) {
+    View& view = show(greyImage(16, 16, [](auto, auto, auto) { return 3; }));
+    const RECT sizes[] = {{0, 0, 0, 10},
+                          {0, 0, 10, 0},
+                          {0, 0, -5, 10},
+                          {0, 0, 10, -1},
+                          {0, 0, INT_MAX, INT_MAX},
+                          {0, 0, INT_MIN, 2},
+                          {0, 0, 1 << 30, 1 << 30}};
+    for (const RECT& size : sizes) {
+        EXPECT_EQ(view.ScaledBitmap(nullptr, -2, &size), 0u) << size.right << "x" << size.bottom;
+        EXPECT_EQ(view.MakeNewBitmap(size.right, size.bottom), 0u);
+    }
+    EXPECT_EQ(view.ScaledBitmap(nullptr, 1, nullptr), 0u);
+
+    // A block the allocator refuses gives 0 too.
+    platform::FailGlobalAllocation(0);
+    EXPECT_EQ(view.MakeNewBitmap(8, 8), 0u);
+    platform::FailGlobalAllocation(-1);
+    const HGLOBAL dib = view.MakeNewBitmap(5, 3);
+    ASSERT_NE(dib, 0u);
+    EXPECT_EQ(GlobalSize(dib), 40u + 16u * 3u);
+    GlobalFree(dib);
 }
 
 } // namespace

@@ -163,6 +163,19 @@ public:
     int SetOverlayImageVisible(int visible);
     int GetOverlayImageVisible();
 
+    // The image with its overlay image and, while the overlay is visible,
+    // its objects, as a packed 24-bit DIB of size->right x size->bottom
+    // pixels: the source rectangle of image pixels (null: the whole image)
+    // magnified by a positive scale or reduced by a negative one, centred,
+    // white where it does not reach. 0 without a size, for a size below 1
+    // pixel or too large, or without the view's surfaces. The caller frees
+    // the DIB.
+    HGLOBAL ScaledBitmap(const RECT* source, int scale, const RECT* size);
+    // The same, after storing the view's display object in *display.
+    HGLOBAL GetScaledBitmap(void** display, const RECT* source, int scale, const RECT* size);
+    // The zeroed DIB with its header; 0 for a size below 1 or too large.
+    HGLOBAL MakeNewBitmap(int width, int height);
+
     // Asks for a zoom in percent until a whole number from 3 to 3200 is
     // entered or the dialog is cancelled; a number entered raises OnZoom
     // once.
@@ -304,5 +317,9 @@ private:
     int ToolCursor_ = crArrow;
     std::unique_ptr<TTarvineOverlayHandler> OverlayHandler;
     std::unique_ptr<Tfrm_ImageOverlayOptions> OverlayOptions;
+    // A surface of the image's size with the shown plane, the overlay image
+    // keyed over it and, when asked and the overlay is visible, the objects
+    // drawn at image scale; null without the surfaces.
+    std::unique_ptr<platform::Surface> ComposeAtImageScale(bool objects);
     QTimer* BlinkTimer_ = nullptr;
 };
