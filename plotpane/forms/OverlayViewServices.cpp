@@ -105,7 +105,8 @@ void TZQImageViewWithOverlay::UserDefinedZoom(QObject*) {
     }
 }
 
-std::unique_ptr<platform::Surface> TZQImageViewWithOverlay::ComposeAtImageScale(bool objects) {
+std::unique_ptr<platform::Surface> TZQImageViewWithOverlay::ComposeAtImageScale(bool objects,
+                                                                                bool plane) {
     if (!WinStruct || !WinStruct->DDrawObject || !WinStruct->OverlaySurface)
         return nullptr;
     ZQDDraw_WinStruct& w = *WinStruct;
@@ -114,15 +115,16 @@ std::unique_ptr<platform::Surface> TZQImageViewWithOverlay::ComposeAtImageScale(
     if (!surface)
         return nullptr;
     const RECT whole{0, 0, width, height};
-    surface->ColourFill(whole, 0);
+    BlankSurf(surface.get());
     const auto blitWhole = [&](const platform::Surface& from, bool key) {
         surface->Blit(whole, from, RECT{0, 0, from.width(), from.height()}, key);
     };
-    if (w.ImageSurface)
+    if (plane && w.ImageSurface)
         blitWhole(*w.ImageSurface, false);
-    if (w.ShowOverlayImage != 0 && MMOverlayImage() != 0 && w.OverlayImageSurface)
+    if (plane && w.ShowOverlayImage != 0 && MMOverlayImage() != 0 && w.OverlayImageSurface)
         blitWhole(*w.OverlayImageSurface, true);
-    if (objects && OverlayVisible()) {
+    // The overlay copy draws the objects whether the overlay is shown or not.
+    if (objects && (OverlayVisible() || !plane)) {
         const HDC dc = surface->GetDC();
         if (dc == 0)
             return nullptr;

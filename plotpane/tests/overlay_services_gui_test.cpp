@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "platform/gdi.h"
 #include "plotpane/EditZoomPercentage.h"
 #include "plotpane/ZQImageViewWithOverlay.h"
 #include "testsupport/testsupport.h"
@@ -19,7 +20,7 @@ namespace {
 
 using View = TZQImageViewWithOverlay;
 
-class OverlayServices : public plotpanetest::ViewTest {
+class OverlayServicesBase : public plotpanetest::ViewTest {
 protected:
     void TearDown() override {
         plotpane::SetZoomEntryAsk(nullptr);
@@ -34,6 +35,8 @@ protected:
         return view;
     }
 };
+
+class OverlayServices : public OverlayServicesBase {};
 
 TEST_F(OverlayServices, ReadOutOfTheStoredPixelAndTheExclusiveEdges) {
     const MM_IMAGE_HANDLE image = greyImage(64, 64, [](auto x, auto y, auto) { return x + 2 * y; });
@@ -219,6 +222,69 @@ TEST_F(OverlayServices, HostileSizesGiveNoBitmap) {
     ASSERT_NE(dib, 0u);
     EXPECT_EQ(GlobalSize(dib), 40u + 16u * 3u);
     GlobalFree(dib);
+}
+
+} // namespace
+
+namespace {
+
+class ScreenCopies : public OverlayServicesBase {};
+
+TEST_F(ScreenCopies, CopiesOfThePlaneAndCodesUnderInjectedFailures) {
+    const MM_IMAGE_HANDLE image = greyImage(40, 30, [](auto x, auto y, auto) { return x + y; });
+    View& view = show(image);
+    const std::size_t objectsBefore = platform::GdiObjectCount();
+
+    const HBITMAP picture = view.CopyPictureScreenToBitmap();
+    ASSERT_NE(picture, HBITMAP(0));
+    const QImage* pixels = platform::BitmapImage(picture);
+    ASSERT_NE(pixels, nullptr);
+    ASSERT_EQ(pixels->size(), QSize(40, 30));
+    for (int y = 0; y < 30; y += 7)
+        for (int x = 0; x < 40; x += 9)
+            EXPECT_EQ(pixels->pixel(x, y) & 0xFFFFFF, std::uint32_t((x + y) * 0x010101))
+                << x << "," << y;
+    DeleteObject(picture);
+
+    // The mix copy with the overlay hidden is the plane; the overlay copy
+    // of an empty overlay is black.
+    const HBITMAP mix = view.CopyMixScreenToBitmap();
+    ASSERT_NE(mix, HBITMAP(0));
+    EXPECT_EQ(platform::BitmapImage(mix)->pixel(10, 5) & 0xFFFFFF, 15u * 0x010101u);
+    DeleteObject(mix);
+    const HBITMAP overlay = view.CopyOverlayScreenToBitmap();
+    ASSERT_NE(overlay, HBITMAP(0));
+    EXPECT_EQ(platform::BitmapImage(overlay)->pixel(10, 5) & 0xFFFFFF, 0u);
+    DeleteObject(overlay);
+
+    platform::Surface& plane = *view.WinStruct->ImageSurface;
+    const HDC dc = plane.GetDC();
+    ASSERT_NE(dc, HDC(0));
+    HBITMAP out = HBITMAP(1);
+    plotpane::FailNextScreenCopyStep(1);
+    EXPECT_EQ(view.CopyScreenToBitmap(dc, 40, 30, &out), 1);
+    EXPECT_EQ(view.CopyScreenToBitmap(dc, 0, 30, &out), 2);
+    EXPECT_EQ(out, HBITMAP(0));
+    plotpane::FailNextScreenCopyStep(3);
+    out = HBITMAP(1);
+    EXPECT_EQ(view.CopyScreenToBitmap(dc, 40, 30, &out), 3);
+    EXPECT_EQ(out, HBITMAP(0));
+    const HDC empty = CreateCompatibleDC(0);
+    out = HBITMAP(1);
+    EXPECT_EQ(view.CopyScreenToBitmap(empty, 40, 30, &out), 4);
+    EXPECT_EQ(out, HBITMAP(0));
+    DeleteDC(empty);
+    EXPECT_EQ(view.CopyScreenToBitmap(dc, 40, 30, &out), 0);
+    ASSERT_NE(out, HBITMAP(0));
+    DeleteObject(out);
+    plane.ReleaseDC(dc);
+    EXPECT_EQ(platform::GdiObjectCount(), objectsBefore);
+
+    // Without surfaces every copy is null; a made surface that fails too.
+    View bare;
+    EXPECT_EQ(bare.CopyMixScreenToBitmap(), HBITMAP(0));
+    EXPECT_EQ(bare.CopyPictureScreenToBitmap(), HBITMAP(0));
+    EXPECT_EQ(view.BlankSurf(nullptr), 1);
 }
 
 } // namespace

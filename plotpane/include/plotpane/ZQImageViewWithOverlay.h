@@ -89,6 +89,10 @@ PLOTPANE_EXPORT void SetPointMenuAsk(PointMenuAsk ask);
 // (1 OK, 2 Cancel). An empty function restores the modal showing.
 using ZoomEntryAsk = std::function<int(TfrmEditZoomPercentage& dialog)>;
 PLOTPANE_EXPORT void SetZoomEntryAsk(ZoomEntryAsk ask);
+// For tests: makes the next screen copy fail at a step the display never
+// refuses here (1 making the memory context, 3 selecting the bitmap into
+// it); 0 clears it.
+PLOTPANE_EXPORT void FailNextScreenCopyStep(int step);
 } // namespace plotpane
 
 class PLOTPANE_EXPORT TZQImageViewWithOverlay : public TZQImageView {
@@ -162,6 +166,21 @@ public:
     // repaints and answers 0.
     int SetOverlayImageVisible(int visible);
     int GetOverlayImageVisible();
+
+    // Device-dependent bitmaps of the image's size (null, with a beep,
+    // without the surfaces): the overlay objects alone; the plane with the
+    // overlay image and, while the overlay is visible, the objects; the
+    // overlay image; the plane. The caller deletes the bitmap.
+    HBITMAP CopyOverlayScreenToBitmap();
+    HBITMAP CopyMixScreenToBitmap();
+    HBITMAP CopyOverlayPictureScreenToBitmap();
+    HBITMAP CopyPictureScreenToBitmap();
+    // Copies the top-left width x height pixels of the context into a new
+    // bitmap: 0 done (*out the bitmap); 1 no memory context; 2 no bitmap;
+    // 3 the bitmap could not be selected; 4 the copy failed (*out null).
+    int CopyScreenToBitmap(HDC source, int width, int height, HBITMAP* out);
+    // Fills the surface with 0; 1 for none.
+    int BlankSurf(platform::Surface* surface);
 
     // The image with its overlay image and, while the overlay is visible,
     // its objects, as a packed 24-bit DIB of size->right x size->bottom
@@ -320,6 +339,7 @@ private:
     // A surface of the image's size with the shown plane, the overlay image
     // keyed over it and, when asked and the overlay is visible, the objects
     // drawn at image scale; null without the surfaces.
-    std::unique_ptr<platform::Surface> ComposeAtImageScale(bool objects);
+    std::unique_ptr<platform::Surface> ComposeAtImageScale(bool objects, bool plane = true);
+    HBITMAP CopySurfaceToBitmap(platform::Surface* surface);
     QTimer* BlinkTimer_ = nullptr;
 };
