@@ -181,3 +181,63 @@ HGLOBAL TZQImageViewWithOverlay::GetScaledBitmap(void** display, const RECT* sou
         *display = reinterpret_cast<void*>(std::uintptr_t(WinStruct ? WinStruct->Dmm : 0));
     return ScaledBitmap(source, scale, size);
 }
+
+TTarvineOverlayObject* TZQImageViewWithOverlay::DefaultsSource(ZQOverlayType type) {
+    TTarvineOverlayObject* current = OverlayHandler ? OverlayHandler->CurrentRegion : nullptr;
+    if (!OverlayOptions || current == nullptr || current->GetOverlayType() != type)
+        return nullptr;
+    return current;
+}
+
+namespace {
+
+template <class Defaults> void TakeFontAndColour(Defaults& d, const TTarvineOverlayObject& o) {
+    if (const OverlayFontRecord* font = o.GetFont())
+        d.Font = *font;
+    d.OverlayColour = o.GetOverlayColour();
+}
+
+} // namespace
+
+void TZQImageViewWithOverlay::UpdateDefaultScaleBar() {
+    const TTarvineOverlayObject* o = DefaultsSource(otScaleBar);
+    if (o == nullptr)
+        return;
+    ScaleBarDefaults& d = AnnotationDefaultsRecord.ScaleBar;
+    d.ScaleBarType = o->ScaleBarType;
+    if (o->ScaleBarType == 1)
+        d.ScaleBarWidth = o->ScaleBarWidth;
+    else
+        d.ScaleBarHeight = o->ScaleBarHeight;
+    d.LineWidth = o->LineWidth;
+    TakeFontAndColour(d, *o);
+}
+
+void TZQImageViewWithOverlay::UpdateDefaultStamp() {
+    const TTarvineOverlayObject* o = DefaultsSource(otStamp);
+    if (o == nullptr)
+        return;
+    StampDefaults& d = AnnotationDefaultsRecord.Stamp;
+    bool value = false, name = false, units = false;
+    o->GetStampSelection(&value, &name, &units);
+    d.StampFlags = std::uint8_t((value ? 1 : 0) | (name ? 2 : 0) | (units ? 4 : 0));
+    TakeFontAndColour(d, *o);
+}
+
+void TZQImageViewWithOverlay::UpdateDefaultText() {
+    if (const TTarvineOverlayObject* o = DefaultsSource(otText))
+        TakeFontAndColour(AnnotationDefaultsRecord.Text, *o);
+}
+
+void TZQImageViewWithOverlay::UpdateDefaultScaleLine() {
+    if (const TTarvineOverlayObject* o = DefaultsSource(otScaleLine))
+        TakeFontAndColour(AnnotationDefaultsRecord.ScaleLine, *o);
+}
+
+void TZQImageViewWithOverlay::RefreshOverlays(QObject*) {
+    UpdateDefaultScaleBar();
+    UpdateDefaultStamp();
+    UpdateDefaultText();
+    UpdateDefaultScaleLine();
+    NeedFullPaint();
+}

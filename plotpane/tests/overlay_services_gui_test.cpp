@@ -288,3 +288,39 @@ TEST_F(ScreenCopies, CopiesOfThePlaneAndCodesUnderInjectedFailures) {
 }
 
 } // namespace
+
+namespace {
+
+class DefaultCopyBacks : public OverlayServicesBase {};
+
+TEST_F(DefaultCopyBacks, TheCurrentAnnotationBecomesItsKindsDefaultOnlyWithTheOptionsForm) {
+    View& view = show(greyImage(64, 64, [](auto, auto, auto) { return 5; }));
+    TTarvineOverlayHandler& handler = *view.GetOverlayHandler();
+    handler.CreateRegion(view.GetOverlay(), {5, 5}, otScaleBar, 64, 64, false);
+    handler.SetLastPoint(view.GetOverlay(), {40, 10}, false);
+    TTarvineOverlayObject* bar = handler.CurrentRegion;
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->GetOverlayType(), otScaleBar);
+    bar->SetOverlayColour(0x123456);
+    bar->LineWidth = 4;
+    bar->ScaleBarType = 1;
+    bar->ScaleBarWidth = 12.5;
+
+    view.RefreshOverlays(&view);
+    EXPECT_NE(view.AnnotationDefaultsRecord.ScaleBar.OverlayColour, 0x123456u) << "no form yet";
+
+    testsupport::TempDir dir;
+    ASSERT_NE(view.ShowImageOverlayOptions(dir.path().string(), dir.path().string(), false, false),
+              nullptr);
+    view.RefreshOverlays(&view);
+    const ScaleBarDefaults& d = view.AnnotationDefaultsRecord.ScaleBar;
+    EXPECT_EQ(d.OverlayColour, 0x123456u);
+    EXPECT_EQ(d.LineWidth, 4);
+    EXPECT_EQ(d.ScaleBarType, 1);
+    EXPECT_DOUBLE_EQ(d.ScaleBarWidth, 12.5);
+    // The other kinds keep theirs.
+    EXPECT_NE(view.AnnotationDefaultsRecord.Text.OverlayColour, 0x123456u);
+    EXPECT_NE(view.AnnotationDefaultsRecord.Stamp.OverlayColour, 0x123456u);
+}
+
+} // namespace

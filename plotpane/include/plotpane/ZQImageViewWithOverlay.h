@@ -195,6 +195,17 @@ public:
     // The zeroed DIB with its header; 0 for a size below 1 or too large.
     HGLOBAL MakeNewBitmap(int width, int height);
 
+    // Copy the current object's settings, when it is of the named kind, into
+    // the annotation defaults, so that the next annotation of that kind
+    // looks like the last one edited. Nothing while the overlay options form
+    // does not exist.
+    void UpdateDefaultScaleBar();
+    void UpdateDefaultStamp();
+    void UpdateDefaultText();
+    void UpdateDefaultScaleLine();
+    // All four, then a repaint.
+    void RefreshOverlays(QObject* sender);
+
     // Asks for a zoom in percent until a whole number from 3 to 3200 is
     // entered or the dialog is cancelled; a number entered raises OnZoom
     // once.
@@ -341,5 +352,8 @@ private:
     // drawn at image scale; null without the surfaces.
     std::unique_ptr<platform::Surface> ComposeAtImageScale(bool objects, bool plane = true);
     HBITMAP CopySurfaceToBitmap(platform::Surface* surface);
+    // The current object when the options form exists and the object is of
+    // the type; else null.
+    TTarvineOverlayObject* DefaultsSource(ZQOverlayType type);
     QTimer* BlinkTimer_ = nullptr;
 };
