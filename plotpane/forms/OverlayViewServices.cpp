@@ -70,6 +70,14 @@ void TZQImageViewWithOverlay::WMTimer() {
     SetOverlayImageVisible(GetOverlayImageVisible() == 0 ? 1 : 0);
 }
 
+LRESULT TZQImageViewWithOverlay::MessageHandler(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_TIMER) {
+        WMTimer();
+        return 0;
+    }
+    return TZQImageView::MessageHandler(message, wParam, lParam);
+}
+
 int TZQImageViewWithOverlay::SetOverlayImageVisible(int visible) {
     if (!WinStruct)
         return 1;

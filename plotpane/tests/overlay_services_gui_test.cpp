@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "platform/gdi.h"
+#include "platform/winmsg.h"
 #include "plotpane/EditZoomPercentage.h"
 #include "plotpane/ZQImageViewWithOverlay.h"
 #include "testsupport/testsupport.h"
@@ -79,6 +80,11 @@ TEST_F(OverlayServices, BlinkingFlipsTheOverlayImageAtEachTick) {
     view.WMTimer();
     EXPECT_EQ(view.GetOverlayImageVisible(), 0);
     view.WMTimer();
+    EXPECT_EQ(view.GetOverlayImageVisible(), 1);
+    // A timer message on the view's window does the same.
+    SendMessage(view.Handle(), WM_TIMER, 0, 0);
+    EXPECT_EQ(view.GetOverlayImageVisible(), 0);
+    SendMessage(view.Handle(), WM_TIMER, 0, 0);
     EXPECT_EQ(view.GetOverlayImageVisible(), 1);
 
     EXPECT_EQ(view.OverlayImageToggleStart(10), 0);

@@ -162,6 +162,9 @@ public:
     int OverlayImageToggleStart(int interval);
     int OverlayImageToggleStop();
     virtual void WMTimer();
+    // The window's messages: a timer tick blinks the overlay image; the rest
+    // go to the image view.
+    LRESULT MessageHandler(UINT message, WPARAM wParam, LPARAM lParam) override;
     // 1 without the view's surfaces; else shows or hides the overlay image,
     // repaints and answers 0.
     int SetOverlayImageVisible(int visible);
