@@ -11,6 +11,10 @@
 // Times are the best runs, the statistic least disturbed by other work.
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+
+#include <cstdlib>
+
 #include <QImage>
 
 #include <algorithm>
@@ -213,4 +217,14 @@ BENCHMARK(BM_Frame16ToDib)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Frame8ToDib)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DibIntoSurface)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TurnedOverlay)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+// The scaled bitmap's view needs an application; offscreen unless the
+// caller chose a platform.
+int main(int argc, char** argv) {
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

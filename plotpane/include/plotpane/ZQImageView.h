@@ -170,7 +170,7 @@ public:
     bool AutoMapDataWithRegion(unsigned long image, MM_VECTOR position, void* region, bool force);
     void SetPalette(int kind);
     int DmmCallback(int reason, int channel);
-    LRESULT MessageHandler(UINT message, WPARAM wParam, LPARAM lParam);
+    virtual LRESULT MessageHandler(UINT message, WPARAM wParam, LPARAM lParam);
     void WMDmm(WPARAM wParam, LPARAM lParam);
 
     // Surface routines.

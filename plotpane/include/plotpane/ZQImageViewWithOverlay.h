@@ -21,7 +21,9 @@ namespace plotpane {
 struct ImageDetails;
 }
 
+class QTimer;
 class Tfrm_ImageOverlayOptions;
+class TfrmEditZoomPercentage;
 
 // A text's extent in pixels.
 struct TextSize {
@@ -83,6 +85,14 @@ namespace plotpane {
 using PointMenuAsk =
     std::function<int(const std::vector<std::pair<int, std::string>>& items, POINT at)>;
 PLOTPANE_EXPORT void SetPointMenuAsk(PointMenuAsk ask);
+// Shows the user-defined zoom's entry dialog and answers its modal result
+// (1 OK, 2 Cancel). An empty function restores the modal showing.
+using ZoomEntryAsk = std::function<int(TfrmEditZoomPercentage& dialog)>;
+PLOTPANE_EXPORT void SetZoomEntryAsk(ZoomEntryAsk ask);
+// For tests: makes the next screen copy fail at a step the display never
+// refuses here (1 making the memory context, 3 selecting the bitmap into
+// it); 0 clears it.
+PLOTPANE_EXPORT void FailNextScreenCopyStep(int step);
 } // namespace plotpane
 
 class PLOTPANE_EXPORT TZQImageViewWithOverlay : public TZQImageView {
@@ -141,6 +151,68 @@ public:
     bool AutoMapCurrentBits(unsigned long image, void* bits) override;
     bool UpdateMappingForRegionMouseUp();
     void UpdatePixelString() override;
+    // The read-out of the pixel under the window point; false off the drawn
+    // image (its right and bottom edges excluded), without an image or when
+    // the plane cannot be had. The text is left as it was for pixel types
+    // without a read-out (the result is true then).
+    bool GetPixelString(int x, int y, std::string* text);
+
+    // Blinking of the overlay image: each tick of the timer flips whether
+    // the overlay image is shown. Stopping leaves the state of the last tick.
+    int OverlayImageToggleStart(int interval);
+    int OverlayImageToggleStop();
+    virtual void WMTimer();
+    // The window's messages: a timer tick blinks the overlay image; the rest
+    // go to the image view.
+    LRESULT MessageHandler(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // 1 without the view's surfaces; else shows or hides the overlay image,
+    // repaints and answers 0.
+    int SetOverlayImageVisible(int visible);
+    int GetOverlayImageVisible();
+
+    // Device-dependent bitmaps of the image's size (null, with a beep,
+    // without the surfaces): the overlay objects alone; the plane with the
+    // overlay image and, while the overlay is visible, the objects; the
+    // overlay image; the plane. The caller deletes the bitmap.
+    HBITMAP CopyOverlayScreenToBitmap();
+    HBITMAP CopyMixScreenToBitmap();
+    HBITMAP CopyOverlayPictureScreenToBitmap();
+    HBITMAP CopyPictureScreenToBitmap();
+    // Copies the top-left width x height pixels of the context into a new
+    // bitmap: 0 done (*out the bitmap); 1 no memory context; 2 no bitmap;
+    // 3 the bitmap could not be selected; 4 the copy failed (*out null).
+    int CopyScreenToBitmap(HDC source, int width, int height, HBITMAP* out);
+    // Fills the surface with 0; 1 for none.
+    int BlankSurf(platform::Surface* surface);
+
+    // The image with its overlay image and, while the overlay is visible,
+    // its objects, as a packed 24-bit DIB of size->right x size->bottom
+    // pixels: the source rectangle of image pixels (null: the whole image)
+    // magnified by a positive scale or reduced by a negative one, centred,
+    // white where it does not reach. 0 without a size, for a size below 1
+    // pixel or too large, or without the view's surfaces. The caller frees
+    // the DIB.
+    HGLOBAL ScaledBitmap(const RECT* source, int scale, const RECT* size);
+    // The same, after storing the view's display object in *display.
+    HGLOBAL GetScaledBitmap(void** display, const RECT* source, int scale, const RECT* size);
+    // The zeroed DIB with its header; 0 for a size below 1 or too large.
+    HGLOBAL MakeNewBitmap(int width, int height);
+
+    // Copy the current object's settings, when it is of the named kind, into
+    // the annotation defaults, so that the next annotation of that kind
+    // looks like the last one edited. Nothing while the overlay options form
+    // does not exist.
+    void UpdateDefaultScaleBar();
+    void UpdateDefaultStamp();
+    void UpdateDefaultText();
+    void UpdateDefaultScaleLine();
+    // All four, then a repaint.
+    void RefreshOverlays(QObject* sender);
+
+    // Asks for a zoom in percent until a whole number from 3 to 3200 is
+    // entered or the dialog is cancelled; a number entered raises OnZoom
+    // once.
+    void UserDefinedZoom(QObject* sender);
 
     // Coordinates and pointer following (window points less the margin).
     void TranslateImagePoint(int* x, int* y);
@@ -278,4 +350,13 @@ private:
     int ToolCursor_ = crArrow;
     std::unique_ptr<TTarvineOverlayHandler> OverlayHandler;
     std::unique_ptr<Tfrm_ImageOverlayOptions> OverlayOptions;
+    // A surface of the image's size with the shown plane, the overlay image
+    // keyed over it and, when asked and the overlay is visible, the objects
+    // drawn at image scale; null without the surfaces.
+    std::unique_ptr<platform::Surface> ComposeAtImageScale(bool objects, bool plane = true);
+    HBITMAP CopySurfaceToBitmap(platform::Surface* surface);
+    // The current object when the options form exists and the object is of
+    // the type; else null.
+    TTarvineOverlayObject* DefaultsSource(ZQOverlayType type);
+    QTimer* BlinkTimer_ = nullptr;
 };
