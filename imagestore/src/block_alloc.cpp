@@ -191,15 +191,18 @@ extern "C" IMAGESTORE_API MM_HANDLE MM_Alloc(uint32_t size, uint32_t owner) {
         // and without its space, which its bytes written whole or its first
         // view take outside the store's lock that its making holds. The
         // allocation thread takes a leaf's space ahead of the reader that
-        // fills it, once it has let the store go. A view kept from a freed
-        // block of the size is taken by the lock below instead, its pages
-        // there already.
+        // fills it, once it has let the store go. A block for which a view
+        // of a freed block of its size is kept stays new instead, so that
+        // its first use takes that view, its pages there already: a lock
+        // zeroed, bytes written whole through the file as it is.
         bool recycled = false;
         if (!store().diskStore) {
             VolumeGuard v;
             recycled = v && hasRecycledView(size);
         }
-        if (!store().diskStore && !recycled) {
+        if (recycled)
+            return h;
+        if (!store().diskStore) {
             if (!createBlockBacking(h)) {
                 MM_Free(h);
                 return 0;

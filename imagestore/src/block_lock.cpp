@@ -249,7 +249,9 @@ struct FileCopyTarget {
 // loses its new-block mark as at its first lock: a lock in this or another
 // process that comes while the bytes arrive maps that file, and a deletion
 // waits for the lock as it would for MM_Lock's.
-FileCopyPlan prepareFileCopy(MM_HANDLE handle, uint64_t size, bool intoBlock, FileCopyTarget& t) {
+FileCopyPlan prepareFileCopy(MM_HANDLE handle, uint32_t offset, uint32_t count, bool intoBlock,
+                             FileCopyTarget& t) {
+    const uint64_t size = uint64_t{offset} + count;
     VolumeGuard v;
     if (!v)
         return FileCopyPlan::Failed;
@@ -276,12 +278,24 @@ FileCopyPlan prepareFileCopy(MM_HANDLE handle, uint64_t size, bool intoBlock, Fi
         // The bytes that follow fill the whole file; in the store without
         // folder they take its space as they arrive (a view mapped later
         // reserves it), outside the store's lock.
-        const BlockFileSpace space =
-            s.diskStore ? BlockFileSpace::Reserved : BlockFileSpace::Sparse;
-        if (!createBlockFile(handle, d->BlockSize, space, t.fd))
-            return FileCopyPlan::NoView; // the lock makes it, or traces why not
-        d->FileOffset = 0;
+        // A file kept from a freed block of the size has its pages already:
+        // bytes that cover it whole go there, unzeroed, as no one reads the
+        // block before they are written.
         t.path = blockFilePath(handle);
+        const bool whole = offset == 0 && count == d->BlockSize;
+        if (whole && !s.diskStore && takeRecycledFileToOverwrite(d->BlockSize, t.path)) {
+            t.fd = ::open(t.path.c_str(), O_WRONLY | O_CLOEXEC);
+            if (t.fd < 0) {
+                unlink(t.path.c_str());
+                return FileCopyPlan::NoView;
+            }
+        } else {
+            const BlockFileSpace space =
+                s.diskStore ? BlockFileSpace::Reserved : BlockFileSpace::Sparse;
+            if (!createBlockFile(handle, d->BlockSize, space, t.fd))
+                return FileCopyPlan::NoView; // the lock makes it, or traces why not
+        }
+        d->FileOffset = 0;
         t.offset = 0;
     } else {
         // A view of the block in this process shares the file's pages, so
@@ -315,7 +329,7 @@ FileCopyResult copyBlockFile(MM_HANDLE handle, void* buffer, uint32_t size, Bloc
     const bool intoBlock = direction == BlockFileCopy::IntoBlock;
     const uint32_t slot = slotOf(handle);
     FileCopyTarget t;
-    switch (prepareFileCopy(handle, uint64_t{offset} + size, intoBlock, t)) {
+    switch (prepareFileCopy(handle, offset, size, intoBlock, t)) {
     case FileCopyPlan::Failed:
         return FileCopyResult::Failed;
     case FileCopyPlan::NoView:

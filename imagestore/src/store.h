@@ -265,6 +265,10 @@ bool recycleUnmappedBlock(MM_HANDLE handle, const MM_DESCRIPTOR_BLOCK& d);
 // A kept view of a block of `size` as the view of a new block: its file
 // renamed to `path` and its bytes zeroed. Empty when none is kept.
 platform::ipc::MappedRegion takeRecycledView(uint32_t size, const std::string& path);
+// A kept file of a block of `size` renamed to `path` for a new block whose
+// every byte its caller writes through the file at once: not zeroed, as
+// nothing reads the block before. False when none is kept.
+bool takeRecycledFileToOverwrite(uint32_t size, const std::string& path);
 // Whether a view of a block of `size` is kept for a new block.
 bool hasRecycledView(uint32_t size);
 // Unmaps every kept view and removes its file.

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -155,7 +156,12 @@ bool hasRecycledView(uint32_t size) {
                        [&](const RecycledView& kept) { return kept.size == size; });
 }
 
-platform::ipc::MappedRegion takeRecycledView(uint32_t size, const std::string& path) {
+namespace {
+
+// Takes the kept file of a block of `size`, renamed to `path`, with its view
+// (empty for a file kept without one); none when no such file is kept or it
+// cannot be renamed.
+std::optional<RecycledView> takeKept(uint32_t size, const std::string& path) {
     auto& views = recycledViews();
     for (auto it = views.begin(); it != views.end(); ++it) {
         if (it->size != size)
@@ -164,28 +170,42 @@ platform::ipc::MappedRegion takeRecycledView(uint32_t size, const std::string& p
         views.erase(it);
         if (std::rename(kept.path.c_str(), path.c_str()) != 0) {
             unlink(kept.path.c_str());
-            return {};
+            return std::nullopt;
         }
-        // A file kept without a view (its block was never mapped here) is
-        // mapped now, as its new block's view.
-        if (!kept.view) {
-            platform::ipc::MapResult r =
-                platform::ipc::mapFile({path, platform::ipc::FileOpen::ExistingOnly, 0, 0, size});
-            if (!r.region || r.viewOffset != 0 || r.region.size() != size) {
-                unlink(path.c_str());
-                return {};
-            }
-            kept.view = std::move(r.region);
-        }
-        if (size <= kRecycledPageSize) {
-            std::memset(kept.view.data(), 0, size);
-        } else if (!zeroThroughFile(path, size)) {
+        return kept;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+platform::ipc::MappedRegion takeRecycledView(uint32_t size, const std::string& path) {
+    std::optional<RecycledView> kept = takeKept(size, path);
+    if (!kept)
+        return {};
+    // A file kept without a view (its block was never mapped here) is
+    // mapped now, as its new block's view.
+    if (!kept->view) {
+        platform::ipc::MapResult r =
+            platform::ipc::mapFile({path, platform::ipc::FileOpen::ExistingOnly, 0, 0, size});
+        if (!r.region || r.viewOffset != 0 || r.region.size() != size) {
             unlink(path.c_str());
             return {};
         }
-        return std::move(kept.view);
+        kept->view = std::move(r.region);
     }
-    return {};
+    if (size <= kRecycledPageSize) {
+        std::memset(kept->view.data(), 0, size);
+    } else if (!zeroThroughFile(path, size)) {
+        unlink(path.c_str());
+        return {};
+    }
+    return std::move(kept->view);
+}
+
+bool takeRecycledFileToOverwrite(uint32_t size, const std::string& path) {
+    // Its view is unmapped here: the block's bytes arrive through the file.
+    return takeKept(size, path).has_value();
 }
 
 void removeRecycledFilesOf(const std::vector<uint32_t>& pids) {

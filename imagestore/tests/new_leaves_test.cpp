@@ -295,6 +295,56 @@ TEST_P(NewLeafTest, WrittenInPartsHoldsEveryPart) {
     EXPECT_EQ(lockCount(image), 0u);
 }
 
+// Leaves of a new image made while files of a deleted image's leaves of
+// their size are kept for reuse: whatever the deleted image held, a leaf
+// reads as zeros before it is written, through a read, a lock and around a
+// part written; a leaf written whole holds exactly its new bytes.
+TEST_P(NewLeafTest, LeavesMadeAfterADeletionShowNothingOfTheDeletedImage) {
+    const uint32_t width = 256, height = 64, leaves = 4, size = width * height * 2;
+    const MM_IMAGE_HANDLE old = MM_CreateNDIM(vec({width, height, leaves}), MM_16_BIT_GREY, 0);
+    ASSERT_NE(old, 0u);
+    for (uint32_t k = 0; k < leaves; ++k) {
+        const auto bytes = pattern(size, uint8_t(11 + k));
+        ASSERT_EQ(MM_WriteBufferToLeaf(old, pos({k}), bytes.data(), size), 1);
+    }
+    // One leaf of the deleted image mapped here, the others only written.
+    ASSERT_NE(MM_Lock(MM_GetData(old, pos({0})), 0), nullptr);
+    MM_Unlock(MM_GetData(old, pos({0})), MM_UNLOCK_READ);
+    ASSERT_EQ(MM_DeleteImage(old), 1);
+
+    const MM_IMAGE_HANDLE image = MM_CreateNDIM(vec({width, height, leaves}), MM_16_BIT_GREY, 0);
+    ASSERT_NE(image, 0u);
+    const std::vector<uint8_t> zeros(size, 0);
+    std::vector<uint8_t> out(size);
+    ASSERT_EQ(MM_ReadBufferFromLeaf(image, pos({0}), out.data(), size), 1);
+    EXPECT_EQ(out, zeros);
+
+    const MM_HANDLE locked = MM_GetData(image, pos({1}));
+    const auto* view = static_cast<const uint8_t*>(MM_Lock(locked, 0));
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(std::equal(zeros.begin(), zeros.end(), view));
+    MM_Unlock(locked, MM_UNLOCK_READ);
+
+    const auto in = pattern(size, 5);
+    const MM_VECTOR part = pos({2});
+    ASSERT_EQ(MM_WriteBufferToLeafPart(image, &part, size / 2, in.data(), size / 4), 1);
+    ASSERT_EQ(MM_ReadBufferFromLeaf(image, part, out.data(), size), 1);
+    auto expected = zeros;
+    std::copy(in.begin(), in.begin() + size / 4, expected.begin() + size / 2);
+    EXPECT_EQ(out, expected);
+
+    ASSERT_EQ(MM_WriteBufferToLeaf(image, pos({3}), in.data(), size), 1);
+    ASSERT_EQ(MM_ReadBufferFromLeaf(image, pos({3}), out.data(), size), 1);
+    EXPECT_EQ(out, in);
+    const MM_HANDLE whole = MM_GetData(image, pos({3}));
+    view = static_cast<const uint8_t*>(MM_Lock(whole, 0));
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(std::equal(in.begin(), in.end(), view));
+    MM_Unlock(whole, MM_UNLOCK_READ);
+    EXPECT_EQ(lockCount(image), 0u);
+    EXPECT_EQ(MM_DeleteImage(image), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(DiskAndMemory, NewLeafTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& p) {
                              return p.param ? "Disk" : "WithoutFolder";

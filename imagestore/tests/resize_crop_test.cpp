@@ -63,8 +63,11 @@ std::string list(const std::vector<std::string>& v) {
 
 std::string dims(const MM_VECTOR& v) {
     std::string s = "[";
-    for (int d = 2; d < 10; ++d)
-        s += (d > 2 ? "," : "") + std::to_string(v.Position[d]);
+    for (int d = 2; d < 10; ++d) {
+        if (d > 2)
+            s += ',';
+        s += std::to_string(v.Position[d]);
+    }
     return s + "]";
 }
 

@@ -85,7 +85,11 @@ HRESULT TImageOpImpl::ApplyWeightedMergeRgb(const WeightedMerge& m, const Rect& 
         constexpr ImageType T = decltype(tag)::kType;
         using Pixel = typename decltype(tag)::Pixel;
         if constexpr (kIsArithmeticPixel<Pixel>) {
-            LevelSource<T> levels(m.image, source, frame.sourceStart, false);
+            // The source plane and its display map were found above: the
+            // levels come straight from the map, with no optional channel.
+            const MapRange<T> range(m.image);
+            TMapImageIter<T> levels(m.image, *source, frame.sourceStart, range.minimum,
+                                    range.maximum, MM_GetMap(m.image));
             std::optional<TImageIter<T>> back;
             if (background)
                 back.emplace(*m.backgroundImage, *background, frame.sourceStart, Pixel{}, Pixel{});
