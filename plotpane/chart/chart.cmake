@@ -18,8 +18,7 @@ if(NOT TARVINE_SANITIZE)
     PROPERTIES COMPILE_OPTIONS "-O3")
 endif()
 
-# The windows and exports go into the plotpane library; TZQEdit is compiled
-# in from tonescale, as that unit is written to be.
+# The windows and exports go into the plotpane library.
 target_sources(plotpane PRIVATE
   chart/forms/ChartOptions.cpp
   chart/forms/OnLineChart.cpp
@@ -27,11 +26,10 @@ target_sources(plotpane PRIVATE
   chart/forms/Plotpane.cpp
   chart/forms/OverlayObjectRegions.cpp
   include/plotpane/OverlayObjectRegions.h
-  ${CMAKE_SOURCE_DIR}/tonescale/forms/TZQEdit.cpp
   include/plotpane/ChartOptions.h
   include/plotpane/OnLineChart.h
   include/plotpane/ChartSources.h
   include/plotpane/plotpane.h)
-target_include_directories(plotpane PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/chart/forms
-  ${CMAKE_SOURCE_DIR}/tonescale/forms)
-target_link_libraries(plotpane PRIVATE plotpane_chart_core Qt6::Charts Qt6::PrintSupport)
+target_include_directories(plotpane PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/chart/forms)
+target_link_libraries(plotpane PRIVATE plotpane_chart_core common_zqedit Qt6::Charts
+  Qt6::PrintSupport)

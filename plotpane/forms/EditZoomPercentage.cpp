@@ -5,8 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "editcell/entry_text_rules.h"
-#include "platform/msgbox.h"
+#include "editcell/TfrmEditCell.h"
 
 TfrmEditZoomPercentage* frmEditZoomPercentage = nullptr;
 
@@ -80,11 +79,7 @@ void TfrmEditZoomPercentage::reject() {
 }
 
 bool TfrmEditZoomPercentage::FormCloseQuery() {
-    if (!editcell::HasRefusedFileNameCharacter(FText))
-        return true;
-    platform::ShowMessageBox(editcell::RefusedFileNameCharactersWarning().toStdString(), "Warning",
-                             MB_TASKMODAL | MB_ICONEXCLAMATION | MB_OK);
-    return false;
+    return editcell::AcceptFileNameText(FText);
 }
 
 void TfrmEditZoomPercentage::showEvent(QShowEvent* event) {

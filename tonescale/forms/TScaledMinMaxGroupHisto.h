@@ -6,10 +6,10 @@
 // OnChange is raised whenever a marker lands on a new level.
 #pragma once
 
-#include "TZQEdit.h"
 #include "UpDown.h"
 #include "histo_chart.h"
 #include "platform/wintypes.h"
+#include "zqedit/TZQEdit.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -3,8 +3,8 @@
 // back the values the form was shown with; Ok saves them when any changed.
 #pragma once
 
-#include "TZQEdit.h"
 #include "library.h"
+#include "zqedit/TZQEdit.h"
 
 #include <QComboBox>
 #include <QDialog>

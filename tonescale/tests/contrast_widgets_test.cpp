@@ -2,9 +2,9 @@
 // focus, drags at computed points, spinners, typed values, the automatic
 // mapping click and the painted chart against the numpy model of its bars.
 #include "TScaledMinMaxGroupHisto.h"
-#include "TZQEdit.h"
 #include "platform/msgbox.h"
 #include "platform/winmsg.h"
+#include "zqedit/TZQEdit.h"
 
 #include "testsupport/testsupport.h"
 

@@ -23,12 +23,12 @@
 #include <filesystem>
 
 #include "KeepOnScreen.h"
-#include "TZQEdit.h"
 #include "chart_options_file.h"
 #include "chart_placement.h"
 #include "imagestore/imagestore.h"
 #include "plotpane/OnLineChart.h"
 #include "plotpane/OverlayDialogs.h"
+#include "zqedit/TZQEdit.h"
 
 namespace plotpane {
 namespace {

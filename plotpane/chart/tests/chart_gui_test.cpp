@@ -28,7 +28,6 @@
 #include <sstream>
 #include <vector>
 
-#include "TZQEdit.h"
 #include "chart_engine.h"
 #include "chart_options_file.h"
 #include "pixel/pixel_types.h"
@@ -45,6 +44,7 @@
 #include "plotpane/plotpane.h"
 #include "testsupport/disk_store.h"
 #include "testsupport/testsupport.h"
+#include "zqedit/TZQEdit.h"
 
 namespace {
 

@@ -93,9 +93,13 @@ void TfrmEditCell::btnCancelClick() {
 
 bool TfrmEditCell::FormCloseQuery() {
     // A password is not a file name: any character may be part of it.
-    if (passwordMode_ || !editcell::HasRefusedFileNameCharacter(acceptedText_))
+    return passwordMode_ || editcell::AcceptFileNameText(acceptedText_);
+}
+
+bool editcell::AcceptFileNameText(const QString& text) {
+    if (!HasRefusedFileNameCharacter(text))
         return true;
-    platform::ShowMessageBox(editcell::RefusedFileNameCharactersWarning().toStdString(), "Warning",
+    platform::ShowMessageBox(RefusedFileNameCharactersWarning().toStdString(), "Warning",
                              MB_TASKMODAL | MB_ICONEXCLAMATION | MB_OK);
     return false;
 }

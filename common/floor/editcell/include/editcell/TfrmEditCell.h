@@ -59,3 +59,11 @@ private:
 // Drops the last of the refused characters from the edit box, with a beep,
 // and leaves the caret where it stood.
 void StripRefusedCharacter(QLineEdit* edit, const QString& refusedCharacters);
+
+namespace editcell {
+
+// True when the text may stand as a file name; otherwise shows the
+// "Warning" box that lists the refused characters and answers false.
+bool AcceptFileNameText(const QString& text);
+
+} // namespace editcell

@@ -1,4 +1,4 @@
-#include "TZQEdit.h"
+#include "zqedit/TZQEdit.h"
 
 #include "platform/msgbox.h"
 

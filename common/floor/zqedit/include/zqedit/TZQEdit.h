@@ -1,8 +1,8 @@
 // A one-line edit whose typed value counts only when the user confirms it.
 // Any key shows an OK and a Cancel button right of the field (Enter acts as
 // OK); OK raises OnChange, Cancel OnReset. While the buttons show, the focus
-// cannot leave the field except to them. Self-contained, so that other
-// libraries can compile it in.
+// cannot leave the field except to them. Shared by the libraries' forms
+// (the contrast widgets, the chart options).
 #pragma once
 
 #include <QLineEdit>
