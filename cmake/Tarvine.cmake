@@ -11,10 +11,14 @@ endfunction()
 # tarvine_unoptimised_in_test_build(TARGET): the test and benchmark
 # programs' own units are compiled without optimisation in the sanitizer
 # build, where only the libraries' code needs -O1 and these units' compile
-# time dominates the build. Their precompiled headers follow suit.
+# time dominates the build. They keep AddressSanitizer (their buffers and
+# stack objects are what the libraries are handed) but leave
+# UndefinedBehaviorSanitizer's checks to the libraries' own units, which is
+# where the code under test runs; the checks cost these units a fifth of
+# their compile time. Their precompiled headers follow suit.
 function(tarvine_unoptimised_in_test_build target)
   if(TARVINE_SANITIZE AND TARVINE_FAST_TEST_BUILD)
-    target_compile_options(${target} PRIVATE -O0)
+    target_compile_options(${target} PRIVATE -O0 -fno-sanitize=undefined)
   endif()
 endfunction()
 

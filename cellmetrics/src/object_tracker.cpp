@@ -18,19 +18,19 @@ int32_t length(const Run& run) {
 // The storage of the ended objects of the last plane, handed to the next
 // tracker: the planes of a stack have similar numbers of objects, and fresh
 // memory for tens of thousands of them costs more than the scan itself.
-std::mutex g_spareMutex;
+std::mutex g_spareEndedMutex;
 std::vector<EndedObject> g_spareEnded;
 
 } // namespace
 
 ObjectTracker::ObjectTracker(double xres, double yres) : xres_(xres), yres_(yres) {
-    std::lock_guard<std::mutex> lock(g_spareMutex);
+    std::lock_guard<std::mutex> lock(g_spareEndedMutex);
     ended_.swap(g_spareEnded);
     ended_.clear();
 }
 
 ObjectTracker::~ObjectTracker() {
-    std::lock_guard<std::mutex> lock(g_spareMutex);
+    std::lock_guard<std::mutex> lock(g_spareEndedMutex);
     if (ended_.capacity() > g_spareEnded.capacity()) {
         ended_.clear();
         g_spareEnded.swap(ended_);

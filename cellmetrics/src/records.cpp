@@ -22,12 +22,12 @@ namespace {
 // a stack hold similar numbers of objects, and fresh memory for tens of
 // thousands of cells costs more than measuring them.
 constexpr std::size_t kSpareLimit = std::size_t(256) << 20;
-std::mutex g_spareMutex;
+std::mutex g_spareBatchMutex;
 BatchHead* g_spare = nullptr;
 
 BatchHead* AcquireBlock(std::size_t bytes) {
     {
-        std::lock_guard<std::mutex> lock(g_spareMutex);
+        std::lock_guard<std::mutex> lock(g_spareBatchMutex);
         if (g_spare != nullptr && g_spare->bytes >= bytes)
             return std::exchange(g_spare, nullptr);
     }
@@ -40,7 +40,7 @@ void ReleaseBlock(BatchHead* head) {
     if (head == nullptr)
         return;
     if (head->bytes <= kSpareLimit) {
-        std::lock_guard<std::mutex> lock(g_spareMutex);
+        std::lock_guard<std::mutex> lock(g_spareBatchMutex);
         if (g_spare == nullptr || g_spare->bytes < head->bytes)
             std::swap(head, g_spare);
     }
