@@ -90,6 +90,12 @@ protected:
         }
     }
 
+    static std::string plotpaneLabel(const TTarvineOverlayObject* o) {
+        std::vector<char> text(std::size_t(std::max(o->GetSizeOfLabel(), 1)));
+        o->GetLabel(text.data(), text.size());
+        return text.data();
+    }
+
     static std::pair<POINT, POINT> points(const TTarvineOverlayObject* o) {
         POINT a{}, b{};
         o->GetPoint(&a, 0);
@@ -288,6 +294,196 @@ TEST_F(EditRegion, CalibratedScaleBarSizes) {
     type(e.txt_RegionHeight, "1e30", true);
     EXPECT_DOUBLE_EQ(bar->ScaleBarHeight, 1e30);
     EXPECT_POINTS(bar, 10, 0, 39, 59);
+}
+
+TEST_F(EditRegion, StampFieldsFromTheImagesDimensionNames) {
+    Tfrm_EditRegion& e = *editor_;
+    ASSERT_EQ(MM_SetDimName(image_, 2, "Time"), 1);
+    ASSERT_EQ(MM_SetDimName(image_, 3, ""), 1);
+    ASSERT_EQ(MM_SetDimName(image_, 4, "Z"), 1); // past the empty name: not listed
+    TTarvineOverlayObject* stamp = make(otStamp, {5, 5}, {40, 20});
+    QStringList items;
+    for (int i = 0; i < e.cbo_Stamp->count(); ++i)
+        items << e.cbo_Stamp->itemText(i);
+    EXPECT_EQ(items, QStringList({"Image Name", "Creation Date", "Creation Time", "Time",
+                                  "Current Date", "Current Time"}));
+
+    // A label of one character selects the first item; a longer one its
+    // item, whatever the case.
+    stamp->SetLabel("Z");
+    editor_->ShowRegionDetails();
+    EXPECT_EQ(e.cbo_Stamp->currentText(), "Image Name");
+    stamp->SetLabel("current DATE");
+    editor_->ShowRegionDetails();
+    EXPECT_EQ(e.cbo_Stamp->currentText(), "Current Date");
+    EXPECT_EQ(changes_, 0);
+
+    // Choosing an item makes it the label.
+    e.cbo_Stamp->setCurrentIndex(3);
+    EXPECT_EQ(plotpaneLabel(stamp), "Time");
+    EXPECT_EQ(changes_, 1);
+
+    // The menu: the same names with separators around the dimensions, each
+    // item handing its caption on.
+    std::vector<std::string> chosen;
+    e.FOnStampNameSelected = [&](const char* name) { chosen.emplace_back(name); };
+    e.ShowStampMenu(30, 40);
+    QStringList menu;
+    for (QAction* a : e.popup_StampSelection->actions())
+        menu << (a->isSeparator() ? QString("-") : a->text());
+    EXPECT_EQ(menu, QStringList({"Image Name", "Creation Date", "Creation Time", "-", "Time", "-",
+                                 "Current Date", "Current Time"}));
+    for (QAction* a : e.popup_StampSelection->actions()) {
+        EXPECT_TRUE(a->isEnabled());
+        EXPECT_FALSE(a->isChecked());
+        if (a->text() == "Time" || a->text() == "Current Time")
+            a->trigger();
+    }
+    e.popup_StampSelection->hide();
+    EXPECT_EQ(chosen, (std::vector<std::string>{"Time", "Current Time"}));
+    // Rebuilt at every call, not added to.
+    e.ShowStampMenu(0, 0);
+    EXPECT_EQ(e.popup_StampSelection->actions().size(), 8);
+    e.popup_StampSelection->hide();
+}
+
+TEST_F(EditRegion, ReloadsFireNoHandler) {
+    Tfrm_EditRegion& e = *editor_;
+    TTarvineOverlayObject* bar = make(otScaleBar, {10, 10}, {29, 15});
+    bar->LineWidth = 7;
+    bar->ScaleBarType = 0;
+    TTarvineOverlayObject* stamp = make(otStamp, {5, 5}, {40, 20});
+    stamp->SetStampSelection(false, true, true);
+    stamp->SetLabel("Creation Time");
+    // Each reload switches every control the objects have.
+    for (int round = 0; round < 3; ++round) {
+        handler().CurrentRegion = bar;
+        e.ShowRegionDetails();
+        EXPECT_EQ(e.txt_LineWidth->text(), QString::number(7 + round));
+        EXPECT_TRUE(e.rbn_Vertical->isChecked());
+        handler().CurrentRegion = stamp;
+        e.ShowRegionDetails();
+        EXPECT_FALSE(e.chk_ShowValue->isChecked());
+        EXPECT_TRUE(e.chk_ShowName->isChecked());
+        EXPECT_TRUE(e.chk_ShowUnits->isChecked());
+        EXPECT_EQ(e.cbo_Stamp->currentText(), "Creation Time");
+        bar->LineWidth = 8 + round;
+        bar->ScaleBarType = std::uint8_t(round % 2 == 0 ? 1 : 0);
+        handler().CurrentRegion = bar;
+        e.ShowRegionDetails();
+        EXPECT_EQ(e.rbn_Horizontal->isChecked(), round % 2 == 0);
+        bar->ScaleBarType = 0;
+    }
+    EXPECT_EQ(changes_, 0);
+    EXPECT_EQ(bar->LineWidth, 10);
+    bool value = true, name = false, units = false;
+    stamp->GetStampSelection(&value, &name, &units);
+    EXPECT_FALSE(value);
+    EXPECT_TRUE(name);
+    EXPECT_EQ(plotpaneLabel(stamp), "Creation Time");
+}
+
+TEST_F(EditRegion, LineWidthStampPartsAndOrientationAreWrittenAtOnce) {
+    Tfrm_EditRegion& e = *editor_;
+    TTarvineOverlayObject* rect = make(otRectangle, {10, 10}, {30, 30});
+    rect->LineWidth = 2;
+    e.ShowRegionDetails();
+    QTest::mouseClick(upDown()->findChild<QToolButton*>("up"), Qt::LeftButton);
+    EXPECT_EQ(rect->LineWidth, 3);
+    QTest::mouseClick(upDown()->findChild<QToolButton*>("down"), Qt::LeftButton);
+    QTest::mouseClick(upDown()->findChild<QToolButton*>("down"), Qt::LeftButton);
+    EXPECT_EQ(rect->LineWidth, 1);
+    EXPECT_EQ(e.txt_LineWidth->text(), "1");
+    EXPECT_EQ(changes_, 3);
+
+    TTarvineOverlayObject* stamp = make(otStamp, {5, 5}, {40, 20});
+    stamp->SetStampSelection(false, false, false);
+    e.ShowRegionDetails();
+    QTest::mouseClick(e.chk_ShowName, Qt::LeftButton);
+    bool value = true, name = false, units = true;
+    stamp->GetStampSelection(&value, &name, &units);
+    EXPECT_FALSE(value);
+    EXPECT_TRUE(name);
+    EXPECT_FALSE(units);
+    QTest::mouseClick(e.chk_ShowUnits, Qt::LeftButton);
+    QTest::mouseClick(e.chk_ShowValue, Qt::LeftButton);
+    stamp->GetStampSelection(&value, &name, &units);
+    EXPECT_TRUE(value && name && units);
+    EXPECT_EQ(changes_, 3);
+
+    // Orientation: the change is raised; no reload follows.
+    TTarvineOverlayObject* bar = make(otScaleBar, {10, 10}, {29, 15});
+    bar->ScaleBarType = 1;
+    e.ShowRegionDetails();
+    int reloads = 0;
+    handler().OnUpdateEditRegion = [&] { ++reloads; };
+    QTest::mouseClick(e.rbn_Vertical, Qt::LeftButton);
+    EXPECT_EQ(bar->ScaleBarType, 0);
+    QTest::mouseClick(e.rbn_Horizontal, Qt::LeftButton);
+    EXPECT_EQ(bar->ScaleBarType, 1);
+    EXPECT_EQ(changes_, 2);
+    EXPECT_EQ(reloads, 0);
+}
+
+TEST_F(EditRegion, TheMemoWritesTheLabelAtEveryKeyAndOnLeaving) {
+    Tfrm_EditRegion& e = *editor_;
+    TTarvineOverlayObject* text = make(otText, {10, 10}, {60, 30});
+    text->SetLabel("one\r\ntwo");
+    e.ShowRegionDetails();
+    EXPECT_EQ(e.memo_Text->toPlainText(), "one\ntwo");
+    e.memo_Text->setFocus();
+    QTRY_VERIFY(e.memo_Text->hasFocus());
+    e.memo_Text->moveCursor(QTextCursor::End);
+    // Each key writes the text from before it.
+    QTest::keyClicks(e.memo_Text, "ab");
+    EXPECT_EQ(plotpaneLabel(text), "one\r\ntwoa");
+    EXPECT_EQ(e.memo_Text->toPlainText(), "one\ntwoab");
+    QTest::keyClick(e.memo_Text, Qt::Key_Return);
+    QTest::keyClicks(e.memo_Text, "c");
+    EXPECT_EQ(e.memo_Text->toPlainText(), "one\ntwoab\nc");
+    e.txt_RegionLeft->setFocus();
+    QTRY_VERIFY(e.txt_RegionLeft->hasFocus());
+    EXPECT_EQ(plotpaneLabel(text), "one\r\ntwoab\r\nc");
+    EXPECT_GE(changes_, 4);
+}
+
+TEST_F(EditRegion, TheClassShapeChoosesAClassForRegionsAndAColourForAnnotations) {
+    int classAsks = 0;
+    editor_->FOnModifyClassName = [&](QObject* sender) {
+        EXPECT_EQ(sender, shape());
+        ++classAsks;
+    };
+    int colourAsks = 0;
+    plotpane::SetColourAsk([&](QWidget*, COLORREF) -> std::optional<COLORREF> {
+        ++colourAsks;
+        return COLORREF(0x00FF8040); // blue 0xFF, green 0x80, red 0x40
+    });
+    make(otEllipse, {10, 10}, {30, 30});
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton})
+        QTest::mouseClick(shape(), button);
+    EXPECT_EQ(classAsks, 2);
+    EXPECT_EQ(colourAsks, 0);
+    EXPECT_EQ(changes_, 2);
+
+    TTarvineOverlayObject* text = make(otText, {10, 10}, {30, 30});
+    QTest::mouseClick(shape(), Qt::RightButton);
+    QTest::mouseClick(shape(), Qt::LeftButton);
+    EXPECT_EQ(colourAsks, 2);
+    EXPECT_EQ(classAsks, 2);
+    EXPECT_EQ(text->GetOverlayColour(), 0x00FF8040u);
+    const QImage drawn = shape()->grab().toImage();
+    EXPECT_EQ(drawn.pixelColor(drawn.width() / 2, drawn.height() / 2), QColor(0x40, 0x80, 0xFF));
+
+    // Nothing selected: no handler runs.
+    handler().CurrentRegion = nullptr;
+    editor_->ShowRegionDetails();
+    changes_ = 0;
+    editor_->shp_ClassColourMouseDown();
+    editor_->txt_LineWidthChange();
+    editor_->memo_TextExit();
+    editor_->cmd_FontClick();
+    EXPECT_EQ(changes_, 0);
+    EXPECT_EQ(classAsks + colourAsks, 4);
 }
 
 } // namespace
