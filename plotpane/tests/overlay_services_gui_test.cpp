@@ -293,6 +293,112 @@ TEST_F(ScreenCopies, CopiesOfThePlaneAndCodesUnderInjectedFailures) {
     EXPECT_EQ(view.BlankSurf(nullptr), 1);
 }
 
+// numpy's composition of the mix copy: the plane (grey v as (v, v, v)),
+// the overlay image over it where it is not black (the key), then the
+// rectangle objects' outlines newest first, each selected one framed in
+// white one pixel outside, all at image scale. The copy's pixels are
+// 32-bit words, blue first.
+const char* const kMixOracle = R"(
+import sys
+import numpy as np
+got, plane, over = sys.argv[1:4]
+w, h, show_over = (int(v) for v in sys.argv[4:7])
+objects = [tuple(int(v) for v in o.split(',')) for o in sys.argv[7:]]
+got = np.fromfile(got, np.uint8).reshape(h, w, 4)[:, :, :3]
+plane = np.fromfile(plane, np.uint8).reshape(h, w)
+over = np.fromfile(over, np.uint8).reshape(h, w)
+want = np.repeat(plane[:, :, None], 3, axis=2)
+if show_over:
+    keyed = over != 0
+    want[keyed] = over[keyed][:, None]
+def outline(l, t, r, b, bgr):
+    want[t, l:r + 1] = bgr
+    want[b, l:r + 1] = bgr
+    want[t:b + 1, l] = bgr
+    want[t:b + 1, r] = bgr
+for l, t, r, b, colour, selected in objects:
+    outline(l, t, r, b, ((colour >> 16) & 255, (colour >> 8) & 255, colour & 255))
+    if selected:
+        outline(l - 1, t - 1, r + 1, b + 1, (255, 255, 255))
+bad = np.argwhere(np.any(got != want, axis=2))
+print('ok' if bad.size == 0 else 'differ at %s: %s != %s (%d pixels)' % (
+    bad[0], got[tuple(bad[0])], want[tuple(bad[0])], len(bad)))
+)";
+
+TEST_F(ScreenCopies, TheMixCopyEqualsNumpysCompositionOfPlaneOverlayImageAndObjects) {
+    constexpr std::uint32_t w = 40, h = 30;
+    const auto planeValue = [](std::uint32_t x, std::uint32_t y) { return 30 + x * 3 + y * 2; };
+    const auto overValue = [](std::uint32_t x, std::uint32_t y) {
+        return (x / 4 + y / 3) % 3 == 0 ? 200 + x % 50 : 0;
+    };
+    View& view = show(greyImage(w, h, [&](auto x, auto y, auto) { return planeValue(x, y); }));
+    ASSERT_EQ(view.SetMMOverlayImage(
+                  long(greyImage(w, h, [&](auto x, auto y, auto) { return overValue(x, y); }))),
+              1);
+    testsupport::TempDir dir;
+    std::string plane, over;
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x) {
+            plane.push_back(char(planeValue(x, y)));
+            over.push_back(char(overValue(x, y)));
+        }
+    testsupport::writeFile(dir.path() / "plane.raw", plane);
+    testsupport::writeFile(dir.path() / "over.raw", over);
+
+    // Two rectangles, the newer one (selected) drawn first; the older one
+    // crosses the newer one's frame.
+    TTarvineOverlayHandler& handler = *view.GetOverlayHandler();
+    struct Object {
+        RECT box;
+        COLORREF colour;
+    };
+    const Object objects[] = {{{3, 4, 20, 15}, 0x0000FF}, {{18, 12, 33, 26}, 0x30C050}};
+    for (const Object& o : objects) {
+        handler.CreateRegion(view.GetOverlay(), {o.box.left, o.box.top}, otRectangle, w, h, false);
+        TTarvineOverlayObject* made = handler.CurrentRegion;
+        made->SetPoint({o.box.right, o.box.bottom}, 1);
+        made->CalculateBoundingRect();
+        made->SetOverlayColour(o.colour);
+    }
+    const auto objectArg = [](const Object& o, bool selected) {
+        return std::to_string(o.box.left) + "," + std::to_string(o.box.top) + "," +
+               std::to_string(o.box.right) + "," + std::to_string(o.box.bottom) + "," +
+               std::to_string(o.colour) + "," + (selected ? "1" : "0");
+    };
+
+    struct Case {
+        bool overlayVisible;
+        int overlayImage;
+    };
+    for (const Case c : {Case{true, 1}, Case{true, 0}, Case{false, 1}}) {
+        SCOPED_TRACE(std::to_string(c.overlayVisible) + " " + std::to_string(c.overlayImage));
+        view.TZQImageView::SetOverlayVisible(c.overlayVisible);
+        ASSERT_EQ(view.SetOverlayImageVisible(c.overlayImage), 0);
+        const HBITMAP mix = view.CopyMixScreenToBitmap();
+        ASSERT_NE(mix, HBITMAP(0));
+        const QImage copy = platform::BitmapImage(mix)->convertToFormat(QImage::Format_RGB32);
+        DeleteObject(mix);
+        ASSERT_EQ(copy.size(), QSize(int(w), int(h)));
+        std::string bytes;
+        for (int y = 0; y < copy.height(); ++y)
+            bytes.append(reinterpret_cast<const char*>(copy.constScanLine(y)), w * 4);
+        testsupport::writeFile(dir.path() / "mix.raw", bytes);
+        std::vector<std::string> args = {(dir.path() / "mix.raw").string(),
+                                         (dir.path() / "plane.raw").string(),
+                                         (dir.path() / "over.raw").string(),
+                                         std::to_string(w),
+                                         std::to_string(h),
+                                         std::to_string(c.overlayImage)};
+        if (c.overlayVisible) {
+            args.push_back(objectArg(objects[1], true));
+            args.push_back(objectArg(objects[0], false));
+        }
+        const auto r = testsupport::runPython(kMixOracle, args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, "ok\n");
+    }
+}
+
 } // namespace
 
 namespace {
