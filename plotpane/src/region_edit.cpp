@@ -231,12 +231,26 @@ std::optional<double> StrToFloat(std::string_view text) {
     return value;
 }
 
+namespace {
+
+std::string Quoted(std::string_view text, std::string_view rest) {
+    std::string message;
+    message.reserve(text.size() + rest.size() + 2);
+    message.push_back('\'');
+    message.append(text);
+    message.push_back('\'');
+    message.append(rest);
+    return message;
+}
+
+} // namespace
+
 std::string IntConversionMessage(std::string_view text) {
-    return "'" + std::string(text) + "' is not a valid integer value.";
+    return Quoted(text, " is not a valid integer value.");
 }
 
 std::string FloatConversionMessage(std::string_view text) {
-    return "'" + std::string(text) + "' is not a valid floating point value.";
+    return Quoted(text, " is not a valid floating point value.");
 }
 
 std::vector<std::string> StampFieldNames(const std::vector<std::string>& dimensionNames) {

@@ -325,6 +325,30 @@ print('ok' if bad.size == 0 else 'differ at %s: %s != %s (%d pixels)' % (
     bad[0], got[tuple(bad[0])], want[tuple(bad[0])], len(bad)))
 )";
 
+// The scaled DIB against numpy's sampling of a composed copy (32-bit words,
+// blue first): centred, white off the image, bottom row first.
+const char* const kScaledMixOracle = R"(
+import sys
+import numpy as np
+dib, mix = sys.argv[1:3]
+iw, ih, scale, w, h = (int(v) for v in sys.argv[3:8])
+data = open(dib, 'rb').read()
+stride = (3 * w + 3) // 4 * 4
+img = np.fromfile(mix, np.uint8).reshape(ih, iw, 4)[:, :, :3]
+sw = iw // -scale if scale < 0 else scale * iw
+sh = ih // -scale if scale < 0 else scale * ih
+ox, oy = (w - sw) >> 1, (h - sh) >> 1
+def off(d):
+    return np.trunc(d / scale).astype(np.int64) if scale > 0 else -scale * d
+j = np.arange(h)[:, None]; i = np.arange(w)[None, :]
+sy = off(h - 1 - j - oy) + 0 * i; sx = off(i - ox) + 0 * j
+inside = (sx >= 0) & (sx < iw) & (sy >= 0) & (sy < ih)
+want = np.where(inside[:, :, None], img[np.clip(sy, 0, ih - 1), np.clip(sx, 0, iw - 1)], 255)
+rows = np.frombuffer(data[40:], np.uint8).reshape(h, stride)[:, :3 * w].reshape(h, w, 3)
+bad = np.argwhere(rows != want)
+print('ok' if bad.size == 0 else 'differ at %s: %s != %s' % (bad[0], rows[tuple(bad[0])], want[tuple(bad[0])]))
+)";
+
 TEST_F(ScreenCopies, TheMixCopyEqualsNumpysCompositionOfPlaneOverlayImageAndObjects) {
     constexpr std::uint32_t w = 40, h = 30;
     const auto planeValue = [](std::uint32_t x, std::uint32_t y) { return 30 + x * 3 + y * 2; };
@@ -394,6 +418,38 @@ TEST_F(ScreenCopies, TheMixCopyEqualsNumpysCompositionOfPlaneOverlayImageAndObje
             args.push_back(objectArg(objects[0], false));
         }
         const auto r = testsupport::runPython(kMixOracle, args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, "ok\n");
+    }
+
+    // Scaled bitmaps sample that same composition, whatever rows the one
+    // before them composed.
+    view.TZQImageView::SetOverlayVisible(true);
+    ASSERT_EQ(view.SetOverlayImageVisible(1), 0);
+    const HBITMAP mix = view.CopyMixScreenToBitmap();
+    ASSERT_NE(mix, HBITMAP(0));
+    const QImage copy = platform::BitmapImage(mix)->convertToFormat(QImage::Format_RGB32);
+    DeleteObject(mix);
+    std::string bytes;
+    for (int y = 0; y < copy.height(); ++y)
+        bytes.append(reinterpret_cast<const char*>(copy.constScanLine(y)), w * 4);
+    testsupport::writeFile(dir.path() / "mix.raw", bytes);
+    struct Scaled {
+        int scale, width, height;
+    };
+    for (const Scaled c : {Scaled{-3, 17, 11}, Scaled{-2, 24, 20}, Scaled{2, 50, 44}}) {
+        SCOPED_TRACE(c.scale);
+        const RECT size{0, 0, c.width, c.height};
+        const HGLOBAL dib = view.ScaledBitmap(nullptr, c.scale, &size);
+        ASSERT_NE(dib, 0u);
+        testsupport::writeFile(dir.path() / "scaled.dib",
+                               plotpanetest::Raw(plotpanetest::BlockBytes(dib)));
+        GlobalFree(dib);
+        const auto r = testsupport::runPython(kScaledMixOracle,
+                                              {(dir.path() / "scaled.dib").string(),
+                                               (dir.path() / "mix.raw").string(), std::to_string(w),
+                                               std::to_string(h), std::to_string(c.scale),
+                                               std::to_string(c.width), std::to_string(c.height)});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.out, "ok\n");
     }

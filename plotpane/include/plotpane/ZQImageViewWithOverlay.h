@@ -354,6 +354,15 @@ private:
     // keyed over it and, when asked and the overlay is visible, the objects
     // drawn at image scale; null without the surfaces.
     std::unique_ptr<platform::Surface> ComposeAtImageScale(bool objects, bool plane = true);
+    // The same into a surface of the image's size, composing the plane and
+    // the overlay image only in the marked rows (all rows without marks):
+    // a scaled bitmap reads no others. False when the objects cannot be
+    // drawn.
+    bool ComposeInto(platform::Surface& surface, bool objects, bool plane,
+                     const std::vector<char>* rows);
+    // The composition scaled bitmaps sample, kept for the next one of the
+    // same image size.
+    std::unique_ptr<platform::Surface> ScaledScratch_;
     HBITMAP CopySurfaceToBitmap(platform::Surface* surface);
     // The current object when the options form exists and the object is of
     // the type; else null.
