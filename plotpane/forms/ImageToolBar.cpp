@@ -1,5 +1,7 @@
 #include "plotpane/ImageToolBar.h"
 
+#include "plotpane/EditRegion.h"
+
 #include <QButtonGroup>
 #include <QFrame>
 #include <QLabel>
@@ -94,7 +96,9 @@ void Tfrm_ImageToolBar::MakeToolPanel() {
     OverlayEditViewBtn->setCheckable(true);
     OverlayEditViewBtn->setGeometry(354, 1, kButtonSize, kButtonSize);
     OverlayEditViewBtn->hide();
+    connect(OverlayEditViewBtn, &QToolButton::clicked, this, [this] { OverlayEditViewBtnClick(); });
 
+    OverlayStampBtn->installEventFilter(this);
     pnl_RegionTools->setGeometry(0, 0, right + 2, kButtonSize + 3);
 }
 
@@ -263,6 +267,11 @@ void Tfrm_ImageToolBar::ShowMenu(int x, int y) {
     popup_ToolMenu->popup(QPoint(x, y));
 }
 
+void Tfrm_ImageToolBar::ShowEditBox(int, int) {
+    if (RegionEditor)
+        RegionEditor->show();
+}
+
 bool Tfrm_ImageToolBar::LoadFromRegistry(const std::string& path) {
     return plotpane::SessionFileExists(path);
 }
@@ -274,6 +283,17 @@ bool Tfrm_ImageToolBar::SaveToRegistry(const std::string& path) {
 void Tfrm_ImageToolBar::ModifyDefaultClassName(QObject* sender) {
     if (OnModifyDefaultClassName)
         OnModifyDefaultClassName(sender);
+}
+
+Tfrm_ImageToolBar::NotifyEvent Tfrm_ImageToolBar::GetOnModifyClassName() const {
+    return RegionEditor ? RegionEditor->FOnModifyClassName : NotifyEvent();
+}
+
+bool Tfrm_ImageToolBar::SetOnModifyClassName(NotifyEvent event) {
+    if (!RegionEditor)
+        return false;
+    RegionEditor->FOnModifyClassName = std::move(event);
+    return true;
 }
 
 bool Tfrm_ImageToolBar::SetOnUserDefinedZoom(NotifyEvent event) {
@@ -315,6 +335,18 @@ void Tfrm_ImageToolBar::UserDefined1Click() {
         FOnUserDefinedZoom(this);
 }
 
+void Tfrm_ImageToolBar::OverlayStampBtnMouseUp(int x, int y) {
+    if (!RegionEditor)
+        return;
+    const QPoint at = OverlayStampBtn->mapToGlobal(QPoint(x, y));
+    RegionEditor->ShowStampMenu(at.x(), at.y());
+}
+
+void Tfrm_ImageToolBar::OverlayEditViewBtnClick() {
+    if (RegionEditor)
+        RegionEditor->setVisible(OverlayEditViewBtn->isChecked());
+}
+
 void Tfrm_ImageToolBar::pnl_ClassMouseDown(QObject* sender) {
     ModifyDefaultClassName(sender);
 }
@@ -336,6 +368,10 @@ bool Tfrm_ImageToolBar::eventFilter(QObject* watched, QEvent* event) {
         (watched == pnl_Class || watched == shp_ClassColour || watched == Label1)) {
         pnl_ClassMouseDown(watched);
         return true;
+    }
+    if (event->type() == QEvent::MouseButtonRelease && watched == OverlayStampBtn) {
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        OverlayStampBtnMouseUp(at.x(), at.y());
     }
     return QWidget::eventFilter(watched, event);
 }

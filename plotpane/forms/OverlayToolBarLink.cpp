@@ -1,5 +1,6 @@
-// The overlay view's tool bar: made once, bound to the view, and asked for
-// its tool menu.
+// The overlay view's tool bar with its region editor: made once, bound to
+// the view, and asked for its tool menu.
+#include "plotpane/EditRegion.h"
 #include "plotpane/ImageToolBar.h"
 #include "plotpane/ZQImageViewWithOverlay.h"
 
@@ -16,6 +17,21 @@ bool TZQImageViewWithOverlay::ShowImageToolBar(QWidget* parent, const std::strin
             return view && view->SetMouseSelection(tool);
         };
         FToolBar->SetOptions(parent, settingsFolder, secondSettingsFolder, saveToBothFolders);
+        auto* editor = new Tfrm_EditRegion(owner, this);
+        FToolBar->RegionEditor = editor;
+        const QPointer<Tfrm_EditRegion> editorAlive(editor);
+        OverlayHandler->OnUpdateEditRegion = [editorAlive] {
+            if (editorAlive)
+                editorAlive->ShowRegionDetails();
+        };
+        editor->FOnRegionChanged = [view](QObject* sender) {
+            if (view)
+                view->RefreshOverlays(sender);
+        };
+        editor->FOnStampNameSelected = [view](const char* name) {
+            if (view)
+                view->GetOverlayHandler()->SetDefaultStampName(name);
+        };
         FToolBar->SetOnUserDefinedZoom([view](QObject* sender) {
             if (view)
                 view->UserDefinedZoom(sender);

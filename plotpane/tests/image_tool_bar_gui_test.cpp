@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "plotpane/EditRegion.h"
 #include "plotpane/EditZoomPercentage.h"
 #include "plotpane/ImageToolBar.h"
 #include "plotpane/ZQImageViewWithOverlay.h"
@@ -489,10 +490,59 @@ TEST_F(ViewToolBar, TwoCallsMakeOneToolBarOwnedByTheViewsOwner) {
     EXPECT_EQ(bar.parent(), &owner_);
     EXPECT_EQ(bar.pnl_RegionTools->parentWidget(), &host_);
     EXPECT_EQ(frm_ImageToolBar, nullptr);
+    EXPECT_TRUE(bar.isVisible());
+
+    const auto editors = owner_.findChildren<Tfrm_EditRegion*>();
+    ASSERT_EQ(editors.size(), 1);
+    EXPECT_EQ(bar.RegionEditor, editors[0]);
+    EXPECT_FALSE(editors[0]->isVisible());
 
     EXPECT_TRUE(view_->ShowToolSelection(30, 40));
     EXPECT_TRUE(bar.popup_ToolMenu->isVisible());
     bar.popup_ToolMenu->close();
+}
+
+TEST_F(ViewToolBar, TheRegionEditorIsConnectedToTheViewAndShownByTheToolBar) {
+    Tfrm_ImageToolBar& bar = show();
+    Tfrm_EditRegion* editor = bar.RegionEditor;
+    ASSERT_NE(editor, nullptr);
+    TTarvineOverlayHandler* handler = view_->GetOverlayHandler();
+    ASSERT_TRUE(handler->OnUpdateEditRegion);
+    ASSERT_TRUE(editor->FOnRegionChanged);
+    ASSERT_TRUE(editor->FOnStampNameSelected);
+    editor->FOnStampNameSelected("Exposure Time");
+    EXPECT_EQ(handler->DefaultStampName, "Exposure Time");
+
+    bar.OverlayEditViewBtn->click();
+    EXPECT_TRUE(editor->isVisible());
+    bar.OverlayEditViewBtn->click();
+    EXPECT_FALSE(editor->isVisible());
+    bar.ShowEditBox(0, 0);
+    EXPECT_TRUE(editor->isVisible());
+
+    // The class notification lives in the editor.
+    int fired = 0;
+    EXPECT_TRUE(bar.SetOnModifyClassName([&](QObject*) { ++fired; }));
+    ASSERT_TRUE(editor->FOnModifyClassName);
+    editor->FOnModifyClassName(nullptr);
+    bar.GetOnModifyClassName()(nullptr);
+    EXPECT_EQ(fired, 2);
+    Tfrm_ImageToolBar bare;
+    EXPECT_FALSE(bare.SetOnModifyClassName([&](QObject*) { ++fired; }));
+    EXPECT_FALSE(bare.GetOnModifyClassName());
+
+    // A release on the stamp button pops the editor's stamp menu up there.
+    QTest::mouseClick(bar.OverlayStampBtn, Qt::LeftButton, {}, QPoint(3, 4));
+    EXPECT_TRUE(editor->popup_StampSelection->isVisible());
+    EXPECT_EQ(editor->popup_StampSelection->pos(), bar.OverlayStampBtn->mapToGlobal(QPoint(3, 4)));
+    editor->popup_StampSelection->close();
+
+    // A freed editor is no longer the tool bar's or the handler's.
+    delete editor;
+    EXPECT_EQ(bar.RegionEditor, nullptr);
+    handler->OnUpdateEditRegion();
+    bar.ShowEditBox(0, 0);
+    EXPECT_FALSE(bar.SetOnModifyClassName(nullptr));
 }
 
 TEST_F(ViewToolBar, TheToolBarChoosesTheViewsToolAndFollowsItsButtonUpdates) {

@@ -78,6 +78,8 @@ public:
     void SetToolBarStatus(const ToolBarState& state);
     // Pops the tool menu up at the screen point.
     void ShowMenu(int x, int y);
+    // Shows the region editor; the point is not used.
+    void ShowEditBox(int x, int y);
     // True when path + ".ini" exists; nothing is read.
     bool LoadFromRegistry(const std::string& path);
     // Keeps path + ".ini" in place, making it empty when missing; false for
@@ -85,6 +87,10 @@ public:
     bool SaveToRegistry(const std::string& path);
     // Raises OnModifyDefaultClassName with the sender when it is set.
     void ModifyDefaultClassName(QObject* sender);
+    // The region editor's notification of a class to change: empty, and
+    // the setter false, without a region editor.
+    NotifyEvent GetOnModifyClassName() const;
+    bool SetOnModifyClassName(NotifyEvent event);
     // The "User Defined" item's notification; always true.
     bool SetOnUserDefinedZoom(NotifyEvent event);
 
@@ -98,6 +104,8 @@ public:
     void OverlayAutoZoomBtnClick();
     void AutoZoom1Click();
     void UserDefined1Click();
+    void OverlayStampBtnMouseUp(int x, int y);
+    void OverlayEditViewBtnClick();
     void pnl_ClassMouseDown(QObject* sender);
     // Touches the session file of the second folder (when both are kept)
     // and then of the first; runs once.
@@ -111,8 +119,9 @@ public:
     bool SaveToBothFolders = false;
     // The bound view's tool choice: true when it took the tool.
     std::function<bool(ZQOverlayMouseSelection)> MouseSelectionHandler;
-    // The region editor made for this tool bar; not owned.
-    Tfrm_EditRegion* RegionEditor = nullptr;
+    // The region editor made for this tool bar; not owned (null once its
+    // owner freed it).
+    QPointer<Tfrm_EditRegion> RegionEditor;
     NotifyEvent OnModifyDefaultClassName;
     NotifyEvent FOnUserDefinedZoom;
 

@@ -296,8 +296,10 @@ public:
     // The tool bar, made on the first call with the view's owner as its
     // owner (the view itself when it has none), bound to this view's tool
     // choice and user-defined zoom, its panels placed into the parent and
-    // its session file looked for in the folders; later calls only show
-    // it. The view never frees it.
+    // its session file looked for in the folders, together with its region
+    // editor for this view (reloaded by the overlay handler, refreshing the
+    // annotation defaults, naming the default stamp field); later calls
+    // only show it. The view never frees them.
     bool ShowImageToolBar(QWidget* parent, const std::string& settingsFolder,
                           const std::string& secondSettingsFolder, bool saveToBothFolders);
     // Pops the tool bar's menu up at the screen point; false without one.
