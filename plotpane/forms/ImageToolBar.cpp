@@ -1,7 +1,5 @@
 #include "plotpane/ImageToolBar.h"
 
-#include "plotpane/EditRegion.h"
-
 #include <QButtonGroup>
 #include <QFrame>
 #include <QLabel>
@@ -10,6 +8,10 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <algorithm>
+#include <iterator>
+
+#include "plotpane/EditRegion.h"
 #include "session_file_touch.h"
 #include "tool_bar_model.h"
 
@@ -29,6 +31,7 @@ constexpr ButtonMember kButtonMembers[] = {
     &Bar::OverlayFreeHandBtn,  &Bar::OverlayTextBtn,      &Bar::OverlayStampBtn,
     &Bar::OverlayScaleBarBtn,  &Bar::OverlayScaleLineBtn,
 };
+static_assert(std::size(kButtonMembers) == plotpane::kToolButtonCount);
 
 constexpr int kButtonSize = 25;
 constexpr int kClassPanelLeft = 474;
@@ -80,14 +83,7 @@ void Tfrm_ImageToolBar::MakeToolPanel() {
             continue;
         }
         ToolGroup->addButton(button, tool);
-        connect(button, &QToolButton::clicked, this, [this, tool] {
-            if (tool == msZoom)
-                OverlayZoomInBtnClick();
-            else if (tool == msZoomOut)
-                OverlayZoomOutBtnClick();
-            else
-                OverlayToolBtnClick(tool);
-        });
+        connect(button, &QToolButton::clicked, this, [this, tool] { ToolButtonClick(tool); });
     }
 
     OverlayEditViewBtn = new QToolButton(pnl_RegionTools);
@@ -164,9 +160,8 @@ void Tfrm_ImageToolBar::MakeMenu() {
             connect(item, &QAction::triggered, this, [this] { AutoZoom1Click(); });
             continue;
         }
-        // Each tool item runs its button's click.
-        QToolButton* button = ToolButton(entry);
-        connect(item, &QAction::triggered, button, [button] { emit button->clicked(); });
+        const auto tool = ZQOverlayMouseSelection(entry);
+        connect(item, &QAction::triggered, this, [this, tool] { ToolButtonClick(tool); });
     }
 }
 
@@ -301,6 +296,15 @@ bool Tfrm_ImageToolBar::SetOnUserDefinedZoom(NotifyEvent event) {
     return true;
 }
 
+void Tfrm_ImageToolBar::ToolButtonClick(ZQOverlayMouseSelection tool) {
+    if (tool == msZoom)
+        OverlayZoomInBtnClick();
+    else if (tool == msZoomOut)
+        OverlayZoomOutBtnClick();
+    else
+        OverlayToolBtnClick(tool);
+}
+
 void Tfrm_ImageToolBar::OverlayToolBtnClick(ZQOverlayMouseSelection tool) {
     Model_->ChooseTool(tool, MouseSelectionHandler);
     ShowState();
@@ -317,7 +321,8 @@ void Tfrm_ImageToolBar::OverlayZoomOutBtnClick() {
 }
 
 void Tfrm_ImageToolBar::OverlayAutoZoomBtnClick() {
-    Model_->SetAutoZoomDown(OverlayAutoZoomBtn->isChecked());
+    if (pnl_RegionTools)
+        Model_->SetAutoZoomDown(OverlayAutoZoomBtn->isChecked());
     Model_->AutoZoomTurned(MouseSelectionHandler);
     ShowState();
 }

@@ -60,7 +60,7 @@ int IndexOf(int tool) {
 
 } // namespace
 
-std::span<const ToolButtonSpec> ToolButtonTable() {
+std::span<const ToolButtonSpec, kToolButtonCount> ToolButtonTable() {
     return kButtons;
 }
 

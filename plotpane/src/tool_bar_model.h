@@ -27,7 +27,8 @@ struct ToolButtonSpec {
 };
 
 // The seventeen buttons from left to right.
-std::span<const ToolButtonSpec> ToolButtonTable();
+inline constexpr std::size_t kToolButtonCount = 17;
+std::span<const ToolButtonSpec, kToolButtonCount> ToolButtonTable();
 
 // The popup menu's entries in order: a tool value (msAutoZoom for "Auto
 // Zoom"), kMenuSeparator or kMenuUserDefined.
@@ -92,7 +93,7 @@ private:
 
     ZQOverlayMouseSelection down_ = msMovePointer;
     bool autoZoom_ = false;
-    std::array<ToolButtonState, 17> buttons_{};
+    std::array<ToolButtonState, kToolButtonCount> buttons_{};
 };
 
 } // namespace plotpane

@@ -392,6 +392,8 @@ TEST_F(ToolBar, AFreedHostPanelLeavesTheToolBarWorking) {
     EXPECT_TRUE(bar.pnl_RegionTools.isNull());
     bar.CheckSelection(4, true);
     EXPECT_EQ(bar.GetCurrentSelection(), 4);
+    bar.AutoZoom1Click();
+    EXPECT_EQ(bar.GetCurrentSelection(), 4 + 128);
     EXPECT_TRUE(bar.EnableToolSelection(96, false, false));
     EXPECT_TRUE(bar.EnableToolSelection(3, false, false));
 }

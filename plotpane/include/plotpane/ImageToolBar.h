@@ -160,6 +160,8 @@ private:
     void MakeToolPanel();
     void MakeMenu();
     void MakeClassPanel();
+    // The click of a tool button, which its menu item runs too.
+    void ToolButtonClick(ZQOverlayMouseSelection tool);
     // Puts the model's state into the buttons.
     void ShowState();
 
