@@ -5,10 +5,13 @@
 // their lengths, and the rubber band of the tool in use.
 #pragma once
 
+#include <QPointer>
+
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "plotpane/MouseSelection.h"
 #include "plotpane/OverlayDefaults.h"
 #include "plotpane/TarvineOverlayHandler.h"
 #include "plotpane/ZQImageView.h"
@@ -24,6 +27,7 @@ struct ImageDetails;
 class QTimer;
 class Tfrm_ImageOverlayOptions;
 class TfrmEditZoomPercentage;
+class Tfrm_ImageToolBar;
 
 // A text's extent in pixels.
 struct TextSize {
@@ -42,28 +46,6 @@ struct ImagePrim {
     COLORREF colour = 0;
     int invert = 0;
     int shape = 0;
-};
-
-// The mouse tools; bit 0x80 (msAutoZoom) asks for automatic zoom too.
-using ZQOverlayMouseSelection = std::uint8_t;
-enum : ZQOverlayMouseSelection {
-    msPointer = 0,
-    msZoom = 1,
-    msPoint = 2,
-    msLine = 3,
-    msRectangle = 4,
-    msEllipse = 5,
-    msPolygon = 6,
-    msFreeHand = 7,
-    msPolyLine = 8,
-    msFreeHandPolyLine = 9,
-    msZoomOut = 10,
-    msText = 20,
-    msScaleBar = 21,
-    msScaleLine = 22,
-    msStamp = 23,
-    msMovePointer = 40,
-    msAutoZoom = 0x80,
 };
 
 // The point menu's commands.
@@ -311,6 +293,20 @@ public:
                                                       bool saveToBothFolders, bool modal);
     Tfrm_ImageOverlayOptions* ImageOverlayOptions() const;
 
+    // The tool bar, made on the first call with the view's owner as its
+    // owner (the view itself when it has none), bound to this view's tool
+    // choice and user-defined zoom, its panels placed into the parent and
+    // its session file looked for in the folders, together with its region
+    // editor for this view (reloaded by the overlay handler, refreshing the
+    // annotation defaults, naming the default stamp field); later calls
+    // only show it. The view never frees them.
+    bool ShowImageToolBar(QWidget* parent, const std::string& settingsFolder,
+                          const std::string& secondSettingsFolder, bool saveToBothFolders);
+    // Pops the tool bar's menu up at the screen point; false without one.
+    bool ShowToolSelection(int x, int y);
+    // Null before the first ShowImageToolBar or once its owner freed it.
+    Tfrm_ImageToolBar* ImageToolBar() const;
+
     // The rubber band of the tool in use, in image pixels; no band while
     // the shape is below 0.
     RECT FBand{};
@@ -368,4 +364,5 @@ private:
     // the type; else null.
     TTarvineOverlayObject* DefaultsSource(ZQOverlayType type);
     QTimer* BlinkTimer_ = nullptr;
+    QPointer<Tfrm_ImageToolBar> FToolBar;
 };
