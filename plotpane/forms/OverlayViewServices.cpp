@@ -79,6 +79,10 @@ LRESULT TZQImageViewWithOverlay::MessageHandler(UINT message, WPARAM wParam, LPA
         WMTimer();
         return 0;
     }
+    if (message == WM_EDITREGION) {
+        WMEditRegion();
+        return 0;
+    }
     return TZQImageView::MessageHandler(message, wParam, lParam);
 }
 

@@ -20,8 +20,11 @@
 #include <map>
 #include <memory>
 
+#include "platform/cursor.h"
 #include "platform/msgbox_script.h"
+#include "platform/winmsg.h"
 #include "plotpane/EditRegion.h"
+#include "plotpane/ImageToolBar.h"
 #include "plotpane/OverlayDialogs.h"
 #include "plotpane/ZQImageViewWithOverlay.h"
 #include "view_fixture.h"
@@ -484,6 +487,52 @@ TEST_F(EditRegion, TheClassShapeChoosesAClassForRegionsAndAColourForAnnotations)
     editor_->cmd_FontClick();
     EXPECT_EQ(changes_, 0);
     EXPECT_EQ(classAsks + colourAsks, 4);
+}
+
+TEST_F(EditRegion, TheViewShowsItsToolBarsEditorAndTellsTheToolBarOfTheOverlay) {
+    // Without a tool bar neither the call nor the message shows anything.
+    view_->ShowEditBox(10, 10);
+    SendMessage(view_->Handle(), WM_EDITREGION, 0, 0);
+    view_->SetOverlayVisible(false);
+    EXPECT_FALSE(view_->OverlayVisible());
+    view_->SetOverlayVisible(true);
+
+    QWidget host;
+    host.resize(700, 40);
+    ASSERT_TRUE(view_->ShowImageToolBar(&host, "", "", false));
+    Tfrm_ImageToolBar* bar = view_->ImageToolBar();
+    ASSERT_NE(bar, nullptr);
+    Tfrm_EditRegion* editor = bar->RegionEditor;
+    ASSERT_NE(editor, nullptr);
+    editor->hide();
+    view_->ShowEditBox(0, 0);
+    EXPECT_TRUE(editor->isVisible());
+    editor->hide();
+    // The text tool posts its message; it shows the editor once handled.
+    SetCursorPos(300, 200);
+    PostMessage(view_->Handle(), WM_EDITREGION, 0, 0);
+    EXPECT_FALSE(editor->isVisible());
+    QTRY_VERIFY(editor->isVisible());
+    editor->hide();
+    SendMessage(view_->Handle(), WM_EDITREGION, 0, 0);
+    EXPECT_TRUE(editor->isVisible());
+
+    // Hiding the overlay puts the tool bar on the pointer with its region
+    // tools disabled; showing it enables them again.
+    ASSERT_TRUE(view_->SetMouseSelectionWithButtonUpdate(msRectangle, true));
+    EXPECT_TRUE(bar->OverlayRectangleBtn->isChecked());
+    view_->SetOverlayVisible(false);
+    EXPECT_FALSE(view_->OverlayVisible());
+    EXPECT_TRUE(bar->OverlayPointerBtn->isChecked());
+    EXPECT_FALSE(bar->OverlayRectangleBtn->isEnabled());
+    view_->SetOverlayVisible(true);
+    EXPECT_TRUE(view_->OverlayVisible());
+    EXPECT_TRUE(bar->OverlayRectangleBtn->isEnabled());
+    // The published property keeps the image view's setter: the tool bar
+    // hears nothing.
+    view_->setProperty("OverlayVisible", false);
+    EXPECT_FALSE(view_->OverlayVisible());
+    EXPECT_TRUE(bar->OverlayRectangleBtn->isEnabled());
 }
 
 } // namespace

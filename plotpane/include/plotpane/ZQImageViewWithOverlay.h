@@ -191,6 +191,16 @@ public:
     // All four, then a repaint.
     void RefreshOverlays(QObject* sender);
 
+    // The region editor of the tool bar, shown when the tool bar exists;
+    // the message WM_EDITREGION shows it at the pointer.
+    void ShowEditBox(int x, int y);
+    void WMEditRegion();
+    // Shows or hides the overlay objects, tells the tool bar (the pointer
+    // tool, region tools enabled with the objects shown) and repaints. The
+    // published property keeps the image view's setter, which only stores
+    // and repaints.
+    void SetOverlayVisible(bool visible);
+
     // Asks for a zoom in percent until a whole number from 3 to 3200 is
     // entered or the dialog is cancelled; a number entered raises OnZoom
     // once.
