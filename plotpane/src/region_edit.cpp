@@ -1,10 +1,11 @@
 #include "region_edit.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 
+#include "platform/ini/ini_document.h"
+#include "platform/ini/ini_file.h"
 #include "plotpane/OverlayTypes.h"
 
 namespace plotpane {
@@ -75,18 +76,6 @@ void SizeAxis(LONG& first, LONG& second, long long size, long long limit) {
 
 LONG ClampedCoordinate(long long value, long long limit) {
     return ToLong(std::clamp<long long>(value, 0, std::max<long long>(limit - 1, 0)));
-}
-
-std::string_view TrimLeft(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    return text;
-}
-
-std::string_view TrimRight(std::string_view text) {
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
 }
 
 } // namespace
@@ -178,43 +167,15 @@ int CalibratedPixels(double length, double resolution, int imageSize) {
 }
 
 std::optional<int> StrToInt(std::string_view text) {
-    text = TrimLeft(text);
-    bool negative = false;
-    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    int base = 10;
-    if (!text.empty() && text.front() == '$') {
-        base = 16;
-        text.remove_prefix(1);
-    } else if (text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        base = 16;
-        text.remove_prefix(2);
-    }
-    if (text.empty() || text.front() == '-' || text.front() == '+')
+    // The settings files' reading, but for blanks after the number, which
+    // the class library refuses.
+    if (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
         return std::nullopt;
-    std::uint64_t magnitude = 0;
-    const auto [stop, error] =
-        std::from_chars(text.data(), text.data() + text.size(), magnitude, base);
-    if (error != std::errc() || stop != text.data() + text.size())
-        return std::nullopt;
-    // Hexadecimal texts name the 32 bits themselves, as the class library
-    // reads them ($FFFFFFFF is -1).
-    if (base == 16) {
-        if (magnitude > 0xFFFFFFFFu)
-            return std::nullopt;
-        const auto bits = std::int32_t(std::uint32_t(magnitude));
-        return negative ? int(-std::int64_t(bits)) : int(bits);
-    }
-    const long long limit = negative ? 2147483648LL : 2147483647LL;
-    if (magnitude > std::uint64_t(limit))
-        return std::nullopt;
-    return int(negative ? -(long long)magnitude : (long long)magnitude);
+    return platform::initext::ParseInteger(text);
 }
 
 std::optional<double> StrToFloat(std::string_view text) {
-    text = TrimRight(TrimLeft(text));
+    text = platform::TrimBlanks(text);
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);
     // Only digits, one point and an exponent: no "inf", "nan" or hex forms.
@@ -223,10 +184,8 @@ std::optional<double> StrToFloat(std::string_view text) {
     });
     if (!plain)
         return std::nullopt;
-    double value = 0.0;
-    const auto [stop, error] =
-        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
-    if (error != std::errc() || stop != text.data() + text.size() || !std::isfinite(value))
+    const std::optional<double> value = platform::initext::ParseFloat(text);
+    if (!value || !std::isfinite(*value))
         return std::nullopt;
     return value;
 }

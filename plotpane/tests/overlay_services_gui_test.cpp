@@ -145,18 +145,22 @@ TEST_F(OverlayServices, TheZoomLoopAsksAgainUntilAValidNumberAndZoomsOnce) {
 }
 
 // The DIB's header read with struct and its pixels against numpy's model of
-// the sampling: the plane p (grey v shows as (v, v, v)) scaled by `scale`
-// from the whole image, centred, white off the image, bottom row first.
+// the sampling: the image (a grey plane, v showing as (v, v, v), or 32-bit
+// words blue first) scaled by `scale` from the whole image, centred, white
+// off the image, bottom row first.
 const char* const kScaledOracle = R"(
 import struct, sys
 import numpy as np
-dib, plane, iw, ih, scale, w, h = sys.argv[1], sys.argv[2], *map(int, sys.argv[3:8])
+dib, image, iw, ih, scale, w, h, words = sys.argv[1], sys.argv[2], *map(int, sys.argv[3:9])
 data = open(dib, 'rb').read()
 head = struct.unpack('<IiiHHIIiiII', data[:40])
 assert head == (40, w, h, 1, 24, 0, 0, 0, 0, 0, 0), head
 stride = (3 * w + 3) // 4 * 4
 assert len(data) == 40 + stride * h, len(data)
-img = np.fromfile(plane, np.uint8).reshape(ih, iw)
+if words:
+    img = np.fromfile(image, np.uint8).reshape(ih, iw, 4)[:, :, :3]
+else:
+    img = np.repeat(np.fromfile(image, np.uint8).reshape(ih, iw, 1), 3, axis=2)
 sw = iw // -scale if scale < 0 else scale * iw
 sh = ih // -scale if scale < 0 else scale * ih
 ox, oy = (w - sw) >> 1, (h - sh) >> 1
@@ -165,8 +169,7 @@ def off(d):
 j = np.arange(h)[:, None]; i = np.arange(w)[None, :]
 sy = off(h - 1 - j - oy) + 0 * i; sx = off(i - ox) + 0 * j
 inside = (sx >= 0) & (sx < iw) & (sy >= 0) & (sy < ih)
-grey = np.where(inside, img[np.clip(sy, 0, ih - 1), np.clip(sx, 0, iw - 1)], 255)
-want = np.repeat(grey[:, :, None], 3, axis=2).astype(np.uint8)
+want = np.where(inside[:, :, None], img[np.clip(sy, 0, ih - 1), np.clip(sx, 0, iw - 1)], 255)
 rows = np.frombuffer(data[40:], np.uint8).reshape(h, stride)[:, :3 * w].reshape(h, w, 3)
 bad = np.argwhere(rows != want)
 print('ok' if bad.size == 0 else 'differ at %s: %s != %s' % (bad[0], rows[tuple(bad[0])], want[tuple(bad[0])]))
@@ -196,10 +199,11 @@ TEST_F(OverlayServices, ScaledBitmapsEqualNumpysModelOfTheSampling) {
         testsupport::writeFile(dir.path() / "scaled.dib",
                                plotpanetest::Raw(plotpanetest::BlockBytes(dib)));
         GlobalFree(dib);
-        const auto r = testsupport::runPython(
-            kScaledOracle,
-            {(dir.path() / "scaled.dib").string(), (dir.path() / "plane.raw").string(), "100",
-             "100", std::to_string(c.scale), std::to_string(c.width), std::to_string(c.height)});
+        const auto r = testsupport::runPython(kScaledOracle,
+                                              {(dir.path() / "scaled.dib").string(),
+                                               (dir.path() / "plane.raw").string(), "100", "100",
+                                               std::to_string(c.scale), std::to_string(c.width),
+                                               std::to_string(c.height), "0"});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.out, "ok\n");
     }
@@ -325,30 +329,6 @@ print('ok' if bad.size == 0 else 'differ at %s: %s != %s (%d pixels)' % (
     bad[0], got[tuple(bad[0])], want[tuple(bad[0])], len(bad)))
 )";
 
-// The scaled DIB against numpy's sampling of a composed copy (32-bit words,
-// blue first): centred, white off the image, bottom row first.
-const char* const kScaledMixOracle = R"(
-import sys
-import numpy as np
-dib, mix = sys.argv[1:3]
-iw, ih, scale, w, h = (int(v) for v in sys.argv[3:8])
-data = open(dib, 'rb').read()
-stride = (3 * w + 3) // 4 * 4
-img = np.fromfile(mix, np.uint8).reshape(ih, iw, 4)[:, :, :3]
-sw = iw // -scale if scale < 0 else scale * iw
-sh = ih // -scale if scale < 0 else scale * ih
-ox, oy = (w - sw) >> 1, (h - sh) >> 1
-def off(d):
-    return np.trunc(d / scale).astype(np.int64) if scale > 0 else -scale * d
-j = np.arange(h)[:, None]; i = np.arange(w)[None, :]
-sy = off(h - 1 - j - oy) + 0 * i; sx = off(i - ox) + 0 * j
-inside = (sx >= 0) & (sx < iw) & (sy >= 0) & (sy < ih)
-want = np.where(inside[:, :, None], img[np.clip(sy, 0, ih - 1), np.clip(sx, 0, iw - 1)], 255)
-rows = np.frombuffer(data[40:], np.uint8).reshape(h, stride)[:, :3 * w].reshape(h, w, 3)
-bad = np.argwhere(rows != want)
-print('ok' if bad.size == 0 else 'differ at %s: %s != %s' % (bad[0], rows[tuple(bad[0])], want[tuple(bad[0])]))
-)";
-
 TEST_F(ScreenCopies, TheMixCopyEqualsNumpysCompositionOfPlaneOverlayImageAndObjects) {
     constexpr std::uint32_t w = 40, h = 30;
     const auto planeValue = [](std::uint32_t x, std::uint32_t y) { return 30 + x * 3 + y * 2; };
@@ -445,11 +425,10 @@ TEST_F(ScreenCopies, TheMixCopyEqualsNumpysCompositionOfPlaneOverlayImageAndObje
         testsupport::writeFile(dir.path() / "scaled.dib",
                                plotpanetest::Raw(plotpanetest::BlockBytes(dib)));
         GlobalFree(dib);
-        const auto r = testsupport::runPython(kScaledMixOracle,
-                                              {(dir.path() / "scaled.dib").string(),
-                                               (dir.path() / "mix.raw").string(), std::to_string(w),
-                                               std::to_string(h), std::to_string(c.scale),
-                                               std::to_string(c.width), std::to_string(c.height)});
+        const auto r = testsupport::runPython(
+            kScaledOracle, {(dir.path() / "scaled.dib").string(), (dir.path() / "mix.raw").string(),
+                            std::to_string(w), std::to_string(h), std::to_string(c.scale),
+                            std::to_string(c.width), std::to_string(c.height), "1"});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.out, "ok\n");
     }
