@@ -16,38 +16,34 @@ bool EditsEndPoints(int type) {
     return type == otLine || type == otScaleLine;
 }
 
-// A box edited by its corner and its size.
-RegionLayout Boxed(std::string title) {
-    RegionLayout l;
-    l.title = std::move(title);
-    l.firstCaption = "( Left, Top)";
-    l.secondCaption = "( Width, Height)";
-    l.second = SecondGroup::Size;
-    l.classColour = true;
-    l.font = true;
-    return l;
-}
+// The window's rows per type: the groups' captions (empty: hidden) and
+// what else is shown. Every type here shows the class colour and the font
+// button.
+struct LayoutRow {
+    int type;
+    const char* title;
+    const char* first;
+    const char* second;
+    SecondGroup kind;
+    bool lineWidth, memo, orientation, stamp;
+};
 
-RegionLayout EndPoints(std::string title) {
-    RegionLayout l;
-    l.title = std::move(title);
-    l.firstCaption = "( X1, Y1)";
-    l.secondCaption = "( X2, Y2)";
-    l.second = SecondGroup::EndPoint;
-    l.classColour = true;
-    l.font = true;
-    l.lineWidth = true;
-    return l;
-}
-
-RegionLayout Outline(std::string title) {
-    RegionLayout l;
-    l.title = std::move(title);
-    l.classColour = true;
-    l.font = true;
-    l.lineWidth = true;
-    return l;
-}
+constexpr const char* kBox = "( Left, Top)";
+constexpr const char* kSize = "( Width, Height)";
+constexpr LayoutRow kLayouts[] = {
+    {otPoint, "Point", "( X, Y)", "", SecondGroup::Hidden, false, false, false, false},
+    {otLine, "Line", "( X1, Y1)", "( X2, Y2)", SecondGroup::EndPoint, true, false, false, false},
+    {otRectangle, "Rectangle", kBox, kSize, SecondGroup::Size, true, false, false, false},
+    {otEllipse, "Ellipse", kBox, kSize, SecondGroup::Size, true, false, false, false},
+    {otPolygon, "Polygon", "", "", SecondGroup::Hidden, true, false, false, false},
+    {otPolyLine, "PolyLine", "", "", SecondGroup::Hidden, true, false, false, false},
+    {otText, "Text", kBox, kSize, SecondGroup::Size, false, true, false, false},
+    {otScaleBar, "Scale Bar", kBox, "Calibrated ( Width, Height)", SecondGroup::Calibrated, true,
+     false, true, false},
+    {otScaleLine, "Scale Line", "( X1, Y1)", "( X2, Y2)", SecondGroup::EndPoint, true, false, false,
+     false},
+    {otStamp, "Stamp", kBox, kSize, SecondGroup::Size, false, false, false, true},
+};
 
 LONG ToLong(long long v) {
     return LONG(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
@@ -87,56 +83,25 @@ RegionLayout NoRegionLayout() {
 }
 
 std::optional<RegionLayout> RegionLayoutOf(int type) {
-    switch (type) {
-    case otNone:
+    if (type == otNone)
         return NoRegionLayout();
-    case otPoint: {
+    for (const LayoutRow& row : kLayouts) {
+        if (row.type != type)
+            continue;
         RegionLayout l;
-        l.title = "Region Type : Point";
-        l.firstCaption = "( X, Y)";
+        l.title = std::string("Region Type : ") + row.title;
+        l.firstCaption = row.first;
+        l.secondCaption = row.second;
+        l.second = row.kind;
         l.classColour = true;
         l.font = true;
+        l.lineWidth = row.lineWidth;
+        l.memo = row.memo;
+        l.orientation = row.orientation;
+        l.stamp = row.stamp;
         return l;
     }
-    case otLine:
-        return EndPoints("Region Type : Line");
-    case otScaleLine:
-        return EndPoints("Region Type : Scale Line");
-    case otRectangle: {
-        RegionLayout l = Boxed("Region Type : Rectangle");
-        l.lineWidth = true;
-        return l;
-    }
-    case otEllipse: {
-        RegionLayout l = Boxed("Region Type : Ellipse");
-        l.lineWidth = true;
-        return l;
-    }
-    case otPolygon:
-        return Outline("Region Type : Polygon");
-    case otPolyLine:
-        return Outline("Region Type : PolyLine");
-    case otText: {
-        RegionLayout l = Boxed("Region Type : Text");
-        l.memo = true;
-        return l;
-    }
-    case otScaleBar: {
-        RegionLayout l = Boxed("Region Type : Scale Bar");
-        l.secondCaption = "Calibrated ( Width, Height)";
-        l.second = SecondGroup::Calibrated;
-        l.lineWidth = true;
-        l.orientation = true;
-        return l;
-    }
-    case otStamp: {
-        RegionLayout l = Boxed("Region Type : Stamp");
-        l.stamp = true;
-        return l;
-    }
-    default:
-        return std::nullopt;
-    }
+    return std::nullopt;
 }
 
 EditedGeometry ApplyGeometryEdit(int type, GeometryField field, long long value, EditedGeometry g,
