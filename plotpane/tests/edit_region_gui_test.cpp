@@ -414,6 +414,24 @@ TEST_F(EditRegion, LineWidthStampPartsAndOrientationAreWrittenAtOnce) {
     EXPECT_TRUE(value && name && units);
     EXPECT_EQ(changes_, 3);
 
+    // The font button runs the object's font dialog; Cancel raises the
+    // change and closes, changing nothing.
+    plotpane::SetFontAsk([](QWidget*, const OverlayFontRecord*) {
+        OverlayFontRecord font;
+        font.Name = "Courier";
+        font.Height = -13;
+        return std::optional<OverlayFontRecord>(font);
+    });
+    QTest::mouseClick(e.cmd_Font, Qt::LeftButton);
+    plotpane::SetFontAsk(nullptr);
+    ASSERT_NE(stamp->GetFont(), nullptr);
+    EXPECT_EQ(stamp->GetFont()->Name, "Courier");
+    EXPECT_EQ(changes_, 4);
+    e.cmd_RegionCancelClick();
+    EXPECT_EQ(changes_, 5);
+    EXPECT_FALSE(e.isVisible());
+    e.show();
+
     // Orientation: the change is raised; no reload follows.
     TTarvineOverlayObject* bar = make(otScaleBar, {10, 10}, {29, 15});
     bar->ScaleBarType = 1;
