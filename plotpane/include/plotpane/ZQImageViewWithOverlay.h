@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "plotpane/MouseSelection.h"
 #include "plotpane/OverlayDefaults.h"
