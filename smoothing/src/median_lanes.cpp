@@ -52,7 +52,7 @@ template <class T> struct Vector { typedef T Type __attribute__((vector_size(64)
 // A band of result rows, walked down one column of lanes at a time: the
 // sorted source rows stay in registers, and each column reads its rows once
 // where whole rows would be read three times.
-constexpr int kBandRows = 16;
+constexpr int kBandRows = 8;
 
 template <class T> struct Band {
     const T* rows[kBandRows + 2]; // the source rows above, of and below the band
