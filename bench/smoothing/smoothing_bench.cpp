@@ -1,6 +1,7 @@
 // The 3x3 filters on 2048 x 2048 planes, locked and with the result made
-// before timing, against OpenCV's matching call on the same arrays (border
-// pixels repeated), both single-threaded, in the same run. Counters:
+// before timing, each plane filtered by the export's own step (the median
+// in the lanes of its class, the result's filter pass otherwise), against OpenCV's matching call on
+// the same arrays (border pixels repeated), both single-threaded, in the same run. Counters:
 //   speed_vs_opencv            OpenCV's time over ours, one thread each
 //                              (target: 1.0 or more)
 //   default_threads_vs_opencv  the same with OpenCV's default thread count
@@ -8,6 +9,8 @@
 // Each figure is a median over the iterations, ours and OpenCV's timed
 // alternately. The mean is compared with cv::blur, the median with
 // cv::medianBlur and the dilation with cv::dilate.
+#include "filter_plane.h"
+
 #include "pixelfamily/factory.h"
 #include "pixelfamily/filter_kernel.h"
 
@@ -86,7 +89,7 @@ void CompareFilter(benchmark::State& state, ImageType type, int filter,
     std::vector<double> mine, single, threaded;
     const int defaultThreads = cv::getNumThreads();
     for (auto _ : state) {
-        const double t = FilterSeconds([&] { p.result->Filter(p.source.get()); });
+        const double t = FilterSeconds([&] { smoothing::FilterPlane(*p.result, *p.source); });
         state.SetIterationTime(t);
         mine.push_back(t);
         cv::setNumThreads(1);

@@ -12,6 +12,7 @@
 
 #include "platform/cursor.h"
 #include "plotpane/ImageOverlayOptions.h"
+#include "plotpane/ImageToolBar.h"
 #include "plotpane/ZQImageViewWithOverlay.h"
 #include "pointer_grab.h"
 #include "view_geometry.h"
@@ -75,9 +76,11 @@ bool View::SetMouseSelection(ZQOverlayMouseSelection tool) {
     return installed;
 }
 
-bool View::SetMouseSelectionWithButtonUpdate(ZQOverlayMouseSelection tool, bool) {
-    // No tool bar is made by this view; the flag only concerns one.
-    return SetMouseSelection(tool);
+bool View::SetMouseSelectionWithButtonUpdate(ZQOverlayMouseSelection tool, bool update) {
+    const bool taken = SetMouseSelection(tool);
+    if (taken && update && FToolBar)
+        FToolBar->CheckSelection(tool, OverlayVisible());
+    return taken;
 }
 
 void View::InstallTool(MouseButtonHandler down, MouseMoveHandler move, MouseButtonHandler up) {

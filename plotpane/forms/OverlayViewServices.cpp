@@ -3,14 +3,18 @@
 // user-defined zoom.
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <utility>
+#include <vector>
 
 #include "pixel/pixel_types.h"
 #include "pixel/plane_view.h"
 #include "pixel_readout.h"
 #include "plotpane/EditZoomPercentage.h"
 #include "plotpane/ZQImageViewWithOverlay.h"
+#include "row_split.h"
 #include "scaled_dib.h"
 
 namespace {
@@ -75,6 +79,10 @@ LRESULT TZQImageViewWithOverlay::MessageHandler(UINT message, WPARAM wParam, LPA
         WMTimer();
         return 0;
     }
+    if (message == WM_EDITREGION) {
+        WMEditRegion();
+        return 0;
+    }
     return TZQImageView::MessageHandler(message, wParam, lParam);
 }
 
@@ -117,25 +125,67 @@ std::unique_ptr<platform::Surface> TZQImageViewWithOverlay::ComposeAtImageScale(
                                                                                 bool plane) {
     if (!WinStruct || !WinStruct->DDrawObject || !WinStruct->OverlaySurface)
         return nullptr;
-    ZQDDraw_WinStruct& w = *WinStruct;
-    const int width = int(ImageWidth()), height = int(ImageHeight());
-    auto surface = w.DDrawObject->CreateSurface(width, height);
-    if (!surface)
+    auto surface = WinStruct->DDrawObject->CreateSurface(int(ImageWidth()), int(ImageHeight()));
+    if (!surface || !ComposeInto(*surface, objects, plane, nullptr))
         return nullptr;
-    const RECT whole{0, 0, width, height};
-    BlankSurf(surface.get());
-    const auto blitWhole = [&](const platform::Surface& from, bool key) {
-        surface->Blit(whole, from, RECT{0, 0, from.width(), from.height()}, key);
-    };
-    if (plane && w.ImageSurface)
-        blitWhole(*w.ImageSurface, false);
-    if (plane && w.ShowOverlayImage != 0 && MMOverlayImage() != 0 && w.OverlayImageSurface)
-        blitWhole(*w.OverlayImageSurface, true);
+    return surface;
+}
+
+namespace {
+
+// A row of a surface's 32-bit pixels, read without taking the surface.
+const std::uint32_t* RowOf(const platform::Surface& surface, int y) {
+    return reinterpret_cast<const std::uint32_t*>(surface.image().constScanLine(y));
+}
+
+bool SameSize(const platform::Surface* a, const platform::Surface& b) {
+    return a == nullptr || (a->width() == b.width() && a->height() == b.height());
+}
+
+} // namespace
+
+bool TZQImageViewWithOverlay::ComposeInto(platform::Surface& surface, bool objects, bool plane,
+                                          const std::vector<char>* rows) {
+    ZQDDraw_WinStruct& w = *WinStruct;
+    platform::Surface* const planeSurface = plane ? w.ImageSurface.get() : nullptr;
+    platform::Surface* const keyed = plane && w.ShowOverlayImage != 0 && MMOverlayImage() != 0
+                                         ? w.OverlayImageSurface.get()
+                                         : nullptr;
+    const int width = surface.width(), height = surface.height();
+    if (rows != nullptr && SameSize(planeSurface, surface) && SameSize(keyed, surface)) {
+        // Row by row, as the blits below would do: blank, the plane, then
+        // the overlay image where it is not black.
+        std::size_t pitch = 0;
+        auto* pixels = reinterpret_cast<std::uint8_t*>(surface.Lock(&pitch));
+        const auto composeRows = [&](std::uint32_t first, std::uint32_t end) {
+            for (std::uint32_t y = first; y < end; ++y) {
+                if (y >= rows->size() || (*rows)[y] == 0)
+                    continue;
+                auto* d = reinterpret_cast<std::uint32_t*>(pixels + std::size_t(y) * pitch);
+                if (planeSurface == nullptr)
+                    std::fill_n(d, width, 0xFF000000u);
+                const std::uint32_t* p = planeSurface != nullptr ? RowOf(*planeSurface, int(y)) : d;
+                if (keyed != nullptr)
+                    plotpane::KeyRow(d, p, RowOf(*keyed, int(y)), std::size_t(width));
+                else if (p != d)
+                    std::memcpy(d, p, std::size_t(width) * 4);
+            }
+        };
+        plotpane::BandSplit(std::uint32_t(width))(std::uint32_t(height), composeRows);
+        surface.Unlock();
+    } else {
+        const RECT whole{0, 0, width, height};
+        BlankSurf(&surface);
+        for (platform::Surface* from : {planeSurface, keyed})
+            if (from != nullptr)
+                surface.Blit(whole, *from, RECT{0, 0, from->width(), from->height()},
+                             from == keyed);
+    }
     // The overlay copy draws the objects whether the overlay is shown or not.
     if (objects && (OverlayVisible() || !plane)) {
-        const HDC dc = surface->GetDC();
+        const HDC dc = surface.GetDC();
         if (dc == 0)
-            return nullptr;
+            return false;
         // The objects drawn with the image's own pixels as the screen.
         const RECT saved = DestRect;
         DestRect = SourceRect;
@@ -145,9 +195,9 @@ std::unique_ptr<platform::Surface> TZQImageViewWithOverlay::ComposeAtImageScale(
         DestRect = saved;
         w.DestWidth = DestRect.right - DestRect.left;
         w.DestHeight = DestRect.bottom - DestRect.top;
-        surface->ReleaseDC(dc);
+        surface.ReleaseDC(dc);
     }
-    return surface;
+    return true;
 }
 
 HGLOBAL TZQImageViewWithOverlay::MakeNewBitmap(int width, int height) {
@@ -160,26 +210,36 @@ HGLOBAL TZQImageViewWithOverlay::ScaledBitmap(const RECT* source, int scale, con
     const HGLOBAL dib = MakeNewBitmap(size->right, size->bottom);
     if (dib == 0)
         return 0;
-    const auto surface = ComposeAtImageScale(true);
-    if (!surface) {
+    const auto fail = [dib] {
         GlobalFree(dib);
-        return 0;
+        return HGLOBAL(0);
+    };
+    if (!WinStruct || !WinStruct->DDrawObject || !WinStruct->OverlaySurface)
+        return fail();
+    const int width = int(ImageWidth()), height = int(ImageHeight());
+    if (!ScaledScratch_ || ScaledScratch_->width() != width || ScaledScratch_->height() != height) {
+        ScaledScratch_ = WinStruct->DDrawObject->CreateSurface(width, height);
+        if (!ScaledScratch_)
+            return fail();
     }
-    {
-        const platform::GlobalLockGuard lock(dib);
-        if (!lock) {
-            GlobalFree(dib);
-            return 0;
-        }
-        std::size_t pitch = 0;
-        const std::uint32_t* pixels = surface->Lock(&pitch);
-        const RECT from =
-            source != nullptr ? *source : RECT{0, 0, LONG(ImageWidth()), LONG(ImageHeight())};
-        plotpane::SampleScaled(lock.as<std::uint8_t>() + sizeof(BITMAPINFOHEADER), size->right,
-                               size->bottom, from, scale,
-                               {pixels, pitch, surface->width(), surface->height()});
-        surface->Unlock();
-    }
+    platform::Surface& surface = *ScaledScratch_;
+    const RECT from = source != nullptr ? *source : RECT{0, 0, width, height};
+    const plotpane::ScaledSampling plan = plotpane::PlanScaledSampling(
+        size->right, size->bottom, from, scale, surface.width(), surface.height());
+    std::vector<char> sampledRows(std::size_t(surface.height()), 0);
+    for (const std::int32_t y : plan.rows)
+        if (y >= 0)
+            sampledRows[std::size_t(y)] = 1;
+    if (!ComposeInto(surface, true, true, &sampledRows))
+        return fail();
+    const platform::GlobalLockGuard lock(dib);
+    if (!lock)
+        return fail();
+    std::size_t pitch = 0;
+    const std::uint32_t* pixels = surface.Lock(&pitch);
+    plotpane::SampleScaled(lock.as<std::uint8_t>() + sizeof(BITMAPINFOHEADER), plan,
+                           {pixels, pitch, surface.width(), surface.height()});
+    surface.Unlock();
     return dib;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/dib.h"
 #include "platform/global_memory.h"
@@ -27,12 +28,25 @@ struct SampledImage {
     int height = 0;
 };
 
-// Fills the DIB's width x height pixels (`bits` its first row, the bottom
-// one) from the `source` rectangle of the image: scale > 0 magnifies by that
-// factor, < 0 reduces by its absolute value, 0 shows the source's top-left
-// pixel everywhere. The scaled source is centred; points off the image are
-// white, as an invalid colour reads.
-void SampleScaled(std::uint8_t* bits, int width, int height, const RECT& source, int scale,
-                  const SampledImage& image);
+// Where each pixel of a width x height DIB reads the image: the `source`
+// rectangle scaled (scale > 0 magnifies by that factor, < 0 reduces by its
+// absolute value, 0 shows the source's top-left pixel everywhere) and
+// centred. Per DIB column the image column and per DIB row (row 0 the
+// bottom one) the image row; -1 where the point lies off the image.
+struct ScaledSampling {
+    std::vector<std::int32_t> columns;
+    std::vector<std::int32_t> rows;
+};
+ScaledSampling PlanScaledSampling(int width, int height, const RECT& source, int scale,
+                                  int imageWidth, int imageHeight);
+
+// Fills the DIB's pixels (`bits` its first row, the bottom one) as the plan
+// says; points off the image are white, as an invalid colour reads.
+void SampleScaled(std::uint8_t* bits, const ScaledSampling& plan, const SampledImage& image);
+
+// One row of the composition: the overlay pixel where it is not black (the
+// colour key), else the plane's. `out` may be `plane`.
+void KeyRow(std::uint32_t* out, const std::uint32_t* plane, const std::uint32_t* overlay,
+            std::size_t width);
 
 } // namespace plotpane

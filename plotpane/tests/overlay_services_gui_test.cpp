@@ -145,18 +145,22 @@ TEST_F(OverlayServices, TheZoomLoopAsksAgainUntilAValidNumberAndZoomsOnce) {
 }
 
 // The DIB's header read with struct and its pixels against numpy's model of
-// the sampling: the plane p (grey v shows as (v, v, v)) scaled by `scale`
-// from the whole image, centred, white off the image, bottom row first.
+// the sampling: the image (a grey plane, v showing as (v, v, v), or 32-bit
+// words blue first) scaled by `scale` from the whole image, centred, white
+// off the image, bottom row first.
 const char* const kScaledOracle = R"(
 import struct, sys
 import numpy as np
-dib, plane, iw, ih, scale, w, h = sys.argv[1], sys.argv[2], *map(int, sys.argv[3:8])
+dib, image, iw, ih, scale, w, h, words = sys.argv[1], sys.argv[2], *map(int, sys.argv[3:9])
 data = open(dib, 'rb').read()
 head = struct.unpack('<IiiHHIIiiII', data[:40])
 assert head == (40, w, h, 1, 24, 0, 0, 0, 0, 0, 0), head
 stride = (3 * w + 3) // 4 * 4
 assert len(data) == 40 + stride * h, len(data)
-img = np.fromfile(plane, np.uint8).reshape(ih, iw)
+if words:
+    img = np.fromfile(image, np.uint8).reshape(ih, iw, 4)[:, :, :3]
+else:
+    img = np.repeat(np.fromfile(image, np.uint8).reshape(ih, iw, 1), 3, axis=2)
 sw = iw // -scale if scale < 0 else scale * iw
 sh = ih // -scale if scale < 0 else scale * ih
 ox, oy = (w - sw) >> 1, (h - sh) >> 1
@@ -165,8 +169,7 @@ def off(d):
 j = np.arange(h)[:, None]; i = np.arange(w)[None, :]
 sy = off(h - 1 - j - oy) + 0 * i; sx = off(i - ox) + 0 * j
 inside = (sx >= 0) & (sx < iw) & (sy >= 0) & (sy < ih)
-grey = np.where(inside, img[np.clip(sy, 0, ih - 1), np.clip(sx, 0, iw - 1)], 255)
-want = np.repeat(grey[:, :, None], 3, axis=2).astype(np.uint8)
+want = np.where(inside[:, :, None], img[np.clip(sy, 0, ih - 1), np.clip(sx, 0, iw - 1)], 255)
 rows = np.frombuffer(data[40:], np.uint8).reshape(h, stride)[:, :3 * w].reshape(h, w, 3)
 bad = np.argwhere(rows != want)
 print('ok' if bad.size == 0 else 'differ at %s: %s != %s' % (bad[0], rows[tuple(bad[0])], want[tuple(bad[0])]))
@@ -196,10 +199,11 @@ TEST_F(OverlayServices, ScaledBitmapsEqualNumpysModelOfTheSampling) {
         testsupport::writeFile(dir.path() / "scaled.dib",
                                plotpanetest::Raw(plotpanetest::BlockBytes(dib)));
         GlobalFree(dib);
-        const auto r = testsupport::runPython(
-            kScaledOracle,
-            {(dir.path() / "scaled.dib").string(), (dir.path() / "plane.raw").string(), "100",
-             "100", std::to_string(c.scale), std::to_string(c.width), std::to_string(c.height)});
+        const auto r = testsupport::runPython(kScaledOracle,
+                                              {(dir.path() / "scaled.dib").string(),
+                                               (dir.path() / "plane.raw").string(), "100", "100",
+                                               std::to_string(c.scale), std::to_string(c.width),
+                                               std::to_string(c.height), "0"});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.out, "ok\n");
     }
@@ -291,6 +295,143 @@ TEST_F(ScreenCopies, CopiesOfThePlaneAndCodesUnderInjectedFailures) {
     EXPECT_EQ(bare.CopyMixScreenToBitmap(), HBITMAP(0));
     EXPECT_EQ(bare.CopyPictureScreenToBitmap(), HBITMAP(0));
     EXPECT_EQ(view.BlankSurf(nullptr), 1);
+}
+
+// numpy's composition of the mix copy: the plane (grey v as (v, v, v)),
+// the overlay image over it where it is not black (the key), then the
+// rectangle objects' outlines newest first, each selected one framed in
+// white one pixel outside, all at image scale. The copy's pixels are
+// 32-bit words, blue first.
+const char* const kMixOracle = R"(
+import sys
+import numpy as np
+got, plane, over = sys.argv[1:4]
+w, h, show_over = (int(v) for v in sys.argv[4:7])
+objects = [tuple(int(v) for v in o.split(',')) for o in sys.argv[7:]]
+got = np.fromfile(got, np.uint8).reshape(h, w, 4)[:, :, :3]
+plane = np.fromfile(plane, np.uint8).reshape(h, w)
+over = np.fromfile(over, np.uint8).reshape(h, w)
+want = np.repeat(plane[:, :, None], 3, axis=2)
+if show_over:
+    keyed = over != 0
+    want[keyed] = over[keyed][:, None]
+def outline(l, t, r, b, bgr):
+    want[t, l:r + 1] = bgr
+    want[b, l:r + 1] = bgr
+    want[t:b + 1, l] = bgr
+    want[t:b + 1, r] = bgr
+for l, t, r, b, colour, selected in objects:
+    outline(l, t, r, b, ((colour >> 16) & 255, (colour >> 8) & 255, colour & 255))
+    if selected:
+        outline(l - 1, t - 1, r + 1, b + 1, (255, 255, 255))
+bad = np.argwhere(np.any(got != want, axis=2))
+print('ok' if bad.size == 0 else 'differ at %s: %s != %s (%d pixels)' % (
+    bad[0], got[tuple(bad[0])], want[tuple(bad[0])], len(bad)))
+)";
+
+TEST_F(ScreenCopies, TheMixCopyEqualsNumpysCompositionOfPlaneOverlayImageAndObjects) {
+    constexpr std::uint32_t w = 40, h = 30;
+    const auto planeValue = [](std::uint32_t x, std::uint32_t y) { return 30 + x * 3 + y * 2; };
+    const auto overValue = [](std::uint32_t x, std::uint32_t y) {
+        return (x / 4 + y / 3) % 3 == 0 ? 200 + x % 50 : 0;
+    };
+    View& view = show(greyImage(w, h, [&](auto x, auto y, auto) { return planeValue(x, y); }));
+    ASSERT_EQ(view.SetMMOverlayImage(
+                  long(greyImage(w, h, [&](auto x, auto y, auto) { return overValue(x, y); }))),
+              1);
+    testsupport::TempDir dir;
+    std::string plane, over;
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x) {
+            plane.push_back(char(planeValue(x, y)));
+            over.push_back(char(overValue(x, y)));
+        }
+    testsupport::writeFile(dir.path() / "plane.raw", plane);
+    testsupport::writeFile(dir.path() / "over.raw", over);
+
+    // Two rectangles, the newer one (selected) drawn first; the older one
+    // crosses the newer one's frame.
+    TTarvineOverlayHandler& handler = *view.GetOverlayHandler();
+    struct Object {
+        RECT box;
+        COLORREF colour;
+    };
+    const Object objects[] = {{{3, 4, 20, 15}, 0x0000FF}, {{18, 12, 33, 26}, 0x30C050}};
+    for (const Object& o : objects) {
+        handler.CreateRegion(view.GetOverlay(), {o.box.left, o.box.top}, otRectangle, w, h, false);
+        TTarvineOverlayObject* made = handler.CurrentRegion;
+        made->SetPoint({o.box.right, o.box.bottom}, 1);
+        made->CalculateBoundingRect();
+        made->SetOverlayColour(o.colour);
+    }
+    const auto objectArg = [](const Object& o, bool selected) {
+        return std::to_string(o.box.left) + "," + std::to_string(o.box.top) + "," +
+               std::to_string(o.box.right) + "," + std::to_string(o.box.bottom) + "," +
+               std::to_string(o.colour) + "," + (selected ? "1" : "0");
+    };
+
+    struct Case {
+        bool overlayVisible;
+        int overlayImage;
+    };
+    for (const Case c : {Case{true, 1}, Case{true, 0}, Case{false, 1}}) {
+        SCOPED_TRACE(std::to_string(c.overlayVisible) + " " + std::to_string(c.overlayImage));
+        view.TZQImageView::SetOverlayVisible(c.overlayVisible);
+        ASSERT_EQ(view.SetOverlayImageVisible(c.overlayImage), 0);
+        const HBITMAP mix = view.CopyMixScreenToBitmap();
+        ASSERT_NE(mix, HBITMAP(0));
+        const QImage copy = platform::BitmapImage(mix)->convertToFormat(QImage::Format_RGB32);
+        DeleteObject(mix);
+        ASSERT_EQ(copy.size(), QSize(int(w), int(h)));
+        std::string bytes;
+        for (int y = 0; y < copy.height(); ++y)
+            bytes.append(reinterpret_cast<const char*>(copy.constScanLine(y)), w * 4);
+        testsupport::writeFile(dir.path() / "mix.raw", bytes);
+        std::vector<std::string> args = {(dir.path() / "mix.raw").string(),
+                                         (dir.path() / "plane.raw").string(),
+                                         (dir.path() / "over.raw").string(),
+                                         std::to_string(w),
+                                         std::to_string(h),
+                                         std::to_string(c.overlayImage)};
+        if (c.overlayVisible) {
+            args.push_back(objectArg(objects[1], true));
+            args.push_back(objectArg(objects[0], false));
+        }
+        const auto r = testsupport::runPython(kMixOracle, args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, "ok\n");
+    }
+
+    // Scaled bitmaps sample that same composition, whatever rows the one
+    // before them composed.
+    view.TZQImageView::SetOverlayVisible(true);
+    ASSERT_EQ(view.SetOverlayImageVisible(1), 0);
+    const HBITMAP mix = view.CopyMixScreenToBitmap();
+    ASSERT_NE(mix, HBITMAP(0));
+    const QImage copy = platform::BitmapImage(mix)->convertToFormat(QImage::Format_RGB32);
+    DeleteObject(mix);
+    std::string bytes;
+    for (int y = 0; y < copy.height(); ++y)
+        bytes.append(reinterpret_cast<const char*>(copy.constScanLine(y)), w * 4);
+    testsupport::writeFile(dir.path() / "mix.raw", bytes);
+    struct Scaled {
+        int scale, width, height;
+    };
+    for (const Scaled c : {Scaled{-3, 17, 11}, Scaled{-2, 24, 20}, Scaled{2, 50, 44}}) {
+        SCOPED_TRACE(c.scale);
+        const RECT size{0, 0, c.width, c.height};
+        const HGLOBAL dib = view.ScaledBitmap(nullptr, c.scale, &size);
+        ASSERT_NE(dib, 0u);
+        testsupport::writeFile(dir.path() / "scaled.dib",
+                               plotpanetest::Raw(plotpanetest::BlockBytes(dib)));
+        GlobalFree(dib);
+        const auto r = testsupport::runPython(
+            kScaledOracle, {(dir.path() / "scaled.dib").string(), (dir.path() / "mix.raw").string(),
+                            std::to_string(w), std::to_string(h), std::to_string(c.scale),
+                            std::to_string(c.width), std::to_string(c.height), "1"});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, "ok\n");
+    }
 }
 
 } // namespace

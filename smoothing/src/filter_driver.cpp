@@ -1,5 +1,7 @@
 #include "filter_driver.h"
 
+#include "filter_plane.h"
+
 namespace smoothing {
 
 ModuleState& State() {
@@ -14,10 +16,7 @@ pixelmath::DriverResult FLT_ProcessImage(MM_IMAGE_HANDLE hSourceImage,
     const int filter = State().Operator;
     return pixelmath::ProcessImage(
         hSourceImage, ResultantImageType, BoundingVector, DestinationType,
-        [&](pixelfamily::TImage& result) { return result.SetFilterType(filter); },
-        [](pixelfamily::TImage& result, pixelfamily::TImage& source) {
-            return result.Filter(&source);
-        });
+        [&](pixelfamily::TImage& result) { return result.SetFilterType(filter); }, FilterPlane);
 }
 
 } // namespace smoothing

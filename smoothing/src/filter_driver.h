@@ -1,5 +1,5 @@
-// smoothing's module state and its driver: the shared image driver with the
-// filter pass of the result's pixel object as the plane step.
+// smoothing's module state and its driver: the shared image driver with
+// FilterPlane (filter_plane.h) as the plane step.
 #pragma once
 
 #include "pixeldriver/image_driver.h"

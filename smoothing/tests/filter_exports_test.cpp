@@ -6,11 +6,14 @@
 #include "export_fixture.h"
 
 #include "pixelfamily/factory.h"
+#include "pixelfamily/filter_kernel.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace filtertest {
@@ -168,6 +171,70 @@ TEST_F(FilterExports, ColourAndBinaryResultsStoreAsTheirClassStores) {
     // Luminances 129.0495.., 53.856.., 54.882..
     EXPECT_EQ(Filtered<std::uint8_t>(colour, "Erode", MM_8_BIT_GREY),
               (std::vector<std::uint8_t>{53, 53, 53}));
+}
+
+// The median of a plane into a plane of its own integer class, through the
+// export, equals the class's filter pass on the same planes: every such
+// class, planes of one pixel, one row and one column, odd sizes, and two
+// planes of a stack.
+TEST_F(FilterExports, SameClassMedianEqualsTheClassFilterPass) {
+    const struct {
+        std::int32_t type;
+        int channels;
+        std::uint32_t top; // values from 0 to top
+    } classes[] = {{MM_8_BIT_BINARY, 1, 1},
+                   {MM_8_BIT_GREY, 1, 255},
+                   {MM_12_BIT_GREY, 1, 5000}, // words above 4095 too: the median is clamped
+                   {MM_16_BIT_GREY, 1, 65535},
+                   {MM_24_BIT_COLOUR, 3, 255}};
+    const struct {
+        std::uint32_t width, height;
+    } shapes[] = {{1, 1}, {1, 7}, {9, 1}, {2, 2}, {67, 9}, {45, 18}};
+    std::mt19937 random(23);
+    for (const auto& c : classes)
+        for (const auto& shape : shapes) {
+            const std::string what = std::to_string(c.type) + ": " + std::to_string(shape.width) +
+                                     " x " + std::to_string(shape.height);
+            const std::size_t lanes = std::size_t(shape.width) * shape.height * c.channels;
+            const MM_IMAGE_HANDLE source = Stack(shape.width, shape.height, 2, c.type);
+            for (std::uint32_t z = 0; z < 2; ++z) {
+                std::vector<std::uint16_t> words(lanes);
+                for (auto& v : words)
+                    v = std::uint16_t(random() % (c.top + 1));
+                if (c.top > 255) {
+                    Write(source, z, words);
+                } else {
+                    Write(source, z, std::vector<std::uint8_t>(words.begin(), words.end()));
+                }
+            }
+            MM_NDROI planes = Planes(0, 1);
+            const MM_IMAGE_HANDLE result = FLT_FilterImage(source, "Median", c.type, &planes, "");
+            ASSERT_NE(result, 0u) << what;
+            const MM_IMAGE_HANDLE expected = Stack(shape.width, shape.height, 2, c.type);
+            auto pass = pixelfamily::CreatePolymorphicImage(expected);
+            auto from = pixelfamily::CreatePolymorphicImage(source);
+            ASSERT_TRUE(pass && from) << what;
+            ASSERT_EQ(pass->SetFilterType(pixelfamily::Median), 1);
+            for (std::uint32_t z = 0; z < 2; ++z) {
+                MM_VECTOR at{};
+                at.Position[2] = z;
+                from->SetVector(at, 1);
+                pass->SetVector(at, 1);
+                ASSERT_EQ(pass->Filter(from.get()), 1) << what;
+                pass->StorePlane();
+                if (c.top > 255)
+                    EXPECT_EQ(Read<std::uint16_t>(result, z), Read<std::uint16_t>(expected, z))
+                        << what << ", plane " << z;
+                else
+                    EXPECT_EQ(Read<std::uint8_t>(result, z), Read<std::uint8_t>(expected, z))
+                        << what << ", plane " << z;
+            }
+            pass.reset();
+            from.reset();
+            Delete(result);
+            Delete(expected);
+            Delete(source);
+        }
 }
 
 TEST_F(FilterExports, LayoutsChooseThePlanesFilteredAndCopied) {

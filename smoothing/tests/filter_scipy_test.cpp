@@ -1,8 +1,11 @@
 // Every filter from 8-, 12-, 16-bit, float and colour sources (random, and
 // windows of microscope images) into every result class, judged by
 // scipy.ndimage and, for the median, dilation and erosion of 8- and 16-bit
-// planes, by OpenCV (filter_reference.py). The filter pass runs on the
-// pixel objects, as the export's driver runs it.
+// planes, by OpenCV (filter_reference.py). Each plane is filtered on the
+// pixel objects by the export's own step (the median of one integer class
+// in its lanes, the result's filter pass otherwise).
+#include "filter_plane.h"
+
 #include "pixelfamily/factory.h"
 
 #include "store_session.h"
@@ -75,8 +78,8 @@ TEST_F(FilterScipyTest, EveryFilterSourceAndResultClassEqualsScipy) {
         const char* name;
         ImageType type;
         bool real;
-    } sourceRows[] = {{"g8", MM_8_BIT_GREY, false},   {"g12", MM_12_BIT_GREY, false},
-                      {"g16", MM_16_BIT_GREY, false}, {"f32", MM_32_BIT_FLOAT, false},
+    } sourceRows[] = {{"g8", MM_8_BIT_GREY, false},     {"g12", MM_12_BIT_GREY, false},
+                      {"g16", MM_16_BIT_GREY, false},   {"f32", MM_32_BIT_FLOAT, false},
                       {"rgb", MM_24_BIT_COLOUR, false}, {"sci8", MM_8_BIT_GREY, true},
                       {"sci16", MM_16_BIT_GREY, true}};
     std::ofstream images(dir_ + "/images.txt");
@@ -104,7 +107,7 @@ TEST_F(FilterScipyTest, EveryFilterSourceAndResultClassEqualsScipy) {
         for (const auto& [name, source] : sources) {
             for (int filter = 0; filter < 11; ++filter) {
                 ASSERT_EQ(result->SetFilterType(filter), 1);
-                ASSERT_EQ(result->Filter(source.get()), 1);
+                ASSERT_EQ(smoothing::FilterPlane(*result, *source), 1);
                 std::ofstream(dir_ + "/got_" + std::to_string(id) + ".bin", std::ios::binary)
                     .write(reinterpret_cast<const char*>(result->DataStart),
                            result->LineSize * result->Height);

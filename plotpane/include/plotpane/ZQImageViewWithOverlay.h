@@ -5,10 +5,14 @@
 // their lengths, and the rubber band of the tool in use.
 #pragma once
 
+#include <QPointer>
+
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "plotpane/MouseSelection.h"
 #include "plotpane/OverlayDefaults.h"
 #include "plotpane/TarvineOverlayHandler.h"
 #include "plotpane/ZQImageView.h"
@@ -24,6 +28,7 @@ struct ImageDetails;
 class QTimer;
 class Tfrm_ImageOverlayOptions;
 class TfrmEditZoomPercentage;
+class Tfrm_ImageToolBar;
 
 // A text's extent in pixels.
 struct TextSize {
@@ -42,28 +47,6 @@ struct ImagePrim {
     COLORREF colour = 0;
     int invert = 0;
     int shape = 0;
-};
-
-// The mouse tools; bit 0x80 (msAutoZoom) asks for automatic zoom too.
-using ZQOverlayMouseSelection = std::uint8_t;
-enum : ZQOverlayMouseSelection {
-    msPointer = 0,
-    msZoom = 1,
-    msPoint = 2,
-    msLine = 3,
-    msRectangle = 4,
-    msEllipse = 5,
-    msPolygon = 6,
-    msFreeHand = 7,
-    msPolyLine = 8,
-    msFreeHandPolyLine = 9,
-    msZoomOut = 10,
-    msText = 20,
-    msScaleBar = 21,
-    msScaleLine = 22,
-    msStamp = 23,
-    msMovePointer = 40,
-    msAutoZoom = 0x80,
 };
 
 // The point menu's commands.
@@ -209,6 +192,16 @@ public:
     // All four, then a repaint.
     void RefreshOverlays(QObject* sender);
 
+    // The region editor of the tool bar, shown when the tool bar exists;
+    // the message WM_EDITREGION shows it at the pointer.
+    void ShowEditBox(int x, int y);
+    void WMEditRegion();
+    // Shows or hides the overlay objects, tells the tool bar (the pointer
+    // tool, region tools enabled with the objects shown) and repaints. The
+    // published property keeps the image view's setter, which only stores
+    // and repaints.
+    void SetOverlayVisible(bool visible);
+
     // Asks for a zoom in percent until a whole number from 3 to 3200 is
     // entered or the dialog is cancelled; a number entered raises OnZoom
     // once.
@@ -311,6 +304,20 @@ public:
                                                       bool saveToBothFolders, bool modal);
     Tfrm_ImageOverlayOptions* ImageOverlayOptions() const;
 
+    // The tool bar, made on the first call with the view's owner as its
+    // owner (the view itself when it has none), bound to this view's tool
+    // choice and user-defined zoom, its panels placed into the parent and
+    // its session file looked for in the folders, together with its region
+    // editor for this view (reloaded by the overlay handler, refreshing the
+    // annotation defaults, naming the default stamp field); later calls
+    // only show it. The view never frees them.
+    bool ShowImageToolBar(QWidget* parent, const std::string& settingsFolder,
+                          const std::string& secondSettingsFolder, bool saveToBothFolders);
+    // Pops the tool bar's menu up at the screen point; false without one.
+    bool ShowToolSelection(int x, int y);
+    // Null before the first ShowImageToolBar or once its owner freed it.
+    Tfrm_ImageToolBar* ImageToolBar() const;
+
     // The rubber band of the tool in use, in image pixels; no band while
     // the shape is below 0.
     RECT FBand{};
@@ -354,9 +361,19 @@ private:
     // keyed over it and, when asked and the overlay is visible, the objects
     // drawn at image scale; null without the surfaces.
     std::unique_ptr<platform::Surface> ComposeAtImageScale(bool objects, bool plane = true);
+    // The same into a surface of the image's size, composing the plane and
+    // the overlay image only in the marked rows (all rows without marks):
+    // a scaled bitmap reads no others. False when the objects cannot be
+    // drawn.
+    bool ComposeInto(platform::Surface& surface, bool objects, bool plane,
+                     const std::vector<char>* rows);
+    // The composition scaled bitmaps sample, kept for the next one of the
+    // same image size.
+    std::unique_ptr<platform::Surface> ScaledScratch_;
     HBITMAP CopySurfaceToBitmap(platform::Surface* surface);
     // The current object when the options form exists and the object is of
     // the type; else null.
     TTarvineOverlayObject* DefaultsSource(ZQOverlayType type);
     QTimer* BlinkTimer_ = nullptr;
+    QPointer<Tfrm_ImageToolBar> FToolBar;
 };
