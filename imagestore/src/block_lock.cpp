@@ -40,8 +40,9 @@ bool reserveBlockFile(const std::string& path, uint32_t size) {
 // Maps the block's backing into the node. A block with a file of its own is
 // created at its first lock (a leftover file of that name is replaced);
 // a block inside another block's file is mapped at its offset.
-bool mapBacking(MM_HANDLE handle, MM_DESCRIPTOR_BLOCK& d, CacheNode& n) {
+bool mapBacking(MM_HANDLE handle, MM_DESCRIPTOR_BLOCK& d, CacheNode& n, bool overwrite) {
     platform::ipc::MapResult r;
+    bool populated = false;
     if (d.FileReference == 0) {
         bool fresh = d.FileOffset == MM_NEW_BLOCK_MARK;
         std::string path = blockFilePath(handle);
@@ -53,8 +54,11 @@ bool mapBacking(MM_HANDLE handle, MM_DESCRIPTOR_BLOCK& d, CacheNode& n) {
             STORE_TRACE(1, "MM_AllocWindowsBlock() CreateFile failed %d\n", errno);
             return false;
         }
-        if (fresh && length == d.BlockSize && !store().diskStore)
-            r.region = takeRecycledView(d.BlockSize, path);
+        if (fresh && length == d.BlockSize && !store().diskStore) {
+            RecycledRegion kept = takeRecycledView(d.BlockSize, path, !overwrite);
+            r.region = std::move(kept.view);
+            populated = kept.populated;
+        }
         if (!r.region)
             r = mapFile(rq);
         if (!r.region && fresh && r.error == ENOENT && createFoldersAlong(path))
@@ -81,7 +85,7 @@ bool mapBacking(MM_HANDLE handle, MM_DESCRIPTOR_BLOCK& d, CacheNode& n) {
         n.fileHandle = d.FileReference;
         n.fresh = false;
     }
-    n.populated = false;
+    n.populated = populated;
     n.view = std::move(r.region);
     n.viewOffset = static_cast<uint32_t>(r.viewOffset);
     n.blockSize = d.BlockSize;
@@ -393,7 +397,7 @@ void reserveBlockSpace(MM_HANDLE handle) {
     ::close(fd);
 }
 
-void* lockBlock(MM_HANDLE handle, bool populate) {
+void* lockBlock(MM_HANDLE handle, bool populate, bool overwrite) {
     if (handle == 0)
         return nullptr;
     VolumeGuard v;
@@ -424,7 +428,7 @@ void* lockBlock(MM_HANDLE handle, bool populate) {
     }
     if (!n->view) {
         MM_DESCRIPTOR_BLOCK copy = *d;
-        if (!mapBacking(handle, copy, *n)) {
+        if (!mapBacking(handle, copy, *n, overwrite)) {
             s.cache.release(n);
             return nullptr;
         }
@@ -455,6 +459,22 @@ using namespace imagestore;
 
 extern "C" IMAGESTORE_API void* MM_Lock(MM_HANDLE handle, int32_t) {
     return guarded<void*>(nullptr, [&]() -> void* { return lockBlock(handle, true); });
+}
+
+extern "C" IMAGESTORE_API void* MM_LockNewLeafToOverwrite(MM_HANDLE leaf) {
+    return guarded<void*>(nullptr, [&]() -> void* {
+        const Store& s = store();
+        if (leaf == 0 || s.diskStore || !s.shm)
+            return nullptr;
+        // One hold of the volume from the test to the lock: no other thread
+        // makes the leaf or takes the kept view in between.
+        VolumeGuard v;
+        MM_DESCRIPTOR_BLOCK d{};
+        if (!v || !getDescriptor(leaf, &d) || d.BlockSize == 0 || d.FileReference != 0 ||
+            d.FileOffset != MM_NEW_BLOCK_MARK || !hasRecycledView(d.BlockSize))
+            return nullptr;
+        return lockBlock(leaf, true, true);
+    });
 }
 
 namespace {

@@ -1,6 +1,9 @@
 // The allocation thread of a new image: it makes the leaves after the
 // creation has returned. While it runs, a reader of a leaf it has not
-// reached yet makes that leaf at once (see the leaf lookup).
+// reached yet makes that leaf at once (see the leaf lookup). A thread that
+// has made an image's leaves waits a while for the next image's: starting
+// a thread costs more than making the one leaf of a plane, and images are
+// often made one after another.
 #include "image_access.h"
 #include "image_deletion.h"
 #include "store_trace.h"
@@ -8,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -20,28 +24,15 @@ void sleepOneMillisecond() {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
+// How long a thread with no leaves to make waits for a new image's.
+constexpr std::chrono::seconds kIdleThreadLife{2};
+
 struct Running {
     uint32_t leafBytes = 0;
     uint64_t made = 0;
     bool singleFile = false;
     uint32_t slotGeneration = 0; // of the image's slot when the thread began
 };
-
-// The allocation threads of this process, by image.
-struct Threads {
-    std::mutex lock;
-    std::condition_variable changed;
-    std::map<MM_IMAGE_HANDLE, Running> running;
-    // Threads still alive: one of a deleted image may outlive its entry
-    // above when a new image took the handle meanwhile.
-    int alive = 0;
-    bool closing = false;
-};
-
-Threads& threads() {
-    static Threads* t = new Threads;
-    return *t;
-}
 
 // The thread's own parameters.
 struct LeafThreadParameters {
@@ -51,6 +42,26 @@ struct LeafThreadParameters {
     bool singleFile;
     uint32_t slotGeneration;
 };
+
+// The allocations of this process, by image.
+struct Threads {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::map<MM_IMAGE_HANDLE, Running> running;
+    // Allocations not finished: one of a deleted image may outlive its
+    // entry above when a new image took the handle meanwhile.
+    int alive = 0;
+    bool closing = false;
+    // Allocations no thread has taken yet, and the threads waiting for one.
+    std::deque<LeafThreadParameters> waiting;
+    std::condition_variable work;
+    int idle = 0;
+};
+
+Threads& threads() {
+    static Threads* t = new Threads;
+    return *t;
+}
 
 // True when another process deleted the image and its slot was freed or
 // taken again since the thread began: its handle names another image now,
@@ -116,6 +127,27 @@ void leafThread(LeafThreadParameters p) {
         t.running.erase(it);
     --t.alive;
     t.changed.notify_all();
+    ownSlotGeneration = nullptr;
+    leafToReserve = 0;
+}
+
+// An allocation thread: makes the leaves of the images handed to it, and
+// ends once none came for a while.
+void allocationThread() {
+    Threads& t = threads();
+    std::unique_lock<std::mutex> g(t.lock);
+    for (;;) {
+        ++t.idle;
+        const bool handed = t.work.wait_for(g, kIdleThreadLife, [&] { return !t.waiting.empty(); });
+        --t.idle;
+        if (!handed)
+            return;
+        LeafThreadParameters p = t.waiting.front();
+        t.waiting.pop_front();
+        g.unlock();
+        leafThread(p);
+        g.lock();
+    }
 }
 
 } // namespace
@@ -183,21 +215,25 @@ bool fireLeafThread(MM_IMAGE_HANDLE image, const MM_VECTOR& sizes, uint32_t byte
         if (!v || !getDescriptor(slotOf(image), &slot))
             return false;
     }
-    {
-        std::lock_guard<std::mutex> g(t.lock);
-        t.closing = false;
-        t.running[image] = Running{sizes.Position[0] * sizes.Position[1] * bytesPerPixel, 0,
-                                   singleFile, slot.Generation};
-        ++t.alive;
+    std::lock_guard<std::mutex> g(t.lock);
+    t.closing = false;
+    t.running[image] = Running{sizes.Position[0] * sizes.Position[1] * bytesPerPixel, 0, singleFile,
+                               slot.Generation};
+    ++t.alive;
+    t.waiting.push_back(
+        LeafThreadParameters{image, sizes, bytesPerPixel, singleFile, slot.Generation});
+    // Every allocation handed over has a thread of its own at once, as
+    // when each image started one.
+    if (t.waiting.size() <= size_t(t.idle)) {
+        t.work.notify_one();
+        return true;
     }
     try {
-        std::thread(leafThread,
-                    LeafThreadParameters{image, sizes, bytesPerPixel, singleFile, slot.Generation})
-            .detach();
+        std::thread(allocationThread).detach();
     } catch (const std::system_error& e) {
         store().lastError = static_cast<uint32_t>(e.code().value());
         STORE_TRACE(1, "*** FireLeafThread() CreateThread failed %d\n", e.code().value());
-        std::lock_guard<std::mutex> g(t.lock);
+        t.waiting.pop_back();
         t.running.erase(image);
         --t.alive;
         return false;

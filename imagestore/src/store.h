@@ -262,9 +262,17 @@ bool recyclableView(const CacheNode& node);
 // through its file: the file alone is kept, mapped only when a new block
 // takes it. False when it is not kept: the caller removes the file.
 bool recycleUnmappedBlock(MM_HANDLE handle, const MM_DESCRIPTOR_BLOCK& d);
+// A view taken for a new block, and whether its pages are mapped in it
+// already (it was a populated view of the freed block).
+struct RecycledRegion {
+    platform::ipc::MappedRegion view;
+    bool populated = false;
+};
 // A kept view of a block of `size` as the view of a new block: its file
 // renamed to `path` and its bytes zeroed. Empty when none is kept.
-platform::ipc::MappedRegion takeRecycledView(uint32_t size, const std::string& path);
+// With `zeroed` false the bytes stay as the freed block left them, for a
+// caller that writes them all before any other use.
+RecycledRegion takeRecycledView(uint32_t size, const std::string& path, bool zeroed = true);
 // A kept file of a block of `size` renamed to `path` for a new block whose
 // every byte its caller writes through the file at once: not zeroed, as
 // nothing reads the block before. False when none is kept.
@@ -316,7 +324,10 @@ size_t filesWaitingForSync();
 // MM_Lock; with `populate` the pages of a leaf's view are mapped in one
 // step at its first lock instead of one fault per page (the lock of a
 // block's creation leaves them to the caller that fills it).
-void* lockBlock(MM_HANDLE handle, bool populate);
+// With `overwrite` a block never made takes a view kept from a freed block
+// of its size as it is, unzeroed: its caller writes every byte before any
+// other use (MM_LockNewLeafToOverwrite).
+void* lockBlock(MM_HANDLE handle, bool populate, bool overwrite = false);
 // In the store without folder: makes the file of a block never made at its
 // full size, without mapping a view that no one may ask for; its space is
 // taken by the bytes written into it or when a view of it is first mapped.

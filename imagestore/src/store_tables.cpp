@@ -124,47 +124,62 @@ bool mapTables() {
     return true;
 }
 
-bool reloadDescriptors() {
-    Store& s = store();
-    std::unique_lock<std::shared_mutex> g(s.tables);
+namespace {
+
+// Maps the primary table when it is not mapped yet, the tables held.
+bool mapPrimaryTable(Store& s) {
     if (s.slotTables.size() < kSlots) {
         s.slotTables.clear();
         s.slotTables.resize(kSlots);
     }
     SlotTable& primary = s.slotTables[0];
-    if (!primary.view) {
-        if (!openMappedFile(tableFilePath("PrimaryDescriptorBlock", "PrimaryDesBlock"),
-                            kSlots * sizeof(MM_DESCRIPTOR_BLOCK), &primary.view))
-            return false;
-        primary.capacity = kSlots;
+    if (primary.view)
+        return true;
+    if (!openMappedFile(tableFilePath("PrimaryDescriptorBlock", "PrimaryDesBlock"),
+                        kSlots * sizeof(MM_DESCRIPTOR_BLOCK), &primary.view))
+        return false;
+    primary.capacity = kSlots;
+    return true;
+}
+
+// Maps the table of one slot as the primary entry describes it now (none
+// for a free slot), the tables held.
+bool reloadSlotTable(Store& s, uint32_t slot) {
+    SlotTable& t = s.slotTables[slot];
+    const MM_DESCRIPTOR_BLOCK& p = s.slotTables[0].entries()[slot];
+    uint32_t capacity = p.BlockSize;
+    uint32_t generation = p.Generation;
+    if (t.view && (t.capacity != capacity || t.generation != generation)) {
+        t.view.reset();
+        t.capacity = 0;
+        // Only a freed slot loses its table file: a slot taken anew by
+        // another process already has its new file under this name.
+        if (capacity == 0)
+            unlink(slotTablePath(slot).c_str());
     }
-    const MM_DESCRIPTOR_BLOCK* p = primary.entries();
+    if (capacity != 0 && !t.view) {
+        if (!adoptSpareTable(s, slot, capacity, t)) {
+            const std::string path = slotTablePath(slot);
+            if (!openMappedFile(path, uint64_t(capacity) * 32, &t.view))
+                return false;
+            t.capacity = capacity;
+            t.inode = inodeAt(path);
+        }
+        t.generation = generation;
+    }
+    return true;
+}
+
+} // namespace
+
+bool reloadDescriptors() {
+    Store& s = store();
+    std::unique_lock<std::shared_mutex> g(s.tables);
+    if (!mapPrimaryTable(s))
+        return false;
     bool ok = true;
-    for (uint32_t slot = 1; slot < kSlots; ++slot) {
-        SlotTable& t = s.slotTables[slot];
-        uint32_t capacity = p[slot].BlockSize;
-        uint32_t generation = p[slot].Generation;
-        if (t.view && (t.capacity != capacity || t.generation != generation)) {
-            t.view.reset();
-            t.capacity = 0;
-            // Only a freed slot loses its table file: a slot taken anew by
-            // another process already has its new file under this name.
-            if (capacity == 0)
-                unlink(slotTablePath(slot).c_str());
-        }
-        if (capacity != 0 && !t.view) {
-            if (!adoptSpareTable(s, slot, capacity, t)) {
-                const std::string path = slotTablePath(slot);
-                if (!openMappedFile(path, uint64_t(capacity) * 32, &t.view)) {
-                    ok = false;
-                    continue;
-                }
-                t.capacity = capacity;
-                t.inode = inodeAt(path);
-            }
-            t.generation = generation;
-        }
-    }
+    for (uint32_t slot = 1; slot < kSlots; ++slot)
+        ok = reloadSlotTable(s, slot) && ok;
     return ok;
 }
 
@@ -205,11 +220,11 @@ MM_DESCRIPTOR_BLOCK* entryOf(MM_HANDLE handle, bool mayReload) {
     bool stale = t->view && (t->capacity != p.BlockSize || t->generation != p.Generation);
     if (stale && !mayReload)
         return nullptr;
-    // A free slot has no table to map: reloading every slot's table for it
-    // would make a walk over all slots quadratic.
+    // A free slot has no table to map. Only the slot asked for is mapped
+    // again: every other slot is checked the same way when it is asked for.
     if ((stale || (!t->view && p.BlockSize != 0)) && mayReload) {
-        reloadDescriptors();
-        t = &s.slotTables[slot];
+        std::unique_lock<std::shared_mutex> g(s.tables);
+        reloadSlotTable(s, slot);
     }
     if (!t->view)
         return nullptr;

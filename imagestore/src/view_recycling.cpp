@@ -58,6 +58,8 @@ bool zeroThroughFile(const std::string& path, uint32_t size) {
 struct RecycledView {
     // Empty for the file of a block never mapped here.
     platform::ipc::MappedRegion view;
+    // Every page of the view is mapped already.
+    bool populated = false;
     uint32_t size = 0;
     std::string path;
 };
@@ -108,7 +110,8 @@ namespace {
 // never mapped here), the file renamed to a name of this process, making
 // room among the kept views first; false (the view left to the caller) when
 // the file is not the block's size or cannot be renamed.
-bool keepView(platform::ipc::MappedRegion& view, uint32_t size, const std::string& path) {
+bool keepView(platform::ipc::MappedRegion& view, bool populated, uint32_t size,
+              const std::string& path) {
     auto& views = recycledViews();
     uint64_t bytes = size;
     for (const RecycledView& kept : views)
@@ -127,6 +130,7 @@ bool keepView(platform::ipc::MappedRegion& view, uint32_t size, const std::strin
     if (std::rename(path.c_str(), kept.path.c_str()) != 0)
         return false;
     kept.size = size;
+    kept.populated = populated && view;
     kept.view = std::move(view);
     views.push_back(std::move(kept));
     return true;
@@ -137,7 +141,7 @@ bool keepView(platform::ipc::MappedRegion& view, uint32_t size, const std::strin
 bool recycleView(CacheNode& node) {
     if (!recyclableView(node))
         return false;
-    return keepView(node.view, node.blockSize, blockFilePath(node.blockHandle));
+    return keepView(node.view, node.populated, node.blockSize, blockFilePath(node.blockHandle));
 }
 
 bool recycleUnmappedBlock(MM_HANDLE handle, const MM_DESCRIPTOR_BLOCK& d) {
@@ -147,7 +151,7 @@ bool recycleUnmappedBlock(MM_HANDLE handle, const MM_DESCRIPTOR_BLOCK& d) {
         d.FileOffset == MM_NEW_BLOCK_MARK)
         return false;
     platform::ipc::MappedRegion none;
-    return keepView(none, d.BlockSize, blockFilePath(handle));
+    return keepView(none, false, d.BlockSize, blockFilePath(handle));
 }
 
 bool hasRecycledView(uint32_t size) {
@@ -159,28 +163,32 @@ bool hasRecycledView(uint32_t size) {
 namespace {
 
 // Takes the kept file of a block of `size`, renamed to `path`, with its view
-// (empty for a file kept without one); none when no such file is kept or it
-// cannot be renamed.
-std::optional<RecycledView> takeKept(uint32_t size, const std::string& path) {
+// (empty for a file kept without one): one whose view has its pages mapped
+// when `mapped`, else one without a view, else any; none when no such file
+// is kept or it cannot be renamed.
+std::optional<RecycledView> takeKept(uint32_t size, const std::string& path, bool mapped) {
     auto& views = recycledViews();
-    for (auto it = views.begin(); it != views.end(); ++it) {
-        if (it->size != size)
-            continue;
-        RecycledView kept = std::move(*it);
-        views.erase(it);
-        if (std::rename(kept.path.c_str(), path.c_str()) != 0) {
-            unlink(kept.path.c_str());
-            return std::nullopt;
-        }
-        return kept;
+    auto it = std::find_if(views.begin(), views.end(), [&](const RecycledView& kept) {
+        return kept.size == size && (mapped ? kept.populated : !kept.view);
+    });
+    if (it == views.end())
+        it = std::find_if(views.begin(), views.end(),
+                          [&](const RecycledView& kept) { return kept.size == size; });
+    if (it == views.end())
+        return std::nullopt;
+    RecycledView kept = std::move(*it);
+    views.erase(it);
+    if (std::rename(kept.path.c_str(), path.c_str()) != 0) {
+        unlink(kept.path.c_str());
+        return std::nullopt;
     }
-    return std::nullopt;
+    return kept;
 }
 
 } // namespace
 
-platform::ipc::MappedRegion takeRecycledView(uint32_t size, const std::string& path) {
-    std::optional<RecycledView> kept = takeKept(size, path);
+RecycledRegion takeRecycledView(uint32_t size, const std::string& path, bool zeroed) {
+    std::optional<RecycledView> kept = takeKept(size, path, true);
     if (!kept)
         return {};
     // A file kept without a view (its block was never mapped here) is
@@ -194,18 +202,18 @@ platform::ipc::MappedRegion takeRecycledView(uint32_t size, const std::string& p
         }
         kept->view = std::move(r.region);
     }
-    if (size <= kRecycledPageSize) {
+    if (zeroed && size <= kRecycledPageSize) {
         std::memset(kept->view.data(), 0, size);
-    } else if (!zeroThroughFile(path, size)) {
+    } else if (zeroed && !zeroThroughFile(path, size)) {
         unlink(path.c_str());
         return {};
     }
-    return std::move(kept->view);
+    return {std::move(kept->view), kept->populated};
 }
 
 bool takeRecycledFileToOverwrite(uint32_t size, const std::string& path) {
     // Its view is unmapped here: the block's bytes arrive through the file.
-    return takeKept(size, path).has_value();
+    return takeKept(size, path, false).has_value();
 }
 
 void removeRecycledFilesOf(const std::vector<uint32_t>& pids) {

@@ -234,6 +234,41 @@ TEST_F(ImageTest, AReaderNeverWaitsForTheAllocationThreadsPace) {
             EXPECT_EQ(leaves.count(MM_GetData(image, pos({z, t}))), 1u);
 }
 
+// The leaves of an image made while another image's are being made are
+// made at once, by a thread of their own, and a thread that has finished
+// serves the next image.
+TEST_F(ImageTest, AnImageMadeWhileAnotherIsAllocatedDoesNotWaitForIt) {
+    // The first thread to make a leaf is held there until released.
+    static std::atomic<bool> release{false};
+    static std::atomic<std::thread::id> held{};
+    release = false;
+    held = std::thread::id{};
+    struct Release {
+        ~Release() { release = true; }
+    } releaseAtEnd;
+    imagestore::leafAllocationPause = [] {
+        std::thread::id none{};
+        held.compare_exchange_strong(none, std::this_thread::get_id());
+        while (!release && held.load() == std::this_thread::get_id())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    const MM_IMAGE_HANDLE slow = MM_CreateNDIM(vec({8, 8, 4}), MM_16_BIT_GREY, 0);
+    ASSERT_NE(slow, 0u);
+    for (int i = 0; i < 20000 && held.load() == std::thread::id{}; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const MM_IMAGE_HANDLE quick = MM_CreateNDIM(vec({8, 8, 1}), MM_16_BIT_GREY, 0);
+    ASSERT_NE(quick, 0u);
+    waitForAllocations(1);
+    EXPECT_EQ(completions(), 1) << "the held image is not done";
+    release = true;
+    waitForAllocations(2);
+    const MM_IMAGE_HANDLE next = MM_CreateNDIM(vec({8, 8, 2}), MM_16_BIT_GREY, 0);
+    ASSERT_NE(next, 0u);
+    waitForAllocations(3);
+    for (MM_IMAGE_HANDLE image : {slow, quick, next})
+        EXPECT_EQ(MM_ValidateLeaves(image), 1);
+}
+
 TEST_F(ImageTest, AStampWrittenBeforeTheThreadMakesItsLeafIsKept) {
     static std::atomic<bool> release{false};
     release = false;

@@ -345,6 +345,55 @@ TEST_P(NewLeafTest, LeavesMadeAfterADeletionShowNothingOfTheDeletedImage) {
     EXPECT_EQ(MM_DeleteImage(image), 1);
 }
 
+// A lock to overwrite a new leaf hands out the view kept of a deleted leaf
+// of its size, only in the store without folder, only for a leaf never
+// made, once: what the caller writes there is the leaf, to every road to
+// it. Anything else is refused, leaving the leaf as it was.
+TEST_P(NewLeafTest, ALockToOverwriteTakesAFreedLeafsViewOnlyForALeafNeverMade) {
+    const uint32_t width = 256, height = 64, size = width * height * 2;
+    const MM_IMAGE_HANDLE first = makeImage(width, height, 2);
+    ASSERT_NE(first, 0u);
+    EXPECT_EQ(MM_LockNewLeafToOverwrite(MM_GetData(first, pos({0}))), nullptr)
+        << "no freed leaf of the size is kept";
+    EXPECT_TRUE(isNew(MM_GetData(first, pos({0}))));
+    EXPECT_EQ(MM_LockNewLeafToOverwrite(0), nullptr);
+
+    const MM_IMAGE_HANDLE old = MM_CreateNDIM(vec({width, height, 1}), MM_16_BIT_GREY, 0);
+    ASSERT_NE(old, 0u);
+    const MM_HANDLE oldLeaf = MM_GetData(old, pos({0}));
+    auto* oldView = static_cast<uint8_t*>(MM_Lock(oldLeaf, 0));
+    ASSERT_NE(oldView, nullptr);
+    std::fill(oldView, oldView + size, uint8_t(0x77));
+    MM_Unlock(oldLeaf, MM_UNLOCK_WRITTEN_LATER);
+    ASSERT_EQ(MM_DeleteImage(old), 1);
+
+    const MM_HANDLE leaf = MM_GetData(first, pos({1}));
+    auto* view = static_cast<uint8_t*>(MM_LockNewLeafToOverwrite(leaf));
+    if (GetParam()) {
+        EXPECT_EQ(view, nullptr) << "a disk store keeps no views";
+        EXPECT_TRUE(isNew(leaf));
+        EXPECT_EQ(MM_DeleteImage(first), 1);
+        return;
+    }
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(lockCount(first), 1u);
+    const auto in = pattern(size, 3);
+    std::copy(in.begin(), in.end(), view);
+    EXPECT_EQ(MM_Unlock(leaf, MM_UNLOCK_WRITTEN_LATER), 1);
+    EXPECT_EQ(lockCount(first), 0u);
+    EXPECT_EQ(MM_LockNewLeafToOverwrite(leaf), nullptr) << "the leaf is made now";
+    std::vector<uint8_t> out(size);
+    ASSERT_EQ(MM_ReadBufferFromLeaf(first, pos({1}), out.data(), size), 1);
+    EXPECT_EQ(out, in);
+    const auto* again = static_cast<const uint8_t*>(MM_Lock(leaf, 0));
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(std::equal(in.begin(), in.end(), again));
+    MM_Unlock(leaf, MM_UNLOCK_READ);
+    EXPECT_EQ(MM_LockNewLeafToOverwrite(MM_GetData(first, pos({0}))), nullptr)
+        << "the one kept view is taken";
+    EXPECT_EQ(MM_DeleteImage(first), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(DiskAndMemory, NewLeafTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& p) {
                              return p.param ? "Disk" : "WithoutFolder";

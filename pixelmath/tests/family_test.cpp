@@ -1,5 +1,6 @@
 #include "pixelfamily/factory.h"
 #include "pixelfamily/family_error.h"
+#include "pixelfamily/plane_lock_hook.h"
 
 #include "store_session.h"
 #include "testsupport/testsupport.h"
@@ -390,6 +391,57 @@ TEST_F(FamilyTest, NewImageObjectsStoreTheirPlanesWhole) {
     EXPECT_EQ(written(again, 0), std::vector<int>{300003});
     EXPECT_EQ(MM_DeleteImage(image), 1); // no plane stayed locked
     EXPECT_EQ(MM_DeleteImage(again), 1);
+}
+
+// Moving to the plane an object holds unwritten keeps it locked as it is:
+// a new image's plane is taken once (a view taken to be overwritten is not
+// given up unwritten); a written plane is stored and locked anew. A new
+// image filled whole after an image of its size was deleted holds only its
+// own values.
+TEST_F(FamilyTest, MovingToTheHeldPlaneLocksItOnlyWhenItWasWritten) {
+    int locks = 0;
+    SetPlaneLockHook([&](MM_IMAGE_HANDLE, const MM_VECTOR&) {
+        ++locks;
+        return false;
+    });
+    const MM_IMAGE_HANDLE old = create(64, 32, 1, MM_16_BIT_GREY);
+    {
+        auto obj = Open(old);
+        obj->SetVector(plane(0), 1);
+        EXPECT_EQ(locks, 1) << "held plane kept";
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 64; ++x)
+                obj->SetPixel(x, y, 40000);
+        obj->SetVector(plane(0), 1);
+        EXPECT_EQ(locks, 2) << "written plane stored and locked anew";
+        EXPECT_EQ(obj->GetPixel(5, 5), 40000.0);
+    }
+    EXPECT_EQ(MM_DeleteImage(old), 1);
+
+    const MM_IMAGE_HANDLE image = create(64, 32, 2, MM_16_BIT_GREY);
+    locks = 0;
+    {
+        auto obj = CreateNewImageObject(image, true);
+        ASSERT_NE(obj, nullptr);
+        obj->SetVector(plane(0), 1);
+        EXPECT_EQ(locks, 1);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 64; ++x)
+                obj->SetPixel(x, y, x + 100 * y);
+        obj->StorePlane();
+        obj->SetVector(plane(1), 1); // left unwritten
+    }
+    SetPlaneLockHook(nullptr);
+    const auto first = Leaf(image, 0);
+    bool same = true;
+    for (int i = 0; i < 64 * 32; ++i) {
+        std::uint16_t v;
+        std::memcpy(&v, first.data() + 2 * i, 2);
+        same = same && v == (i % 64) + 100 * (i / 64);
+    }
+    EXPECT_TRUE(same);
+    EXPECT_EQ(Leaf(image, 1), std::vector<std::uint8_t>(64 * 32 * 2, 0));
+    EXPECT_EQ(MM_DeleteImage(image), 1);
 }
 
 TEST_F(FamilyTest, CachedExtremes) {

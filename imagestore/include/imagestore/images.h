@@ -264,6 +264,13 @@ IMAGESTORE_API int32_t MM_WriteBufferToLeaf(MM_IMAGE_HANDLE image, MM_VECTOR pos
                                             const void* data, uint32_t dataSize);
 IMAGESTORE_API int32_t MM_WriteBufferToLeaf_ptr(MM_IMAGE_HANDLE image, const MM_VECTOR* position,
                                                 const void* data, uint32_t dataSize);
+/* MM_Lock for a caller that writes every byte of a leaf never made before
+   it unlocks it, of an image no one else reads meanwhile: the leaf takes a
+   view kept from a freed leaf of its size in this process as it is, its
+   pages mapped already and not zeroed. NULL (nothing locked) when the leaf
+   was made already or no such view is kept: the caller fills it otherwise.
+   A caller that stops early zeroes what it did not write. */
+IMAGESTORE_API void* MM_LockNewLeafToOverwrite(MM_HANDLE leaf);
 /* Bytes [offset, offset + dataSize) of a leaf written from a caller's
    buffer, as MM_WriteBufferToLeaf writes the whole leaf: a reader hands a
    large leaf over in parts while it decodes the rest. 0 when the range is

@@ -3,6 +3,9 @@
 #include "pixelfamily/family_error.h"
 #include "pixelfamily/plane_lock_hook.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace pixelfamily {
 
 namespace {
@@ -30,6 +33,8 @@ std::uint8_t* FamilyPlane::Lock(MM_IMAGE_HANDLE image, const MM_VECTOR& position
     Release(true);
     if (PlaneLockRefused(image, position))
         throw FamilyError(kNoPlaneText);
+    image_ = image;
+    position_ = position;
     if (newLeaves_) {
         if (MM_IsValidImageHandle(image) == 0 || MM_GetImageType(image) != type)
             throw FamilyError(kNoPlaneText);
@@ -70,6 +75,12 @@ bool FamilyPlane::Release(bool clean) {
         plane_.reset();
     }
     return true;
+}
+
+bool FamilyPlane::Holds(MM_IMAGE_HANDLE image, const MM_VECTOR& position) const {
+    return (fill_ || plane_) && image == image_ &&
+           std::equal(std::begin(position.Position), std::end(position.Position),
+                      std::begin(position_.Position));
 }
 
 MM_HANDLE FamilyPlane::Leaf() const {

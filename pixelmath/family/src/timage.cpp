@@ -48,6 +48,10 @@ void TImage::StorePlane() {
 }
 
 void TImage::MovePlane() {
+    // The plane held and not written is the one asked for: it stays, and a
+    // new leaf is locked once (one taken to be overwritten is taken once).
+    if (DataStart != nullptr && Clean != 0 && plane_.Holds(ImageHandle, MMVector))
+        return;
     if (!ReleasePlane()) {
         Clean = 1;
         throw FamilyError(kNoPlaneText);

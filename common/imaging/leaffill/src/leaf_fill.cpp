@@ -52,6 +52,18 @@ void LeafFill::fillInPlaceOrScratch(size_t bytes, Cover cover) {
     leafBytes_ = leaf_ != 0 ? MM_GetHandleSize(leaf_) : 0;
     if (leafBytes_ == 0 || leafBytes_ < bytes)
         return;
+    // A view kept from a freed leaf of the size has its pages mapped
+    // already: a reader that writes every byte fills it in place, with no
+    // copy and no fault.
+    if (cover == Cover::Whole) {
+        data_ = static_cast<uint8_t*>(MM_LockNewLeafToOverwrite(leaf_));
+        if (data_ != nullptr) {
+            locked_ = true;
+            overwriting_ = true;
+            std::memset(data_ + bytes, 0, leafBytes_ - bytes);
+            return;
+        }
+    }
     if (!leafFillInDiskStore()) {
         scratch_.emplace(leafBytes_);
         if (uint8_t* scratch = scratch_->data()) {
@@ -68,8 +80,12 @@ void LeafFill::fillInPlaceOrScratch(size_t bytes, Cover cover) {
 }
 
 LeafFill::~LeafFill() {
-    if (locked_)
-        MM_Unlock(leaf_, MM_UNLOCK_WRITTEN_LATER);
+    if (!locked_)
+        return;
+    // A leaf taken unzeroed reads as zeros when its fill ends uncommitted.
+    if (overwriting_)
+        std::memset(data_, 0, leafBytes_);
+    MM_Unlock(leaf_, MM_UNLOCK_WRITTEN_LATER);
 }
 
 bool LeafFill::found() {

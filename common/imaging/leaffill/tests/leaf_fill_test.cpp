@@ -264,6 +264,51 @@ TEST_P(LeafFillStore, WorkBeforeTheWriteRunsOnlyForLeavesThatAreThere) {
     EXPECT_EQ(leafBytes(image, plane(0)), std::string(leaf, '\0'));
 }
 
+// A fill of every byte of a new leaf, made after an image of its size was
+// deleted, writes into the view the store kept of the deleted leaf (its
+// pages mapped already) instead of scratch: the leaf holds exactly the
+// fill's bytes once committed, and the zeros of a new leaf when the fill
+// ends uncommitted, whatever the deleted leaf held.
+TEST_P(LeafFillStore, AWholeFillOfANewLeafTakesAFreedLeafsViewAndShowsNothingOfIt) {
+    if (!scratch())
+        return; // a disk store keeps no views of freed leaves
+    const uint32_t width = 1024, height = 64;
+    const auto freeOne = [&] {
+        const MM_IMAGE_HANDLE old = grey(width, height);
+        const MM_HANDLE leaf = MM_GetData(old, MM_VECTOR{});
+        auto* view = static_cast<uint8_t*>(MM_Lock(leaf, 0));
+        ASSERT_NE(view, nullptr);
+        std::memset(view, 0x5A, MM_GetLeafSize(old));
+        MM_Unlock(leaf, MM_UNLOCK_WRITTEN_LATER);
+        ASSERT_EQ(MM_DeleteImage(old), 1);
+    };
+    freeOne();
+    const MM_IMAGE_HANDLE image = grey(width, height);
+    const size_t leaf = MM_GetLeafSize(image);
+    uint8_t* filled = nullptr;
+    {
+        LeafFill fill(image, MM_VECTOR{}, leaf);
+        ASSERT_NE(fill.data(), nullptr);
+        filled = fill.data();
+        std::memset(fill.data(), 'w', leaf);
+        ASSERT_TRUE(fill.commit());
+    }
+    EXPECT_EQ(leafBytes(image), std::string(leaf, 'w'));
+    const MM_HANDLE handle = MM_GetData(image, MM_VECTOR{});
+    EXPECT_EQ(static_cast<uint8_t*>(MM_Lock(handle, 0)), filled) << "filled in the leaf's view";
+    MM_Unlock(handle, MM_UNLOCK_READ);
+
+    freeOne();
+    const MM_IMAGE_HANDLE dropped = grey(width, height);
+    {
+        LeafFill fill(dropped, MM_VECTOR{}, leaf);
+        ASSERT_NE(fill.data(), nullptr);
+        std::memset(fill.data(), 'd', leaf / 2);
+    }
+    EXPECT_EQ(leafBytes(dropped), std::string(leaf, '\0')) << "a fill never committed";
+    EXPECT_EQ(MM_DeleteImage(dropped), 1) << "no lock is left behind";
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, LeafFillStore,
                          ::testing::Values(LeafFillStoreKind{false, false},
                                            LeafFillStoreKind{true, false},

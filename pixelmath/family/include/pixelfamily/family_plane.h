@@ -6,7 +6,8 @@
 // A plane of a new image that an operation computes is better not filled
 // in place: each first write to a page of the store's shared view costs a
 // fault. Planes made under a NewLeavesScope are filled in scratch memory and
-// handed to the store whole when released as written (leaffill::LeafFill).
+// handed to the store whole when released as written, or filled in the view
+// the store kept of a freed leaf of their size (leaffill::LeafFill).
 #pragma once
 
 #include "imagestore/imagestore.h"
@@ -32,6 +33,8 @@ public:
     bool Release(bool clean);
     // The leaf of the plane held (0 when none).
     MM_HANDLE Leaf() const;
+    // Whether the plane held is the one at `position` of `image`.
+    bool Holds(MM_IMAGE_HANDLE image, const MM_VECTOR& position) const;
 
     FamilyPlane();
 
@@ -56,6 +59,8 @@ private:
     std::optional<pixel::LockedPlane> plane_;
     std::optional<leaffill::LeafFill> fill_;
     std::optional<leaffill::LeafFill::Cover> newLeaves_;
+    MM_IMAGE_HANDLE image_ = 0;
+    MM_VECTOR position_{};
 };
 
 } // namespace pixelfamily

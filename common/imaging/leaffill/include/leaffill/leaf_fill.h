@@ -2,9 +2,11 @@
 // "reader" below): it writes its pixels into the thread's scratch memory,
 // where flips, byte swaps and value ranges are cheap while the bytes are in
 // cache and no page of the store's shared view is faulted in one by one,
-// and commit() hands the whole leaf to the store in one write. The leaf
-// reads exactly as one filled in place: bytes past the reader's part are
-// zero.
+// and commit() hands the whole leaf to the store in one write. A reader of
+// every byte of a leaf never made writes straight into the view the store
+// kept of a freed leaf of its size instead, whose pages are mapped already:
+// no copy, no fault. The leaf reads exactly as one filled in place: bytes
+// past the reader's part are zero, and a fill never committed leaves zeros.
 #pragma once
 
 #include "leaffill/fill_scratch.h"
@@ -79,6 +81,8 @@ private:
     size_t bytes_ = 0;
     // Set when no scratch could be mapped: the leaf itself, locked.
     bool locked_ = false;
+    // Set when the locked leaf was taken unzeroed, to be written whole.
+    bool overwriting_ = false;
     uint8_t* data_ = nullptr;
 };
 
