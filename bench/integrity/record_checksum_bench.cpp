@@ -13,7 +13,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <string>
+#include <string_view>
 #include <sys/resource.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace slidebank;
@@ -47,6 +50,40 @@ double OpensslSeconds() {
         RunQuiet({"openssl", "dgst", "-md5", FieldTextFile().string()});
         return Best(5, [] {
             return RunQuiet({"openssl", "dgst", "-md5", FieldTextFile().string()});
+        });
+    }();
+    return best;
+}
+
+// CPU seconds of MD5 alone over the same texts in this process, one digest
+// per record as verifying makes them: the floor of the verify's CPU. Best
+// of five.
+double Md5OfRecordsSeconds() {
+    static const double best = [] {
+        std::vector<std::string> records;
+        db::Connection c(LargeDatabase(), db::Connection::Mode::ReadOnly);
+        db::Table data(c, "DATA");
+        data.Open();
+        db::TableChecksumSource source(data);
+        source.ForEachRecord(SplitFieldList(kDataChecksumFields),
+                             [&](std::int64_t, const std::vector<Variant>& values) {
+                                 std::string text;
+                                 for (const auto& v : values)
+                                     text += VariantToText(v);
+                                 records.push_back(std::move(text));
+                                 return true;
+                             });
+        DataHashAlgorithm hash;
+        return Best(5, [&] {
+            const auto start = std::chrono::steady_clock::now();
+            for (const std::string& r : records) {
+                hash.DestroyHash();
+                const std::string_view text(r);
+                char checksum[32];
+                if (!hash.AddTexts(&text, 1) || !hash.GetHashChars(checksum))
+                    std::abort();
+            }
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         });
     }();
     return best;
@@ -93,8 +130,11 @@ void BM_VerifyDataChecksums(benchmark::State& state) {
     }
     state.counters["vs_openssl_dgst"] = best / reference;
     state.counters["openssl_ms"] = reference * 1e3;
-    // Threads' CPU time of the best verify, against its wall time.
+    // Threads' CPU time of the best verify, against its wall time, and
+    // against MD5's own cost of the same records.
     state.counters["cpu_ms"] = cpuOfBest * 1e3;
+    state.counters["md5_ms"] = Md5OfRecordsSeconds() * 1e3;
+    state.counters["cpu_vs_md5"] = cpuOfBest / Md5OfRecordsSeconds();
     state.counters["target"] = 2.0;
 }
 BENCHMARK(BM_VerifyDataChecksums)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -16,6 +16,7 @@
 #include "forms/LaunchHelp.h"
 #include "forms/SlidebankPlugInOptions.h"
 #include "forms/TAboutBox.h"
+#include "forms/TabButtonIcons.h"
 #include "forms/Tfrm_DatabaseComp.h"
 #include "forms/Tfrm_MessageBox.h"
 #include "forms/Tfrm_printsetup.h"
@@ -170,7 +171,7 @@ QToolButton* Tfrm_Viewer::addButton(QWidget* tab, const QString& name, const QSt
     auto* button = new QToolButton(tab);
     button->setObjectName(name);
     button->setToolTip(hint);
-    button->setIcon(style()->standardIcon(QStyle::StandardPixmap(icon)));
+    toolBarIcons_->Add(tab, button, QStyle::StandardPixmap(icon));
     button->setIconSize(QSize(32, 32));
     button->setFixedSize(57, 41);
     button->setAutoRaise(true);
@@ -180,6 +181,7 @@ QToolButton* Tfrm_Viewer::addButton(QWidget* tab, const QString& name, const QSt
 }
 
 void Tfrm_Viewer::buildToolBar() {
+    toolBarIcons_ = new TabButtonIcons(PageControl1);
     auto makeTab = [this](const char* name, const QString& caption) {
         auto* tab = new QWidget(PageControl1);
         tab->setObjectName(name);

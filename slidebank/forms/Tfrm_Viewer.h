@@ -32,6 +32,7 @@ class QMdiSubWindow;
 class QMenu;
 class QTabWidget;
 class QToolButton;
+class TabButtonIcons;
 class Tfrm_DatabaseComp;
 class Tfrm_Decoder;
 class Tfrm_SelectDataset;
@@ -206,6 +207,7 @@ protected:
 private:
     void buildMenus();
     void buildToolBar();
+    TabButtonIcons* toolBarIcons_ = nullptr;
     void rebuildWindowList();
     QToolButton* addButton(QWidget* tab, const QString& name, const QString& hint, int icon,
                            void (Tfrm_Viewer::*handler)());

@@ -176,10 +176,14 @@ std::string_view Statement::ColumnChars(int i, FieldType type, char decimalSepar
 }
 
 ValueCell Statement::ColumnCell(int i, FieldType type, char (&buffer)[kValueCharsMax]) const {
-    const int storage = sqlite3_column_type(stmt_, i);
+    // One look-up of the column, then the value's own accessors: a walk
+    // reads millions of cells, and each column call checks the statement
+    // and the connection's error state again.
+    sqlite3_value* value = sqlite3_column_value(stmt_, i);
+    const int storage = sqlite3_value_type(value);
     const auto bytes = [&] {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
-        const int n = sqlite3_column_bytes(stmt_, i);
+        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        const int n = sqlite3_value_bytes(value);
         return p ? std::string_view(p, static_cast<std::size_t>(n)) : std::string_view();
     };
     const auto text = [](std::string_view t) {
@@ -203,21 +207,21 @@ ValueCell Statement::ColumnCell(int i, FieldType type, char (&buffer)[kValueChar
         return {};
     switch (type) {
     case FieldType::Boolean:
-        return text(sqlite3_column_int64(stmt_, i) != 0 ? "True" : "False");
+        return text(sqlite3_value_int64(value) != 0 ? "True" : "False");
     case FieldType::Byte:
     case FieldType::SmallInt:
     case FieldType::Integer:
         if (storage == SQLITE_INTEGER)
-            return integer(sqlite3_column_int64(stmt_, i));
+            return integer(sqlite3_value_int64(value));
         if (storage == SQLITE_FLOAT)
-            return real(sqlite3_column_double(stmt_, i));
+            return real(sqlite3_value_double(value));
         return text(bytes());
     case FieldType::Currency:
     case FieldType::Single:
     case FieldType::Double:
     case FieldType::Numeric:
         if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
-            return real(sqlite3_column_double(stmt_, i));
+            return real(sqlite3_value_double(value));
         return text(bytes());
     case FieldType::DateTime: {
         const std::string_view t = bytes();
@@ -232,8 +236,8 @@ ValueCell Statement::ColumnCell(int i, FieldType type, char (&buffer)[kValueChar
         return text(bytes());
     case FieldType::Blob:
     case FieldType::Binary: {
-        const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, i));
-        const int n = sqlite3_column_bytes(stmt_, i);
+        const auto* p = static_cast<const char*>(sqlite3_value_blob(value));
+        const int n = sqlite3_value_bytes(value);
         return text(p ? std::string_view(p, static_cast<std::size_t>(n)) : std::string_view());
     }
     }

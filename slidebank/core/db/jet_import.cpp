@@ -2,11 +2,10 @@
 
 #include "core/db/db_error.h"
 #include "core/db/field_def.h"
+#include "core/db/jet_library.h"
 #include "core/db/sql_text.h"
 #include "core/db/stderr_capture.h"
 #include "core/db/trace_log.h"
-
-#include <mdbtools.h>
 
 #include <algorithm>
 #include <cstring>
@@ -19,10 +18,10 @@ namespace slidebank::db {
 namespace {
 
 struct MdbCloser {
-    void operator()(MdbHandle* h) const { mdb_close(h); }
+    void operator()(MdbHandle* h) const { Jet().close(h); }
 };
 struct TableCloser {
-    void operator()(MdbTableDef* t) const { mdb_free_tabledef(t); }
+    void operator()(MdbTableDef* t) const { Jet().freeTableDef(t); }
 };
 
 FieldDef FieldOf(const MdbColumn& col, bool jet4) {
@@ -87,7 +86,7 @@ FieldDef FieldOf(const MdbColumn& col, bool jet4) {
 // same day/time split that libmdb applies for its own export.
 std::string DateText(double value) {
     struct tm t {};
-    mdb_date_to_tm(value, &t);
+    Jet().dateToTm(value, &t);
     char buf[40];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1,
                   t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
@@ -98,19 +97,19 @@ std::string TakeString(char* s) {
     if (!s)
         return {};
     std::string out(s);
-    g_free(s);
+    Jet().freeText(s);
     return out;
 }
 
 class TableImport {
 public:
     TableImport(MdbHandle* mdb, MdbCatalogEntry* entry, Connection& dest)
-        : mdb_(mdb), dest_(dest), table_(mdb_read_table(entry)) {
+        : mdb_(mdb), dest_(dest), table_(Jet().readTable(entry)) {
         if (!table_)
             throw DbError(std::string("cannot read table ") + entry->object_name);
-        mdb_read_columns(table_.get());
-        mdb_read_indices(table_.get());
-        mdb_rewind_table(table_.get());
+        Jet().readColumns(table_.get());
+        Jet().readIndices(table_.get());
+        Jet().rewindTable(table_.get());
         const bool jet4 = !IS_JET3(mdb_);
         for (unsigned i = 0; i < table_->num_cols; ++i) {
             auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table_->columns, i));
@@ -124,8 +123,8 @@ public:
             // everything else from the row bytes.
             if (columns_[i]->col_type == MDB_BOOL || columns_[i]->col_type == MDB_OLE) {
                 buffers_[i].assign(mdb_->bind_size + 1, '\0');
-                mdb_bind_column(table_.get(), static_cast<int>(i) + 1, buffers_[i].data(),
-                                &lengths_[i]);
+                Jet().bindColumn(table_.get(), static_cast<int>(i) + 1, buffers_[i].data(),
+                                 &lengths_[i]);
             }
         }
     }
@@ -172,7 +171,7 @@ public:
                                     ") VALUES (" + marks + ")");
         std::vector<Variant> row(columns_.size());
         long long count = 0;
-        while (mdb_fetch_row(table_.get())) {
+        while (Jet().fetchRow(table_.get())) {
             ReadRow(row);
             insert.Reset();
             insert.BindAll(row);
@@ -223,17 +222,17 @@ private:
                 v = Variant(std::int64_t(page[start]));
                 break;
             case MDB_INT:
-                v = Variant(std::int64_t(std::int16_t(mdb_get_int16(mdb_->pg_buf, start))));
+                v = Variant(std::int64_t(std::int16_t(Jet().getInt16(mdb_->pg_buf, start))));
                 break;
             case MDB_LONGINT:
             case MDB_COMPLEX:
-                v = Variant(std::int64_t(std::int32_t(mdb_get_int32(mdb_->pg_buf, start))));
+                v = Variant(std::int64_t(std::int32_t(Jet().getInt32(mdb_->pg_buf, start))));
                 break;
             case MDB_FLOAT:
-                v = Variant(double(mdb_get_single(mdb_->pg_buf, start)));
+                v = Variant(double(Jet().getSingle(mdb_->pg_buf, start)));
                 break;
             case MDB_DOUBLE:
-                v = Variant(mdb_get_double(mdb_->pg_buf, start));
+                v = Variant(Jet().getDouble(mdb_->pg_buf, start));
                 break;
             case MDB_MONEY: {
                 std::int64_t cents = 0;
@@ -242,7 +241,7 @@ private:
                 break;
             }
             case MDB_DATETIME:
-                v = Variant(DateText(mdb_get_double(mdb_->pg_buf, start)));
+                v = Variant(DateText(Jet().getDouble(mdb_->pg_buf, start)));
                 break;
             case MDB_BINARY:
                 v = Variant(Blob(page + start, page + start + len));
@@ -268,10 +267,10 @@ private:
                 row[i] = Variant();
             } else if (text) {
                 row[i] = Variant(
-                    TakeString(mdb_col_to_string(mdb_, mdb_->pg_buf, start, col->col_type, len)));
+                    TakeString(Jet().colToString(mdb_, mdb_->pg_buf, start, col->col_type, len)));
             } else {
                 row[i] = Variant(
-                    TakeString(mdb_numeric_to_string(mdb_, start, col->col_scale, col->col_prec)));
+                    TakeString(Jet().numericToString(mdb_, start, col->col_scale, col->col_prec)));
             }
         }
         for (std::size_t i = 0; i < columns_.size(); ++i) {
@@ -282,7 +281,7 @@ private:
                 continue;
             }
             std::size_t size = 0;
-            void* data = mdb_ole_read_full(mdb_, columns_[i], &size);
+            void* data = Jet().oleReadFull(mdb_, columns_[i], &size);
             if (!data)
                 throw DbError("cannot read an OLE value of table " + std::string(table_->name));
             const auto* p = static_cast<const std::uint8_t*>(data);
@@ -309,13 +308,13 @@ namespace {
 // without a word from libmdb.
 void CheckCatalogWhole(MdbHandle* mdb) {
     char name[] = "MSysObjects";
-    std::unique_ptr<MdbTableDef, TableCloser> catalog(mdb_read_table_by_name(mdb, name, MDB_TABLE));
+    std::unique_ptr<MdbTableDef, TableCloser> catalog(Jet().readTableByName(mdb, name, MDB_TABLE));
     if (!catalog)
         throw DbError("its table catalog cannot be read");
-    mdb_read_columns(catalog.get());
-    mdb_rewind_table(catalog.get());
+    Jet().readColumns(catalog.get());
+    Jet().rewindTable(catalog.get());
     unsigned rows = 0;
-    while (mdb_fetch_row(catalog.get()))
+    while (Jet().fetchRow(catalog.get()))
         ++rows;
     if (rows != catalog->num_rows)
         throw DbError("its table catalog holds " + std::to_string(catalog->num_rows) +
@@ -323,17 +322,17 @@ void CheckCatalogWhole(MdbHandle* mdb) {
 }
 
 JetImportStats ImportTables(const std::filesystem::path& jetFile, Connection& destination) {
-    std::unique_ptr<MdbHandle, MdbCloser> mdb(mdb_open(jetFile.c_str(), MDB_NOFLAGS));
+    std::unique_ptr<MdbHandle, MdbCloser> mdb(Jet().open(jetFile.c_str(), MDB_NOFLAGS));
     if (!mdb)
         throw DbError("cannot open Access database " + jetFile.string());
-    if (!mdb_read_catalog(mdb.get(), MDB_TABLE))
+    if (!Jet().readCatalog(mdb.get(), MDB_TABLE))
         throw DbError("cannot read the catalog of " + jetFile.string());
 
     JetImportStats stats;
     Transaction t(destination);
     for (unsigned i = 0; i < mdb->num_catalog; ++i) {
         auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
-        if (entry->object_type != MDB_TABLE || !mdb_is_user_table(entry))
+        if (entry->object_type != MDB_TABLE || !Jet().isUserTable(entry))
             continue;
         TableImport table(mdb.get(), entry, destination);
         table.CreateSchema();

@@ -17,9 +17,12 @@ namespace {
 constexpr std::size_t kBatchRecords = 256;
 constexpr std::size_t kBatchesInFlight = 8;
 
+// With one processor a worker would only take turns with the walk, and
+// every record would be copied into a batch for nothing: the walking
+// thread checks the records itself.
 unsigned WorkerCount() {
     const unsigned cores = processors::UsableProcessors();
-    return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 3u);
+    return cores > 1 ? std::min(cores - 1, 3u) : 0u;
 }
 
 } // namespace

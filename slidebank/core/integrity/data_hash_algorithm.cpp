@@ -2,7 +2,8 @@
 
 #include "platform/codepage.h"
 
-#include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace slidebank {
 
@@ -25,9 +26,20 @@ bool DataHashAlgorithm::EnsureHash() {
 namespace {
 
 // ASCII is the same in both encodings; only other texts are converted.
+// Eight bytes at a time: one high bit anywhere makes the text non-ASCII.
 bool IsAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const char* p = text.data();
+    const std::size_t n = text.size();
+    std::uint64_t high = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        high |= word;
+    }
+    for (; i < n; ++i)
+        high |= static_cast<unsigned char>(p[i]);
+    return (high & 0x8080808080808080ull) == 0;
 }
 
 } // namespace

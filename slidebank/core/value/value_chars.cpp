@@ -1,7 +1,6 @@
 #include "core/value/value_chars.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -104,36 +103,51 @@ constexpr std::uint64_t kPowersOfTen[20] = {1ull,
                                             1000000000000000000ull,
                                             10000000000000000000ull};
 
-// "00" to "99", two characters each.
-constexpr std::array<char, 200> kDigitPairs = [] {
-    std::array<char, 200> pairs{};
-    for (int i = 0; i < 100; ++i) {
-        pairs[std::size_t(2 * i)] = char('0' + i / 10);
-        pairs[std::size_t(2 * i + 1)] = char('0' + i % 10);
-    }
-    return pairs;
-}();
-
-// The 15 digits of 10^14 <= n < 10^15 at out: two halves in 32 bits, two
-// digits at a time.
-void FifteenDigitChars(std::uint64_t n, char* out) {
-    auto high = std::uint32_t(n / 100000000); // 7 digits
-    auto low = std::uint32_t(n % 100000000);  // 8 digits
-    for (int at = 13; at >= 7; at -= 2, low /= 100)
-        std::memcpy(out + at, kDigitPairs.data() + 2 * (low % 100), 2);
-    for (int at = 5; at >= 1; at -= 2, high /= 100)
-        std::memcpy(out + at, kDigitPairs.data() + 2 * (high % 100), 2);
-    out[0] = char('0' + high);
+// The eight decimal digits of x < 10^8 as the bytes of one word, first
+// digit in the lowest byte, each byte a digit value 0-9: split into halves
+// of four digits, pairs and single digits, all lanes at once, by
+// multiply-shifts that are exact for these ranges.
+std::uint64_t EightDigitLanes(std::uint32_t x) {
+    const std::uint64_t halves = (x / 10000) | (std::uint64_t(x % 10000) << 32);
+    const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007Full;
+    const std::uint64_t pairs = hundreds | ((halves - hundreds * 100) << 16);
+    const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Full;
+    return tens | ((pairs - tens * 10) << 8);
 }
 
-// The digits of a value from 1e-5 up to 1e15 (the fixed layouts), rounded
-// once to 15 significant digits by integer arithmetic: the value is m x 2^k
-// with a 53-bit m and k < 0, so m x 10^(14 - e) fits 128 bits for every
-// exponent e of the range and shifting it right by -k is exact, the bits
-// shifted out deciding the rounding (halfway to even, as printf rounds).
-// False outside the range; far quicker than the shortest digits.
-bool FixedRangeDigits(double value, FloatDigits& d) {
-    const double magnitude = std::fabs(value);
+constexpr std::uint64_t kDigitZeros = 0x3030303030303030ull;
+
+// The 15 digits of 10^14 <= n < 10^15 as characters in the bytes of one
+// 128-bit word, first digit lowest, byte 15 a '0'; `zeros` gets how many
+// of them are trailing zeros. Kept in registers: the layouts below shift
+// the word rather than reading back bytes just stored.
+unsigned __int128 FifteenDigitChars(std::uint64_t n, int& zeros) {
+    const std::uint64_t high = EightDigitLanes(std::uint32_t(n / 100000000));
+    const std::uint64_t low = EightDigitLanes(std::uint32_t(n % 100000000));
+    // The last digit sits in the highest byte; high's first byte is n's
+    // leading zero, its second the first digit.
+    zeros = low != 0 ? std::countl_zero(low) / 8 : 8 + std::countl_zero(high) / 8;
+    const auto chars =
+        (static_cast<unsigned __int128>(low + kDigitZeros) << 64) | (high + kDigitZeros);
+    return (chars >> 8) | (static_cast<unsigned __int128>('0') << 120);
+}
+
+void StoreChars(char* out, unsigned __int128 chars) {
+    std::memcpy(out, &chars, 16);
+}
+
+// 10^-5 to 10^15; those from 1 up are exact.
+constexpr double kTenPowers[21] = {1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4, 1e5,
+                                   1e6,  1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// A magnitude from 1e-5 up to 1e15 (the fixed layouts) rounded once to 15
+// significant digits by integer arithmetic: n (10^14 <= n < 10^15) and the
+// decimal exponent of its first digit. The magnitude is m x 2^k with a
+// 53-bit m and k < 0, so m x 10^(14 - e) fits 128 bits for every exponent e
+// of the range and shifting it right by -k is exact, the bits shifted out
+// deciding the rounding (halfway to even, as printf rounds). False outside
+// the range; far quicker than the shortest digits.
+bool FixedRangeFifteen(double magnitude, std::uint64_t& digits, int& exponent) {
     if (!(magnitude >= 1e-5 && magnitude < 1e15))
         return false;
     // magnitude = m x 2^(binaryExponent - 53), m of 53 bits (normal in the
@@ -143,8 +157,12 @@ bool FixedRangeDigits(double value, FloatDigits& d) {
     const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
     const int shift = 53 - binaryExponent; // from 3 up to 69 in the range
     // floor(log10(magnitude)) is this or one more: floor((binaryExponent -
-    // 1) x log10(2)), with log10(2) as 78913 / 2^18 (exact for these sizes).
-    int exponent = ((binaryExponent - 1) * 78913) >> 18;
+    // 1) x log10(2)), with log10(2) as 78913 / 2^18 (exact for these sizes);
+    // the next power of ten decides which (a near miss below 1 is caught by
+    // the digit count).
+    exponent = ((binaryExponent - 1) * 78913) >> 18;
+    if (magnitude >= kTenPowers[exponent + 6])
+        ++exponent;
     for (int attempt = 0; attempt < 3; ++attempt) {
         const int scale = 14 - exponent;
         if (scale > 19) {
@@ -169,15 +187,52 @@ bool FixedRangeDigits(double value, FloatDigits& d) {
             --exponent;
             continue;
         }
-        d.negative = value < 0;
-        d.exponent = exponent;
-        FifteenDigitChars(n, d.digits);
-        d.count = 15;
-        while (d.count > 1 && d.digits[d.count - 1] == '0')
-            --d.count;
+        digits = n;
         return true;
     }
     return false;
+}
+
+bool FixedRangeDigits(double value, FloatDigits& d) {
+    std::uint64_t n = 0;
+    if (!FixedRangeFifteen(std::fabs(value), n, d.exponent))
+        return false;
+    int zeros = 0;
+    char chars[16];
+    StoreChars(chars, FifteenDigitChars(n, zeros));
+    d.negative = value < 0;
+    std::memcpy(d.digits, chars, 15);
+    d.count = 15 - zeros;
+    return true;
+}
+
+// The text of a value of the fixed layouts (-5 <= exponent <= 14) from its
+// 15 digits: whole stores of 16 bytes where the room of kValueCharsMax
+// allows, the end placed after them.
+char* FixedLayoutChars(char* out, bool negative, std::uint64_t n, int exponent,
+                       char decimalSeparator) {
+    int zeros = 0;
+    const unsigned __int128 digits = FifteenDigitChars(n, zeros);
+    const int count = 15 - zeros;
+    if (negative)
+        *out++ = '-';
+    if (exponent < 0) {
+        *out++ = '0';
+        *out++ = decimalSeparator;
+        std::memcpy(out, &kDigitZeros, 8);
+        out += -exponent - 1;
+        StoreChars(out, digits);
+        return out + count;
+    }
+    // The whole part, with the digits' own zeros where it is longer than
+    // the significant digits.
+    StoreChars(out, digits);
+    out += exponent + 1;
+    if (count <= exponent + 1)
+        return out;
+    *out++ = decimalSeparator;
+    StoreChars(out, digits >> (8 * (exponent + 1)));
+    return out + (count - exponent - 1);
 }
 
 // The digits of a finite, non-zero value rounded once to 15 significant
@@ -213,8 +268,13 @@ char* FloatToChars(char* first, double value, char decimalSeparator) {
     if (value == 0)
         return Copy(first, "0");
     // Whole numbers below 10^15 show all their digits and nothing more.
-    if (std::fabs(value) < 1e15 && value == std::trunc(value))
+    const double magnitude = std::fabs(value);
+    if (magnitude < 1e15 && value == double(std::int64_t(value)))
         return Int64ToChars(first, std::int64_t(value));
+    std::uint64_t fifteen = 0;
+    int fixedExponent = 0;
+    if (FixedRangeFifteen(magnitude, fifteen, fixedExponent) && fixedExponent <= 14)
+        return FixedLayoutChars(first, value < 0, fifteen, fixedExponent, decimalSeparator);
     // d.dddddddddddddde±X: rounded once to 15 significant digits, exactly
     // (the shortest-round-trip form alone would round differently).
     const FloatDigits d = FifteenDigits(value);
