@@ -9,6 +9,7 @@
 
 #include "column_runs.h"
 #include "voxel_reader.h"
+#include "voxel_walk.h"
 
 namespace volrender {
 namespace {
@@ -53,55 +54,6 @@ inline bool Combine(const VolumeSource& vs, RayState& st, int x, int y, int z) {
         }
     }
     return Method == kFirstIntersection;
-}
-
-// The driving axis of a span: x when its length is the largest, else y
-// when its is, else z; f.template operator()<K>() is called with it.
-template <class F> void WithDrivingAxis(const VoxelSpan& span, F&& f) {
-    const int ax = std::abs(span.x1 - span.x0), ay = std::abs(span.y1 - span.y0),
-              az = std::abs(span.z1 - span.z0);
-    if (ax >= ay && ax >= az)
-        f.template operator()<0>();
-    else if (ay >= ax && ay >= az)
-        f.template operator()<1>();
-    else
-        f.template operator()<2>();
-}
-
-// The 3-D Bresenham line from entry to exit with driving axis K: each voxel
-// goes to combine(x, y, z) until it answers true (stop the ray); when the
-// walk ran to its end the exit voxel is combined too (a ray of length 0
-// combines one voxel). The axis known when compiled keeps the position in
-// registers.
-template <int K, class Combine> void WalkVoxels(const VoxelSpan& span, Combine&& combine) {
-    constexpr int I = K == 0 ? 1 : 0; // first other axis
-    constexpr int J = K == 2 ? 1 : 2; // second other axis
-    int p[3] = {span.x0, span.y0, span.z0};
-    const int end[3] = {span.x1, span.y1, span.z1};
-    int a[3], s[3];
-    for (int axis = 0; axis < 3; ++axis) {
-        a[axis] = std::abs(end[axis] - p[axis]);
-        s[axis] = end[axis] < p[axis] ? -1 : 1;
-    }
-    const int m = a[K];
-    int ep = 2 * a[I] - m;
-    int eq = 2 * a[J] - m;
-    for (int n = 0; n < m; ++n) {
-        if (combine(p[0], p[1], p[2]))
-            return;
-        if (ep > 0) {
-            p[I] += s[I];
-            ep -= 2 * m;
-        }
-        if (eq > 0) {
-            p[J] += s[J];
-            eq -= 2 * m;
-        }
-        ep += 2 * a[I];
-        eq += 2 * a[J];
-        p[K] += s[K];
-    }
-    combine(span.x1, span.y1, span.z1);
 }
 
 // The walk for a volume of one channel of one number per voxel: each voxel
