@@ -70,38 +70,48 @@ void TraverseOneChannel(const VolumeSource& vs, RayState& st, const VoxelSpan& s
     const int x0 = vs.sectionX0, x1 = vs.sectionX1, y0 = vs.sectionY0, y1 = vs.sectionY1;
     const int z0 = vs.sectionZ0, z1 = vs.sectionZ1;
     const double low = vs.windowLow, high = vs.windowHigh;
-    double extreme = Method == kMinimumIntensity ? kMinimumStart : 0.0;
-    double result = 0.0;
+    // Extremes and sums in the pixel's own terms, exact as the doubles they
+    // become: integers (every value below a minimum's 2^30 start), floats
+    // compared as floats.
+    using Extreme = std::conditional_t<std::is_integral_v<P>, std::int32_t, P>;
+    using Sum = std::conditional_t<std::is_integral_v<P>, std::int64_t, double>;
+    Extreme extreme = Method == kMinimumIntensity ? Extreme(kMinimumStart) : Extreme(0);
+    Sum sum = 0;
+    P first{};
     std::int32_t passCount = 0;
     WalkVoxels<K>(span, [&](int x, int y, int z) {
         const int plane = lastPlane - z;
         if (kBox && (x < x0 || x > x1 || y < y0 || y > y1 || plane < z0 || plane > z1))
             return false;
-        const double v = double(planes[plane][std::size_t(y) * width + std::size_t(x)]);
-        if (kWindow && !(v >= low && v <= high))
+        const P v = planes[plane][std::size_t(y) * width + std::size_t(x)];
+        if (kWindow && !(double(v) >= low && double(v) <= high))
             return false;
         ++passCount;
         if constexpr (Method == kMaximumIntensity) {
-            if (v > extreme)
-                result = extreme = v;
+            extreme = Extreme(v) > extreme ? Extreme(v) : extreme;
         } else if constexpr (Method == kMinimumIntensity) {
-            if (v < extreme)
-                result = extreme = v;
+            extreme = Extreme(v) < extreme ? Extreme(v) : extreme;
         } else if constexpr (Method == kOpacityBlending) {
-            result += v;
+            sum += Sum(v);
         } else if constexpr (Method == kFirstIntersection) {
-            result = v;
+            first = v;
             return true;
         }
         return false;
     });
-    if (Method == kMinimumIntensity && passCount == 0)
-        result = 0.0;
-    if (Method == kOpacityBlending && passCount > 0)
-        result /= double(passCount);
+    double result = 0.0;
+    if constexpr (Method == kMaximumIntensity)
+        result = double(extreme);
+    else if constexpr (Method == kMinimumIntensity)
+        result = double(extreme) < kMinimumStart ? double(extreme) : 0.0;
+    else if constexpr (Method == kOpacityBlending)
+        result = passCount > 0 ? double(sum) / double(passCount) : 0.0;
+    else
+        result = passCount > 0 ? double(first) : 0.0;
     st.passCount = passCount;
     st.extremes.fill(Method == kMinimumIntensity ? kMinimumStart : 0.0);
-    st.extremes[0] = extreme;
+    if constexpr (Method == kMaximumIntensity || Method == kMinimumIntensity)
+        st.extremes[0] = double(extreme);
     st.result[0] = result;
 }
 
