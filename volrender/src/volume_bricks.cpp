@@ -1,5 +1,7 @@
 #include "volume_bricks.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -13,6 +15,24 @@ namespace {
 
 int BrickCount(int size) {
     return (size + kBrickSide - 1) / kBrickSide;
+}
+
+constexpr std::size_t kLargePage = std::size_t(2) << 20;
+
+// Room for `bytes`, the memory kept when it is already large enough.
+bool Reserve(VolumeBricks& bricks, std::size_t bytes) {
+    if (bricks.data != nullptr && bricks.capacity >= bytes)
+        return true;
+    bricks.data.reset();
+    bricks.capacity = 0;
+    const std::size_t rounded = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+    auto* p = static_cast<std::uint8_t*>(std::aligned_alloc(kLargePage, rounded));
+    if (p == nullptr)
+        return false;
+    madvise(p, rounded, MADV_HUGEPAGE); // a hint: small pages serve as well
+    bricks.data.reset(p);
+    bricks.capacity = rounded;
+    return true;
 }
 
 } // namespace
@@ -54,7 +74,8 @@ void BuildVolumeBricks(const VolumeSource& vs, VolumeBricks& bricks) {
         return;
     }
     try {
-        bricks.data.resize(voxels * pixelBytes);
+        if (!Reserve(bricks, voxels * pixelBytes))
+            throw std::bad_alloc();
         bricks.offsetX.resize(std::size_t(vs.width));
         bricks.offsetY.resize(std::size_t(vs.height));
         bricks.offsetZ.resize(std::size_t(vs.depth));
@@ -76,7 +97,7 @@ void BuildVolumeBricks(const VolumeSource& vs, VolumeBricks& bricks) {
             std::size_t(plane % kBrickSide) * kPlane);
     }
     // Each plane's rows go out a brick's row at a time.
-    std::uint8_t* out = bricks.data.data();
+    std::uint8_t* out = bricks.data.get();
     for (int z = 0; z < vs.depth; ++z) {
         const auto* plane = static_cast<const std::uint8_t*>(vs.slices[std::size_t(z)]);
         for (int y = 0; y < vs.height; ++y) {

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "camera.h"
@@ -18,9 +20,17 @@ inline constexpr int kBrickSide = 32;
 // The largest volume copied: beyond it the rays read the planes.
 inline constexpr std::size_t kMostBrickedBytes = std::size_t(256) << 20;
 
+struct FreeBricks {
+    void operator()(std::uint8_t* p) const { std::free(p); }
+};
+
 struct VolumeBricks {
     std::int32_t pixelBytes = 0; // 0: no copy
-    std::vector<std::uint8_t> data;
+    // In 2 MiB pages where the system gives them: first touching a fresh
+    // copy a 4 KiB page at a time cost more than the frame. Only the
+    // volume's own voxels are written, padding bricks' tails stay unread.
+    std::unique_ptr<std::uint8_t[], FreeBricks> data;
+    std::size_t capacity = 0;
     std::vector<std::uint32_t> offsetX, offsetY, offsetZ; // in voxels
 
     // Whether the copy is of a volume of vs's sides.
@@ -28,7 +38,7 @@ struct VolumeBricks {
         return pixelBytes != 0 && offsetX.size() == std::size_t(vs.width) &&
                offsetY.size() == std::size_t(vs.height) && offsetZ.size() == std::size_t(vs.depth);
     }
-    template <class P> const P* voxels() const { return reinterpret_cast<const P*>(data.data()); }
+    template <class P> const P* voxels() const { return reinterpret_cast<const P*>(data.get()); }
 };
 
 // Whether copying the volume into bricks before a frame pays: a view whose
