@@ -5,7 +5,9 @@
 //  - BM_RayCastObliqueMip: perspective, rx 0.5, ry 0.7, 512 x 512 on one
 //    thread, against scipy.ndimage.affine_transform (order 0) of the volume
 //    by the same rotation followed by np.max along the view axis
-//    (speed_vs_scipy, target >= 8);
+//    (speed_vs_scipy, target >= 8). Each frame begins, as the viewer's do,
+//    by copying the planes into the bricks its rays read: the copy is part
+//    of the frame's time;
 //  - the other methods on the oblique view, with their time over the MIP's
 //    (time_vs_mip, target <= 1.5).
 #include <benchmark/benchmark.h>

@@ -9,6 +9,7 @@
 
 #include "column_runs.h"
 #include "voxel_reader.h"
+#include "voxel_walk.h"
 
 namespace volrender {
 namespace {
@@ -55,106 +56,86 @@ inline bool Combine(const VolumeSource& vs, RayState& st, int x, int y, int z) {
     return Method == kFirstIntersection;
 }
 
-// The driving axis of a span: x when its length is the largest, else y
-// when its is, else z; f.template operator()<K>() is called with it.
-template <class F> void WithDrivingAxis(const VoxelSpan& span, F&& f) {
-    const int ax = std::abs(span.x1 - span.x0), ay = std::abs(span.y1 - span.y0),
-              az = std::abs(span.z1 - span.z0);
-    if (ax >= ay && ax >= az)
-        f.template operator()<0>();
-    else if (ay >= ax && ay >= az)
-        f.template operator()<1>();
-    else
-        f.template operator()<2>();
-}
-
-// The 3-D Bresenham line from entry to exit with driving axis K: each voxel
-// goes to combine(x, y, z) until it answers true (stop the ray); when the
-// walk ran to its end the exit voxel is combined too (a ray of length 0
-// combines one voxel). The axis known when compiled keeps the position in
-// registers.
-template <int K, class Combine> void WalkVoxels(const VoxelSpan& span, Combine&& combine) {
-    constexpr int I = K == 0 ? 1 : 0; // first other axis
-    constexpr int J = K == 2 ? 1 : 2; // second other axis
-    int p[3] = {span.x0, span.y0, span.z0};
-    const int end[3] = {span.x1, span.y1, span.z1};
-    int a[3], s[3];
-    for (int axis = 0; axis < 3; ++axis) {
-        a[axis] = std::abs(end[axis] - p[axis]);
-        s[axis] = end[axis] < p[axis] ? -1 : 1;
+// How a one-channel walk reads the voxel at (x, y) of ray z, plane
+// lastPlane - z: from its plane, or from the volume's bricked copy.
+template <class P> struct PlaneVoxels {
+    const P* const* planes;
+    std::size_t width;
+    P operator()(int x, int y, int, int plane) const {
+        return planes[plane][std::size_t(y) * width + std::size_t(x)];
     }
-    const int m = a[K];
-    int ep = 2 * a[I] - m;
-    int eq = 2 * a[J] - m;
-    for (int n = 0; n < m; ++n) {
-        if (combine(p[0], p[1], p[2]))
-            return;
-        if (ep > 0) {
-            p[I] += s[I];
-            ep -= 2 * m;
-        }
-        if (eq > 0) {
-            p[J] += s[J];
-            eq -= 2 * m;
-        }
-        ep += 2 * a[I];
-        eq += 2 * a[J];
-        p[K] += s[K];
+};
+template <class P> struct BrickVoxels {
+    const P* voxels;
+    const std::uint32_t* offsetX;
+    const std::uint32_t* offsetY;
+    const std::uint32_t* offsetZ;
+    P operator()(int x, int y, int z, int) const {
+        return voxels[std::size_t(offsetX[x]) + offsetY[y] + offsetZ[z]];
     }
-    combine(span.x1, span.y1, span.z1);
-}
+};
 
 // The walk for a volume of one channel of one number per voxel: each voxel
-// read straight from its plane into locals. kBox and kWindow: whether the
-// section box and the window can exclude a voxel (a whole box, or a window
-// holding every value of the type, cannot). Same voxels, same order, same
-// combination as the general walk.
-template <class Reader, int Method, int K, bool kBox, bool kWindow>
-void TraverseOneChannel(const VolumeSource& vs, RayState& st, const VoxelSpan& span) {
+// read straight into locals. kBox and kWindow: whether the section box and
+// the window can exclude a voxel (a whole box, or a window holding every
+// value of the type, cannot). Same voxels, same order, same combination as
+// the general walk.
+template <class Reader, int Method, int K, bool kBox, bool kWindow, class Voxels>
+void TraverseOneChannel(const VolumeSource& vs, RayState& st, const VoxelSpan& span,
+                        const Voxels& voxel) {
     using P = typename Reader::Pixel;
-    const auto* const* planes = reinterpret_cast<const P* const*>(vs.slices.data());
-    const std::size_t width = std::size_t(vs.width);
     const int lastPlane = vs.depth - 1;
     const int x0 = vs.sectionX0, x1 = vs.sectionX1, y0 = vs.sectionY0, y1 = vs.sectionY1;
     const int z0 = vs.sectionZ0, z1 = vs.sectionZ1;
     const double low = vs.windowLow, high = vs.windowHigh;
-    double extreme = Method == kMinimumIntensity ? kMinimumStart : 0.0;
-    double result = 0.0;
+    // Extremes and sums in the pixel's own terms, exact as the doubles they
+    // become: integers (every value below a minimum's 2^30 start), floats
+    // compared as floats.
+    using Extreme = std::conditional_t<std::is_integral_v<P>, std::int32_t, P>;
+    using Sum = std::conditional_t<std::is_integral_v<P>, std::int64_t, double>;
+    Extreme extreme = Method == kMinimumIntensity ? Extreme(kMinimumStart) : Extreme(0);
+    Sum sum = 0;
+    P first{};
     std::int32_t passCount = 0;
     WalkVoxels<K>(span, [&](int x, int y, int z) {
         const int plane = lastPlane - z;
         if (kBox && (x < x0 || x > x1 || y < y0 || y > y1 || plane < z0 || plane > z1))
             return false;
-        const double v = double(planes[plane][std::size_t(y) * width + std::size_t(x)]);
-        if (kWindow && !(v >= low && v <= high))
+        const P v = voxel(x, y, z, plane);
+        if (kWindow && !(double(v) >= low && double(v) <= high))
             return false;
         ++passCount;
         if constexpr (Method == kMaximumIntensity) {
-            if (v > extreme)
-                result = extreme = v;
+            extreme = Extreme(v) > extreme ? Extreme(v) : extreme;
         } else if constexpr (Method == kMinimumIntensity) {
-            if (v < extreme)
-                result = extreme = v;
+            extreme = Extreme(v) < extreme ? Extreme(v) : extreme;
         } else if constexpr (Method == kOpacityBlending) {
-            result += v;
+            sum += Sum(v);
         } else if constexpr (Method == kFirstIntersection) {
-            result = v;
+            first = v;
             return true;
         }
         return false;
     });
-    if (Method == kMinimumIntensity && passCount == 0)
-        result = 0.0;
-    if (Method == kOpacityBlending && passCount > 0)
-        result /= double(passCount);
+    double result = 0.0;
+    if constexpr (Method == kMaximumIntensity)
+        result = double(extreme);
+    else if constexpr (Method == kMinimumIntensity)
+        result = double(extreme) < kMinimumStart ? double(extreme) : 0.0;
+    else if constexpr (Method == kOpacityBlending)
+        result = passCount > 0 ? double(sum) / double(passCount) : 0.0;
+    else
+        result = passCount > 0 ? double(first) : 0.0;
     st.passCount = passCount;
     st.extremes.fill(Method == kMinimumIntensity ? kMinimumStart : 0.0);
-    st.extremes[0] = extreme;
+    if constexpr (Method == kMaximumIntensity || Method == kMinimumIntensity)
+        st.extremes[0] = double(extreme);
     st.result[0] = result;
 }
 
 template <class Reader, int Method>
-void Traverse(const VolumeSource& vs, RayState& st, const VoxelSpan& span) {
+void Traverse(const VolumeSource& vs, RayState& st, const VoxelSpan& span,
+              const VolumeBricks* bricks = nullptr) {
     if constexpr (!Reader::kColour && !Reader::kZero && Method >= 0) {
         if (vs.channels == 1) {
             using P = typename Reader::Pixel;
@@ -166,16 +147,24 @@ void Traverse(const VolumeSource& vs, RayState& st, const VoxelSpan& span) {
                 window = vs.windowLow > 0.0 ||
                          vs.windowHigh < double(std::numeric_limits<P>::max()) ||
                          std::isnan(vs.windowLow) || std::isnan(vs.windowHigh);
-            WithDrivingAxis(span, [&]<int K>() {
-                if (box && window)
-                    TraverseOneChannel<Reader, Method, K, true, true>(vs, st, span);
-                else if (box)
-                    TraverseOneChannel<Reader, Method, K, true, false>(vs, st, span);
-                else if (window)
-                    TraverseOneChannel<Reader, Method, K, false, true>(vs, st, span);
-                else
-                    TraverseOneChannel<Reader, Method, K, false, false>(vs, st, span);
-            });
+            auto walk = [&](const auto& voxels) {
+                WithDrivingAxis(span, [&]<int K>() {
+                    if (box && window)
+                        TraverseOneChannel<Reader, Method, K, true, true>(vs, st, span, voxels);
+                    else if (box)
+                        TraverseOneChannel<Reader, Method, K, true, false>(vs, st, span, voxels);
+                    else if (window)
+                        TraverseOneChannel<Reader, Method, K, false, true>(vs, st, span, voxels);
+                    else
+                        TraverseOneChannel<Reader, Method, K, false, false>(vs, st, span, voxels);
+                });
+            };
+            if (bricks != nullptr && bricks->pixelBytes == std::int32_t(sizeof(P)))
+                walk(BrickVoxels<P>{bricks->voxels<P>(), bricks->offsetX.data(),
+                                    bricks->offsetY.data(), bricks->offsetZ.data()});
+            else
+                walk(PlaneVoxels<P>{reinterpret_cast<const P* const*>(vs.slices.data()),
+                                    std::size_t(vs.width)});
             return;
         }
     }
@@ -281,8 +270,8 @@ constexpr int kTileColumns = 16;
 // The pixels of one row from their spans: runs of side-by-side column rays
 // together, every other ray alone.
 template <class Reader, int Method>
-void CastRowSpans(const VolumeSource& vs, const VoxelSpan* spans, const char* hits, int width,
-                  RayState& state, double* results) {
+void CastRowSpans(const VolumeSource& vs, const VolumeBricks* bricks, const VoxelSpan* spans,
+                  const char* hits, int width, RayState& state, double* results) {
     const std::size_t n = std::size_t(vs.components);
     int x = 0;
     while (x < width) {
@@ -294,7 +283,7 @@ void CastRowSpans(const VolumeSource& vs, const VoxelSpan* spans, const char* hi
         }
         if (hits[x]) {
             state.result.fill(0.0);
-            Traverse<Reader, Method>(vs, state, spans[x]);
+            Traverse<Reader, Method>(vs, state, spans[x], bricks);
             std::copy_n(state.result.begin(), n, results + std::size_t(x) * n);
         }
         ++x;
@@ -371,6 +360,19 @@ void RowSpans(const VolumeSource& vs, const Camera& camera, const CameraSettings
         }
 }
 
+// The spans and hits of a block of rows, kept by each thread from block to
+// block: made afresh, a block's few hundred kilobytes were mapped and zeroed
+// every time.
+struct RowSpanScratch {
+    std::vector<VoxelSpan> spans;
+    std::vector<char> hits;
+};
+
+RowSpanScratch& ThreadRowSpans() {
+    thread_local RowSpanScratch scratch;
+    return scratch;
+}
+
 } // namespace
 
 bool CastMaximumRows(const VolumeSource& vs, const Camera& camera, const CameraSettings& settings,
@@ -383,8 +385,7 @@ bool CastMaximumRows(const VolumeSource& vs, const Camera& camera, const CameraS
         using P = typename Reader::Pixel;
         if constexpr (kColumnRunReader<Reader> && std::is_integral_v<P>) {
             const int width = settings.outputWidth;
-            std::vector<VoxelSpan> spans;
-            std::vector<char> hits;
+            auto& [spans, hits] = ThreadRowSpans();
             RowSpans(vs, camera, settings, firstRow, rows, spans, hits);
             if (!RowsFormOneRun<Reader, kMaximumIntensity>(vs, spans.data(), hits.data(), width,
                                                            rows))
@@ -397,13 +398,15 @@ bool CastMaximumRows(const VolumeSource& vs, const Camera& camera, const CameraS
 }
 
 void CastRows(const VolumeSource& vs, const Camera& camera, const CameraSettings& settings,
-              int firstRow, int rows, RayState& state, double* results) {
+              int firstRow, int rows, RayState& state, double* results,
+              const VolumeBricks* bricks) {
     const int width = settings.outputWidth;
     const std::size_t pixels = std::size_t(width) * std::size_t(rows);
     std::fill_n(results, pixels * std::size_t(vs.components), 0.0);
-    std::vector<VoxelSpan> spans;
-    std::vector<char> hits;
+    auto& [spans, hits] = ThreadRowSpans();
     RowSpans(vs, camera, settings, firstRow, rows, spans, hits);
+    if (bricks != nullptr && !bricks->fits(vs))
+        bricks = nullptr;
     VisitRayKind(vs, [&]<class Reader, int Method>() {
         if (RowsFormOneRun<Reader, Method>(vs, spans.data(), hits.data(), width, rows)) {
             CastColumnRun<Reader, Method>(vs, spans[0], int(pixels), results);
@@ -416,8 +419,8 @@ void CastRows(const VolumeSource& vs, const Camera& camera, const CameraSettings
             const int w = std::min(tile, width - x0);
             for (int r = 0; r < rows; ++r) {
                 const std::size_t at = std::size_t(r) * std::size_t(width) + std::size_t(x0);
-                CastRowSpans<Reader, Method>(vs, spans.data() + at, hits.data() + at, w, state,
-                                             results + at * n);
+                CastRowSpans<Reader, Method>(vs, bricks, spans.data() + at, hits.data() + at, w,
+                                             state, results + at * n);
             }
         }
     });

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "camera.h"
+#include "volume_bricks.h"
 #include "volume_source.h"
 
 namespace volrender {
@@ -41,9 +42,11 @@ void CastRow(const VolumeSource& vs, const Camera& camera, const CameraSettings&
              RayState& state, double* results);
 // The same for `rows` rows from firstRow, row after row in `results`. Rows
 // whose rays all walk whole voxel rows, one under the other, are read as
-// one contiguous run of each plane.
+// one contiguous run of each plane. Other rays of a one-channel volume read
+// `bricks` when given one made from the planes, with the same results.
 void CastRows(const VolumeSource& vs, const Camera& camera, const CameraSettings& settings,
-              int firstRow, int rows, RayState& state, double* results);
+              int firstRow, int rows, RayState& state, double* results,
+              const VolumeBricks* bricks = nullptr);
 
 // Rows as CastRows takes them, of a one-channel volume of integer grey
 // pixels rendered by maximum intensity, when they are read as one run of

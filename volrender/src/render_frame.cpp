@@ -189,7 +189,8 @@ void RenderRowPixels(Viewer3D& v, const Hidden& hidden, int row, int rows, RaySt
     const int width = v.settings.outputWidth;
     const std::size_t n = std::size_t(v.vs.components);
     results.resize(std::size_t(width) * std::size_t(rows) * n);
-    CastRows(v.vs, v.camera, v.settings, row, rows, state, results.data());
+    CastRows(v.vs, v.camera, v.settings, row, rows, state, results.data(),
+             v.bricks.fits(v.vs) ? &v.bricks : nullptr);
     for (int r = 0; r < rows; ++r) {
         std::uint8_t* bits =
             v.renderBitmap.bits.data() + std::size_t(row + r) * std::size_t(v.renderBitmap.stride);
@@ -207,6 +208,10 @@ void RenderRowPixels(Viewer3D& v, const Hidden& hidden, int row, int rows, RaySt
 
 void BeginFrame(Viewer3D& v) {
     std::fill(v.renderBitmap.bits.begin(), v.renderBitmap.bits.end(), kEmptyLevel);
+    if (BricksPay(v.vs, v.camera, v.settings))
+        BuildVolumeBricks(v.vs, v.bricks);
+    else
+        ReleaseVolumeBricks(v.bricks);
     if (v.invalidate)
         v.invalidate(RECT{0, 0, v.settings.outputWidth, v.settings.outputHeight});
 }
@@ -298,6 +303,7 @@ int AllocateResult(Viewer3D& v) {
 }
 
 void FreeResult(Viewer3D& v) {
+    ReleaseVolumeBricks(v.bricks);
     v.renderBitmap = Dib24{};
     v.resultFrame = std::vector<std::uint8_t>();
 }

@@ -10,6 +10,7 @@
 
 #include "camera.h"
 #include "platform/wintypes.h"
+#include "volume_bricks.h"
 #include "volume_source.h"
 
 namespace volrender {
@@ -42,6 +43,9 @@ struct Viewer3D {
     Dib24 renderBitmap;
     std::int32_t shownBitmap = 0;
     std::int32_t currentRow = 0;
+    // The volume's planes copied into bricks at the start of each frame of
+    // an oblique view (the planes may change between frames).
+    VolumeBricks bricks;
 
     // Rows of the view to repaint (the view's own coordinates).
     std::function<void(const RECT&)> invalidate;
