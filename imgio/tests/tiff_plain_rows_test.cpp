@@ -203,9 +203,10 @@ TEST(TiffPlainRows, OneRunOfTheFileOnlyWhereItHoldsTheRowsAsTheyAre) {
         ASSERT_NE(h, nullptr);
         const int64_t run = imgio::TIFPlainRowsRun(*h, c.count);
         EXPECT_EQ(run >= 0, c.run) << run;
-        if (run >= 0)
+        if (run >= 0) {
             EXPECT_TRUE(bytes.substr(size_t(run), size_t{c.count} * 10) ==
                         plainRows(*h, 0, c.count));
+        }
     }
     EXPECT_EQ(imgio::TIFFileDescriptor(*openBytes(plainTiff(false, 5, 7, 3, 0, 0))), -1)
         << "bytes in memory have no file to copy from";
