@@ -4,12 +4,15 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <vector>
 
 namespace imagestore {
 
@@ -254,7 +257,7 @@ struct FileCopyTarget {
 // process that comes while the bytes arrive maps that file, and a deletion
 // waits for the lock as it would for MM_Lock's.
 FileCopyPlan prepareFileCopy(MM_HANDLE handle, uint32_t offset, uint32_t count, bool intoBlock,
-                             FileCopyTarget& t) {
+                             bool reuseWhole, FileCopyTarget& t) {
     const uint64_t size = uint64_t{offset} + count;
     VolumeGuard v;
     if (!v)
@@ -286,7 +289,7 @@ FileCopyPlan prepareFileCopy(MM_HANDLE handle, uint32_t offset, uint32_t count, 
         // bytes that cover it whole go there, unzeroed, as no one reads the
         // block before they are written.
         t.path = blockFilePath(handle);
-        const bool whole = offset == 0 && count == d->BlockSize;
+        const bool whole = reuseWhole && offset == 0 && count == d->BlockSize;
         if (whole && !s.diskStore && takeRecycledFileToOverwrite(d->BlockSize, t.path)) {
             t.fd = ::open(t.path.c_str(), O_WRONLY | O_CLOEXEC);
             if (t.fd < 0) {
@@ -326,26 +329,28 @@ FileCopyPlan prepareFileCopy(MM_HANDLE handle, uint32_t offset, uint32_t count, 
     return FileCopyPlan::File;
 }
 
-} // namespace
-
-FileCopyResult copyBlockFile(MM_HANDLE handle, void* buffer, uint32_t size, BlockFileCopy direction,
-                             uint32_t offset) {
-    const bool intoBlock = direction == BlockFileCopy::IntoBlock;
+// The copy through the block's file: `transfer` moves the bytes at the
+// block's offset in the opened file; `zeros` gives a block never made to a
+// read.
+template <class Transfer, class Zeros>
+FileCopyResult copyThroughBlockFile(MM_HANDLE handle, uint32_t offset, uint32_t size,
+                                    bool intoBlock, bool reuseWhole, Transfer transfer,
+                                    Zeros zeros) {
     const uint32_t slot = slotOf(handle);
     FileCopyTarget t;
-    switch (prepareFileCopy(handle, offset, size, intoBlock, t)) {
+    switch (prepareFileCopy(handle, offset, size, intoBlock, reuseWhole, t)) {
     case FileCopyPlan::Failed:
         return FileCopyResult::Failed;
     case FileCopyPlan::NoView:
         return FileCopyResult::NoView;
     case FileCopyPlan::Zeros:
-        std::memset(buffer, 0, size);
+        zeros();
         return FileCopyResult::Copied;
     case FileCopyPlan::File:
         break;
     }
     const bool written = // or read
-        transferAll(t.fd, static_cast<char*>(buffer), size, t.offset + off_t{offset}, direction) &&
+        transfer(t.fd, t.offset + off_t{offset}) &&
         (!t.sync || writeOut(t.fd, t.path, uint64_t(t.offset) + offset, size));
     const int error = errno;
     ::close(t.fd);
@@ -363,6 +368,80 @@ FileCopyResult copyBlockFile(MM_HANDLE handle, void* buffer, uint32_t size, Bloc
     if (t.sync)
         syncWrittenOutWhenDue();
     return written ? FileCopyResult::Copied : FileCopyResult::Failed;
+}
+
+// How a copy between two files moves its bytes, the fastest the two files
+// allow first.
+enum class FileTransfer { ByRange, BySendfile, ByBuffer };
+
+// Moves n bytes of the source file from `from` on into the file at `at`:
+// copy_file_range where both files allow it, else sendfile (which writes
+// at the file's position; the block file is opened for this copy alone),
+// else through a buffer. False when the source holds fewer bytes.
+bool transferFromFile(int source, off_t from, int fd, off_t at, size_t n) {
+    FileTransfer way = FileTransfer::ByRange;
+    std::vector<char> buffer;
+    while (n > 0) {
+        ssize_t w = -1;
+        switch (way) {
+        case FileTransfer::ByRange: {
+            loff_t in = from, out = at;
+            w = ::copy_file_range(source, &in, fd, &out, n, 0);
+            break;
+        }
+        case FileTransfer::BySendfile: {
+            if (::lseek(fd, at, SEEK_SET) != at)
+                return false;
+            off_t in = from;
+            w = ::sendfile(fd, source, &in, n);
+            break;
+        }
+        case FileTransfer::ByBuffer:
+            buffer.resize(std::min<size_t>(n, size_t{1} << 20));
+            w = ::pread(source, buffer.data(), std::min(n, buffer.size()), from);
+            if (w > 0 && !transferAll(fd, buffer.data(), static_cast<size_t>(w), at,
+                                      BlockFileCopy::IntoBlock))
+                return false;
+            break;
+        }
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w < 0 && way != FileTransfer::ByBuffer &&
+            (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+            way = way == FileTransfer::ByRange ? FileTransfer::BySendfile : FileTransfer::ByBuffer;
+            continue;
+        }
+        if (w <= 0)
+            return false;
+        from += w;
+        at += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+} // namespace
+
+FileCopyResult copyBlockFile(MM_HANDLE handle, void* buffer, uint32_t size, BlockFileCopy direction,
+                             uint32_t offset) {
+    return copyThroughBlockFile(
+        handle, offset, size, direction == BlockFileCopy::IntoBlock, true,
+        [&](int fd, off_t at) {
+            return transferAll(fd, static_cast<char*>(buffer), size, at, direction);
+        },
+        [&] { std::memset(buffer, 0, size); });
+}
+
+FileCopyResult copyFileIntoBlock(MM_HANDLE handle, int source, uint64_t sourceOffset, uint32_t size,
+                                 uint32_t offset) {
+    // A copy cut short by its source would leave a reused file's old bytes
+    // in the block: the block gets a file of its own.
+    return copyThroughBlockFile(
+        handle, offset, size, true, false,
+        [&](int fd, off_t at) {
+            return transferFromFile(source, static_cast<off_t>(sourceOffset), fd, at, size);
+        },
+        [] {});
 }
 
 bool createBlockBacking(MM_HANDLE handle) {

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -46,6 +47,36 @@ int32_t copyLeafRange(MM_HANDLE leaf, uint32_t offset, void* buffer, uint32_t co
         MM_Unlock(leaf, MM_UNLOCK_WRITTEN_NOW);
     }
     return 1;
+}
+
+// Reads `count` bytes of the file from `from` on into the locked leaf's
+// bytes; false when the file holds fewer.
+bool readFileIntoView(int source, uint64_t from, uint8_t* bytes, uint32_t count) {
+    while (count > 0) {
+        const ssize_t r = ::pread(source, bytes, count, static_cast<off_t>(from));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        bytes += r;
+        count -= static_cast<uint32_t>(r);
+        from += static_cast<uint64_t>(r);
+    }
+    return true;
+}
+
+int32_t copyFileToLeafRange(MM_HANDLE leaf, uint32_t offset, int source, uint64_t sourceOffset,
+                            uint32_t count) {
+    const FileCopyResult viaFile = copyFileIntoBlock(leaf, source, sourceOffset, count, offset);
+    if (viaFile != FileCopyResult::NoView)
+        return viaFile == FileCopyResult::Copied ? 1 : 0;
+    auto* bytes = static_cast<uint8_t*>(MM_Lock(leaf, 0));
+    if (bytes == nullptr)
+        return 0;
+    populate(bytes + offset, count, Direction::IntoLeaf);
+    const bool read = readFileIntoView(source, sourceOffset, bytes + offset, count);
+    MM_Unlock(leaf, MM_UNLOCK_WRITTEN_NOW);
+    return read ? 1 : 0;
 }
 
 int32_t copyLeaf(MM_IMAGE_HANDLE image, const MM_VECTOR& position, void* buffer, uint32_t size,
@@ -105,5 +136,20 @@ extern "C" IMAGESTORE_API int32_t MM_WriteBufferToLeafPart(MM_IMAGE_HANDLE image
         if (offset > leafSize || dataSize > leafSize - offset)
             return 0;
         return copyLeafRange(leaf, offset, const_cast<void*>(data), dataSize, Direction::IntoLeaf);
+    });
+}
+
+extern "C" IMAGESTORE_API int32_t MM_WriteFileToLeafPart(MM_IMAGE_HANDLE image,
+                                                         const MM_VECTOR* position, uint32_t offset,
+                                                         int32_t fd, uint64_t fileOffset,
+                                                         uint32_t dataSize) {
+    return guarded<int32_t>(0, [&]() -> int32_t {
+        if (position == nullptr || fd < 0 || dataSize == 0 || !MM_IsValidImageHandle(image))
+            return 0;
+        const MM_HANDLE leaf = MM_GetData(image, *position);
+        const uint32_t leafSize = leaf != 0 ? MM_GetHandleSize(leaf) : 0;
+        if (offset > leafSize || dataSize > leafSize - offset)
+            return 0;
+        return copyFileToLeafRange(leaf, offset, fd, fileOffset, dataSize);
     });
 }

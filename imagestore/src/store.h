@@ -348,6 +348,11 @@ enum class FileCopyResult { Copied, Failed, NoView };
 // `offset`: where in the block the copy starts.
 FileCopyResult copyBlockFile(MM_HANDLE handle, void* buffer, uint32_t size, BlockFileCopy direction,
                              uint32_t offset = 0);
+// Copies `size` bytes of an open file, from `sourceOffset` on, into the
+// block from `offset` on, inside the system, as copyBlockFile copies a
+// buffer into it. Failed when the file holds fewer bytes.
+FileCopyResult copyFileIntoBlock(MM_HANDLE handle, int source, uint64_t sourceOffset, uint32_t size,
+                                 uint32_t offset);
 
 // Blocks written by a copy on their way to the disk (block_copy.cpp): each
 // write-back starts when its block is copied and is waited for a few blocks

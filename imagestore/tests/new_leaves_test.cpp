@@ -4,8 +4,10 @@
 // every other road to the leaf sees them as if a lock had written them.
 #include "image_fixture.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -293,6 +295,81 @@ TEST_P(NewLeafTest, WrittenInPartsHoldsEveryPart) {
     ASSERT_EQ(MM_ReadBufferFromLeaf(image, first, out.data(), size), 1);
     EXPECT_EQ(out, expected);
     EXPECT_EQ(lockCount(image), 0u);
+}
+
+// Parts of leaves copied from an open file by the system, whether the file
+// lies on the file system of the store's leaves or on another: each
+// part holds the file's bytes from its offset, a view of the leaf mapped
+// here sees them, a leaf locked here takes them through its view, and a
+// file that holds fewer bytes than asked, a range outside the leaf and no
+// descriptor are refused.
+TEST_P(NewLeafTest, PartsCopiedFromAnOpenFile) {
+    const uint32_t size = 256 * 64 * 2, part = size / 4;
+    const auto source = pattern(size + 1000, 9);
+    for (const std::string folder : {"/dev/shm", "/tmp"}) {
+        if (!std::filesystem::is_directory(folder))
+            continue;
+        SCOPED_TRACE(folder);
+        const std::string path = folder + "/leaf-source-" + std::to_string(::getpid());
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(source.data()), std::streamsize(source.size()));
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const MM_IMAGE_HANDLE image = makeImage(256, 64, 3);
+        ASSERT_NE(image, 0u);
+        const MM_VECTOR whole = pos({0}), parts = pos({1}), locked = pos({2});
+
+        ASSERT_EQ(MM_WriteFileToLeafPart(image, &whole, 0, fd, 1000, size), 1);
+        std::vector<uint8_t> out(size);
+        ASSERT_EQ(MM_ReadBufferFromLeaf(image, whole, out.data(), size), 1);
+        EXPECT_TRUE(std::equal(out.begin(), out.end(), source.begin() + 1000));
+
+        const MM_HANDLE viewed = MM_GetData(image, parts);
+        const auto* view = static_cast<const uint8_t*>(MM_Lock(viewed, 0));
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(MM_Unlock(viewed, MM_UNLOCK_READ), 1);
+        ASSERT_EQ(MM_WriteFileToLeafPart(image, &parts, 3 * part, fd, 5, part), 1);
+        ASSERT_EQ(MM_WriteFileToLeafPart(image, &parts, 7, fd, 0, part), 1);
+        std::vector<uint8_t> expected(size, 0);
+        std::copy_n(source.begin() + 5, part, expected.begin() + 3 * part);
+        std::copy_n(source.begin(), part, expected.begin() + 7);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), view));
+
+        const MM_HANDLE held = MM_GetData(image, locked);
+        auto* bytes = static_cast<uint8_t*>(MM_Lock(held, 0));
+        ASSERT_NE(bytes, nullptr);
+        ASSERT_EQ(MM_WriteFileToLeafPart(image, &locked, part, fd, 2, part), 1);
+        EXPECT_TRUE(std::equal(bytes + part, bytes + 2 * part, source.begin() + 2));
+        EXPECT_EQ(bytes[part - 1], 0);
+        MM_Unlock(held, MM_UNLOCK_READ);
+
+        struct Refused {
+            MM_IMAGE_HANDLE image;
+            const MM_VECTOR* position;
+            uint32_t offset;
+            int fd;
+            uint64_t fileOffset;
+            uint32_t count;
+        } refused[] = {
+            {image, &whole, 0, fd, 1001, size},     // the file ends one byte early
+            {image, &whole, 0, fd, 1u << 30, 16},   // past the file's end
+            {image, &whole, size - 1, fd, 0, 2},    // past the leaf's end
+            {image, &whole, 0xFFFFFFFFu, fd, 0, 2}, // the offset wraps
+            {image, nullptr, 0, fd, 0, 2},          // no position
+            {image + 1, &whole, 0, fd, 0, 2},       // a leaf is not an image
+            {image, &whole, 0, -1, 0, 2},           // no file
+            {image, &whole, 0, fd, 0, 0},           // nothing to copy
+        };
+        for (const Refused& r : refused)
+            EXPECT_EQ(
+                MM_WriteFileToLeafPart(r.image, r.position, r.offset, r.fd, r.fileOffset, r.count),
+                0)
+                << r.offset << " " << r.fileOffset << " " << r.count;
+        EXPECT_EQ(lockCount(image), 0u);
+        ::close(fd);
+        std::remove(path.c_str());
+        EXPECT_EQ(MM_DeleteImage(image), 1);
+    }
 }
 
 // Leaves of a new image made while files of a deleted image's leaves of

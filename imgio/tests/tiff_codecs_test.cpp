@@ -3,6 +3,7 @@
 #include "last_error.h"
 #include "tiff_builder.h"
 #include "tiff_engine.h"
+#include "tiff_lzw_decoder.h"
 
 #include "testsupport/testsupport.h"
 
@@ -285,6 +286,65 @@ TEST(TiffLzw, RowsGoInOrderAndAStripRestartsForEarlierRows) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(row), 16), rows[6]);
     EXPECT_EQ(TIFReadRow(*h, row, 1, 0), 1);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(row), 16), rows[1]);
+}
+
+// Strips libtiff encodes decode to their rows whatever the pieces the
+// decoder is asked for: long runs and repeats (strings longer than a
+// piece, codes naming the entry being made), noise and ramps, strings
+// that begin in one piece and end in another.
+TEST(TiffLzw, LibtiffStripsDecodeInPiecesOfAnySize) {
+    TARVINE_REQUIRE_TOOL("tiffcp");
+    testsupport::TempDir dir;
+    const uint32_t width = 3000;
+    std::vector<std::string> rows;
+    std::string all;
+    for (uint32_t r = 0; r < 24; ++r) {
+        std::string row;
+        for (uint32_t i = 0; i < width; ++i) {
+            const uint32_t band = (i / 600 + r) % 5;
+            row += static_cast<char>(band == 0   ? 'r'
+                                     : band == 1 ? "repeats of forty bytes, then again..."[i % 37]
+                                     : band == 2 ? (i * 2654435761u + r * 97) >> 13
+                                     : band == 3 ? i / 5 + r
+                                                 : (i % 3 == 0 ? 'x' : 'y'));
+        }
+        rows.push_back(row);
+        all += row;
+    }
+    writeRows(dir / "plain.tif", 1, 1, width, rows, 24);
+    ASSERT_EQ(testsupport::run({"tiffcp", "-c", "lzw", "-r", "7", (dir / "plain.tif").string(),
+                                (dir / "lzw.tif").string()})
+                  .exitCode,
+              0);
+    const std::string file = testsupport::readFile(dir / "lzw.tif");
+    EXPECT_EQ(readRows(file), rows);
+    auto h = open(file);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(h->dir.stripOffsets.size(), 4u);
+    for (const size_t piece : {size_t{1}, size_t{7}, size_t{width}, all.size()}) {
+        SCOPED_TRACE(piece);
+        std::string decoded;
+        for (size_t s = 0; s < 4; ++s) {
+            const std::string coded = strip(file, s);
+            const size_t want = std::min<size_t>(7, 24 - 7 * s) * width;
+            LzwDecoder decoder;
+            decoder.start({});
+            std::string out(want, '\0');
+            size_t got = 0;
+            while (got < want) {
+                const size_t n = std::min(piece, want - got);
+                const size_t k =
+                    decoder.decode(reinterpret_cast<const uint8_t*>(coded.data()), coded.size(),
+                                   reinterpret_cast<uint8_t*>(out.data() + got), n);
+                got += k;
+                if (k < n)
+                    break;
+            }
+            EXPECT_EQ(got, want) << "strip " << s;
+            decoded += out.substr(0, got);
+        }
+        EXPECT_TRUE(decoded == all);
+    }
 }
 
 TEST(TiffLzw, PredictorNeedsEightOrSixteenBits) {

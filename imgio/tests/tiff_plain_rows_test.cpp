@@ -166,10 +166,58 @@ TEST(TiffPlainRows, MatchRowByRowReads) {
     }
 }
 
+// Rows from the first on are one run of the file's bytes only where those
+// bytes are the rows TIFReadPlainRows gives; where they are, the run holds
+// exactly those rows.
+TEST(TiffPlainRows, OneRunOfTheFileOnlyWhereItHoldsTheRowsAsTheyAre) {
+    struct RunCase {
+        const char* what;
+        bool bigEndian;
+        uint32_t rowsPerStrip;
+        uint32_t countCut;
+        uint32_t fileCut;
+        uint16_t fillOrder;
+        uint32_t gap;
+        bool reversed;
+        uint32_t count;
+        bool run;
+    } cases[] = {
+        {"strips one after another", false, 3, 0, 0, 1, 0, false, 7, true},
+        {"one strip", false, 7, 0, 0, 1, 0, false, 7, true},
+        {"a strip a row", false, 1, 0, 0, 1, 0, false, 7, true},
+        {"the first rows of a file cut after them", false, 3, 0, 25, 1, 0, false, 4, true},
+        {"bytes to swap", true, 3, 0, 0, 1, 0, false, 7, false},
+        {"bits to reverse", false, 3, 0, 0, 2, 0, false, 7, false},
+        {"strips apart", false, 3, 0, 0, 1, 6, false, 7, false},
+        {"strips in reverse order", false, 3, 0, 0, 1, 0, true, 7, false},
+        {"last strip's count short", false, 3, 5, 0, 1, 0, false, 7, false},
+        {"file cut in the last row", false, 3, 0, 3, 1, 0, false, 7, false},
+        {"more rows than the image's", false, 3, 0, 0, 1, 0, false, 8, false},
+        {"no rows", false, 3, 0, 0, 1, 0, false, 0, false},
+    };
+    for (const RunCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bytes = plainTiff(c.bigEndian, 5, 7, c.rowsPerStrip, c.countCut,
+                                            c.fileCut, c.fillOrder, c.gap, c.reversed);
+        const HandlePtr h = openBytes(bytes);
+        ASSERT_NE(h, nullptr);
+        const int64_t run = imgio::TIFPlainRowsRun(*h, c.count);
+        EXPECT_EQ(run >= 0, c.run) << run;
+        if (run >= 0) {
+            EXPECT_TRUE(bytes.substr(size_t(run), size_t{c.count} * 10) ==
+                        plainRows(*h, 0, c.count));
+        }
+    }
+    EXPECT_EQ(imgio::TIFFileDescriptor(*openBytes(plainTiff(false, 5, 7, 3, 0, 0))), -1)
+        << "bytes in memory have no file to copy from";
+}
+
 TEST(TiffPlainRows, CompressedRowsAreNotPlain) {
     const HandlePtr h(imgio::TIFOpen((tiffTestData() / "pillow/hopper_lzw.tif").c_str()));
     ASSERT_NE(h, nullptr);
     EXPECT_FALSE(imgio::TIFRowsStoredPlain(*h));
+    EXPECT_EQ(imgio::TIFPlainRowsRun(*h, 1), -1);
+    EXPECT_GE(imgio::TIFFileDescriptor(*h), 0);
 }
 
 } // namespace tiff_plain_rows_test

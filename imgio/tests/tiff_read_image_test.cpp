@@ -113,6 +113,8 @@ Oracle askImageOracle(const fs::path& file, const fs::path& dir) {
 
 class TiffReadImage : public testsupport::DiskStoreTest {
 protected:
+    explicit TiffReadImage(bool onDisk = true) : DiskStoreTest(false, onDisk) {}
+
     // Reads the file with the three readers and compares each with the
     // oracle's plane, LUT and the expected type.
     void checkReaders(const fs::path& file, int32_t type) {
@@ -217,6 +219,68 @@ INSTANTIATE_TEST_SUITE_P(All, TiffReadSample, ::testing::ValuesIn(kImageSamples)
                                      c = '_';
                              return name;
                          });
+
+// In the store without folder a plane whose rows lie one after another in
+// the file as the leaf holds them is copied from the file by the system;
+// the others are read through memory. Both read as libtiff and numpy do:
+// 8-bit rows of either byte order, 16-bit and float rows of the host's, and
+// 16-bit rows to swap.
+class TiffReadWithoutFolder : public TiffReadImage {
+protected:
+    TiffReadWithoutFolder() : TiffReadImage(false) {}
+};
+
+TEST_F(TiffReadWithoutFolder, PlainSamplesReadAsLibtiffAndNumpyDo) {
+    TARVINE_REQUIRE_PYTHON_MODULE("tifffile");
+    TARVINE_REQUIRE_TOOL("tiffcp");
+    const ImageSample samples[] = {
+        {"pillow/16bit.cropped.tif", MM_16_BIT_GREY},
+        {"pillow/10ct_32bit_128.tiff", MM_32_BIT_FLOAT},
+        {"libtiff/minisblack-1c-8b.tiff", MM_8_BIT_GREY},
+        {"pillow/16bit.MM.cropped.tif", MM_16_BIT_GREY},
+    };
+    for (const ImageSample& s : samples) {
+        SCOPED_TRACE(s.file);
+        checkReaders(tiffTestData(s.file), s.type);
+    }
+}
+
+// A stack saved and read again holds every plane as it was, each copied
+// from the file into its own leaf.
+TEST_F(TiffReadWithoutFolder, StacksReadBackPlaneByPlane) {
+    const uint32_t width = 96, height = 40, planes = 5;
+    MM_VECTOR sizes{};
+    for (auto& size : sizes.Position)
+        size = 1;
+    sizes.Position[0] = width;
+    sizes.Position[1] = height;
+    sizes.Position[2] = planes;
+    const MM_IMAGE_HANDLE image =
+        waitForLeaves([&] { return MM_CreateNDIM(sizes, MM_16_BIT_GREY, 256); });
+    ASSERT_NE(image, 0u);
+    std::vector<std::string> written;
+    for (uint32_t p = 0; p < planes; ++p) {
+        std::string plane(size_t{width} * height * 2, '\0');
+        for (size_t i = 0; i < plane.size(); ++i)
+            plane[i] = static_cast<char>(i * 7 + p * 31 + i / 191);
+        MM_VECTOR at{};
+        at.Position[2] = p;
+        ASSERT_EQ(MM_WriteBufferToLeaf(image, at, plane.data(), uint32_t(plane.size())), 1);
+        written.push_back(plane);
+    }
+    const fs::path file = dir_.path() / "stack.tif";
+    ASSERT_EQ(WriteTIF(file.c_str(), image), 1) << imgio::lastErrorText();
+    const MM_IMAGE_HANDLE read = ReadTIF(file.c_str());
+    ASSERT_NE(read, 0u) << imgio::lastErrorText();
+    ASSERT_EQ(MM_GetSize(read, 2), planes);
+    for (uint32_t p = 0; p < planes; ++p) {
+        std::string plane(written[p].size(), '\0');
+        MM_VECTOR at{};
+        at.Position[2] = p;
+        ASSERT_EQ(MM_ReadBufferFromLeaf(read, at, plane.data(), uint32_t(plane.size())), 1);
+        EXPECT_TRUE(plane == written[p]) << "plane " << p;
+    }
+}
 
 class TiffReadMagick : public TiffReadImage, public ::testing::WithParamInterface<MagickFixture> {};
 

@@ -278,6 +278,14 @@ IMAGESTORE_API void* MM_LockNewLeafToOverwrite(MM_HANDLE leaf);
 IMAGESTORE_API int32_t MM_WriteBufferToLeafPart(MM_IMAGE_HANDLE image, const MM_VECTOR* position,
                                                 uint32_t offset, const void* data,
                                                 uint32_t dataSize);
+/* Bytes [offset, offset + dataSize) of a leaf copied from an open file,
+   from fileOffset on, by the system without passing through the caller's
+   memory: a reader hands uncompressed planes over straight from their file.
+   0 when the range is not inside the leaf or the file holds fewer bytes
+   (the range may then hold part of them). */
+IMAGESTORE_API int32_t MM_WriteFileToLeafPart(MM_IMAGE_HANDLE image, const MM_VECTOR* position,
+                                              uint32_t offset, int32_t fd, uint64_t fileOffset,
+                                              uint32_t dataSize);
 
 /* Stamps. */
 IMAGESTORE_API int32_t MM_InitLeafStamp(MM_LEAF_RECORD* record, MM_VECTOR position);

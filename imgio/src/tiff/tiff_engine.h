@@ -297,6 +297,14 @@ bool TIFRowsStoredPlain(const TifHandle& h);
 // one; the number of whole rows delivered, which stops short where a strip
 // or the file holds no more.
 uint32_t TIFReadPlainRows(TifHandle& h, uint8_t* out, uint32_t first, uint32_t count);
+// Where rows 0..count-1 of sample 0 lie in the file as one run of bytes
+// that are already the rows TIFReadPlainRows gives (stored plain, no bits
+// to reverse, no bytes to swap), the whole run inside the file: its offset;
+// -1 otherwise.
+int64_t TIFPlainRowsRun(TifHandle& h, uint32_t count);
+// The descriptor of the file the handle reads, for copies the system makes
+// from it; -1 for bytes in memory.
+int TIFFileDescriptor(const TifHandle& h);
 int TIFStartStrip(TifHandle& h, uint32_t strip);
 
 // --- writing (tiff_create.cpp, tiff_write_row.cpp, tiff_write_directory.cpp)

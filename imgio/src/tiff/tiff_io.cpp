@@ -101,6 +101,8 @@ public:
 
     bool sendPending() override { return flushPending(); }
 
+    int descriptor() const override { return fd_; }
+
     bool flush() override {
         if (!flushPending())
             return false;

@@ -21,6 +21,9 @@ public:
     // Hands gathered writes to the system without waiting for the disk;
     // false when one of them failed.
     virtual bool sendPending() = 0;
+    // The descriptor of the file, for copies the system makes from it; -1
+    // for bytes in memory.
+    virtual int descriptor() const { return -1; }
 
     // Bytes read at the offset into `count` rows of rowBytes each, the first
     // bytes into rows[0]; fewer at the end of the data, -1 on error.

@@ -1,6 +1,7 @@
 #include "tiff_lzw_decoder.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace imgio {
 namespace {
@@ -17,17 +18,38 @@ struct BitReader {
     bool oldStyle;
     uint64_t bitLimit;
 
+    // Takes as many whole bytes as the accumulator holds with one load of
+    // eight; false near the input's end, where bytes come one by one.
+    bool refill() {
+        if (inBytes - bytePos < 8)
+            return false;
+        uint64_t word;
+        std::memcpy(&word, in + bytePos, 8);
+        const int bytes = (63 - accBits) >> 3;
+        if (oldStyle) {
+            acc |= (word & ((uint64_t{1} << (bytes * 8)) - 1)) << accBits;
+        } else {
+            word = __builtin_bswap64(word);
+            acc = (acc << (bytes * 8)) | (word >> (64 - bytes * 8));
+        }
+        bytePos += static_cast<size_t>(bytes);
+        accBits += bytes * 8;
+        return true;
+    }
+
     int next(int width) {
         if (bytePos * 8 - static_cast<uint64_t>(accBits) > bitLimit)
             return kLzwEoi;
-        while (accBits < width) {
-            if (bytePos >= inBytes)
-                return kLzwEoi;
-            if (oldStyle)
-                acc |= static_cast<uint64_t>(in[bytePos++]) << accBits;
-            else
-                acc = (acc << 8) | in[bytePos++];
-            accBits += 8;
+        if (accBits < width && !refill()) {
+            while (accBits < width) {
+                if (bytePos >= inBytes)
+                    return kLzwEoi;
+                if (oldStyle)
+                    acc |= static_cast<uint64_t>(in[bytePos++]) << accBits;
+                else
+                    acc = (acc << 8) | in[bytePos++];
+                accBits += 8;
+            }
         }
         const uint64_t mask = (uint64_t{1} << width) - 1;
         int code;
@@ -68,6 +90,8 @@ void LzwDecoder::start(const LzwDecodeRules& rules) {
     accBits_ = 0;
     pendingCode_ = -1;
     pendingDone_ = 0;
+    given_ = 0;
+    previousStart_ = 0;
     ended_ = false;
 }
 
@@ -104,6 +128,9 @@ size_t LzwDecoder::decode(const uint8_t* in, size_t inBytes, uint8_t* out, size_
     BitReader bits{in, inBytes, bytePos_, acc_, accBits_, oldStyle, rules_.bitLimit};
     int freeCode = freeCode_, width = width_, maxCode = maxCode_, previous = previous_;
     bool ended = ended_;
+    // out[i] is byte given + i of the strip.
+    const uint64_t given = given_;
+    uint64_t previousStart = previousStart_;
     while (pos < n && !ended) {
         int code = bits.next(width);
         if (code == kLzwEoi) {
@@ -120,6 +147,7 @@ size_t LzwDecoder::decode(const uint8_t* in, size_t inBytes, uint8_t* out, size_
                 ended = true;
                 break;
             }
+            previousStart = given + pos;
             out[pos++] = static_cast<uint8_t>(code);
             previous = code;
             continue;
@@ -136,6 +164,7 @@ size_t LzwDecoder::decode(const uint8_t* in, size_t inBytes, uint8_t* out, size_
             suffix_[freeCode] = static_cast<uint8_t>(firstByte);
             first_[freeCode] = first_[previous];
             length_[freeCode] = static_cast<uint16_t>(length_[previous] + 1);
+            start_[freeCode] = previousStart;
             ++freeCode;
             if (freeCode > maxCode && width < kLzwBitsMax) {
                 ++width;
@@ -145,12 +174,30 @@ size_t LzwDecoder::decode(const uint8_t* in, size_t inBytes, uint8_t* out, size_
             ended = true;
             break;
         }
+        previousStart = given + pos;
         if (code < 256) {
             out[pos++] = static_cast<uint8_t>(code);
         } else {
             const uint32_t len = length_[code];
             if (len <= n - pos) {
-                emit(code, 0, len, out + pos);
+                // All but the last byte of an entry's string were given out
+                // before the code that made it: where that was in this
+                // call's output, they are copied from there.
+                if (start_[code] >= given) {
+                    const uint8_t* from = out + (start_[code] - given);
+                    if (len <= 16 && n - pos >= 16) {
+                        // One load before one store, so that a string that
+                        // ends where it is written is copied whole.
+                        uint8_t bytes[16];
+                        std::memcpy(bytes, from, 16);
+                        std::memcpy(out + pos, bytes, 16);
+                    } else {
+                        std::memcpy(out + pos, from, len - 1);
+                    }
+                    out[pos + len - 1] = suffix_[code];
+                } else {
+                    emit(code, 0, len, out + pos);
+                }
                 pos += len;
             } else {
                 const auto k = static_cast<uint32_t>(n - pos);
@@ -165,6 +212,8 @@ size_t LzwDecoder::decode(const uint8_t* in, size_t inBytes, uint8_t* out, size_
     bytePos_ = bits.bytePos;
     acc_ = bits.acc;
     accBits_ = bits.accBits;
+    given_ = given + pos;
+    previousStart_ = previousStart;
     freeCode_ = freeCode;
     width_ = width;
     maxCode_ = maxCode;

@@ -51,6 +51,10 @@ private:
     uint8_t suffix_[kLzwTableSize];
     uint8_t first_[kLzwTableSize];
     uint16_t length_[kLzwTableSize];
+    // Where in the strip's string of bytes each entry's string was given
+    // out: an entry whose bytes lie in one call's output is copied from
+    // there rather than walked back along its prefixes.
+    uint64_t start_[kLzwTableSize];
     LzwDecodeRules rules_;
     int freeCode_ = kLzwFirstFree;
     int width_ = 9;
@@ -60,7 +64,9 @@ private:
     uint64_t acc_ = 0;
     int accBits_ = 0;
     int pendingCode_ = -1;
-    uint32_t pendingDone_ = 0; // bytes of the pending string already given out
+    uint32_t pendingDone_ = 0;   // bytes of the pending string already given out
+    uint64_t given_ = 0;         // bytes of the strip given out by earlier calls
+    uint64_t previousStart_ = 0; // where the previous code's string was given out
     bool ended_ = false;
 };
 

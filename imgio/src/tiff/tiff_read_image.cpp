@@ -68,6 +68,18 @@ struct HeaderCopyScope {
     }
 };
 
+// A plane read plain whose rows lie in the file one after the other is
+// copied into its leaf by the system, by the read's writers; false when its
+// rows lie elsewhere, or in a disk store.
+bool copyPlaneFromFile(TifHandle& h, const TiffImageLayout& layout, MM_IMAGE_HANDLE image,
+                       const MM_VECTOR& at, leaffill::LeafWrites& writes) {
+    const uint32_t rows = layout.sizes.Position[1];
+    const int64_t run = TIFPlainRowsRun(h, rows);
+    return run >= 0 && leaffill::LeafFill::copyFromFile(image, at, TIFFileDescriptor(h),
+                                                        static_cast<uint64_t>(run),
+                                                        size_t{layout.leafRowBytes} * rows, writes);
+}
+
 MM_IMAGE_HANDLE readWholeFile(const char* path) {
     const std::string p = path ? path : "";
     const bool ownsProgress = fileProgress().FileCount == 0;
@@ -154,10 +166,13 @@ MM_IMAGE_HANDLE readWholeFile(const char* path) {
         MM_CalculateIndexVector(index, &at, &layout.sizes);
         at.Position[0] = at.Position[1] = 0;
         const bool thisPage = index == 0 || (pagesLeft && (pagesLeft = TIFReadNextPage(*h) != 0));
-        {
-            // A page not read leaves its leaf as created.
-            const bool readPage = thisPage && sameRowShape(first, h->dir);
-            const bool plain = readPage && tiffPlaneReadPlain(*h, layout);
+        // A page not read leaves its leaf as created.
+        const bool readPage = thisPage && sameRowShape(first, h->dir);
+        const bool plain = readPage && tiffPlaneReadPlain(*h, layout);
+        if (plain && copyPlaneFromFile(*h, layout, image, at, writes)) {
+            if (writes.failed())
+                return fail(Err::TifReadLock);
+        } else {
             std::optional<leaffill::LeafFill> leaf;
             if (plain)
                 leaf.emplace(image, at, planeBytes, writes);

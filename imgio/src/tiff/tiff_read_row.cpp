@@ -3,6 +3,7 @@
 #include "tiff_codec_internal.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace imgio {
 namespace {
@@ -127,6 +128,39 @@ uint32_t TIFReadPlainRows(TifHandle& h, uint8_t* out, uint32_t first, uint32_t c
             break;
     }
     return done;
+}
+
+int64_t TIFPlainRowsRun(TifHandle& h, uint32_t count) {
+    const TifDirectory& d = h.dir;
+    if (!TIFRowsStoredPlain(h) || d.rowsPerStrip == 0 || h.rowSize <= 0 || count == 0 ||
+        count > d.imageLength || d.fillOrder != h.naturalFillOrder ||
+        ((h.flags & kTifSwapBytes) && (d.bitsPerSample == 16 || d.bitsPerSample == 32)))
+        return -1;
+    const auto rowSize = static_cast<uint64_t>(h.rowSize);
+    const size_t strips =
+        std::min({size_t{d.numberOfStrips}, d.stripOffsets.size(), d.stripByteCounts.size()});
+    uint64_t start = 0;
+    uint32_t rows = 0;
+    for (size_t strip = 0; rows < count; ++strip) {
+        if (strip >= strips)
+            return -1;
+        const uint32_t taken = std::min(count - rows, d.rowsPerStrip);
+        if (strip == 0)
+            start = d.stripOffsets[0];
+        else if (d.stripOffsets[strip] != start + rows * rowSize)
+            return -1;
+        if (d.stripByteCounts[strip] < taken * rowSize)
+            return -1;
+        rows += taken;
+    }
+    const uint64_t end = start + count * rowSize;
+    if (end < start || end > TIFFileSize(h) || start > uint64_t{INT64_MAX})
+        return -1;
+    return static_cast<int64_t>(start);
+}
+
+int TIFFileDescriptor(const TifHandle& h) {
+    return h.io ? h.io->descriptor() : -1;
 }
 
 int TIFReadRow(TifHandle& h, uint8_t* buffer, uint32_t row, uint32_t sample) {

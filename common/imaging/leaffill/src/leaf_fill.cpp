@@ -116,6 +116,17 @@ void LeafFill::commitPart(size_t end) {
         writes_->commitPart(pending_, end);
 }
 
+bool LeafFill::copyFromFile(MM_IMAGE_HANDLE image, const MM_VECTOR& position, int fd,
+                            uint64_t offset, size_t bytes, LeafWrites& writes) {
+    if (fd < 0 || bytes == 0 || bytes > UINT32_MAX || leafFillInDiskStore())
+        return false;
+    writes.run([image, position, fd, offset, bytes] {
+        return MM_WriteFileToLeafPart(image, &position, 0, fd, offset,
+                                      static_cast<uint32_t>(bytes)) == 1;
+    });
+    return true;
+}
+
 bool LeafFill::commit() {
     if (!data_)
         return false;

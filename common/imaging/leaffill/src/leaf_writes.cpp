@@ -33,6 +33,19 @@ struct LeafWrites::Batch {
         if (--open == 0)
             changed.notify_all();
     }
+    // A leaf stored on the reader's thread.
+    void record(bool ok) {
+        std::lock_guard<std::mutex> g(lock);
+        failed = failed || !ok;
+    }
+    // Adds a write unless `most` are open already.
+    bool addBelow(int most) {
+        std::lock_guard<std::mutex> g(lock);
+        if (open >= most)
+            return false;
+        ++open;
+        return true;
+    }
     bool wait() {
         std::unique_lock<std::mutex> g(lock);
         changed.wait(g, [&] { return open == 0; });
@@ -283,6 +296,27 @@ void LeafWrites::commit(std::shared_ptr<Pending> leaf, Prepare prepare, bool mis
                 handed->giveBack();
             batch->end(stored);
         });
+    } catch (...) {
+        batch_->end(false);
+        throw;
+    }
+}
+
+void LeafWrites::run(std::function<bool()> store) {
+    auto stored = [store = std::move(store)] {
+        try {
+            return store();
+        } catch (...) {
+            return false;
+        }
+    };
+    if (!batch_->addBelow(kLeafWriterThreads)) {
+        batch_->record(stored());
+        return;
+    }
+    try {
+        LeafWriterPool::instance().submit(
+            [stored = std::move(stored), batch = batch_] { batch->end(stored()); });
     } catch (...) {
         batch_->end(false);
         throw;

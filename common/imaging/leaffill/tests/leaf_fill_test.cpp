@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -307,6 +310,40 @@ TEST_P(LeafFillStore, AWholeFillOfANewLeafTakesAFreedLeafsViewAndShowsNothingOfI
     }
     EXPECT_EQ(leafBytes(dropped), std::string(leaf, '\0')) << "a fill never committed";
     EXPECT_EQ(MM_DeleteImage(dropped), 1) << "no lock is left behind";
+}
+
+// Leaves copied from an open file by the writers, more of them than there
+// are writers, so that the reader copies some itself: each holds the
+// file's bytes from its offset, the rest of the leaf as created; a file
+// that ends early fails the read. A disk store copies nothing: its reader
+// fills the leaves itself.
+TEST_P(LeafFillStore, LeavesCopiedFromAFile) {
+    const uint32_t planes = 8;
+    const MM_IMAGE_HANDLE image = grey(128, 64, planes);
+    const size_t leaf = MM_GetLeafSize(image);
+    std::string source(leaf * planes, '\0');
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = static_cast<char>(i * 13 + i / 509);
+    const std::string path = dir_.path() / "source.bin";
+    testsupport::writeFile(path, source);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    leaffill::LeafWrites writes;
+    for (uint32_t z = 0; z < planes; ++z)
+        ASSERT_EQ(
+            LeafFill::copyFromFile(image, plane(z), fd, (planes - 1 - z) * leaf, leaf - z, writes),
+            scratch());
+    EXPECT_TRUE(writes.finish());
+    for (uint32_t z = 0; scratch() && z < planes; ++z)
+        EXPECT_EQ(leafBytes(image, plane(z)),
+                  source.substr((planes - 1 - z) * leaf, leaf - z) + std::string(z, '\0'))
+            << z;
+    if (scratch()) {
+        ASSERT_TRUE(
+            LeafFill::copyFromFile(image, plane(0), fd, leaf * (planes - 1) + 1, leaf, writes));
+        EXPECT_FALSE(writes.finish()) << "the file holds a byte fewer";
+    }
+    ::close(fd);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, LeafFillStore,

@@ -67,6 +67,16 @@ public:
     // reaches the store as it is decoded); elsewhere nothing happens until
     // commit().
     void commitPart(size_t end);
+    // The first `bytes` of the leaf at the position copied by the system
+    // from an open file, from `offset` on, by the read's writers (the file
+    // stays open until `writes.finish()`, which tells whether the leaf was
+    // stored), the rest of the leaf as created: a plane stored plain in its
+    // file never passes through the reader's memory. False, with nothing
+    // done, in a disk store, where the reader fills the leaf through a
+    // LeafFill, which leaves the leaf's way to the disk to the store's
+    // cache.
+    static bool copyFromFile(MM_IMAGE_HANDLE image, const MM_VECTOR& position, int fd,
+                             uint64_t offset, size_t bytes, LeafWrites& writes);
 
 private:
     void fillInPlaceOrScratch(size_t bytes, Cover cover);

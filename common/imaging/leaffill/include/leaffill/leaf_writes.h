@@ -52,6 +52,10 @@ public:
     // writer while the reader fills the rest, when the leaf is there;
     // commit() then writes only what follows.
     void commitPart(const std::shared_ptr<Pending>& leaf, size_t end);
+    // Hands over a leaf's store that needs no scratch (`store` says whether
+    // the leaf was stored) to a writer, or runs it here while the read keeps
+    // as many writers busy as there are; its result counts as a leaf's.
+    void run(std::function<bool()> store);
 
     struct Batch;
 
