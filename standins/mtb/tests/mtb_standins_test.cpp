@@ -60,7 +60,9 @@ const std::vector<LibraryEntries>& Libraries() {
 class Library {
 public:
     explicit Library(const std::string& file) {
-        handle_ = dlopen((std::string(MTB_STANDIN_DIR) + "/" + file).c_str(), RTLD_NOW);
+        std::string path = MTB_STANDIN_DIR "/";
+        path += file;
+        handle_ = dlopen(path.c_str(), RTLD_NOW);
         if (!handle_)
             throw std::runtime_error(dlerror());
     }
