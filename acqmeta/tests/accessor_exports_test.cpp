@@ -393,8 +393,8 @@ TEST_F(AccessorExports, OnlyTheInterfaceIsExported) {
     dlclose(lib);
 
     TARVINE_REQUIRE_TOOL("nm");
-    const auto r = testsupport::run(
-        {"nm", "-D", "--defined-only", std::string(TARVINE_BINARY_DIR) + "/bin/libacqmeta.so"});
+    const auto r =
+        testsupport::run({"nm", "-D", "--defined-only", TARVINE_BINARY_DIR "/bin/libacqmeta.so"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::istringstream lines(r.out);
     std::size_t exported = 0;

@@ -24,7 +24,13 @@ inline std::vector<std::string>& Seen() {
 }
 
 inline void Note(const char* text) {
-    Seen().push_back(text ? "\"" + std::string(text) + "\"" : "null");
+    if (!text) {
+        Seen().emplace_back("null");
+        return;
+    }
+    std::string& quoted = Seen().emplace_back(1, '"');
+    quoted += text;
+    quoted += '"';
 }
 inline void Note(bool value) {
     Seen().push_back(value ? "true" : "false");

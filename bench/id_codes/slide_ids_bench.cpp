@@ -46,9 +46,9 @@ void BM_EditSlideIds(benchmark::State& state) {
             slidebank::id_codes::GatherSlideIds(*database.EngineDatabase(), where);
         entries = ids.Size();
         ++round;
+        const std::string prefix = std::string("R").append(std::to_string(round)).append("_");
         for (std::size_t i = 0; i < ids.Size(); ++i)
-            ids.Change(
-                i, {"R" + std::to_string(round) + "_" + ids.Old(i).slide, ids.Old(i).replicate});
+            ids.Change(i, {prefix + ids.Old(i).slide, ids.Old(i).replicate});
         slidebank::id_codes::SlideIdChange change;
         change.user = "bench";
         const auto start = std::chrono::steady_clock::now();

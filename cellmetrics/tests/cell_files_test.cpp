@@ -39,8 +39,11 @@ print('rest %d' % (len(data) - at))
 
 std::string JoinPositions(const MM_VECTOR& v) {
     std::string text;
-    for (int d = 0; d < 10; ++d)
-        text += (d ? "," : "") + std::to_string(v.Position[d]);
+    for (int d = 0; d < 10; ++d) {
+        if (d)
+            text += ',';
+        text += std::to_string(v.Position[d]);
+    }
     return text;
 }
 

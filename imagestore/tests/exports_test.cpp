@@ -85,7 +85,7 @@ const char* const kExports[] = {"MM_Initialise",
                                 "g_pfnMessageBox"};
 
 TEST(Exports, InterfaceByNameInternalsHidden) {
-    std::string lib = std::string(TARVINE_BINARY_DIR) + "/bin/libimagestore.so";
+    const std::string lib = TARVINE_BINARY_DIR "/bin/libimagestore.so";
     void* h = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(h, nullptr) << dlerror();
     for (const char* name : kExports)

@@ -16,7 +16,7 @@
 
 namespace storetest {
 
-inline const std::string kHelper = std::string(TARVINE_BINARY_DIR) + "/bin/imagestore_store_helper";
+inline const std::string kHelper = TARVINE_BINARY_DIR "/bin/imagestore_store_helper";
 
 class Helper {
 public:

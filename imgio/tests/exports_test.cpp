@@ -9,7 +9,7 @@
 namespace exports_test {
 
 TEST(ImgioExports, LoadsWithNoErrorsAndExportsByName) {
-    const std::string path = std::string(TARVINE_BINARY_DIR) + "/bin/libimgio.so";
+    const std::string path = TARVINE_BINARY_DIR "/bin/libimgio.so";
     void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << dlerror();
     for (const char* name :

@@ -11,7 +11,7 @@
 namespace openexportstest {
 
 TEST(OpenExports, EveryCallOfTheOpenRoadIsExportedByName) {
-    const std::string path = std::string(TARVINE_BINARY_DIR) + "/bin/libimgio.so";
+    const std::string path = TARVINE_BINARY_DIR "/bin/libimgio.so";
     void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << dlerror();
     for (const char* name :
@@ -27,7 +27,7 @@ TEST(OpenExports, EveryCallOfTheOpenRoadIsExportedByName) {
     using Probe = int32_t (*)(const char*, FM_IMAGE_HEADER*);
     auto probe = reinterpret_cast<Probe>(dlsym(lib, "FM_ReadImageHeader"));
     ASSERT_NE(probe, nullptr);
-    const std::string bmp = std::string(TARVINE_TESTDATA_DIR) + "/bmp/bmpsuite/g/rgb24.bmp";
+    const std::string bmp = TARVINE_TESTDATA_DIR "/bmp/bmpsuite/g/rgb24.bmp";
     FM_IMAGE_HEADER header{};
     EXPECT_EQ(probe(bmp.c_str(), &header), 1);
     EXPECT_EQ(header.ImageType, uint32_t(MM_24_BIT_COLOUR));

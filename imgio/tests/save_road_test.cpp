@@ -264,7 +264,7 @@ TEST_F(SaveRoad, EveryWriteCallClearsTheUseLastOptionsFlag) {
     int n = 0;
     const auto again = [&](int32_t save) {
         FM_SetUseLastSaveOptions(1);
-        return SaveRecord(path("f" + std::to_string(n++) + ".tif"), save);
+        return SaveRecord(path(std::string("f") + std::to_string(n++) + ".tif"), save);
     };
     again(7).writeImage(h);
     EXPECT_EQ(FM_IsUseLastSaveOptions(), 0);

@@ -99,8 +99,8 @@ TEST(SeriesNames, NumbersAfterTagsAndWavelengthTexts) {
     std::memset(names[7], 'R', sizeof names[7]); // no terminator: read within its 32 bytes
     EXPECT_EQ(imgio::FindWavelengthIndex("x_eGFP_t1.tif", names), 0);
     EXPECT_EQ(imgio::FindWavelengthIndex("x_gfp_t1.tif", names), -1);
-    EXPECT_EQ(imgio::FindWavelengthIndex(std::string(32, 'R') + ".tif", names), 7);
-    EXPECT_EQ(imgio::FindWavelengthIndex(std::string(31, 'R') + ".tif", names), -1);
+    EXPECT_EQ(imgio::FindWavelengthIndex(std::string(32, 'R').append(".tif"), names), 7);
+    EXPECT_EQ(imgio::FindWavelengthIndex(std::string(31, 'R').append(".tif"), names), -1);
 }
 
 TEST(SeriesNames, ListsSortIgnoringCaseAndDropDuplicates) {

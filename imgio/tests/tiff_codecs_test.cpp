@@ -265,7 +265,7 @@ TEST(TiffLzw, RowsGoInOrderAndAStripRestartsForEarlierRows) {
     testsupport::TempDir dir;
     std::vector<std::string> rows;
     for (int r = 0; r < 8; ++r)
-        rows.push_back(std::string(16, static_cast<char>('a' + r)));
+        rows.emplace_back(16, static_cast<char>('a' + r));
     for (uint16_t compression : {5, 32773}) {
         const std::string file = writeRows(dir / "r.tif", compression, 1, 16, rows);
         auto h = open(file);

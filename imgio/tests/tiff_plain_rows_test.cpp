@@ -87,7 +87,7 @@ std::string plainTiff(bool bigEndian, uint32_t width, uint32_t rows, uint32_t ro
         if (at + 1 < strips)
             b.resize(dataAt + (at + 1) * stride, '\x77');
     }
-    b.resize(b.size() - fileCut);
+    b.erase(b.size() - fileCut);
     return b;
 }
 

@@ -255,8 +255,11 @@ TEST_P(RatioVsNumpy, EveryFormMatchesNumpy) {
             Apply("ratio", f.images, std::vector<LONG>(f.images.size()), f.parameters, region),
             S_OK);
         std::string joined;
-        for (double x : f.parameters)
-            joined += (joined.empty() ? "" : ",") + std::to_string(x);
+        for (double x : f.parameters) {
+            if (!joined.empty())
+                joined += ',';
+            joined += std::to_string(x);
+        }
         std::vector<std::string> args = {c.dtype, f.name, std::to_string(c.mapSize), joined};
         std::string out;
         if (std::string(f.name) == "table") {

@@ -67,8 +67,9 @@ for name in ['Grey','Negative','Camera','Red','Green','Blue','Bandit','Furnace',
         for (int k = 0; k < 256; ++k) {
             const RGBQUAD& e = lut->Entry[k];
             EXPECT_EQ(e.rgbReserved, 0);
-            ours += (k == 0 ? " " : " ") + std::to_string(e.rgbRed) + "," +
-                    std::to_string(e.rgbGreen) + "," + std::to_string(e.rgbBlue);
+            ours += ' ';
+            ours += std::to_string(e.rgbRed) + "," + std::to_string(e.rgbGreen) + "," +
+                    std::to_string(e.rgbBlue);
         }
         ours += "\n";
     }

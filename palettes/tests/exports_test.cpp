@@ -17,7 +17,7 @@ class Tfrm_LutEditor;
 namespace exports_test {
 
 TEST(PalettesLibrary, WindowlessExportsWorkWithoutAnApplication) {
-    const std::string path = std::string(TARVINE_BINARY_DIR) + "/bin/libpalettes.so";
+    const std::string path = TARVINE_BINARY_DIR "/bin/libpalettes.so";
     void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << dlerror();
     auto setPath = reinterpret_cast<int32_t (*)(const char*)>(dlsym(lib, "LUT_SetPath"));

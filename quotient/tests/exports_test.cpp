@@ -13,7 +13,7 @@
 namespace {
 
 TEST(QuotientLibrary, ExportsByNameAndNothingBeforeTheDialogs) {
-    const std::string path = std::string(TARVINE_BINARY_DIR) + "/bin/libquotient.so";
+    const std::string path = TARVINE_BINARY_DIR "/bin/libquotient.so";
     void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << dlerror();
     auto options =

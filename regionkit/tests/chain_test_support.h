@@ -23,6 +23,7 @@ inline std::vector<std::uint8_t> Bytes(std::uint32_t chain) {
 inline std::vector<std::uint8_t> Segment(std::int32_t x, std::int32_t y,
                                          const std::vector<std::uint8_t>& codes) {
     std::vector<std::uint8_t> s(12);
+    s.reserve(12 + codes.size() + 1);
     const std::int32_t h[3] = {0, x, y};
     std::memcpy(s.data(), h, 12);
     s.insert(s.end(), codes.begin(), codes.end());

@@ -15,7 +15,7 @@
 namespace exports_test {
 
 TEST(ScreenoutLibrary, ExportsEveryDmAndDmmName) {
-    const std::string path = std::string(TARVINE_BINARY_DIR) + "/bin/libscreenout.so";
+    const std::string path = TARVINE_BINARY_DIR "/bin/libscreenout.so";
     void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << dlerror();
     const char* names[] = {"DM_UpdateCurrentDIB", "DM_UpdateCurrentDIB_ptr",

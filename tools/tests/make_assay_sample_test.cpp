@@ -7,7 +7,7 @@
 namespace fs = std::filesystem;
 
 TEST(MakeAssaySample, HelpAndRefusedCommandLinesWriteNothing) {
-    const std::string tool = std::string(TARVINE_BINARY_DIR) + "/bin/make_assay_sample";
+    const std::string tool = TARVINE_BINARY_DIR "/bin/make_assay_sample";
     testsupport::TempDir dir;
     const std::string out = (dir / "out.qdb").string();
     struct Case {

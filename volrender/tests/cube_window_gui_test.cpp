@@ -99,10 +99,10 @@ TEST_F(CubeWindowTest, TheSoftwareDrawingAsPngShowsTheModelsColours) {
     for (const CubeBox& b : window_->scene().boxes)
         boxes << b.x0 << ' ' << b.y0 << ' ' << b.z0 << ' ' << b.x1 << ' ' << b.y1 << ' ' << b.z1
               << ' ' << b.red << ' ' << b.green << ' ' << b.blue << ' ' << b.highlight << '\n';
-    const auto model = testsupport::run(
-        {testsupport::python(), std::string(TARVINE_SOURCE_DIR) + "/volrender/tests/cube_model.py",
-         "samples", "240", "160", "35", "225"},
-        boxes.str());
+    const auto model = testsupport::run({testsupport::python(),
+                                         TARVINE_SOURCE_DIR "/volrender/tests/cube_model.py",
+                                         "samples", "240", "160", "35", "225"},
+                                        boxes.str());
     ASSERT_EQ(model.exitCode, 0) << model.err;
     const auto judged = testsupport::runPython(R"py(
 import sys

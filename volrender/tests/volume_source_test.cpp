@@ -24,7 +24,7 @@ protected:
         const MM_IMAGE_HANDLE image = create(v, type);
         EXPECT_NE(image, 0u);
         for (int d = 2; d < 10; ++d)
-            MM_SetDimName(image, d, ("d" + std::to_string(d)).c_str());
+            MM_SetDimName(image, d, std::string("d").append(std::to_string(d)).c_str());
         for (const auto& [d, name] : names)
             MM_SetDimName(image, d, name);
         return image;

@@ -160,7 +160,7 @@ TEST_F(AviFileTest, WrittenFilesOpenInFfmpegWithTheirRateSizeAndPixels) {
             for (int i = 0; i < 256; ++i)
                 w.palette.push_back({static_cast<BYTE>(i), static_cast<BYTE>(255 - i),
                                      static_cast<BYTE>(i / 2), 0});
-        const std::string file = path("w" + std::to_string(c.bits) + ".avi");
+        const std::string file = path(std::string("w") + std::to_string(c.bits) + ".avi");
         ASSERT_EQ(writeFile(file, w, c.rate, c.scale), AVIERR_OK);
         const std::string p =
             probe(file, "stream=codec_name,width,height,r_frame_rate,nb_read_frames");

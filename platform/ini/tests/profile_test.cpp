@@ -91,7 +91,8 @@ TEST(Profile, ConcurrentWritersInOneProcessLoseNothing) {
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < 10; ++i)
-                platform::WriteProfileString("S", "k" + std::to_string(t * 10 + i), "v", f);
+                platform::WriteProfileString(
+                    "S", std::string("k").append(std::to_string(t * 10 + i)), "v", f);
         });
     }
     for (auto& th : threads)
@@ -114,7 +115,7 @@ TEST(PrivateProfileApi, CopiesIntoCallerBuffers) {
     EXPECT_STREQ(buf, "FALSE");
 
     EXPECT_EQ(GetPrivateProfileString(nullptr, nullptr, "", buf, sizeof buf, f.c_str()), 15u);
-    EXPECT_EQ(std::string(buf, 16), std::string("Area\0Perimeter\0", 15) + '\0');
+    EXPECT_EQ(std::string(buf, 16), std::string("Area\0Perimeter\0\0", 16));
     EXPECT_EQ(GetPrivateProfileString("area", nullptr, "", buf, sizeof buf, f.c_str()), 9u);
     EXPECT_EQ(std::string(buf, 10), std::string("Max\0Bins\0\0", 10));
     EXPECT_EQ(GetPrivateProfileString("area", nullptr, "", buf, 6, f.c_str()), 4u);

@@ -26,14 +26,11 @@ std::vector<std::string> Mask(HRGN region, int x0, int y0, int x1, int y1) {
 
 std::vector<std::string> Model(int mode, const std::vector<POINT>& pts, int x0, int y0, int x1,
                                int y1) {
-    std::vector<std::string> argv = {testsupport::python(),
-                                     std::string(TARVINE_SOURCE_DIR) +
-                                         "/platform/region/tests/oracle/winding_model.py",
-                                     std::to_string(mode),
-                                     std::to_string(x0),
-                                     std::to_string(y0),
-                                     std::to_string(x1),
-                                     std::to_string(y1)};
+    std::vector<std::string> argv = {
+        testsupport::python(), TARVINE_SOURCE_DIR "/platform/region/tests/oracle/winding_model.py",
+        std::to_string(mode),  std::to_string(x0),
+        std::to_string(y0),    std::to_string(x1),
+        std::to_string(y1)};
     for (const POINT& p : pts)
         argv.push_back(std::to_string(p.x) + "," + std::to_string(p.y));
     auto r = testsupport::run(argv);

@@ -109,7 +109,7 @@ TEST(DamagedFiles, TruncatedFilesNeverOpen) {
             DatabaseComp db({nullptr, nullptr, &messages});
             EXPECT_EQ(db.OpenDatabase(file.string(), "morsand", true), DatabaseComp::kFileRefused);
             ASSERT_EQ(messages.shown.size(), 1u);
-            EXPECT_NE(messages.shown[0].find("'" + file.string() + "' is damaged"),
+            EXPECT_NE(messages.shown[0].find(std::string("'") + file.string() + "' is damaged"),
                       std::string::npos)
                 << messages.shown[0];
             EXPECT_TRUE(db.Tables.empty());

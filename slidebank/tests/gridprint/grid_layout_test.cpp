@@ -11,7 +11,7 @@ GridDataColumns columnsOf(const std::vector<int>& widths, int rows) {
     GridDataColumns columns;
     for (std::size_t i = 0; i < widths.size(); ++i) {
         GridDataColumn c;
-        c.title = "C" + std::to_string(i);
+        c.title = std::string("C").append(std::to_string(i));
         c.width = widths[i];
         c.values.assign(std::size_t(rows), "x");
         columns.push_back(c);

@@ -110,7 +110,7 @@ TEST(SignatureOracle, OpensslSignaturesVerifyHere) {
     auto key = dir / "key.pem";
     auto file = dir / "signed.qdb";
     auto sig = dir / "sig.bin";
-    writeFile(file, std::string(100000, 'q') + "assay content");
+    writeFile(file, std::string(100000, 'q').append("assay content"));
     ASSERT_EQ(run({"openssl", "genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:512",
                    "-out", key.string()})
                   .exitCode,

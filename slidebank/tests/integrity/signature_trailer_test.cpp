@@ -364,7 +364,7 @@ TEST(SignatureTrailer, BodiesThatAreNotTrailers) {
         {"key length zero", body(Le32(0), AsString(blob), 156)},
         {"key beyond the body", body(Le32(200), AsString(blob), 156)},
         {"signature beyond the body", body(Le32(84), AsString(blob), 150)},
-        {"wrong blob type", body(Le32(84), "\x07" + AsString(blob).substr(1), 156)},
+        {"wrong blob type", body(Le32(84), std::string("\x07") + AsString(blob).substr(1), 156)},
         {"blob length disagrees with bit length",
          body(Le32(83), AsString(blob).substr(0, 83), 156)},
     };

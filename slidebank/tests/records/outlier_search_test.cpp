@@ -36,7 +36,8 @@ struct Fixture {
         for (std::size_t d = 0; d < datasets.size(); ++d)
             for (const auto& v : datasets[d]) {
                 insert.Reset();
-                insert.BindAll({++id, "S" + std::to_string(d), v ? Variant(*v) : Variant()});
+                insert.BindAll({++id, std::string("S").append(std::to_string(d)),
+                                v ? Variant(*v) : Variant()});
                 insert.Execute();
             }
         chart = std::make_unique<ConnectionChartDatabase>(*c);
@@ -49,7 +50,7 @@ struct Fixture {
         r.parameter = parameter;
         r.multiplier = n;
         for (std::size_t d = 0; d < datasetCount; ++d)
-            r.datasets.push_back("S" + std::to_string(d));
+            r.datasets.push_back(std::string("S").append(std::to_string(d)));
         std::vector<std::int64_t> ids;
         for (const auto& cell : FindOutliers(*chart, r).cells)
             ids.push_back(cell.key);

@@ -26,13 +26,14 @@ FixtureSpec Generated() {
     int id = 0;
     for (int dose = 0; dose < 4; ++dose) {
         for (int s = 0; s < 4; ++s) {
-            const std::string slide = "S" + std::to_string(dose) + std::to_string(s);
-            spec.decode.push_back({slide, "D" + std::to_string(dose)});
+            const std::string slide = std::string("S") + std::to_string(dose) + std::to_string(s);
+            spec.decode.push_back({slide, std::string("D") + std::to_string(dose)});
             const int replicates = 2 + (s % 2);
             for (int r = 0; r < replicates; ++r) {
                 const int n = cellsPer(rng);
                 for (int i = 0; i < n; ++i) {
-                    Cell c{++id, slide, "R" + std::to_string(r + 1), value(rng), value(rng) * 10};
+                    Cell c{++id, slide, std::string("R") + std::to_string(r + 1), value(rng),
+                           value(rng) * 10};
                     if (u(rng) < 0.05)
                         c.tailDna.reset();
                     if (u(rng) < 0.05)

@@ -10,7 +10,9 @@ std::string CallArguments(std::initializer_list<double> arguments) {
     for (double value : arguments) {
         char number[32];
         std::snprintf(number, sizeof number, "%.15g", value);
-        text += (text.empty() ? "" : " ") + std::string(number);
+        if (!text.empty())
+            text += ' ';
+        text += number;
     }
     return text;
 }

@@ -60,7 +60,9 @@ const std::vector<LibraryEntries>& Libraries() {
 class Library {
 public:
     explicit Library(const std::string& file) {
-        handle_ = dlopen((std::string(MTB_STANDIN_DIR) + "/" + file).c_str(), RTLD_NOW);
+        std::string path = MTB_STANDIN_DIR "/";
+        path += file;
+        handle_ = dlopen(path.c_str(), RTLD_NOW);
         if (!handle_)
             throw std::runtime_error(dlerror());
     }
@@ -162,11 +164,14 @@ TEST_F(MtbStandinsTest, VariantsLackOneEntryPoint) {
 }
 
 TEST_F(MtbStandinsTest, RevolversAnswerFromTheirSections) {
-    UseIni("[Revolver0]\nType=2\nPositions=6\nName=Objektiv \xD6l\nInfoExt=77\n"
-           "[Revolver1]\nType=1\nPositions=5\nName=Reflector\n"
-           "[Revolver20]\nType=3\nPositions=2\n"
-           "[Revolver27]\nType=2\nPositions=3\nName=" +
-           std::string(200, 'n') + "\n" + CallLogLine());
+    std::string ini = "[Revolver0]\nType=2\nPositions=6\nName=Objektiv \xD6l\nInfoExt=77\n"
+                      "[Revolver1]\nType=1\nPositions=5\nName=Reflector\n"
+                      "[Revolver20]\nType=3\nPositions=2\n"
+                      "[Revolver27]\nType=2\nPositions=3\nName=";
+    ini.append(200, 'n');
+    ini += '\n';
+    ini += CallLogLine();
+    UseIni(ini);
     Library library("libmtb_revolver.so");
     library.Get<std::int32_t()>("LoadDefRevParam")();
     auto check = library.Get<std::int32_t(std::int32_t)>("CheckRev");

@@ -169,7 +169,7 @@ TEST_F(BioRadPic, RegionWriterReportsItsTitleAndWritesOnePlanePerFile) {
     ASSERT_EQ(FM_PretestWriteNDPICSlices(path("p.pic").c_str(), image, &region, 0), 1);
     ASSERT_EQ(FM_WriteNDPICSlices(path("p.pic").c_str(), image, &region, 0), 1);
     for (uint32_t k = 0; k < 2; ++k) {
-        const OracleFile o = oracle("pic", path("p" + std::to_string(k) + ".pic"));
+        const OracleFile o = oracle("pic", path(std::string("p") + std::to_string(k) + ".pic"));
         EXPECT_EQ(o.fields.at("npic"), "1");
         ASSERT_EQ(o.planes.size(), 1u);
         EXPECT_EQ(o.planes[0], leaf(image, plane(k)));

@@ -65,6 +65,7 @@ std::vector<uint8_t> dibFile(int32_t width, int32_t height, uint16_t bits,
                              const std::vector<uint8_t>& palette, const std::vector<uint8_t>& rows,
                              uint32_t compression = 0, uint32_t coloursUsed = 0) {
     std::vector<uint8_t> f(54);
+    f.reserve(54 + palette.size() + rows.size());
     f[0] = 'B';
     f[1] = 'M';
     put32(f, 10, static_cast<uint32_t>(54 + palette.size()));
@@ -257,8 +258,11 @@ protected:
     template <class T>
     std::string greyModel(MM_IMAGE_HANDLE image, const std::vector<T>& values, uint32_t mask) {
         std::string list;
-        for (const T v : values)
-            list += (list.empty() ? "" : ",") + std::to_string(v);
+        for (const T v : values) {
+            if (!list.empty())
+                list += ',';
+            list += std::to_string(v);
+        }
         return "{\"width\":" + std::to_string(MM_GetWidth(image)) +
                ",\"height\":" + std::to_string(MM_GetHeight(image)) + ",\"bits\":8,\"values\":[" +
                list + "],\"mask\":" + std::to_string(mask) + ",\"map\":\"" + mapHex(image) +
@@ -569,7 +573,7 @@ TEST_F(DibWrite, ReadingAndWritingReportProgress) {
 }
 
 TEST(BitmapFormatExports, TheSharedLibraryExportsEveryFunctionByName) {
-    const std::string path = std::string(TARVINE_BINARY_DIR) + "/bin/libimgio.so";
+    const std::string path = TARVINE_BINARY_DIR "/bin/libimgio.so";
     void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << dlerror();
     for (const char* name :

@@ -105,7 +105,7 @@ TEST_F(Kontron, RegionWriterWritesOneFramePerFile) {
     region.v_EndIndex.Position[3] = 1;
     ASSERT_EQ(FM_WriteNDKTNSlices(path("k.img").c_str(), image, &region, 0), 1);
     for (uint32_t k = 0; k < 4; ++k) {
-        const OracleFile o = oracle("ktn", path("k" + std::to_string(k) + ".img"));
+        const OracleFile o = oracle("ktn", path(std::string("k") + std::to_string(k) + ".img"));
         EXPECT_EQ(o.fields.at("frames"), "1");
         MM_VECTOR at{};
         at.Position[2] = k % 2;

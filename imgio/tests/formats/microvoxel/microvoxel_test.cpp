@@ -283,7 +283,7 @@ TEST_F(MicroVoxel, StacksOfARegionGoIntoNumberedFiles) {
     ASSERT_EQ(WriteNDMVXStacks(file.c_str(), image, &region, 0), 1) << imgio::lastErrorText();
     EXPECT_EQ(std::memcmp(&region, &before, sizeof region), 0);
     for (uint32_t t = 0; t < 3; ++t) {
-        const OracleFile o = oracle("mvx", path("s" + std::to_string(t) + ".mvx"));
+        const OracleFile o = oracle("mvx", path(std::string("s") + std::to_string(t) + ".mvx"));
         EXPECT_EQ(o.fields.at("frames"), "5");
         ASSERT_EQ(o.planes.size(), 5u);
         for (uint32_t z = 0; z < 5; ++z) {
@@ -321,7 +321,7 @@ TEST_F(MicroVoxel, StacksAlongTheNextDimensionWhenTheFirstCarriesTheLuts) {
     region.v_EndIndex.Position[3] = 2;
     ASSERT_EQ(WriteNDMVXStacks(path("l.mvx").c_str(), image, &region, 2), 1);
     for (uint32_t z = 0; z < 5; ++z) {
-        const OracleFile o = oracle("mvx", path("l" + std::to_string(z) + ".mvx"));
+        const OracleFile o = oracle("mvx", path(std::string("l") + std::to_string(z) + ".mvx"));
         EXPECT_EQ(o.fields.at("frames"), "3");
         ASSERT_EQ(o.lut.size(), 768u);
         EXPECT_EQ(uint8_t(o.lut[7]), z * 40) << z;

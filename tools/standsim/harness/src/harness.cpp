@@ -164,8 +164,10 @@ std::string StandSimulator::Control(const std::string& line) {
 
 void StandSimulator::SetFault(Fault fault, int argument) {
     std::string line = std::string("fault ") + FaultName(fault);
-    if (argument >= 0 && (fault == Fault::NoMarker || fault == Fault::Split))
-        line += " " + std::to_string(argument);
+    if (argument >= 0 && (fault == Fault::NoMarker || fault == Fault::Split)) {
+        line += ' ';
+        line += std::to_string(argument);
+    }
     Control(line);
 }
 
