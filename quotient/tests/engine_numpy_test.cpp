@@ -115,8 +115,8 @@ protected:
     void Judge() {
         testsupport::writeFile(dir_.path() / "images.txt", images_.str());
         testsupport::writeFile(dir_.path() / "ratios.txt", ratios_.str());
-        const std::string script = testsupport::readFile(std::string(TARVINE_SOURCE_DIR) +
-                                                         "/quotient/tests/ratio_reference.py");
+        const std::string script =
+            testsupport::readFile(TARVINE_SOURCE_DIR "/quotient/tests/ratio_reference.py");
         const auto judged = testsupport::runPython(script, {dir_.path().string()});
         EXPECT_EQ(judged.exitCode, 0) << judged.out << judged.err;
     }

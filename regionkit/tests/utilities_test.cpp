@@ -63,7 +63,8 @@ TEST(Sprintf, FormatsOneFloatingConversionAndRefusesEverythingElse) {
     }
     // Long results are cut at 255 characters.
     char out[300];
-    std::string wide = std::string(200, 'a') + "%300.250f";
+    std::string wide(200, 'a');
+    wide.append("%300.250f");
     EXPECT_EQ(ROI_Sprintf(1.0, wide.data(), out), 255);
     EXPECT_EQ(std::string(out).size(), 255u);
 }

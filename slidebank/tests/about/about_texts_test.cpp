@@ -37,5 +37,5 @@ TEST(AboutTexts, ThisBuildCarriesTheProjectVersion) {
     EXPECT_TRUE(std::regex_match(BuildDate(), std::regex(R"([A-Z][a-z]{2} [ \d]\d \d{4})")))
         << BuildDate();
     EXPECT_EQ(MakeAboutTexts(resource, BuildTime(), BuildDate()).versionLine,
-              std::string("Build Number : ") + EXPECTED_VERSION);
+              std::string("Build Number : " EXPECTED_VERSION));
 }

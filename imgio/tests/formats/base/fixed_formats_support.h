@@ -160,8 +160,12 @@ private:
         return (fs::path(TARVINE_SOURCE_DIR) / "imgio/tests/formats/base" / name).string();
     }
     static std::vector<std::string> withPython(std::vector<std::string> argv) {
-        argv.insert(argv.begin(), testsupport::python());
-        return argv;
+        std::vector<std::string> full;
+        full.reserve(argv.size() + 1);
+        full.push_back(testsupport::python());
+        for (std::string& arg : argv)
+            full.push_back(std::move(arg));
+        return full;
     }
 };
 
