@@ -410,7 +410,7 @@ void Table::Post() {
         } else if (!cols.empty()) {
             auto st = connection_->Prepare("UPDATE " + QuoteIdentifier(name_) + " SET " + cols +
                                            " WHERE rowid = ?");
-            params.push_back(Variant(rowids_[static_cast<std::size_t>(pos_)]));
+            params.emplace_back(rowids_[static_cast<std::size_t>(pos_)]);
             st.BindAll(params);
             if (st.Execute() != 1)
                 throw DbError("record of table '" + name_ + "' no longer exists");
