@@ -103,9 +103,9 @@ std::string FaultText(const FaultSettings& faults) {
             continue;
         std::string text(entry.name);
         if (faults.mode == FaultMode::NoMarker)
-            text += " " + std::to_string(faults.noMarkerReads);
+            text.append(" ").append(std::to_string(faults.noMarkerReads));
         if (faults.mode == FaultMode::Split)
-            text += " " + std::to_string(faults.splitPauseMs);
+            text.append(" ").append(std::to_string(faults.splitPauseMs));
         return text;
     }
     return {};
