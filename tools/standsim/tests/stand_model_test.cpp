@@ -155,8 +155,10 @@ TEST(StandModelTest, FaultModesShapeTheReply) {
     EXPECT_EQ(split[1].pauseBeforeMs, 30);
     faults.mode = standsim::FaultMode::NoMarker;
     faults.noMarkerReads = 2;
-    const std::string block = "3" + std::string(17, ' ') + "\r";
-    EXPECT_EQ(bytes(ShapeReply(value, faults)), V{block + block});
+    std::string blocks;
+    for (int i = 0; i < 2; ++i)
+        blocks.append("3").append(17, ' ').append("\r");
+    EXPECT_EQ(bytes(ShapeReply(value, faults)), V{blocks});
     faults.noMarkerReads = 0;
     EXPECT_TRUE(ShapeReply(value, faults).empty());
 }

@@ -162,7 +162,7 @@ private:
     static std::vector<std::string> withPython(std::vector<std::string> argv) {
         std::vector<std::string> full;
         full.reserve(argv.size() + 1);
-        full.push_back(testsupport::python());
+        full.emplace_back(testsupport::python());
         for (std::string& arg : argv)
             full.push_back(std::move(arg));
         return full;
