@@ -21,6 +21,7 @@
 #include "core/db/connection.h"
 #include "core/gallery/gallery_records.h"
 #include "forms/Tfrm_ImageDisplay.h"
+#include "qt_bench_main.h"
 
 #include <QScrollBar>
 
@@ -166,11 +167,6 @@ BENCHMARK(BM_ScrollOneRow)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRea
 } // namespace
 
 int main(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    RunBenchmarksInApplication(argc, argv);
     return 0;
 }

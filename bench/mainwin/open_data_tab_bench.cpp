@@ -13,6 +13,7 @@
 
 #include "assay_sample.h"
 #include "forms/Tfrm_DatabaseComp.h"
+#include "qt_bench_main.h"
 
 namespace {
 
@@ -76,12 +77,7 @@ BENCHMARK(BM_ReadAllDataRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    RunBenchmarksInApplication(argc, argv);
     std::filesystem::remove_all(sampleDatabase().parent_path());
     return 0;
 }

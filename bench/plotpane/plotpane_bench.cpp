@@ -31,6 +31,7 @@
 #include "platform/packed_dib.h"
 #include "platform/surface.h"
 #include "python_timings.h"
+#include "qt_bench_main.h"
 #include "rotation.h"
 #include "row_split.h"
 
@@ -217,14 +218,8 @@ BENCHMARK(BM_Frame16ToDib)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Frame8ToDib)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DibIntoSurface)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TurnedOverlay)->UseManualTime()->Unit(benchmark::kMillisecond);
-// The scaled bitmap's view needs an application; offscreen unless the
-// caller chose a platform.
+// The scaled bitmap's view needs an application.
 int main(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    RunBenchmarksInApplication(argc, argv);
     return 0;
 }

@@ -217,8 +217,6 @@ bool isBlockOfImage(MM_HANDLE handle, MM_IMAGE_HANDLE image) {
     return slotOf(handle) == slotOf(image);
 }
 
-namespace {
-
 // Moves n bytes between the buffer and the file at `at`, all of them.
 bool transferAll(int fd, char* p, size_t n, off_t at, BlockFileCopy direction) {
     while (n > 0) {
@@ -234,8 +232,6 @@ bool transferAll(int fd, char* p, size_t n, off_t at, BlockFileCopy direction) {
     }
     return true;
 }
-
-} // namespace
 
 namespace {
 

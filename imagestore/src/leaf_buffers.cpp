@@ -4,7 +4,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -49,22 +48,6 @@ int32_t copyLeafRange(MM_HANDLE leaf, uint32_t offset, void* buffer, uint32_t co
     return 1;
 }
 
-// Reads `count` bytes of the file from `from` on into the locked leaf's
-// bytes; false when the file holds fewer.
-bool readFileIntoView(int source, uint64_t from, uint8_t* bytes, uint32_t count) {
-    while (count > 0) {
-        const ssize_t r = ::pread(source, bytes, count, static_cast<off_t>(from));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            return false;
-        bytes += r;
-        count -= static_cast<uint32_t>(r);
-        from += static_cast<uint64_t>(r);
-    }
-    return true;
-}
-
 int32_t copyFileToLeafRange(MM_HANDLE leaf, uint32_t offset, int source, uint64_t sourceOffset,
                             uint32_t count) {
     const FileCopyResult viaFile = copyFileIntoBlock(leaf, source, sourceOffset, count, offset);
@@ -74,7 +57,8 @@ int32_t copyFileToLeafRange(MM_HANDLE leaf, uint32_t offset, int source, uint64_
     if (bytes == nullptr)
         return 0;
     populate(bytes + offset, count, Direction::IntoLeaf);
-    const bool read = readFileIntoView(source, sourceOffset, bytes + offset, count);
+    const bool read = transferAll(source, reinterpret_cast<char*>(bytes + offset), count,
+                                  static_cast<off_t>(sourceOffset), BlockFileCopy::IntoBuffer);
     MM_Unlock(leaf, MM_UNLOCK_WRITTEN_NOW);
     return read ? 1 : 0;
 }

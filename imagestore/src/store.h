@@ -345,6 +345,10 @@ void reserveBlockSpace(MM_HANDLE handle);
 // made yet, or its write-back is left to the sweeper).
 enum class BlockFileCopy { IntoBuffer, IntoBlock };
 enum class FileCopyResult { Copied, Failed, NoView };
+// Moves n bytes between the buffer and the open file at `at`, all of them
+// (pwrite into the file for IntoBlock, pread from it for IntoBuffer); false
+// when the file takes or holds fewer.
+bool transferAll(int fd, char* p, size_t n, off_t at, BlockFileCopy direction);
 // `offset`: where in the block the copy starts.
 FileCopyResult copyBlockFile(MM_HANDLE handle, void* buffer, uint32_t size, BlockFileCopy direction,
                              uint32_t offset = 0);
