@@ -16,18 +16,35 @@ namespace imagestore {
 // image goes, costs a small image more than the rest of its leaf lookups).
 enum class ViewPages { All, AsTouched };
 
+// Whether an access holds the store (the volume) from its lock to its
+// unlock. A deletion refuses while any lock on its image's blocks is
+// counted: a brief access (a header field, a leaf record, a table) holds the
+// volume throughout, so that a deletion in another thread comes wholly
+// before or after it and never counts it, however long the reading thread is
+// kept from running between its lock and its unlock. A copy of a whole
+// leaf's pixels holds only its locks, so that the other threads' store calls
+// go on meanwhile.
+enum class StoreHold { Volume, LockOnly };
+
 // One lock of a block, unlocked with the chosen mode when the scope ends.
 class BlockAccess {
 public:
     explicit BlockAccess(MM_HANDLE handle, int32_t mode = MM_UNLOCK_READ,
-                         ViewPages pages = ViewPages::All)
-        : handle_(handle), mode_(mode),
-          data_(handle == 0               ? nullptr
+                         ViewPages pages = ViewPages::All, StoreHold hold = StoreHold::Volume)
+        : volume_(hold == StoreHold::Volume && handle != 0 ? lockVolume() : nullptr),
+          handle_(handle), mode_(mode),
+          data_(handle == 0 || (hold == StoreHold::Volume && !volume_) ? nullptr
                 : pages == ViewPages::All ? static_cast<uint8_t*>(MM_Lock(handle, 0))
                                           : static_cast<uint8_t*>(lockBlock(handle, false))) {}
     ~BlockAccess() {
         if (data_)
             MM_Unlock(handle_, mode_);
+        if (volume_) {
+            unlockVolume(volume_);
+            // A written block's file is synchronised once the store is
+            // given back, as after MM_Unlock.
+            syncWrittenOutWhenDue();
+        }
     }
     BlockAccess(const BlockAccess&) = delete;
     BlockAccess& operator=(const BlockAccess&) = delete;
@@ -37,6 +54,7 @@ public:
     void setMode(int32_t mode) { mode_ = mode; }
 
 private:
+    MM_DISK_INFO* volume_;
     MM_HANDLE handle_;
     int32_t mode_;
     uint8_t* data_;

@@ -36,8 +36,8 @@ bool copyLeafThroughViews(MM_IMAGE_HANDLE source, const MM_VECTOR& from, MM_IMAG
     if (size != MM_GetHandleSize(d))
         return false;
     {
-        BlockAccess in(s, MM_UNLOCK_READ);
-        BlockAccess out(d, MM_UNLOCK_WRITTEN_NOW);
+        BlockAccess in(s, MM_UNLOCK_READ, ViewPages::All, StoreHold::LockOnly);
+        BlockAccess out(d, MM_UNLOCK_WRITTEN_NOW, ViewPages::All, StoreHold::LockOnly);
         if (!in || !out)
             return false;
         std::memcpy(out.data(), in.data(), size);
