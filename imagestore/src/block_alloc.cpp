@@ -103,7 +103,10 @@ MM_IMAGE_HANDLE allocImageHeader(uint32_t size, uint32_t tag, uint32_t leaves) {
     }
     if (store().diskStore)
         createFoldersAlong(blockFilePath(image));
-    if (!MM_Lock(image, 0)) {
+    // The first lock maps the header; it is taken and given back in one
+    // hold of the store, so that a deletion never counts it.
+    VolumeGuard v;
+    if (!v || !MM_Lock(image, 0)) {
         MM_Free(image);
         return 0;
     }
@@ -211,7 +214,9 @@ extern "C" IMAGESTORE_API MM_HANDLE MM_Alloc(uint32_t size, uint32_t owner) {
                 reserveAfterMaking(h);
             return h;
         }
-        if (!lockBlock(h, false)) {
+        // As the header's first lock: one hold of the store.
+        VolumeGuard v;
+        if (!v || !lockBlock(h, false)) {
             MM_Free(h);
             return 0;
         }
