@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 
 #include "comlite/comlite.h"
+#include "core/db/password_check_ahead.h"
+#include "core/db/password_setting.h"
 #include "core/db/working_folders.h"
 #include "core/integrity/crypt_utility.h"
 #include "core/session/command_line.h"
@@ -50,6 +53,13 @@ int main(int argc, char** argv) {
     // now, and this run's go with it when it is terminated.
     slidebank::db::RemoveStaleWorkingFolders(slidebank::db::WorkingFolderParent());
     slidebank::db::RemoveWorkingFoldersOnTermination();
+
+    // The database named on the command line is first tried with the
+    // default password: its key is derived while the windows are built.
+    std::optional<slidebank::db::PasswordCheckAhead> passwordAhead;
+    if (!options.file.empty())
+        passwordAhead.emplace(options.file,
+                              slidebank::db::DefaultPassword(DatabaseServices().settings));
 
     SlidebankApplication app(argc, argv);
     // Plug-ins are COM-lite objects that live on this, the UI thread.
