@@ -8,17 +8,24 @@
 #include <exception>
 #include <future>
 #include <mutex>
+#include <system_error>
 
 namespace slidebank::db {
 
-// The key with the salt and rounds it was derived for.
-struct DerivedKey {
-    Blob salt;
-    std::int64_t iterations = 0;
-    Blob key;
+struct PasswordCheckAhead::State {
+    // The key with the salt and rounds it was derived for.
+    struct Key {
+        Blob salt;
+        std::int64_t iterations = 0;
+        Blob bytes;
+    };
+    std::string password;
+    std::future<std::optional<Key>> key; // not valid once taken
 };
 
 namespace {
+
+using DerivedKey = PasswordCheckAhead::State::Key;
 
 std::optional<DerivedKey> DeriveForFile(const std::filesystem::path& file,
                                         const std::string& password) {
@@ -51,15 +58,6 @@ void Wipe(Blob& bytes) {
     OPENSSL_cleanse(bytes.data(), bytes.size());
 }
 
-} // namespace
-
-struct PasswordCheckAhead::State {
-    std::string password;
-    std::future<std::optional<DerivedKey>> key;
-};
-
-namespace {
-
 std::mutex standingMutex;
 std::shared_ptr<PasswordCheckAhead::State> standing;
 
@@ -69,7 +67,12 @@ PasswordCheckAhead::PasswordCheckAhead(const std::filesystem::path& file,
                                        const std::string& password)
     : state_(std::make_shared<State>()) {
     state_->password = password;
-    state_->key = std::async(std::launch::async, DeriveForFile, file, password);
+    try {
+        state_->key = std::async(std::launch::async, DeriveForFile, file, password);
+    } catch (const std::system_error&) {
+        // No thread to be had: the open derives the key itself.
+        return;
+    }
     const std::lock_guard lock(standingMutex);
     standing = state_;
 }
@@ -82,7 +85,7 @@ PasswordCheckAhead::~PasswordCheckAhead() {
     }
     if (state_->key.valid())
         if (std::optional<DerivedKey> left = state_->key.get())
-            Wipe(left->key);
+            Wipe(left->bytes);
     Wipe(state_->password);
 }
 
@@ -99,10 +102,10 @@ std::optional<Blob> TakeKeyDerivedAhead(const std::string& password, const Blob&
     if (!derived)
         return std::nullopt;
     if (derived->salt != salt || derived->iterations != iterations) {
-        Wipe(derived->key);
+        Wipe(derived->bytes);
         return std::nullopt;
     }
-    return std::move(derived->key);
+    return std::move(derived->bytes);
 }
 
 } // namespace slidebank::db
