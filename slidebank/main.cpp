@@ -15,6 +15,7 @@
 #include "core/session/command_line.h"
 #include "core/session/session_settings.h"
 #include "forms/DatabaseServices.h"
+#include "forms/ImageFormatsAhead.h"
 #include "forms/SlidebankApplication.h"
 #include "forms/Tfrm_AssignIDs.h"
 #include "forms/Tfrm_DatabaseComp.h"
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
                               slidebank::db::DefaultPassword(DatabaseServices().settings));
 
     SlidebankApplication app(argc, argv);
+    const ImageFormatsAhead imageFormats;
     // Plug-ins are COM-lite objects that live on this, the UI thread.
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     try {
