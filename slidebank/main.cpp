@@ -5,13 +5,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 
 #include "comlite/comlite.h"
+#include "core/db/password_check_ahead.h"
+#include "core/db/password_setting.h"
 #include "core/db/working_folders.h"
 #include "core/integrity/crypt_utility.h"
 #include "core/session/command_line.h"
 #include "core/session/session_settings.h"
 #include "forms/DatabaseServices.h"
+#include "forms/ImageFormatsAhead.h"
 #include "forms/SlidebankApplication.h"
 #include "forms/Tfrm_AssignIDs.h"
 #include "forms/Tfrm_DatabaseComp.h"
@@ -51,7 +55,15 @@ int main(int argc, char** argv) {
     slidebank::db::RemoveStaleWorkingFolders(slidebank::db::WorkingFolderParent());
     slidebank::db::RemoveWorkingFoldersOnTermination();
 
+    // The database named on the command line is first tried with the
+    // default password: its key is derived while the windows are built.
+    std::optional<slidebank::db::PasswordCheckAhead> passwordAhead;
+    if (!options.file.empty())
+        passwordAhead.emplace(options.file,
+                              slidebank::db::DefaultPassword(DatabaseServices().settings));
+
     SlidebankApplication app(argc, argv);
+    const ImageFormatsAhead imageFormats;
     // Plug-ins are COM-lite objects that live on this, the UI thread.
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     try {

@@ -1,13 +1,15 @@
 // The start of the program: slidebank started on the sample database until
 // its first window is shown and the database is open (--quit-when-shown),
 // against a minimal Qt widgets program that shows one window, in the same
-// run (counter "ratio"). Both run offscreen with a home of their own, so
+// run (counter "ratio", the median over pairs started one after the
+// other). Both run offscreen with a home of their own, so
 // that the run neither reads nor writes the user's settings.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,9 +36,13 @@ const fs::path& StartBenchHome() {
     return home;
 }
 
-// Runs the program to its end with its output thrown away; wall seconds, or
-// a negative value when it did not start or did not end with status 0.
-double StartSeconds(const std::vector<std::string>& argv) {
+struct StartRun {
+    double seconds = -1; // negative when it did not start or did not end with status 0
+    long pageFaults = 0;
+};
+
+// Runs the program to its end with its output thrown away.
+StartRun Start(const std::vector<std::string>& argv) {
     const fs::path& home = StartBenchHome();
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
@@ -67,34 +73,24 @@ double StartSeconds(const std::vector<std::string>& argv) {
     const int spawned = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
-        return -1;
+        return {};
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    struct rusage usage {};
+    ::wait4(pid, &status, 0, &usage);
     const double s =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? s : -1;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
+    return {s, usage.ru_minflt};
 }
 
 const std::vector<std::string> kMinimalWindow = {MINIMAL_WINDOW_PROGRAM};
 const std::vector<std::string> kSlidebank = {SLIDEBANK_PROGRAM, "--quit-when-shown",
                                              SAMPLE_DATABASE};
 
-// The reference, best of five, measured once per run.
-double MinimalWindowSeconds() {
-    static const double best = [] {
-        double b = 1e30;
-        for (int i = 0; i < 5; ++i) {
-            const double s = StartSeconds(kMinimalWindow);
-            b = s < 0 ? b : std::min(b, s);
-        }
-        return b;
-    }();
-    return best;
-}
-
 void BM_MinimalQtWindow(benchmark::State& state) {
     for (auto _ : state) {
-        const double s = StartSeconds(kMinimalWindow);
+        const double s = Start(kMinimalWindow).seconds;
         if (s < 0) {
             state.SkipWithError("the minimal window program failed");
             return;
@@ -104,26 +100,43 @@ void BM_MinimalQtWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_MinimalQtWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Each iteration starts the minimal window and then slidebank, so that both
+// of a pair meet the same load on a shared machine; the ratio is the median
+// of the pairs' ratios.
 void BM_SlidebankStartOnSample(benchmark::State& state) {
-    const double reference = MinimalWindowSeconds();
-    if (reference >= 1e30) {
-        state.SkipWithError("the minimal window program failed");
-        return;
-    }
-    double best = 1e30;
+    std::vector<double> references, starts, ratios, faults;
     for (auto _ : state) {
-        const double s = StartSeconds(kSlidebank);
-        if (s < 0) {
+        const double reference = Start(kMinimalWindow).seconds;
+        if (reference <= 0) {
+            state.SkipWithError("the minimal window program failed");
+            return;
+        }
+        const StartRun run = Start(kSlidebank);
+        if (run.seconds < 0) {
             state.SkipWithError("slidebank did not open the sample and quit");
             return;
         }
-        best = std::min(best, s);
-        state.SetIterationTime(s);
+        references.push_back(reference);
+        starts.push_back(run.seconds);
+        ratios.push_back(run.seconds / reference);
+        faults.push_back(double(run.pageFaults));
+        state.SetIterationTime(run.seconds);
     }
-    state.counters["minimal_window_ms"] = reference * 1e3;
-    state.counters["ratio"] = best / reference;
+    state.counters["minimal_window_ms"] = Median(references) * 1e3;
+    state.counters["slidebank_ms"] = Median(starts) * 1e3;
+    state.counters["page_faults"] = Median(faults);
+    state.counters["ratio"] = Median(ratios);
 }
-BENCHMARK(BM_SlidebankStartOnSample)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SlidebankStartOnSample)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);
 
 } // namespace
 

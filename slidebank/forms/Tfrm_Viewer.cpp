@@ -50,9 +50,12 @@ Tfrm_Viewer::Tfrm_Viewer(const std::filesystem::path& settingsBase, QWidget* own
                 DatabaseActivated(window);
     });
 
+    // The tool bar first: its first tab lays out its captions (the fonts
+    // are loaded) before its icons are read, and the menu bar reads its
+    // icon after them, so the image-format plug-ins have that long to load.
+    buildToolBar();
     buildMenus();
     SlidebankPlugInOptions::Install(this, File1);
-    buildToolBar();
     platform::RegisterWindow(this);
 
     // The identity is fixed for the whole run: user first, then domain.

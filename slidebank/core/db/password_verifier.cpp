@@ -1,6 +1,7 @@
 #include "core/db/password_verifier.h"
 
 #include "core/db/db_error.h"
+#include "core/db/password_check_ahead.h"
 #include "core/db/pbkdf2_sha256.h"
 #include "core/db/sql_text.h"
 
@@ -64,14 +65,24 @@ std::optional<PasswordRecord> ReadPasswordRecord(const Connection& connection) {
     return record;
 }
 
+std::optional<Blob> DeriveVerifierKey(const PasswordRecord& record, const std::string& password) {
+    if (record.algorithm != kAlgorithm || record.iterations < 1 || record.iterations > 100000000)
+        return std::nullopt;
+    return Derive(password, record.salt, static_cast<int>(record.iterations));
+}
+
 bool PasswordMatches(const std::optional<PasswordRecord>& record, const std::string& password) {
     if (!record)
         return true;
-    if (record->algorithm != kAlgorithm || record->iterations < 1 || record->iterations > 100000000)
+    std::optional<Blob> derived = TakeKeyDerivedAhead(password, record->salt, record->iterations);
+    if (!derived)
+        derived = DeriveVerifierKey(*record, password);
+    if (!derived)
         return false;
-    const Blob derived = Derive(password, record->salt, static_cast<int>(record->iterations));
-    return record->verifier.size() == derived.size() &&
-           CRYPTO_memcmp(record->verifier.data(), derived.data(), derived.size()) == 0;
+    const bool same = record->verifier.size() == derived->size() &&
+                      CRYPTO_memcmp(record->verifier.data(), derived->data(), derived->size()) == 0;
+    OPENSSL_cleanse(derived->data(), derived->size());
+    return same;
 }
 
 bool CheckPasswordVerifier(const Connection& connection, const std::string& password) {

@@ -26,6 +26,10 @@ struct PasswordRecord {
 };
 std::optional<PasswordRecord> ReadPasswordRecord(const Connection& connection);
 
+// The key `password` derives for the record's salt and rounds; nothing when
+// the record names another algorithm or a number of rounds out of range.
+std::optional<Blob> DeriveVerifierKey(const PasswordRecord& record, const std::string& password);
+
 // True when there is no verifier or the password matches it.
 bool PasswordMatches(const std::optional<PasswordRecord>& record, const std::string& password);
 
