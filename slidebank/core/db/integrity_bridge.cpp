@@ -2,6 +2,7 @@
 
 #include "core/db/db_error.h"
 #include "core/db/sql_text.h"
+#include "core/integrity/record_text.h"
 
 namespace slidebank::db {
 
@@ -81,6 +82,34 @@ public:
                             const ChecksumTable::TextsVisitor& visit) override {
         try {
             return VisitRowTexts(*statement_, types_, decimalSeparator, visit);
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+
+    // Numbers are written straight into the record's buffer, texts copied
+    // once, and the digest takes the buffer as it stands.
+    bool ForEachRecordBytes(std::size_t checksummed, char decimalSeparator,
+                            const RecordVisitor& visit) override {
+        if (checksummed >= types_.size())
+            return false;
+        try {
+            RecordText record;
+            char cellBuffer[kValueCharsMax];
+            char storedBuffer[kValueCharsMax];
+            Statement& st = *statement_;
+            while (st.Step()) {
+                record.Clear();
+                for (std::size_t i = 0; i < checksummed; ++i)
+                    record.Append(st.ColumnCell(static_cast<int>(i) + 1, types_[i], cellBuffer),
+                                  decimalSeparator);
+                const std::string_view stored =
+                    st.ColumnChars(static_cast<int>(checksummed) + 1, types_[checksummed],
+                                   decimalSeparator, storedBuffer);
+                if (!visit(st.ColumnInt(0), record.Bytes(), stored))
+                    break;
+            }
+            return true;
         } catch (const std::exception&) {
             return false;
         }

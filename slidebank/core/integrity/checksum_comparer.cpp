@@ -52,6 +52,11 @@ void ChecksumComparer::Batch::Clear() {
 }
 
 bool ChecksumComparer::Add(const ValueCell* record) {
+    if (inline_) {
+        if (!differs_.load(std::memory_order_acquire) && !inline_->Matches(record))
+            Differs();
+        return !differs_.load(std::memory_order_acquire);
+    }
     for (std::size_t i = 0; i <= fields_; ++i) {
         const ValueCell& cell = record[i];
         filling_.cells.push_back(
@@ -76,12 +81,6 @@ ChecksumComparer::Batch ChecksumComparer::FreeBatch(std::unique_lock<std::mutex>
 }
 
 void ChecksumComparer::Enqueue() {
-    if (inline_) {
-        if (!differs_ && !inline_->Matches(filling_))
-            Differs();
-        filling_.Clear();
-        return;
-    }
     std::unique_lock lock(mutex_);
     space_.wait(lock, [this] { return queue_.size() < kBatchesInFlight || differs_; });
     if (!differs_)
@@ -106,41 +105,44 @@ bool ChecksumComparer::Finish() {
     return !differs_.load(std::memory_order_acquire);
 }
 
-ChecksumComparer::Checker::Checker(std::size_t fields, bool withProvider)
-    : hash(withProvider ? std::make_unique<DataHashAlgorithm>()
+ChecksumComparer::Checker::Checker(std::size_t fieldCount, bool withProvider)
+    : fields(fieldCount),
+      hash(withProvider ? std::make_unique<DataHashAlgorithm>()
                         : std::make_unique<DataHashAlgorithm>(DataHashAlgorithm::Unavailable{})),
-      views(fields), buffers(fields + 1) {}
+      cells(fieldCount + 1) {}
 
 ChecksumComparer::Checker::~Checker() = default;
 
-bool ChecksumComparer::Checker::Matches(const Batch& batch) {
-    const std::size_t fields = views.size();
-    const auto text = [&](const BatchCell& c, Buffer& buffer) {
-        ValueCell cell;
-        cell.kind = c.kind;
-        cell.integer = c.integer;
-        cell.real = c.real;
-        cell.text = std::string_view(batch.texts.data() + c.offset, c.length);
-        return CellChars(cell, '.', buffer.chars);
-    };
+bool ChecksumComparer::Checker::Matches(const ValueCell* record) {
     try {
-        for (std::size_t r = 0; r < batch.records; ++r) {
-            const BatchCell* record = batch.cells.data() + r * (fields + 1);
-            for (std::size_t i = 0; i < fields; ++i)
-                views[i] = text(record[i], buffers[i]);
-            const std::string_view stored = text(record[fields], buffers[fields]);
-            char checksum[32];
-            const std::string_view computed =
-                RecordChecksumOfTexts(*hash, views.data(), fields, checksum)
-                    ? std::string_view(checksum, sizeof checksum)
-                    : std::string_view();
-            if (computed != stored)
-                return false;
-        }
-        return true;
+        text.Clear();
+        for (std::size_t i = 0; i < fields; ++i)
+            text.Append(record[i], '.');
+        const std::string_view storedText = CellChars(record[fields], '.', stored);
+        char checksum[32];
+        const std::string_view computed = hash->DigestBytes(text.Bytes(), checksum)
+                                              ? std::string_view(checksum, sizeof checksum)
+                                              : std::string_view();
+        return computed == storedText;
     } catch (const std::exception&) {
         return false; // a record that cannot be checked does not match
     }
+}
+
+bool ChecksumComparer::Checker::Matches(const Batch& batch) {
+    for (std::size_t r = 0; r < batch.records; ++r) {
+        const BatchCell* record = batch.cells.data() + r * (fields + 1);
+        for (std::size_t i = 0; i <= fields; ++i) {
+            const BatchCell& c = record[i];
+            cells[i].kind = c.kind;
+            cells[i].integer = c.integer;
+            cells[i].real = c.real;
+            cells[i].text = std::string_view(batch.texts.data() + c.offset, c.length);
+        }
+        if (!Matches(cells.data()))
+            return false;
+    }
+    return true;
 }
 
 void ChecksumComparer::Work() {

@@ -2,8 +2,9 @@
 // threads. The table walk stays on the caller's thread (the engine is not
 // shared between threads) and hands its records over in batches of cells,
 // their texts copied into one buffer per batch; the workers write the
-// number texts, digest them and compare. Only the
-// answer leaves the workers, so it never depends on their number.
+// number texts, digest them and compare. With no worker the walking thread
+// checks each record as it comes, copying nothing. Only the answer leaves
+// the workers, so it never depends on their number.
 #pragma once
 
 #include <atomic>
@@ -18,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/integrity/record_text.h"
 #include "core/value/value_chars.h"
 
 namespace slidebank {
@@ -56,17 +58,17 @@ private:
         std::size_t records = 0;
         void Clear();
     };
-    // One thread's digest and text buffers.
+    // One thread's digest and record text.
     struct Checker {
         Checker(std::size_t fields, bool withProvider);
         ~Checker();
+        bool Matches(const ValueCell* record);
         bool Matches(const Batch& batch);
+        const std::size_t fields;
         std::unique_ptr<DataHashAlgorithm> hash;
-        std::vector<std::string_view> views;
-        struct Buffer {
-            char chars[kValueCharsMax];
-        };
-        std::vector<Buffer> buffers; // one per cell of a record
+        RecordText text;
+        std::vector<ValueCell> cells; // a batch's record as cells
+        char stored[kValueCharsMax];
     };
     void Work();
     void Enqueue();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/integrity/checksum_comparer.h"
+#include "core/integrity/record_text.h"
 #include "core/integrity/run_verifier.h"
 #include "core/value/value_chars.h"
 #include "processors/usable_processors.h"
@@ -48,6 +49,18 @@ bool VerifiedWalk(bool walked, bool differs, std::int64_t records, std::int64_t 
 std::vector<std::unique_ptr<ChecksumTable::Run>>
 ChecksumTable::SplitIntoRuns(const std::vector<std::string>&, std::size_t) {
     return {};
+}
+
+bool ChecksumTable::Run::ForEachRecordBytes(std::size_t checksummed, char decimalSeparator,
+                                            const RecordVisitor& visit) {
+    RecordText record;
+    return ForEachRecordTexts(decimalSeparator,
+                              [&](std::int64_t id, const std::string_view* texts) {
+                                  record.Clear();
+                                  for (std::size_t i = 0; i < checksummed; ++i)
+                                      record.AppendText(texts[i]);
+                                  return visit(id, record.Bytes(), texts[checksummed]);
+                              });
 }
 
 bool ChecksumTable::ForEachRecordTexts(const std::vector<std::string>& fields,

@@ -49,24 +49,25 @@ void VerifyOneRun(ChecksumTable::Run& run, std::size_t fields, bool withProvider
         const auto hash =
             withProvider ? std::make_unique<DataHashAlgorithm>()
                          : std::make_unique<DataHashAlgorithm>(DataHashAlgorithm::Unavailable{});
-        walked = run.ForEachRecordTexts('.', [&](std::int64_t, const std::string_view* texts) {
-            char checksum[32];
-            const std::string_view computed = RecordChecksumOfTexts(*hash, texts, fields, checksum)
-                                                  ? std::string_view(checksum, sizeof checksum)
-                                                  : std::string_view();
-            if (computed != texts[fields])
-                shared.differs.store(true, std::memory_order_release);
-            if (++counted == kRunCountEvery) {
-                {
-                    std::lock_guard lock(shared.mutex);
-                    shared.records += counted;
+        walked = run.ForEachRecordBytes(
+            fields, '.', [&](std::int64_t, std::string_view bytes, std::string_view stored) {
+                char checksum[32];
+                const std::string_view computed = hash->DigestBytes(bytes, checksum)
+                                                      ? std::string_view(checksum, sizeof checksum)
+                                                      : std::string_view();
+                if (computed != stored)
+                    shared.differs.store(true, std::memory_order_release);
+                if (++counted == kRunCountEvery) {
+                    {
+                        std::lock_guard lock(shared.mutex);
+                        shared.records += counted;
+                    }
+                    shared.changed.notify_one();
+                    counted = 0;
                 }
-                shared.changed.notify_one();
-                counted = 0;
-            }
-            return !shared.differs.load(std::memory_order_acquire) &&
-                   !shared.abandoned.load(std::memory_order_acquire);
-        });
+                return !shared.differs.load(std::memory_order_acquire) &&
+                       !shared.abandoned.load(std::memory_order_acquire);
+            });
     } catch (const std::exception&) {
         walked = false; // a record that cannot be checked fails the walk
     }

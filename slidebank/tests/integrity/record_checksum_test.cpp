@@ -1,11 +1,13 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <sched.h>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
 
 #include "core/integrity/record_checksums.h"
+#include "core/integrity/record_text.h"
 #include "integrity_test_util.h"
 #include "platform/codepage.h"
 #include "textfile/format_settings.h"
@@ -288,6 +290,80 @@ TEST(RecordChecksum, TextsEnterAsWindows1252BytesWithNothingBetween) {
     EXPECT_EQ(hash.HashStrings({"ab", "c"}), hash.HashStrings({"abc"}));
 }
 
+// A record's bytes built cell by cell: numbers written in place, texts
+// converted, the same converted text repeated or alternating with others,
+// and records longer than the buffer has grown to so far.
+TEST(RecordChecksum, RecordTextJoinsTheBytesTheDigestTakes) {
+    const auto integer = [](std::int64_t v) {
+        ValueCell c;
+        c.kind = ValueCell::Kind::Integer;
+        c.integer = v;
+        return c;
+    };
+    const auto real = [](double v) {
+        ValueCell c;
+        c.kind = ValueCell::Kind::Float;
+        c.real = v;
+        return c;
+    };
+    const auto text = [](std::string_view t) {
+        ValueCell c;
+        c.text = t;
+        return c;
+    };
+    const std::string longText(5000, 'x');
+    struct Case {
+        const char* name;
+        std::vector<ValueCell> cells;
+        char separator;
+        std::string bytes;
+    } cases[] = {
+        {"numbers and ASCII",
+         {integer(-12), real(0.1), text("Cell 001"), text(""), real(1e20)},
+         '.',
+         "-120.1Cell 0011E20"},
+        {"decimal comma", {real(-2.5), integer(7)}, ',', "-2,57"},
+        {"one converted text twice",
+         {text("µm"), text("5 µm"), text("µm")},
+         '.',
+         "\xB5m5 \xB5m\xB5m"},
+        {"converted texts alternating",
+         {text("€"), text("µm"), text("€"), text("a"), text("µm")},
+         '.',
+         "\x80\xB5m\x80"
+         "a\xB5m"},
+        {"longer than any record before",
+         {text(longText), real(1.5), text(longText)},
+         '.',
+         longText + "1.5" + longText},
+        {"nothing", {}, '.', ""},
+    };
+    RecordText record; // one for every case, as a walk keeps it
+    for (const auto& c : cases) {
+        record.Clear();
+        for (const auto& cell : c.cells)
+            record.Append(cell, c.separator);
+        EXPECT_EQ(record.Bytes(), c.bytes) << c.name;
+    }
+}
+
+// The digest context is kept from record to record: a digest started and
+// dropped, or ended, leaves nothing in the next one.
+TEST(RecordChecksum, EveryDigestStartsFromNothing) {
+    DataHashAlgorithm hash;
+    char checksum[32];
+    ASSERT_TRUE(hash.AddText("abc"));
+    ASSERT_TRUE(hash.DigestBytes("x", checksum));
+    EXPECT_EQ(std::string(checksum, 32), Md5Text("x"));
+    ASSERT_TRUE(hash.DigestBytes("", checksum));
+    EXPECT_EQ(std::string(checksum, 32), Md5Text(""));
+    ASSERT_TRUE(hash.AddText("ab"));
+    hash.DestroyHash();
+    EXPECT_EQ(hash.HashStrings({"c"}), Md5Text("c"));
+    DataHashAlgorithm noProvider(DataHashAlgorithm::Unavailable{});
+    EXPECT_FALSE(noProvider.DigestBytes("x", checksum));
+}
+
 TEST(RecordChecksum, Utf8ToWindows1252) {
     struct Case {
         const char* utf8;
@@ -470,6 +546,60 @@ TEST(RecordChecksum, LongTablesFailOnAnyChangedRecord) {
         table.splits = splits;
         DataHashAlgorithm noProvider(DataHashAlgorithm::Unavailable{});
         EXPECT_FALSE(verify(table, noProvider));
+    }
+}
+
+// Limits the calling thread to its first allowed processor for one test:
+// the processors it may use decide how the checksums are checked.
+class OneProcessor {
+public:
+    OneProcessor() {
+        sched_getaffinity(0, sizeof old_, &old_);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &old_)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        sched_setaffinity(0, sizeof one, &one);
+    }
+    ~OneProcessor() { sched_setaffinity(0, sizeof old_, &old_); }
+    OneProcessor(const OneProcessor&) = delete;
+    OneProcessor& operator=(const OneProcessor&) = delete;
+
+private:
+    cpu_set_t old_;
+};
+
+// With one processor the walking thread checks each record itself: a
+// changed record anywhere still fails the table, and the same records pass.
+TEST(RecordChecksum, OneProcessorChecksEveryRecordOnTheWalk) {
+    auto fields = SplitFieldList(kDataAuditChecksumFields);
+    fields.emplace_back("CHECKSUM");
+    std::vector<MemoryTable::Record> records;
+    for (std::int64_t i = 1; i <= 700; ++i) {
+        const std::string action = i % 3 ? "µm" : "€ " + std::to_string(i);
+        records.push_back({i,
+                           {i, 0.5 * double(i), action, Variant(),
+                            Md5Text(std::to_string(i) + FloatToText(0.5 * double(i)) +
+                                    platform::Utf8ToCp1252(action))}});
+    }
+    OneProcessor one;
+    DataHashAlgorithm hash;
+    const auto verify = [&](std::vector<MemoryTable::Record> rows) {
+        MemoryTable table(fields, std::move(rows));
+        table.splits = true;
+        const bool ok = VerifyTableChecksums(&table, "DATA_AUDIT", kDataAuditChecksumFields,
+                                             nullptr, hash, kChecksumFieldName);
+        EXPECT_EQ(table.runsMade, 0u); // one walk: nothing to split for
+        return ok;
+    };
+    EXPECT_TRUE(verify(records));
+    for (std::size_t changed : {0, 255, 256, 699}) {
+        auto copy = records;
+        copy[changed].values[2] = "µm!";
+        EXPECT_FALSE(verify(copy)) << changed;
     }
 }
 
