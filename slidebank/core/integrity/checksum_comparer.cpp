@@ -5,7 +5,6 @@
 #include <string_view>
 #include <system_error>
 
-#include "core/integrity/data_hash_algorithm.h"
 #include "core/integrity/record_checksums.h"
 #include "core/value/value_chars.h"
 #include "processors/usable_processors.h"
@@ -35,7 +34,7 @@ ChecksumComparer::ChecksumComparer(std::size_t fields, bool withProvider)
         for (unsigned i = 0; i < n; ++i)
             workers_.emplace_back([this] { Work(); });
     } catch (const std::system_error&) {
-        // Fewer workers, or none: then the caller's thread checks each batch.
+        // Fewer workers, or none: then the caller's thread checks each record.
     }
     if (workers_.empty())
         inline_ = std::make_unique<Checker>(fields_, withProvider_);
@@ -53,7 +52,7 @@ void ChecksumComparer::Batch::Clear() {
 
 bool ChecksumComparer::Add(const ValueCell* record) {
     if (inline_) {
-        if (!differs_.load(std::memory_order_acquire) && !inline_->Matches(record))
+        if (!differs_.load(std::memory_order_acquire) && !inline_->Add(record))
             Differs();
         return !differs_.load(std::memory_order_acquire);
     }
@@ -90,6 +89,16 @@ void ChecksumComparer::Enqueue() {
 }
 
 bool ChecksumComparer::Finish() {
+    if (inline_) {
+        bool flushed = false;
+        try {
+            flushed = inline_->checker.Flush();
+        } catch (const std::exception&) {
+        }
+        if (!flushed)
+            differs_ = true;
+        return !differs_.load(std::memory_order_acquire);
+    }
     if (filling_.records > 0)
         Enqueue();
     if (!workers_.empty()) {
@@ -106,24 +115,14 @@ bool ChecksumComparer::Finish() {
 }
 
 ChecksumComparer::Checker::Checker(std::size_t fieldCount, bool withProvider)
-    : fields(fieldCount),
-      hash(withProvider ? std::make_unique<DataHashAlgorithm>()
-                        : std::make_unique<DataHashAlgorithm>(DataHashAlgorithm::Unavailable{})),
-      cells(fieldCount + 1) {}
+    : fields(fieldCount), cells(fieldCount + 1), checker(withProvider) {}
 
-ChecksumComparer::Checker::~Checker() = default;
-
-bool ChecksumComparer::Checker::Matches(const ValueCell* record) {
+bool ChecksumComparer::Checker::Add(const ValueCell* record) {
     try {
         text.Clear();
         for (std::size_t i = 0; i < fields; ++i)
             text.Append(record[i], '.');
-        const std::string_view storedText = CellChars(record[fields], '.', stored);
-        char checksum[32];
-        const std::string_view computed = hash->DigestBytes(text.Bytes(), checksum)
-                                              ? std::string_view(checksum, sizeof checksum)
-                                              : std::string_view();
-        return computed == storedText;
+        return checker.Add(text.Bytes(), CellChars(record[fields], '.', stored));
     } catch (const std::exception&) {
         return false; // a record that cannot be checked does not match
     }
@@ -139,10 +138,14 @@ bool ChecksumComparer::Checker::Matches(const Batch& batch) {
             cells[i].real = c.real;
             cells[i].text = std::string_view(batch.texts.data() + c.offset, c.length);
         }
-        if (!Matches(cells.data()))
+        if (!Add(cells.data()))
             return false;
     }
-    return true;
+    try {
+        return checker.Flush();
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 void ChecksumComparer::Work() {

@@ -19,12 +19,11 @@
 #include <thread>
 #include <vector>
 
+#include "core/integrity/batch_checker.h"
 #include "core/integrity/record_text.h"
 #include "core/value/value_chars.h"
 
 namespace slidebank {
-
-class DataHashAlgorithm;
 
 class ChecksumComparer {
 public:
@@ -58,17 +57,18 @@ private:
         std::size_t records = 0;
         void Clear();
     };
-    // One thread's digest and record text.
+    // One thread's record text and the batches it checks.
     struct Checker {
         Checker(std::size_t fields, bool withProvider);
-        ~Checker();
-        bool Matches(const ValueCell* record);
+        // Gathers one record; false once a record has been found to differ.
+        bool Add(const ValueCell* record);
+        // Every record of the batch, then the gathered ones checked.
         bool Matches(const Batch& batch);
         const std::size_t fields;
-        std::unique_ptr<DataHashAlgorithm> hash;
         RecordText text;
         std::vector<ValueCell> cells; // a batch's record as cells
         char stored[kValueCharsMax];
+        BatchChecker checker;
     };
     void Work();
     void Enqueue();

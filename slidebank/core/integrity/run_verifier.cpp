@@ -7,7 +7,7 @@
 #include <system_error>
 #include <thread>
 
-#include "core/integrity/data_hash_algorithm.h"
+#include "core/integrity/batch_checker.h"
 
 namespace slidebank {
 
@@ -46,16 +46,10 @@ void VerifyOneRun(ChecksumTable::Run& run, std::size_t fields, bool withProvider
     std::int64_t counted = 0;
     bool walked = false;
     try {
-        const auto hash =
-            withProvider ? std::make_unique<DataHashAlgorithm>()
-                         : std::make_unique<DataHashAlgorithm>(DataHashAlgorithm::Unavailable{});
+        BatchChecker checker(withProvider);
         walked = run.ForEachRecordBytes(
             fields, '.', [&](std::int64_t, std::string_view bytes, std::string_view stored) {
-                char checksum[32];
-                const std::string_view computed = hash->DigestBytes(bytes, checksum)
-                                                      ? std::string_view(checksum, sizeof checksum)
-                                                      : std::string_view();
-                if (computed != stored)
+                if (!checker.Add(bytes, stored))
                     shared.differs.store(true, std::memory_order_release);
                 if (++counted == kRunCountEvery) {
                     {
@@ -68,6 +62,8 @@ void VerifyOneRun(ChecksumTable::Run& run, std::size_t fields, bool withProvider
                 return !shared.differs.load(std::memory_order_acquire) &&
                        !shared.abandoned.load(std::memory_order_acquire);
             });
+        if (!checker.Flush())
+            shared.differs.store(true, std::memory_order_release);
     } catch (const std::exception&) {
         walked = false; // a record that cannot be checked fails the walk
     }

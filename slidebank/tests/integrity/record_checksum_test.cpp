@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/integrity/batch_checker.h"
+#include "core/integrity/md5_lanes.h"
 #include "core/integrity/record_checksums.h"
 #include "core/integrity/record_text.h"
 #include "integrity_test_util.h"
@@ -362,6 +364,76 @@ TEST(RecordChecksum, EveryDigestStartsFromNothing) {
     EXPECT_EQ(hash.HashStrings({"c"}), Md5Text("c"));
     DataHashAlgorithm noProvider(DataHashAlgorithm::Unavailable{});
     EXPECT_FALSE(noProvider.DigestBytes("x", checksum));
+}
+
+// Messages of every length about the block edges (55/56 bytes of the last
+// block, whole blocks) and longer ones, digested many at a time so that
+// lanes finish at different blocks and take the next message, and a few
+// at a time with lanes left empty: each digest is the crypto library's.
+TEST(RecordChecksum, Md5LanesAgreeWithTheCryptoLibrary) {
+    if (!Md5LanesAvailable())
+        GTEST_SKIP() << "no vector MD5 on this processor";
+    std::vector<std::string> messages;
+    std::uint32_t seed = 12345;
+    for (std::size_t length : {0, 1, 3, 54, 55, 56, 57, 63, 64, 65, 119, 120, 128, 600, 4097})
+        for (int copy = 0; copy < 3; ++copy) {
+            std::string m(length, '\0');
+            for (auto& c : m) {
+                seed = seed * 1103515245u + 12345u;
+                c = char(seed >> 24);
+            }
+            messages.push_back(m);
+        }
+    for (std::size_t length = 0; length < 200; ++length)
+        messages.push_back(std::string(length, char('a' + length % 26)));
+    std::vector<std::string_view> views(messages.begin(), messages.end());
+    for (std::size_t count : {views.size(), std::size_t(1), std::size_t(7), std::size_t(9)}) {
+        std::vector<Md5Bytes> digests(count);
+        Md5Lanes(views.data(), count, digests.data());
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto expected = Md5(messages[i]);
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), digests[i].begin()))
+                << "count " << count << ", message " << i << " of " << messages[i].size();
+        }
+    }
+}
+
+// Records checked a batch at a time: a differing stored checksum in any
+// batch, at its first or last record, fails, and so does one in lower
+// case; without a provider only empty stored checksums match.
+TEST(RecordChecksum, BatchCheckerFindsADifferenceAnywhere) {
+    std::vector<std::string> bytes, stored;
+    for (int i = 0; i < 150; ++i) {
+        bytes.push_back("record \xB5" + std::string(std::size_t(i), 'x'));
+        stored.push_back(Md5Text(bytes.back()));
+    }
+    const auto check = [&](BatchChecker& checker, const std::vector<std::string>& checksums) {
+        bool ok = true;
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            ok = checker.Add(bytes[i], checksums[i]) && ok;
+        return checker.Flush() && ok;
+    };
+    {
+        BatchChecker checker(true);
+        EXPECT_TRUE(check(checker, stored));
+    }
+    for (std::size_t changed : {0, 63, 64, 127, 149}) {
+        for (bool lower : {false, true}) {
+            auto copy = stored;
+            copy[changed] = Md5Text("other");
+            if (lower) {
+                copy[changed] = stored[changed];
+                for (auto& c : copy[changed])
+                    c = char(std::tolower(static_cast<unsigned char>(c)));
+            }
+            BatchChecker checker(true);
+            EXPECT_FALSE(check(checker, copy)) << changed << (lower ? " lower case" : "");
+        }
+    }
+    BatchChecker noProvider(false);
+    EXPECT_FALSE(check(noProvider, stored));
+    BatchChecker empty(false);
+    EXPECT_TRUE(check(empty, std::vector<std::string>(bytes.size())));
 }
 
 TEST(RecordChecksum, Utf8ToWindows1252) {
