@@ -73,7 +73,7 @@ public:
     TableRun(const TableChecksumSource& source, const Connection& engine,
              const std::vector<std::string>& fields, const TableChecksumSource::RowidRange& range)
         : connection_(engine.File(), Connection::Mode::ReadOnly),
-          statement_(source.SelectInTableOrder(connection_, fields, range, types_)) {
+          statement_(Prepared(source, fields, range)) {
         if (!statement_)
             throw DbError("a field of the walk is missing");
     }
@@ -116,6 +116,16 @@ public:
     }
 
 private:
+    // A run reads each page once, in order: a small page cache keeps
+    // reusing the same few buffers, where the default one would take fresh
+    // memory for two thousand pages on every walk.
+    std::optional<Statement> Prepared(const TableChecksumSource& source,
+                                      const std::vector<std::string>& fields,
+                                      const TableChecksumSource::RowidRange& range) {
+        connection_.Exec("PRAGMA cache_size = 32");
+        return source.SelectInTableOrder(connection_, fields, range, types_);
+    }
+
     Connection connection_;
     std::vector<FieldType> types_;
     std::optional<Statement> statement_;
