@@ -634,14 +634,16 @@ public:
                 CPU_SET(cpu, &one);
                 break;
             }
-        sched_setaffinity(0, sizeof one, &one);
+        limited_ = sched_setaffinity(0, sizeof one, &one) == 0;
     }
+    bool Limited() const { return limited_; }
     ~OneProcessor() { sched_setaffinity(0, sizeof old_, &old_); }
     OneProcessor(const OneProcessor&) = delete;
     OneProcessor& operator=(const OneProcessor&) = delete;
 
 private:
     cpu_set_t old_;
+    bool limited_ = false;
 };
 
 // With one processor the walking thread checks each record itself: a
@@ -658,6 +660,8 @@ TEST(RecordChecksum, OneProcessorChecksEveryRecordOnTheWalk) {
                                     platform::Utf8ToCp1252(action))}});
     }
     OneProcessor one;
+    if (!one.Limited())
+        GTEST_SKIP() << "the processors of this thread cannot be limited";
     DataHashAlgorithm hash;
     const auto verify = [&](std::vector<MemoryTable::Record> rows) {
         MemoryTable table(fields, std::move(rows));
