@@ -296,23 +296,10 @@ TEST(RecordChecksum, TextsEnterAsWindows1252BytesWithNothingBetween) {
 // converted, the same converted text repeated or alternating with others,
 // and records longer than the buffer has grown to so far.
 TEST(RecordChecksum, RecordTextJoinsTheBytesTheDigestTakes) {
-    const auto integer = [](std::int64_t v) {
-        ValueCell c;
-        c.kind = ValueCell::Kind::Integer;
-        c.integer = v;
-        return c;
-    };
-    const auto real = [](double v) {
-        ValueCell c;
-        c.kind = ValueCell::Kind::Float;
-        c.real = v;
-        return c;
-    };
-    const auto text = [](std::string_view t) {
-        ValueCell c;
-        c.text = t;
-        return c;
-    };
+    using Kind = ValueCell::Kind;
+    const auto integer = [](std::int64_t v) { return ValueCell{Kind::Integer, v, 0, {}}; };
+    const auto real = [](double v) { return ValueCell{Kind::Float, 0, v, {}}; };
+    const auto text = [](std::string_view t) { return ValueCell{Kind::Text, 0, 0, t}; };
     const std::string longText(5000, 'x');
     struct Case {
         const char* name;
