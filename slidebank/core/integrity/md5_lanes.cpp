@@ -3,18 +3,16 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 namespace slidebank {
-
-#if defined(__x86_64__)
 
 namespace {
 
 constexpr int kLanes = 8;
 constexpr std::uint32_t kInit[4] = {0x67452301u, 0xefcdab89u, 0x98badcfeu, 0x10325476u};
+
+// Eight 32-bit lanes; the compiler maps the operators onto the widest
+// vector instructions of the clone it builds.
+using Lanes = std::uint32_t __attribute__((vector_size(32)));
 
 // The additive constants: the integer part of |sin(i + 1)| x 2^32.
 struct SineTable {
@@ -60,60 +58,62 @@ struct Lane {
     }
 };
 
-__attribute__((target("avx2"))) inline __m256i Rotl(__m256i x, int s) {
-    return _mm256_or_si256(_mm256_slli_epi32(x, s), _mm256_srli_epi32(x, 32 - s));
-}
-
 // One block of every lane: w[i] holds word i of each lane's block.
-__attribute__((target("avx2"))) void Compress(__m256i state[4], const __m256i w[16]) {
-    __m256i a = state[0], b = state[1], c = state[2], d = state[3];
-    const __m256i ones = _mm256_set1_epi32(-1);
+inline __attribute__((always_inline)) void Compress(Lanes state[4], const Lanes w[16]) {
     static constexpr int kShift[4][4] = {
         {7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
+    Lanes a = state[0], b = state[1], c = state[2], d = state[3];
 #pragma GCC unroll 64
     for (int i = 0; i < 64; ++i) {
-        __m256i f;
+        Lanes f;
         int g;
         const int round = i / 16;
         if (round == 0) {
-            f = _mm256_xor_si256(d, _mm256_and_si256(b, _mm256_xor_si256(c, d)));
+            f = d ^ (b & (c ^ d));
             g = i;
         } else if (round == 1) {
-            f = _mm256_xor_si256(c, _mm256_and_si256(d, _mm256_xor_si256(b, c)));
+            f = c ^ (d & (b ^ c));
             g = (5 * i + 1) % 16;
         } else if (round == 2) {
-            f = _mm256_xor_si256(_mm256_xor_si256(b, c), d);
+            f = b ^ c ^ d;
             g = (3 * i + 5) % 16;
         } else {
-            f = _mm256_xor_si256(c, _mm256_or_si256(b, _mm256_xor_si256(d, ones)));
+            f = c ^ (b | ~d);
             g = (7 * i) % 16;
         }
-        const __m256i sum = _mm256_add_epi32(
-            _mm256_add_epi32(a, f), _mm256_add_epi32(_mm256_set1_epi32(int(kSine.k[i])), w[g]));
-        const __m256i rotated = Rotl(sum, kShift[round][i % 4]);
+        const Lanes sum = a + f + kSine.k[i] + w[g];
+        const int s = kShift[round][i % 4];
         a = d;
         d = c;
         c = b;
-        b = _mm256_add_epi32(b, rotated);
+        b = b + ((sum << s) | (sum >> (32 - s)));
     }
-    state[0] = _mm256_add_epi32(state[0], a);
-    state[1] = _mm256_add_epi32(state[1], b);
-    state[2] = _mm256_add_epi32(state[2], c);
-    state[3] = _mm256_add_epi32(state[3], d);
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
 }
 
 } // namespace
 
 bool Md5LanesAvailable() {
+#if defined(__x86_64__)
     static const bool available = __builtin_cpu_supports("avx2");
     return available;
+#else
+    return false;
+#endif
 }
 
-__attribute__((target("avx2"))) void Md5Lanes(const std::string_view* messages, std::size_t count,
-                                              Md5Bytes* digests) {
+#if defined(__x86_64__)
+// Rotations and three-input logic are single instructions with the
+// 256-bit forms of the AVX-512 set.
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#endif
+void Md5Lanes(const std::string_view* messages, std::size_t count, Md5Bytes* digests) {
     Lane lanes[kLanes];
-    alignas(32) std::uint32_t words[16][kLanes] = {};
-    alignas(32) std::uint32_t state[4][kLanes];
+    Lanes state[4];
+    Lanes w[16] = {};
     std::size_t taken = 0;
     int busy = 0;
     for (int l = 0; l < kLanes; ++l) {
@@ -133,18 +133,10 @@ __attribute__((target("avx2"))) void Md5Lanes(const std::string_view* messages, 
             for (int i = 0; i < 16; ++i) {
                 std::uint32_t word;
                 std::memcpy(&word, block + 4 * i, 4); // little-endian words
-                words[i][l] = word;
+                w[i][l] = word;
             }
         }
-        __m256i v[4];
-        __m256i w[16];
-        for (int s = 0; s < 4; ++s)
-            v[s] = _mm256_load_si256(reinterpret_cast<const __m256i*>(state[s]));
-        for (int i = 0; i < 16; ++i)
-            w[i] = _mm256_load_si256(reinterpret_cast<const __m256i*>(words[i]));
-        Compress(v, w);
-        for (int s = 0; s < 4; ++s)
-            _mm256_store_si256(reinterpret_cast<__m256i*>(state[s]), v[s]);
+        Compress(state, w);
         for (int l = 0; l < kLanes; ++l) {
             Lane& lane = lanes[l];
             if (!lane.busy || ++lane.next < lane.blocks)
@@ -164,15 +156,5 @@ __attribute__((target("avx2"))) void Md5Lanes(const std::string_view* messages, 
         }
     }
 }
-
-#else
-
-bool Md5LanesAvailable() {
-    return false;
-}
-
-void Md5Lanes(const std::string_view*, std::size_t, Md5Bytes*) {}
-
-#endif
 
 } // namespace slidebank
