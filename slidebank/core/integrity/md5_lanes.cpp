@@ -14,7 +14,8 @@ constexpr std::uint32_t kInit[4] = {0x67452301u, 0xefcdab89u, 0x98badcfeu, 0x103
 // vector instructions of the clone it builds.
 using Lanes = std::uint32_t __attribute__((vector_size(32)));
 
-// The additive constants: the integer part of |sin(i + 1)| x 2^32.
+// The additive constants: the integer part of |sin(i + 1)| x 2^32. Made
+// on first use, so that no order of static start-up can see them unset.
 struct SineTable {
     std::uint32_t k[64];
     SineTable() {
@@ -22,7 +23,10 @@ struct SineTable {
             k[i] = std::uint32_t(std::floor(std::fabs(std::sin(double(i + 1))) * 4294967296.0));
     }
 };
-const SineTable kSine;
+const std::uint32_t* Sines() {
+    static const SineTable table;
+    return table.k;
+}
 
 // One lane's message: its whole blocks are read in place, the last one or
 // two (the rest of the message, the 0x80 byte, zeros, the bit length) from
@@ -59,7 +63,8 @@ struct Lane {
 };
 
 // One block of every lane: w[i] holds word i of each lane's block.
-inline __attribute__((always_inline)) void Compress(Lanes state[4], const Lanes w[16]) {
+inline __attribute__((always_inline)) void Compress(Lanes state[4], const Lanes w[16],
+                                                    const std::uint32_t* sines) {
     static constexpr int kShift[4][4] = {
         {7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
     Lanes a = state[0], b = state[1], c = state[2], d = state[3];
@@ -81,7 +86,7 @@ inline __attribute__((always_inline)) void Compress(Lanes state[4], const Lanes 
             f = c ^ (b | ~d);
             g = (7 * i) % 16;
         }
-        const Lanes sum = a + f + kSine.k[i] + w[g];
+        const Lanes sum = a + f + sines[i] + w[g];
         const int s = kShift[round][i % 4];
         a = d;
         d = c;
@@ -114,6 +119,7 @@ void Md5Lanes(const std::string_view* messages, std::size_t count, Md5Bytes* dig
     Lane lanes[kLanes];
     Lanes state[4];
     Lanes w[16] = {};
+    const std::uint32_t* sines = Sines();
     std::size_t taken = 0;
     int busy = 0;
     for (int l = 0; l < kLanes; ++l) {
@@ -136,7 +142,7 @@ void Md5Lanes(const std::string_view* messages, std::size_t count, Md5Bytes* dig
                 w[i][l] = word;
             }
         }
-        Compress(state, w);
+        Compress(state, w, sines);
         for (int l = 0; l < kLanes; ++l) {
             Lane& lane = lanes[l];
             if (!lane.busy || ++lane.next < lane.blocks)
