@@ -23,13 +23,24 @@ std::int64_t ProgressStep(std::int64_t count) {
 // Fewer records than this per run are walked faster by the one walk than
 // the connections of several runs are opened.
 constexpr std::int64_t kMinRecordsPerRun = 512;
-constexpr unsigned kMaxRuns = 8;
+// Runs per walking thread: a thread that finishes its run early takes the
+// next one, so a processor that other work slows down holds up less of the
+// table than a fixed share.
+constexpr unsigned kRunsPerThread = 3;
+constexpr unsigned kMaxThreads = 8;
 
-// How many runs a table of n records is verified in; 1: the one walk.
+unsigned WalkingThreads() {
+    return std::min(processors::UsableProcessors(), kMaxThreads);
+}
+
+// How many runs a table of n records is verified in; 1: the one walk (one
+// processor, or a short table).
 std::size_t RunsFor(std::int64_t n) {
-    const unsigned cores = processors::UsableProcessors();
+    const unsigned threads = WalkingThreads();
+    if (threads < 2)
+        return 1;
     return std::size_t(
-        std::clamp<std::int64_t>(n / kMinRecordsPerRun, 1, std::min(cores, kMaxRuns)));
+        std::clamp<std::int64_t>(n / kMinRecordsPerRun, 1, threads * kRunsPerThread));
 }
 
 // The verdict of a verifying walk of a table of n records: a list that
@@ -259,8 +270,8 @@ bool VerifyWithFixedSeparators(ChecksumTable* table, const std::string& tableNam
     if (const std::size_t runCount = RunsFor(n); runCount > 1) {
         auto runs = table->SplitIntoRuns(fields, runCount);
         if (!runs.empty()) {
-            const RunsVerdict verdict =
-                VerifyRuns(runs, checksummed, hash.HasProvider(), [&](std::int64_t records) {
+            const RunsVerdict verdict = VerifyRuns(
+                runs, checksummed, hash.HasProvider(), WalkingThreads(), [&](std::int64_t records) {
                     if (progress)
                         progress->SetPosition(int(std::min(records, n - 1) / step));
                 });

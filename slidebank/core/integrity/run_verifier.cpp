@@ -1,5 +1,6 @@
 #include "core/integrity/run_verifier.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -79,19 +80,25 @@ void VerifyOneRun(ChecksumTable::Run& run, std::size_t fields, bool withProvider
 } // namespace
 
 RunsVerdict VerifyRuns(std::vector<std::unique_ptr<ChecksumTable::Run>>& runs, std::size_t fields,
-                       bool withProvider, const std::function<void(std::int64_t)>& progress) {
+                       bool withProvider, std::size_t threads,
+                       const std::function<void(std::int64_t)>& progress) {
     RunsShared shared;
-    RunThreads running(shared);
-    for (auto& run : runs) {
+    std::atomic<std::size_t> next{0};
+    const auto takeRuns = [&] {
+        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < runs.size();)
+            VerifyOneRun(*runs[i], fields, withProvider, shared);
+    };
+    RunThreads running(shared); // joined before takeRuns and next go
+    const std::size_t count = std::clamp<std::size_t>(threads, 1, runs.size());
+    for (std::size_t k = 0; k < count; ++k) {
         try {
-            running.threads.emplace_back([&shared, &run, fields, withProvider] {
-                VerifyOneRun(*run, fields, withProvider, shared);
-            });
+            running.threads.emplace_back(takeRuns);
         } catch (const std::system_error&) {
-            // No thread for it: the caller's thread walks this run itself.
-            VerifyOneRun(*run, fields, withProvider, shared);
+            break; // the threads there are take every run
         }
     }
+    if (running.threads.empty())
+        takeRuns(); // no thread at all: the caller's thread walks the runs itself
     {
         std::unique_lock lock(shared.mutex);
         std::int64_t shown = -1;

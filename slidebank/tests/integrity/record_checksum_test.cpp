@@ -10,6 +10,7 @@
 #include "core/integrity/md5_lanes.h"
 #include "core/integrity/record_checksums.h"
 #include "core/integrity/record_text.h"
+#include "core/integrity/run_verifier.h"
 #include "integrity_test_util.h"
 #include "platform/codepage.h"
 #include "textfile/format_settings.h"
@@ -716,6 +717,42 @@ TEST(RecordChecksum, RunsThatFailOrFallShortFailTheTable) {
     EXPECT_THROW(VerifyTableChecksums(&whole, "DATA_AUDIT", kDataAuditChecksumFields, &failing,
                                       hash, kChecksumFieldName),
                  std::runtime_error);
+}
+
+// More runs than threads: the threads take the runs one after the other
+// until none is left, and a change or a failed walk in the last run taken
+// is still found.
+TEST(RecordChecksum, FewerThreadsThanRunsWalkEveryRun) {
+    auto fields = SplitFieldList(kDataAuditChecksumFields);
+    fields.emplace_back("CHECKSUM");
+    std::vector<MemoryTable::Record> records;
+    for (std::int64_t i = 1; i <= 500; ++i)
+        records.push_back(
+            {i, {i, i, "A", Variant(), Md5Text(std::to_string(i) + std::to_string(i) + "A")}});
+    const std::size_t checksummed = fields.size() - 1;
+    for (std::size_t threads : {1, 2, 4}) {
+        SCOPED_TRACE(threads);
+        MemoryTable table(fields, records);
+        table.splits = true;
+        auto runs = table.SplitIntoRuns(fields, 5);
+        const RunsVerdict all = VerifyRuns(runs, checksummed, true, threads, nullptr);
+        EXPECT_TRUE(all.walked);
+        EXPECT_FALSE(all.differs);
+        EXPECT_EQ(all.records, 500);
+
+        auto changed = records;
+        changed[499].values[1] = std::int64_t(-1);
+        MemoryTable last(fields, changed);
+        last.splits = true;
+        auto lastRuns = last.SplitIntoRuns(fields, 5);
+        EXPECT_TRUE(VerifyRuns(lastRuns, checksummed, true, threads, nullptr).differs);
+
+        MemoryTable failing(fields, records);
+        failing.splits = true;
+        failing.failingRun = 4;
+        auto failingRuns = failing.SplitIntoRuns(fields, 5);
+        EXPECT_FALSE(VerifyRuns(failingRuns, checksummed, true, threads, nullptr).walked);
+    }
 }
 
 // Sets the user's separators for one test and puts the old ones back.
