@@ -667,15 +667,27 @@ TEST(RecordChecksum, OneProcessorChecksEveryRecordOnTheWalk) {
     }
 }
 
+// The DATA_AUDIT fields and the checksum field.
+std::vector<std::string> AuditFields() {
+    auto fields = SplitFieldList(kDataAuditChecksumFields);
+    fields.emplace_back("CHECKSUM");
+    return fields;
+}
+
+// DATA_AUDIT records 1 to n, each with its right checksum.
+std::vector<MemoryTable::Record> AuditRecords(std::int64_t n) {
+    std::vector<MemoryTable::Record> records;
+    for (std::int64_t i = 1; i <= n; ++i)
+        records.push_back(
+            {i, {i, i, "A", Variant(), Md5Text(std::to_string(i) + std::to_string(i) + "A")}});
+    return records;
+}
+
 // A run whose walk fails, or that leaves a record out, fails the table
 // although every record it did see matches.
 TEST(RecordChecksum, RunsThatFailOrFallShortFailTheTable) {
-    auto fields = SplitFieldList(kDataAuditChecksumFields);
-    fields.emplace_back("CHECKSUM");
-    std::vector<MemoryTable::Record> records;
-    for (std::int64_t i = 1; i <= 1500; ++i)
-        records.push_back(
-            {i, {i, i, "A", Variant(), Md5Text(std::to_string(i) + std::to_string(i) + "A")}});
+    const auto fields = AuditFields();
+    const auto records = AuditRecords(1500);
     DataHashAlgorithm hash;
     MemoryTable whole(fields, records);
     whole.splits = true;
@@ -723,12 +735,8 @@ TEST(RecordChecksum, RunsThatFailOrFallShortFailTheTable) {
 // until none is left, and a change or a failed walk in the last run taken
 // is still found.
 TEST(RecordChecksum, FewerThreadsThanRunsWalkEveryRun) {
-    auto fields = SplitFieldList(kDataAuditChecksumFields);
-    fields.emplace_back("CHECKSUM");
-    std::vector<MemoryTable::Record> records;
-    for (std::int64_t i = 1; i <= 500; ++i)
-        records.push_back(
-            {i, {i, i, "A", Variant(), Md5Text(std::to_string(i) + std::to_string(i) + "A")}});
+    const auto fields = AuditFields();
+    const auto records = AuditRecords(500);
     const std::size_t checksummed = fields.size() - 1;
     for (std::size_t threads : {1, 2, 4}) {
         SCOPED_TRACE(threads);
