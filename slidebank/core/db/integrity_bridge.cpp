@@ -2,6 +2,7 @@
 
 #include "core/db/db_error.h"
 #include "core/db/sql_text.h"
+#include "core/integrity/record_text.h"
 
 namespace slidebank::db {
 
@@ -72,7 +73,7 @@ public:
     TableRun(const TableChecksumSource& source, const Connection& engine,
              const std::vector<std::string>& fields, const TableChecksumSource::RowidRange& range)
         : connection_(engine.File(), Connection::Mode::ReadOnly),
-          statement_(source.SelectInTableOrder(connection_, fields, range, types_)) {
+          statement_(Prepared(source, fields, range)) {
         if (!statement_)
             throw DbError("a field of the walk is missing");
     }
@@ -86,7 +87,45 @@ public:
         }
     }
 
+    // Numbers are written straight into the record's buffer, texts copied
+    // once, and the digest takes the buffer as it stands.
+    bool ForEachRecordBytes(std::size_t checksummed, char decimalSeparator,
+                            const RecordVisitor& visit) override {
+        if (checksummed >= types_.size())
+            return false;
+        try {
+            RecordText record;
+            char cellBuffer[kValueCharsMax];
+            char storedBuffer[kValueCharsMax];
+            Statement& st = *statement_;
+            while (st.Step()) {
+                record.Clear();
+                for (std::size_t i = 0; i < checksummed; ++i)
+                    record.Append(st.ColumnCell(static_cast<int>(i) + 1, types_[i], cellBuffer),
+                                  decimalSeparator);
+                const std::string_view stored =
+                    st.ColumnChars(static_cast<int>(checksummed) + 1, types_[checksummed],
+                                   decimalSeparator, storedBuffer);
+                if (!visit(st.ColumnInt(0), record.Bytes(), stored))
+                    break;
+            }
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+
 private:
+    // A run reads each page once, in order: a small page cache keeps
+    // reusing the same few buffers, where the default one would take fresh
+    // memory for two thousand pages on every walk.
+    std::optional<Statement> Prepared(const TableChecksumSource& source,
+                                      const std::vector<std::string>& fields,
+                                      const TableChecksumSource::RowidRange& range) {
+        connection_.Exec("PRAGMA cache_size = 32");
+        return source.SelectInTableOrder(connection_, fields, range, types_);
+    }
+
     Connection connection_;
     std::vector<FieldType> types_;
     std::optional<Statement> statement_;

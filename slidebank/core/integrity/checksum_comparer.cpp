@@ -5,7 +5,6 @@
 #include <string_view>
 #include <system_error>
 
-#include "core/integrity/data_hash_algorithm.h"
 #include "core/integrity/record_checksums.h"
 #include "core/value/value_chars.h"
 #include "processors/usable_processors.h"
@@ -35,7 +34,7 @@ ChecksumComparer::ChecksumComparer(std::size_t fields, bool withProvider)
         for (unsigned i = 0; i < n; ++i)
             workers_.emplace_back([this] { Work(); });
     } catch (const std::system_error&) {
-        // Fewer workers, or none: then the caller's thread checks each batch.
+        // Fewer workers, or none: then the caller's thread checks each record.
     }
     if (workers_.empty())
         inline_ = std::make_unique<Checker>(fields_, withProvider_);
@@ -52,6 +51,11 @@ void ChecksumComparer::Batch::Clear() {
 }
 
 bool ChecksumComparer::Add(const ValueCell* record) {
+    if (inline_) {
+        if (!differs_.load(std::memory_order_acquire) && !inline_->Add(record))
+            Differs();
+        return !differs_.load(std::memory_order_acquire);
+    }
     for (std::size_t i = 0; i <= fields_; ++i) {
         const ValueCell& cell = record[i];
         filling_.cells.push_back(
@@ -76,12 +80,6 @@ ChecksumComparer::Batch ChecksumComparer::FreeBatch(std::unique_lock<std::mutex>
 }
 
 void ChecksumComparer::Enqueue() {
-    if (inline_) {
-        if (!differs_ && !inline_->Matches(filling_))
-            Differs();
-        filling_.Clear();
-        return;
-    }
     std::unique_lock lock(mutex_);
     space_.wait(lock, [this] { return queue_.size() < kBatchesInFlight || differs_; });
     if (!differs_)
@@ -91,6 +89,16 @@ void ChecksumComparer::Enqueue() {
 }
 
 bool ChecksumComparer::Finish() {
+    if (inline_) {
+        bool flushed = false;
+        try {
+            flushed = inline_->checker.Flush();
+        } catch (const std::exception&) {
+        }
+        if (!flushed)
+            differs_ = true;
+        return !differs_.load(std::memory_order_acquire);
+    }
     if (filling_.records > 0)
         Enqueue();
     if (!workers_.empty()) {
@@ -106,40 +114,37 @@ bool ChecksumComparer::Finish() {
     return !differs_.load(std::memory_order_acquire);
 }
 
-ChecksumComparer::Checker::Checker(std::size_t fields, bool withProvider)
-    : hash(withProvider ? std::make_unique<DataHashAlgorithm>()
-                        : std::make_unique<DataHashAlgorithm>(DataHashAlgorithm::Unavailable{})),
-      views(fields), buffers(fields + 1) {}
+ChecksumComparer::Checker::Checker(std::size_t fieldCount, bool withProvider)
+    : fields(fieldCount), cells(fieldCount + 1), checker(withProvider) {}
 
-ChecksumComparer::Checker::~Checker() = default;
-
-bool ChecksumComparer::Checker::Matches(const Batch& batch) {
-    const std::size_t fields = views.size();
-    const auto text = [&](const BatchCell& c, Buffer& buffer) {
-        ValueCell cell;
-        cell.kind = c.kind;
-        cell.integer = c.integer;
-        cell.real = c.real;
-        cell.text = std::string_view(batch.texts.data() + c.offset, c.length);
-        return CellChars(cell, '.', buffer.chars);
-    };
+bool ChecksumComparer::Checker::Add(const ValueCell* record) {
     try {
-        for (std::size_t r = 0; r < batch.records; ++r) {
-            const BatchCell* record = batch.cells.data() + r * (fields + 1);
-            for (std::size_t i = 0; i < fields; ++i)
-                views[i] = text(record[i], buffers[i]);
-            const std::string_view stored = text(record[fields], buffers[fields]);
-            char checksum[32];
-            const std::string_view computed =
-                RecordChecksumOfTexts(*hash, views.data(), fields, checksum)
-                    ? std::string_view(checksum, sizeof checksum)
-                    : std::string_view();
-            if (computed != stored)
-                return false;
-        }
-        return true;
+        text.Clear();
+        for (std::size_t i = 0; i < fields; ++i)
+            text.Append(record[i], '.');
+        return checker.Add(text.Bytes(), CellChars(record[fields], '.', stored));
     } catch (const std::exception&) {
         return false; // a record that cannot be checked does not match
+    }
+}
+
+bool ChecksumComparer::Checker::Matches(const Batch& batch) {
+    for (std::size_t r = 0; r < batch.records; ++r) {
+        const BatchCell* record = batch.cells.data() + r * (fields + 1);
+        for (std::size_t i = 0; i <= fields; ++i) {
+            const BatchCell& c = record[i];
+            cells[i].kind = c.kind;
+            cells[i].integer = c.integer;
+            cells[i].real = c.real;
+            cells[i].text = std::string_view(batch.texts.data() + c.offset, c.length);
+        }
+        if (!Add(cells.data()))
+            return false;
+    }
+    try {
+        return checker.Flush();
+    } catch (const std::exception&) {
+        return false;
     }
 }
 

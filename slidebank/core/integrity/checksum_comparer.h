@@ -2,8 +2,9 @@
 // threads. The table walk stays on the caller's thread (the engine is not
 // shared between threads) and hands its records over in batches of cells,
 // their texts copied into one buffer per batch; the workers write the
-// number texts, digest them and compare. Only the
-// answer leaves the workers, so it never depends on their number.
+// number texts, digest them and compare. With no worker the walking thread
+// checks each record as it comes, copying nothing. Only the answer leaves
+// the workers, so it never depends on their number.
 #pragma once
 
 #include <atomic>
@@ -18,11 +19,11 @@
 #include <thread>
 #include <vector>
 
+#include "core/integrity/batch_checker.h"
+#include "core/integrity/record_text.h"
 #include "core/value/value_chars.h"
 
 namespace slidebank {
-
-class DataHashAlgorithm;
 
 class ChecksumComparer {
 public:
@@ -56,17 +57,18 @@ private:
         std::size_t records = 0;
         void Clear();
     };
-    // One thread's digest and text buffers.
+    // One thread's record text and the batches it checks.
     struct Checker {
         Checker(std::size_t fields, bool withProvider);
-        ~Checker();
+        // Gathers one record; false once a record has been found to differ.
+        bool Add(const ValueCell* record);
+        // Every record of the batch, then the gathered ones checked.
         bool Matches(const Batch& batch);
-        std::unique_ptr<DataHashAlgorithm> hash;
-        std::vector<std::string_view> views;
-        struct Buffer {
-            char chars[kValueCharsMax];
-        };
-        std::vector<Buffer> buffers; // one per cell of a record
+        const std::size_t fields;
+        RecordText text;
+        std::vector<ValueCell> cells; // a batch's record as cells
+        char stored[kValueCharsMax];
+        BatchChecker checker;
     };
     void Work();
     void Enqueue();

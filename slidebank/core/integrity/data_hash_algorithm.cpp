@@ -2,9 +2,6 @@
 
 #include "platform/codepage.h"
 
-#include <cstdint>
-#include <cstring>
-
 namespace slidebank {
 
 DataHashAlgorithm::DataHashAlgorithm() : provider_(EVP_MD_fetch(nullptr, "MD5", nullptr)) {}
@@ -23,31 +20,10 @@ bool DataHashAlgorithm::EnsureHash() {
     return true;
 }
 
-namespace {
-
-// ASCII is the same in both encodings; only other texts are converted.
-// Eight bytes at a time: one high bit anywhere makes the text non-ASCII.
-bool IsAscii(std::string_view text) {
-    const char* p = text.data();
-    const std::size_t n = text.size();
-    std::uint64_t high = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p + i, 8);
-        high |= word;
-    }
-    for (; i < n; ++i)
-        high |= static_cast<unsigned char>(p[i]);
-    return (high & 0x8080808080808080ull) == 0;
-}
-
-} // namespace
-
 bool DataHashAlgorithm::AddText(std::string_view utf8) {
     if (!EnsureHash())
         return false;
-    if (IsAscii(utf8))
+    if (IsAsciiText(utf8))
         return EVP_DigestUpdate(hash_.get(), utf8.data(), utf8.size()) == 1;
     const std::string bytes = platform::Utf8ToCp1252(utf8);
     return EVP_DigestUpdate(hash_.get(), bytes.data(), bytes.size()) == 1;
@@ -56,14 +32,18 @@ bool DataHashAlgorithm::AddText(std::string_view utf8) {
 bool DataHashAlgorithm::AddTexts(const std::string_view* texts, std::size_t count) {
     if (!EnsureHash())
         return false;
-    gathered_.clear();
-    for (std::size_t i = 0; i < count; ++i) {
-        if (IsAscii(texts[i]))
-            gathered_.append(texts[i]);
-        else
-            gathered_.append(platform::Utf8ToCp1252(texts[i]));
-    }
-    return EVP_DigestUpdate(hash_.get(), gathered_.data(), gathered_.size()) == 1;
+    gathered_.Clear();
+    for (std::size_t i = 0; i < count; ++i)
+        gathered_.AppendText(texts[i]);
+    const std::string_view bytes = gathered_.Bytes();
+    return EVP_DigestUpdate(hash_.get(), bytes.data(), bytes.size()) == 1;
+}
+
+bool DataHashAlgorithm::DigestBytes(std::string_view bytes, char (&text)[32]) {
+    DestroyHash();
+    if (!EnsureHash() || EVP_DigestUpdate(hash_.get(), bytes.data(), bytes.size()) != 1)
+        return false;
+    return GetHashChars(text);
 }
 
 bool DataHashAlgorithm::AddStrings(const std::vector<std::string>& texts) {
@@ -103,9 +83,8 @@ std::string DataHashAlgorithm::HashStrings(const std::vector<std::string>& texts
 }
 
 void DataHashAlgorithm::DestroyHash() {
-    if (hash_ && EVP_MD_CTX_reset(hash_.get()) == 1)
+    if (hash_)
         spare_ = std::move(hash_);
-    hash_.reset();
 }
 
 } // namespace slidebank

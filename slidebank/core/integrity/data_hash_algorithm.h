@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/integrity/openssl_ptr.h"
+#include "core/integrity/record_text.h"
 
 namespace slidebank {
 
@@ -34,6 +35,10 @@ public:
     // The texts one after the other, as one piece: the digest is the same
     // as that of AddText for each.
     bool AddTexts(const std::string_view* texts, std::size_t count);
+    // A new digest of bytes already in Windows-1252 (RecordText's), written
+    // as GetHashChars writes it; false, with nothing written, when there is
+    // none.
+    bool DigestBytes(std::string_view bytes, char (&text)[32]);
     // AddText for each string in order, stopping at the first failure.
     bool AddStrings(const std::vector<std::string>& texts);
     // The digest as 32 characters of "0123456789ABCDEF", high nibble first;
@@ -46,10 +51,11 @@ public:
 private:
     ossl::Md provider_;
     ossl::MdCtx hash_;
-    // The context of the last ended digest, kept for the next one: a table
-    // walk starts one digest per record.
+    // The context of the last ended digest, kept for the next one as it is
+    // (a new digest starts it over): a table walk starts one digest per
+    // record, and a reset would free and make the provider's state again.
     ossl::MdCtx spare_;
-    std::string gathered_; // AddTexts' bytes, its capacity kept between records
+    RecordText gathered_; // AddTexts' bytes, its buffer kept between records
 };
 
 } // namespace slidebank

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/integrity/checksum_comparer.h"
+#include "core/integrity/record_text.h"
 #include "core/integrity/run_verifier.h"
 #include "core/value/value_chars.h"
 #include "processors/usable_processors.h"
@@ -22,13 +23,24 @@ std::int64_t ProgressStep(std::int64_t count) {
 // Fewer records than this per run are walked faster by the one walk than
 // the connections of several runs are opened.
 constexpr std::int64_t kMinRecordsPerRun = 512;
-constexpr unsigned kMaxRuns = 8;
+// Runs per walking thread: a thread that finishes its run early takes the
+// next one, so a processor that other work slows down holds up less of the
+// table than a fixed share.
+constexpr unsigned kRunsPerThread = 3;
+constexpr unsigned kMaxThreads = 8;
 
-// How many runs a table of n records is verified in; 1: the one walk.
+unsigned WalkingThreads() {
+    return std::min(processors::UsableProcessors(), kMaxThreads);
+}
+
+// How many runs a table of n records is verified in; 1: the one walk (one
+// processor, or a short table).
 std::size_t RunsFor(std::int64_t n) {
-    const unsigned cores = processors::UsableProcessors();
+    const unsigned threads = WalkingThreads();
+    if (threads < 2)
+        return 1;
     return std::size_t(
-        std::clamp<std::int64_t>(n / kMinRecordsPerRun, 1, std::min(cores, kMaxRuns)));
+        std::clamp<std::int64_t>(n / kMinRecordsPerRun, 1, threads * kRunsPerThread));
 }
 
 // The verdict of a verifying walk of a table of n records: a list that
@@ -48,6 +60,18 @@ bool VerifiedWalk(bool walked, bool differs, std::int64_t records, std::int64_t 
 std::vector<std::unique_ptr<ChecksumTable::Run>>
 ChecksumTable::SplitIntoRuns(const std::vector<std::string>&, std::size_t) {
     return {};
+}
+
+bool ChecksumTable::Run::ForEachRecordBytes(std::size_t checksummed, char decimalSeparator,
+                                            const RecordVisitor& visit) {
+    RecordText record;
+    return ForEachRecordTexts(decimalSeparator,
+                              [&](std::int64_t id, const std::string_view* texts) {
+                                  record.Clear();
+                                  for (std::size_t i = 0; i < checksummed; ++i)
+                                      record.AppendText(texts[i]);
+                                  return visit(id, record.Bytes(), texts[checksummed]);
+                              });
 }
 
 bool ChecksumTable::ForEachRecordTexts(const std::vector<std::string>& fields,
@@ -246,8 +270,8 @@ bool VerifyWithFixedSeparators(ChecksumTable* table, const std::string& tableNam
     if (const std::size_t runCount = RunsFor(n); runCount > 1) {
         auto runs = table->SplitIntoRuns(fields, runCount);
         if (!runs.empty()) {
-            const RunsVerdict verdict =
-                VerifyRuns(runs, checksummed, hash.HasProvider(), [&](std::int64_t records) {
+            const RunsVerdict verdict = VerifyRuns(
+                runs, checksummed, hash.HasProvider(), WalkingThreads(), [&](std::int64_t records) {
                     if (progress)
                         progress->SetPosition(int(std::min(records, n - 1) / step));
                 });

@@ -62,6 +62,15 @@ public:
         virtual ~Run() = default;
         // As ForEachRecordTexts, over the run's records.
         virtual bool ForEachRecordTexts(char decimalSeparator, const TextsVisitor& visit) = 0;
+        // Each record of the run as its digest takes it: the texts of its
+        // first `checksummed` values joined as RecordText joins them, and
+        // the text of the value after them (the stored checksum). Both live
+        // until `visit` returns. Runs that can write the texts straight
+        // into one buffer override it; this one joins ForEachRecordTexts'.
+        using RecordVisitor = std::function<bool(std::int64_t recordId, std::string_view bytes,
+                                                 std::string_view stored)>;
+        virtual bool ForEachRecordBytes(std::size_t checksummed, char decimalSeparator,
+                                        const RecordVisitor& visit);
     };
     // The records a walk of `fields` visits, split into at most `runs` runs
     // that hold them one after the other, in table order. Empty when the

@@ -1,5 +1,6 @@
 #include "core/integrity/run_verifier.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -7,7 +8,7 @@
 #include <system_error>
 #include <thread>
 
-#include "core/integrity/data_hash_algorithm.h"
+#include "core/integrity/batch_checker.h"
 
 namespace slidebank {
 
@@ -46,27 +47,24 @@ void VerifyOneRun(ChecksumTable::Run& run, std::size_t fields, bool withProvider
     std::int64_t counted = 0;
     bool walked = false;
     try {
-        const auto hash =
-            withProvider ? std::make_unique<DataHashAlgorithm>()
-                         : std::make_unique<DataHashAlgorithm>(DataHashAlgorithm::Unavailable{});
-        walked = run.ForEachRecordTexts('.', [&](std::int64_t, const std::string_view* texts) {
-            char checksum[32];
-            const std::string_view computed = RecordChecksumOfTexts(*hash, texts, fields, checksum)
-                                                  ? std::string_view(checksum, sizeof checksum)
-                                                  : std::string_view();
-            if (computed != texts[fields])
-                shared.differs.store(true, std::memory_order_release);
-            if (++counted == kRunCountEvery) {
-                {
-                    std::lock_guard lock(shared.mutex);
-                    shared.records += counted;
+        BatchChecker checker(withProvider);
+        walked = run.ForEachRecordBytes(
+            fields, '.', [&](std::int64_t, std::string_view bytes, std::string_view stored) {
+                if (!checker.Add(bytes, stored))
+                    shared.differs.store(true, std::memory_order_release);
+                if (++counted == kRunCountEvery) {
+                    {
+                        std::lock_guard lock(shared.mutex);
+                        shared.records += counted;
+                    }
+                    shared.changed.notify_one();
+                    counted = 0;
                 }
-                shared.changed.notify_one();
-                counted = 0;
-            }
-            return !shared.differs.load(std::memory_order_acquire) &&
-                   !shared.abandoned.load(std::memory_order_acquire);
-        });
+                return !shared.differs.load(std::memory_order_acquire) &&
+                       !shared.abandoned.load(std::memory_order_acquire);
+            });
+        if (!checker.Flush())
+            shared.differs.store(true, std::memory_order_release);
     } catch (const std::exception&) {
         walked = false; // a record that cannot be checked fails the walk
     }
@@ -82,19 +80,25 @@ void VerifyOneRun(ChecksumTable::Run& run, std::size_t fields, bool withProvider
 } // namespace
 
 RunsVerdict VerifyRuns(std::vector<std::unique_ptr<ChecksumTable::Run>>& runs, std::size_t fields,
-                       bool withProvider, const std::function<void(std::int64_t)>& progress) {
+                       bool withProvider, std::size_t threads,
+                       const std::function<void(std::int64_t)>& progress) {
     RunsShared shared;
-    RunThreads running(shared);
-    for (auto& run : runs) {
+    std::atomic<std::size_t> next{0};
+    const auto takeRuns = [&] {
+        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < runs.size();)
+            VerifyOneRun(*runs[i], fields, withProvider, shared);
+    };
+    RunThreads running(shared); // joined before takeRuns and next go
+    const std::size_t count = std::clamp<std::size_t>(threads, 1, runs.size());
+    for (std::size_t k = 0; k < count; ++k) {
         try {
-            running.threads.emplace_back([&shared, &run, fields, withProvider] {
-                VerifyOneRun(*run, fields, withProvider, shared);
-            });
+            running.threads.emplace_back(takeRuns);
         } catch (const std::system_error&) {
-            // No thread for it: the caller's thread walks this run itself.
-            VerifyOneRun(*run, fields, withProvider, shared);
+            break; // the threads there are take every run
         }
     }
+    if (running.threads.empty())
+        takeRuns(); // no thread at all: the caller's thread walks the runs itself
     {
         std::unique_lock lock(shared.mutex);
         std::int64_t shown = -1;

@@ -1,6 +1,7 @@
-// Verifies the runs of one table at once, one thread per run: each thread
-// walks its run through the run's own connection, writes the texts,
-// digests them and compares each record's digest with its stored checksum.
+// Verifies the runs of one table at once on up to `threads` threads: each
+// thread takes the next run not yet taken, walks it through the run's own
+// connection, writes the texts, digests them and compares each record's
+// digest with its stored checksum.
 // The caller's thread only reports progress, so a wait window stays with
 // it. Only counts and flags leave the threads, so the verdict never
 // depends on how the table was split.
@@ -27,6 +28,7 @@ struct RunsVerdict {
 // every run. `progress` is called on the caller's thread with the number of
 // records visited so far.
 RunsVerdict VerifyRuns(std::vector<std::unique_ptr<ChecksumTable::Run>>& runs, std::size_t fields,
-                       bool withProvider, const std::function<void(std::int64_t)>& progress);
+                       bool withProvider, std::size_t threads,
+                       const std::function<void(std::int64_t)>& progress);
 
 } // namespace slidebank

@@ -4,6 +4,7 @@
 // generated tables.
 #include "core/db/integrity_bridge.h"
 #include "db_test_support.h"
+#include "platform/codepage.h"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,30 @@ TEST(IntegrityBridge, RecordTextsEqualTheTextsOfTheValues) {
         };
         EXPECT_EQ(cellTexts(true), fromValues);
         EXPECT_EQ(cellTexts(false), fromValues);
+        // Each record's digest bytes as the runs of a verify read them, the
+        // last field standing for the stored checksum: written straight
+        // from the engine, and joined from the texts.
+        std::vector<std::string> joined;
+        for (const auto& row : fromValues) {
+            std::string bytes;
+            for (std::size_t i = 0; i + 1 < row.size(); ++i)
+                bytes += platform::Utf8ToCp1252(row[i]);
+            joined.push_back(bytes + "|" + row.back());
+        }
+        const auto runBytes = [&](bool engine) {
+            std::vector<std::string> records;
+            const auto keep = [&](std::int64_t, std::string_view bytes, std::string_view stored) {
+                records.push_back(std::string(bytes) + "|" + std::string(stored));
+                return true;
+            };
+            for (auto& run : source.SplitIntoRuns(fields, 2))
+                EXPECT_TRUE(engine ? run->ForEachRecordBytes(fields.size() - 1, sep, keep)
+                                   : run->ChecksumTable::Run::ForEachRecordBytes(fields.size() - 1,
+                                                                                 sep, keep));
+            return records;
+        };
+        EXPECT_EQ(runBytes(true), joined);
+        EXPECT_EQ(runBytes(false), joined);
         ASSERT_EQ(fromValues.size(), 4u);
         EXPECT_EQ(fromValues[0][8], "2007-03-05 14:02:09");
     }

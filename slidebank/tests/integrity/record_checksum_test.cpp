@@ -1,11 +1,16 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <sched.h>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
 
+#include "core/integrity/batch_checker.h"
+#include "core/integrity/md5_lanes.h"
 #include "core/integrity/record_checksums.h"
+#include "core/integrity/record_text.h"
+#include "core/integrity/run_verifier.h"
 #include "integrity_test_util.h"
 #include "platform/codepage.h"
 #include "textfile/format_settings.h"
@@ -288,6 +293,137 @@ TEST(RecordChecksum, TextsEnterAsWindows1252BytesWithNothingBetween) {
     EXPECT_EQ(hash.HashStrings({"ab", "c"}), hash.HashStrings({"abc"}));
 }
 
+// A record's bytes built cell by cell: numbers written in place, texts
+// converted, the same converted text repeated or alternating with others,
+// and records longer than the buffer has grown to so far.
+TEST(RecordChecksum, RecordTextJoinsTheBytesTheDigestTakes) {
+    using Kind = ValueCell::Kind;
+    const auto integer = [](std::int64_t v) { return ValueCell{Kind::Integer, v, 0, {}}; };
+    const auto real = [](double v) { return ValueCell{Kind::Float, 0, v, {}}; };
+    const auto text = [](std::string_view t) { return ValueCell{Kind::Text, 0, 0, t}; };
+    const std::string longText(5000, 'x');
+    struct Case {
+        const char* name;
+        std::vector<ValueCell> cells;
+        char separator;
+        std::string bytes;
+    } cases[] = {
+        {"numbers and ASCII",
+         {integer(-12), real(0.1), text("Cell 001"), text(""), real(1e20)},
+         '.',
+         "-120.1Cell 0011E20"},
+        {"decimal comma", {real(-2.5), integer(7)}, ',', "-2,57"},
+        {"one converted text twice",
+         {text("µm"), text("5 µm"), text("µm")},
+         '.',
+         "\xB5m5 \xB5m\xB5m"},
+        {"converted texts alternating",
+         {text("€"), text("µm"), text("€"), text("a"), text("µm")},
+         '.',
+         "\x80\xB5m\x80"
+         "a\xB5m"},
+        {"longer than any record before",
+         {text(longText), real(1.5), text(longText)},
+         '.',
+         longText + "1.5" + longText},
+        {"nothing", {}, '.', ""},
+    };
+    RecordText record; // one for every case, as a walk keeps it
+    for (const auto& c : cases) {
+        record.Clear();
+        for (const auto& cell : c.cells)
+            record.Append(cell, c.separator);
+        EXPECT_EQ(record.Bytes(), c.bytes) << c.name;
+    }
+}
+
+// The digest context is kept from record to record: a digest started and
+// dropped, or ended, leaves nothing in the next one.
+TEST(RecordChecksum, EveryDigestStartsFromNothing) {
+    DataHashAlgorithm hash;
+    char checksum[32];
+    ASSERT_TRUE(hash.AddText("abc"));
+    ASSERT_TRUE(hash.DigestBytes("x", checksum));
+    EXPECT_EQ(std::string(checksum, 32), Md5Text("x"));
+    ASSERT_TRUE(hash.DigestBytes("", checksum));
+    EXPECT_EQ(std::string(checksum, 32), Md5Text(""));
+    ASSERT_TRUE(hash.AddText("ab"));
+    hash.DestroyHash();
+    EXPECT_EQ(hash.HashStrings({"c"}), Md5Text("c"));
+    DataHashAlgorithm noProvider(DataHashAlgorithm::Unavailable{});
+    EXPECT_FALSE(noProvider.DigestBytes("x", checksum));
+}
+
+// Messages of every length about the block edges (55/56 bytes of the last
+// block, whole blocks) and longer ones, digested many at a time so that
+// lanes finish at different blocks and take the next message, and a few
+// at a time with lanes left empty: each digest is the crypto library's.
+TEST(RecordChecksum, Md5LanesAgreeWithTheCryptoLibrary) {
+    if (!Md5LanesAvailable())
+        GTEST_SKIP() << "no vector MD5 on this processor";
+    std::vector<std::string> messages;
+    std::uint32_t seed = 12345;
+    for (std::size_t length : {0, 1, 3, 54, 55, 56, 57, 63, 64, 65, 119, 120, 128, 600, 4097})
+        for (int copy = 0; copy < 3; ++copy) {
+            std::string m(length, '\0');
+            for (auto& c : m) {
+                seed = seed * 1103515245u + 12345u;
+                c = char(seed >> 24);
+            }
+            messages.push_back(m);
+        }
+    for (std::size_t length = 0; length < 200; ++length)
+        messages.push_back(std::string(length, char('a' + length % 26)));
+    std::vector<std::string_view> views(messages.begin(), messages.end());
+    for (std::size_t count : {views.size(), std::size_t(1), std::size_t(7), std::size_t(9)}) {
+        std::vector<Md5Bytes> digests(count);
+        Md5Lanes(views.data(), count, digests.data());
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto expected = Md5(messages[i]);
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), digests[i].begin()))
+                << "count " << count << ", message " << i << " of " << messages[i].size();
+        }
+    }
+}
+
+// Records checked a batch at a time: a differing stored checksum in any
+// batch, at its first or last record, fails, and so does one in lower
+// case; without a provider only empty stored checksums match.
+TEST(RecordChecksum, BatchCheckerFindsADifferenceAnywhere) {
+    std::vector<std::string> bytes, stored;
+    for (int i = 0; i < 150; ++i) {
+        bytes.push_back("record \xB5" + std::string(std::size_t(i), 'x'));
+        stored.push_back(Md5Text(bytes.back()));
+    }
+    const auto check = [&](BatchChecker& checker, const std::vector<std::string>& checksums) {
+        bool ok = true;
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            ok = checker.Add(bytes[i], checksums[i]) && ok;
+        return checker.Flush() && ok;
+    };
+    {
+        BatchChecker checker(true);
+        EXPECT_TRUE(check(checker, stored));
+    }
+    for (std::size_t changed : {0, 63, 64, 127, 149}) {
+        for (bool lower : {false, true}) {
+            auto copy = stored;
+            copy[changed] = Md5Text("other");
+            if (lower) {
+                copy[changed] = stored[changed];
+                for (auto& c : copy[changed])
+                    c = char(std::tolower(static_cast<unsigned char>(c)));
+            }
+            BatchChecker checker(true);
+            EXPECT_FALSE(check(checker, copy)) << changed << (lower ? " lower case" : "");
+        }
+    }
+    BatchChecker noProvider(false);
+    EXPECT_FALSE(check(noProvider, stored));
+    BatchChecker empty(false);
+    EXPECT_TRUE(check(empty, std::vector<std::string>(bytes.size())));
+}
+
 TEST(RecordChecksum, Utf8ToWindows1252) {
     struct Case {
         const char* utf8;
@@ -473,15 +609,85 @@ TEST(RecordChecksum, LongTablesFailOnAnyChangedRecord) {
     }
 }
 
-// A run whose walk fails, or that leaves a record out, fails the table
-// although every record it did see matches.
-TEST(RecordChecksum, RunsThatFailOrFallShortFailTheTable) {
+// Limits the calling thread to its first allowed processor for one test:
+// the processors it may use decide how the checksums are checked.
+class OneProcessor {
+public:
+    OneProcessor() {
+        sched_getaffinity(0, sizeof old_, &old_);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &old_)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        limited_ = sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    bool Limited() const { return limited_; }
+    ~OneProcessor() { sched_setaffinity(0, sizeof old_, &old_); }
+    OneProcessor(const OneProcessor&) = delete;
+    OneProcessor& operator=(const OneProcessor&) = delete;
+
+private:
+    cpu_set_t old_;
+    bool limited_ = false;
+};
+
+// With one processor the walking thread checks each record itself: a
+// changed record anywhere still fails the table, and the same records pass.
+TEST(RecordChecksum, OneProcessorChecksEveryRecordOnTheWalk) {
     auto fields = SplitFieldList(kDataAuditChecksumFields);
     fields.emplace_back("CHECKSUM");
     std::vector<MemoryTable::Record> records;
-    for (std::int64_t i = 1; i <= 1500; ++i)
+    for (std::int64_t i = 1; i <= 700; ++i) {
+        const std::string action = i % 3 ? "µm" : "€ " + std::to_string(i);
+        records.push_back({i,
+                           {i, 0.5 * double(i), action, Variant(),
+                            Md5Text(std::to_string(i) + FloatToText(0.5 * double(i)) +
+                                    platform::Utf8ToCp1252(action))}});
+    }
+    OneProcessor one;
+    if (!one.Limited())
+        GTEST_SKIP() << "the processors of this thread cannot be limited";
+    DataHashAlgorithm hash;
+    const auto verify = [&](std::vector<MemoryTable::Record> rows) {
+        MemoryTable table(fields, std::move(rows));
+        table.splits = true;
+        const bool ok = VerifyTableChecksums(&table, "DATA_AUDIT", kDataAuditChecksumFields,
+                                             nullptr, hash, kChecksumFieldName);
+        EXPECT_EQ(table.runsMade, 0u); // one walk: nothing to split for
+        return ok;
+    };
+    EXPECT_TRUE(verify(records));
+    for (std::size_t changed : {0, 255, 256, 699}) {
+        auto copy = records;
+        copy[changed].values[2] = "µm!";
+        EXPECT_FALSE(verify(copy)) << changed;
+    }
+}
+
+// The DATA_AUDIT fields and the checksum field.
+std::vector<std::string> AuditFields() {
+    auto fields = SplitFieldList(kDataAuditChecksumFields);
+    fields.emplace_back("CHECKSUM");
+    return fields;
+}
+
+// DATA_AUDIT records 1 to n, each with its right checksum.
+std::vector<MemoryTable::Record> AuditRecords(std::int64_t n) {
+    std::vector<MemoryTable::Record> records;
+    for (std::int64_t i = 1; i <= n; ++i)
         records.push_back(
             {i, {i, i, "A", Variant(), Md5Text(std::to_string(i) + std::to_string(i) + "A")}});
+    return records;
+}
+
+// A run whose walk fails, or that leaves a record out, fails the table
+// although every record it did see matches.
+TEST(RecordChecksum, RunsThatFailOrFallShortFailTheTable) {
+    const auto fields = AuditFields();
+    const auto records = AuditRecords(1500);
     DataHashAlgorithm hash;
     MemoryTable whole(fields, records);
     whole.splits = true;
@@ -523,6 +729,38 @@ TEST(RecordChecksum, RunsThatFailOrFallShortFailTheTable) {
     EXPECT_THROW(VerifyTableChecksums(&whole, "DATA_AUDIT", kDataAuditChecksumFields, &failing,
                                       hash, kChecksumFieldName),
                  std::runtime_error);
+}
+
+// More runs than threads: the threads take the runs one after the other
+// until none is left, and a change or a failed walk in the last run taken
+// is still found.
+TEST(RecordChecksum, FewerThreadsThanRunsWalkEveryRun) {
+    const auto fields = AuditFields();
+    const auto records = AuditRecords(500);
+    const std::size_t checksummed = fields.size() - 1;
+    for (std::size_t threads : {1, 2, 4}) {
+        SCOPED_TRACE(threads);
+        MemoryTable table(fields, records);
+        table.splits = true;
+        auto runs = table.SplitIntoRuns(fields, 5);
+        const RunsVerdict all = VerifyRuns(runs, checksummed, true, threads, nullptr);
+        EXPECT_TRUE(all.walked);
+        EXPECT_FALSE(all.differs);
+        EXPECT_EQ(all.records, 500);
+
+        auto changed = records;
+        changed[499].values[1] = std::int64_t(-1);
+        MemoryTable last(fields, changed);
+        last.splits = true;
+        auto lastRuns = last.SplitIntoRuns(fields, 5);
+        EXPECT_TRUE(VerifyRuns(lastRuns, checksummed, true, threads, nullptr).differs);
+
+        MemoryTable failing(fields, records);
+        failing.splits = true;
+        failing.failingRun = 4;
+        auto failingRuns = failing.SplitIntoRuns(fields, 5);
+        EXPECT_FALSE(VerifyRuns(failingRuns, checksummed, true, threads, nullptr).walked);
+    }
 }
 
 // Sets the user's separators for one test and puts the old ones back.
