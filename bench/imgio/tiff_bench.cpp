@@ -1,9 +1,9 @@
 // The TIFF engine's strip coding against libtiff in the same run: a stack
 // of 16-bit planes (2048 x 2048 x 64 by default) in strips of 8 KiB,
-// uncompressed and LZW with differencing, written and read by both. Each
-// benchmark times both sides and prints the engine's throughput ratio
-// (libtiff time / engine time; above 1 the engine is faster). The two sides
-// take turns at going first.
+// uncompressed and LZW with differencing, written and read by both, and
+// LZW without differencing read by both. Each benchmark times both sides
+// and prints the engine's throughput ratio (libtiff time / engine time;
+// above 1 the engine is faster). The two sides take turns at going first.
 // TARVINE_BENCH_PLANES sets the number of planes.
 #include "tiff_engine.h"
 
@@ -82,7 +82,7 @@ void engineWrite(const fs::path& path, bool lzw) {
     imgio::TIFClose(h);
 }
 
-void libtiffWrite(const fs::path& path, bool lzw) {
+void libtiffWrite(const fs::path& path, bool lzw, bool predictor = true) {
     TIFF* t = TIFFOpen(path.c_str(), "w");
     std::vector<uint16_t> row(kWidth);
     const auto& p = plane();
@@ -96,7 +96,7 @@ void libtiffWrite(const fs::path& path, bool lzw) {
         TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, kRowsPerStrip);
         TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
         TIFFSetField(t, TIFFTAG_COMPRESSION, lzw ? COMPRESSION_LZW : COMPRESSION_NONE);
-        if (lzw)
+        if (lzw && predictor)
             TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
         for (uint32_t r = 0; r < kHeight; ++r) {
             // libtiff differences the row it is given: hand it a copy, as
@@ -172,10 +172,9 @@ void BM_Encode(benchmark::State& state) {
     fs::remove_all(ours.parent_path());
 }
 
-void BM_Decode(benchmark::State& state) {
-    const bool lzw = state.range(0) != 0;
+void decode(benchmark::State& state, bool lzw, bool predictor) {
     const fs::path file = scratch("input.tif");
-    libtiffWrite(file, lzw);
+    libtiffWrite(file, lzw, predictor);
     double engine = 0, reference = 0;
     bool engineFirst = true;
     for (auto _ : state) {
@@ -193,8 +192,19 @@ void BM_Decode(benchmark::State& state) {
     fs::remove_all(file.parent_path());
 }
 
+// Uncompressed, or LZW with differencing.
+void BM_Decode(benchmark::State& state) {
+    decode(state, state.range(0) != 0, true);
+}
+
+// LZW strips without differencing: the decoder alone.
+void BM_DecodeLzwPlain(benchmark::State& state) {
+    decode(state, true, false);
+}
+
 BENCHMARK(BM_Encode)->ArgName("lzw")->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decode)->ArgName("lzw")->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeLzwPlain)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
