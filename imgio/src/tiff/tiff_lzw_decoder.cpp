@@ -41,11 +41,14 @@ template <bool OldStyle> struct BitReader {
     uint64_t acc;
     int accBits;
     uint64_t bitLimit;
+    // Whole loads of eight bytes end here: inside the input, and early
+    // enough that every code they bring starts within the bit limit.
+    size_t fastEnd = static_cast<size_t>(std::min<uint64_t>(inBytes, bitLimit / 8 + 1));
 
     // Takes as many whole bytes as the accumulator holds with one load of
-    // eight; false near the input's end, where bytes come one by one.
+    // eight; false near the input's end or the bit limit.
     bool refill() {
-        if (inBytes - bytePos < 8)
+        if (bytePos + 8 > fastEnd)
             return false;
         uint64_t word;
         std::memcpy(&word, in + bytePos, 8);
@@ -61,20 +64,7 @@ template <bool OldStyle> struct BitReader {
         return true;
     }
 
-    int next(int width) {
-        if (bytePos * 8 - static_cast<uint64_t>(accBits) > bitLimit)
-            return kLzwEoi;
-        if (accBits < width && !refill()) {
-            while (accBits < width) {
-                if (bytePos >= inBytes)
-                    return kLzwEoi;
-                if constexpr (OldStyle)
-                    acc |= static_cast<uint64_t>(in[bytePos++]) << accBits;
-                else
-                    acc = (acc << 8) | in[bytePos++];
-                accBits += 8;
-            }
-        }
+    int take(int width) {
         const uint64_t mask = (uint64_t{1} << width) - 1;
         int code;
         if constexpr (OldStyle) {
@@ -86,16 +76,43 @@ template <bool OldStyle> struct BitReader {
         accBits -= width;
         return code;
     }
+
+    // Near the end: the bit limit checked before each code, bytes taken
+    // one by one. Fewer than eight bits are left over, so the next code
+    // comes here too.
+    [[gnu::noinline]] int nextByBytes(int width) {
+        if (bytePos * 8 - static_cast<uint64_t>(accBits) > bitLimit)
+            return kLzwEoi;
+        while (accBits < width) {
+            if (bytePos >= inBytes)
+                return kLzwEoi;
+            if constexpr (OldStyle)
+                acc |= static_cast<uint64_t>(in[bytePos++]) << accBits;
+            else
+                acc = (acc << 8) | in[bytePos++];
+            accBits += 8;
+        }
+        return take(width);
+    }
+
+    int next(int width) {
+        if (accBits < width && !refill()) [[unlikely]]
+            return nextByBytes(width);
+        return take(width);
+    }
 };
 
 } // namespace
 
 LzwDecoder::LzwDecoder() : history_(kHistoryStart + kChunk + kSlack) {
-    for (int i = 0; i < 256; ++i) {
-        table_[i] = entry(static_cast<size_t>(i), 1);
+    for (int i = 0; i < 256; ++i)
         history_[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
-    }
-    std::fill(table_ + 256, table_ + kLzwTableSize, kUnbacked);
+    std::fill(table_, table_ + kLzwTableSize, kUnbacked);
+}
+
+void LzwDecoder::backBytes(bool backed) {
+    for (int i = 0; i < 256; ++i)
+        table_[i] = backed ? entry(static_cast<size_t>(i), 1) : kUnbacked;
 }
 
 void LzwDecoder::forgetEntries() {
@@ -104,6 +121,9 @@ void LzwDecoder::forgetEntries() {
 
 void LzwDecoder::start(const LzwDecodeRules& rules) {
     forgetEntries();
+    // Until the strip's first CLEAR no code is backed.
+    if (cleared_)
+        backBytes(false);
     rules_ = rules;
     bits_ = {};
     freeCode_ = kLzwFirstFree;
@@ -148,28 +168,22 @@ template <bool OldStyle> void LzwDecoder::fill(const uint8_t* in, size_t inBytes
     size_t pos = pos_;
     size_t previousStart = previousStart_;
     uint32_t previousLength = previousLength_;
-    bool cleared = cleared_, ended = false;
+    bool ended = false;
     while (pos < target) {
         int code = bits.next(width);
-        if (!cleared && code != kLzwClear) [[unlikely]] {
-            // A strip that does not start with CLEAR.
-            ended = true;
-            break;
-        }
         const uint64_t e = table[code];
+        uint32_t length;
         if (e & kUnbacked) [[unlikely]] {
-            if (code == kLzwEoi) {
-                ended = true;
-                break;
-            }
             if (code == kLzwClear) {
+                if (!cleared_)
+                    backBytes(true);
+                cleared_ = true;
                 std::fill(table + kLzwFirstFree, table + std::max(freeCode, kLzwFirstFree),
                           kUnbacked);
                 freeCode = kLzwFirstFree;
                 width = 9;
                 maxCode = firstMaxCode(OldStyle);
                 growAt = std::min(maxCode, lastEntry);
-                cleared = true;
                 code = bits.next(width);
                 // After CLEAR comes a byte, or the end.
                 if (code > 255) {
@@ -184,24 +198,23 @@ template <bool OldStyle> void LzwDecoder::fill(const uint8_t* in, size_t inBytes
                 ++pos;
                 continue;
             }
-            // Refused: a code that names an entry the table does not have
-            // yet, or the entry being made once the table is full.
-            if (code != freeCode || freeCode > lastEntry) {
+            // Refused: EOI, any code before the first CLEAR, a code that
+            // names an entry the table does not have yet, and the entry
+            // being made once the table is full.
+            if (!cleared_ || code != freeCode || freeCode > lastEntry) {
                 ended = true;
                 break;
             }
             // The entry being made: the previous string and its own first
             // byte, which lies right behind it.
-            table[freeCode] = entry(previousStart, previousLength + 1);
+            length = previousLength + 1;
             std::memmove(h + pos, h + previousStart, previousLength);
             h[pos + previousLength] = h[previousStart];
         } else {
-            if (freeCode <= lastEntry)
-                table[freeCode] = entry(previousStart, previousLength + 1);
             // Every entry's string ends at or before pos, so the one block
             // load comes before any byte it needs is overwritten.
             const uint8_t* from = h + static_cast<uint32_t>(e);
-            const auto length = static_cast<uint32_t>(e >> 32);
+            length = static_cast<uint32_t>(e >> 32);
             if (length <= kBlock) {
                 uint8_t block[kBlock];
                 std::memcpy(block, from, kBlock);
@@ -210,18 +223,21 @@ template <bool OldStyle> void LzwDecoder::fill(const uint8_t* in, size_t inBytes
                 std::memcpy(h + pos, from, length);
             }
         }
-        previousStart = pos;
-        previousLength = static_cast<uint32_t>(table[code] >> 32);
-        pos += previousLength;
-        if (freeCode <= lastEntry && ++freeCode > growAt) {
-            if (freeCode > maxCode && width < kLzwBitsMax) {
-                ++width;
-                maxCode = maxCodeOf(OldStyle, width);
+        if (freeCode <= lastEntry) {
+            table[freeCode] = entry(previousStart, previousLength + 1);
+            if (++freeCode > growAt) [[unlikely]] {
+                if (freeCode > maxCode && width < kLzwBitsMax) {
+                    ++width;
+                    maxCode = maxCodeOf(OldStyle, width);
+                }
+                if (freeCode > lastEntry)
+                    fullEnd_ = pos + length;
+                growAt = std::min(maxCode, lastEntry);
             }
-            if (freeCode > lastEntry)
-                fullEnd_ = pos;
-            growAt = std::min(maxCode, lastEntry);
         }
+        previousStart = pos;
+        previousLength = length;
+        pos += length;
     }
     bits_ = {bits.bytePos, bits.acc, bits.accBits};
     freeCode_ = freeCode;
@@ -230,7 +246,6 @@ template <bool OldStyle> void LzwDecoder::fill(const uint8_t* in, size_t inBytes
     pos_ = pos;
     previousStart_ = static_cast<uint32_t>(previousStart);
     previousLength_ = previousLength;
-    cleared_ = cleared;
     ended_ = ended;
 }
 

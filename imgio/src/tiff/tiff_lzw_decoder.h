@@ -65,9 +65,13 @@ private:
     void compact();
     // Entries from the first free code up to freeCode_ name nothing.
     void forgetEntries();
+    // The byte codes name their bytes, or (before a strip's first CLEAR)
+    // nothing.
+    void backBytes(bool backed);
 
     // Per code: bits 0-31 where its string starts in history_, bits 32-47
-    // its length; kUnbacked for CLEAR, EOI and codes not made yet.
+    // its length; kUnbacked for CLEAR, EOI, codes not made yet, and every
+    // code before a strip's first CLEAR.
     static constexpr uint64_t kUnbacked = uint64_t{1} << 63;
     uint64_t table_[kLzwTableSize];
     std::vector<uint8_t> history_;
