@@ -31,6 +31,7 @@ public:
     void code(int c) {
         const uint32_t length =
             c == next_ && previous_ >= 0 ? lengthOf(previous_) + 1 : lengthOf(c);
+        starts_.push_back({bitsWritten(), bytes_});
         put(c);
         if (previous_ >= 0 && next_ <= lastEntry_) {
             length_[next_] = lengthOf(previous_) + 1;
@@ -48,6 +49,13 @@ public:
     bool full() const { return next_ > lastEntry_; }
     size_t bytes() const { return bytes_; }
     size_t bitsWritten() const { return out_.size() * 8 + static_cast<size_t>(bits_); }
+    // The bytes given by the codes that start at or before bit `limit`.
+    size_t bytesWithin(uint64_t limit) const {
+        for (const auto& [bit, before] : starts_)
+            if (bit > limit)
+                return before;
+        return bytes_;
+    }
     // The strip keeps only its first `bytes` bytes.
     void cutAt(size_t bytes) { cut_ = bytes; }
 
@@ -84,6 +92,7 @@ private:
     size_t bytes_ = 0;
     std::string out_;
     size_t cut_ = SIZE_MAX;
+    std::vector<std::pair<size_t, size_t>> starts_; // bit and bytes before, per code
     uint64_t acc_ = 0;
     int bits_ = 0;
 };
@@ -357,20 +366,30 @@ TEST(TiffLzwDecoder, StripsEndAtTheirFirstFault) {
     }
 }
 
-// No code is read once the bit limit is passed.
+// No code is read once the bit limit is passed, wherever the limit lies.
 TEST(TiffLzwDecoder, BitLimitStopsBeforeTheNextCode) {
     CodeWriter w(false);
     w.clear();
     for (int i = 0; i < 10; ++i)
         w.code('a' + i);
+    mixedCodes(w, 3000, 2);
     w.end();
     const std::string strip = w.strip();
     // CLEAR and four bytes take 45 bits: the limit at 45 still reads the
     // fifth byte, which starts at bit 45.
-    for (const auto& [limit, bytes] : {std::pair<uint64_t, size_t>{44, 4}, {45, 5}, {46, 5}})
-        EXPECT_EQ(decodeInPieces(strip, {.bitLimit = limit}, 10, 10),
-                  std::string("abcdefghij", bytes))
-            << limit;
+    EXPECT_EQ(decodeInPieces(strip, {.bitLimit = 44}, 10, 10), "abcd");
+    EXPECT_EQ(decodeInPieces(strip, {.bitLimit = 45}, 10, 10), "abcde");
+    const std::string whole = decodeInPieces(strip, {}, w.bytes(), w.bytes());
+    ASSERT_EQ(whole.size(), w.bytes());
+    const uint64_t bits = strip.size() * 8;
+    for (const uint64_t limit : {uint64_t{46}, uint64_t{700}, uint64_t{4101}, uint64_t{20000},
+                                 uint64_t{20007}, bits - 70, bits - 64, bits - 12}) {
+        const size_t expected = w.bytesWithin(limit);
+        for (const size_t piece : {size_t{5}, w.bytes()})
+            EXPECT_TRUE(decodeInPieces(strip, {.bitLimit = limit}, w.bytes(), piece) ==
+                        whole.substr(0, expected))
+                << limit << " " << piece;
+    }
 }
 
 } // namespace tiff_lzw_decoder_test

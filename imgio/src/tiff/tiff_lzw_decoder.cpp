@@ -33,71 +33,55 @@ uint64_t entry(size_t start, uint32_t length) {
 
 // The bit reader of one strip, held in locals while a round decodes (bytes
 // written to the history may alias anything, so state behind a pointer
-// would be reloaded after every store).
+// would be reloaded after every store). Each code comes out of one load of
+// the eight bytes from the one it starts in.
 template <bool OldStyle> struct BitReader {
     const uint8_t* in;
     size_t inBytes;
-    size_t bytePos;
-    uint64_t acc;
-    int accBits;
     uint64_t bitLimit;
-    // Whole loads of eight bytes end here: inside the input, and early
-    // enough that every code they bring starts within the bit limit.
-    size_t fastEnd = static_cast<size_t>(std::min<uint64_t>(inBytes, bitLimit / 8 + 1));
+    uint64_t pos; // bits taken
+    // Below this bit position eight bytes can be loaded, and every code
+    // starts within the bit limit.
+    uint64_t fastBits = fastBitsOf(inBytes, bitLimit);
 
-    // Takes as many whole bytes as the accumulator holds with one load of
-    // eight; false near the input's end or the bit limit.
-    bool refill() {
-        if (bytePos + 8 > fastEnd)
-            return false;
-        uint64_t word;
-        std::memcpy(&word, in + bytePos, 8);
-        const int bytes = (63 - accBits) >> 3;
-        if constexpr (OldStyle) {
-            acc |= (word & ((uint64_t{1} << (bytes * 8)) - 1)) << accBits;
-        } else {
-            word = __builtin_bswap64(word);
-            acc = (acc << (bytes * 8)) | (word >> (64 - bytes * 8));
-        }
-        bytePos += static_cast<size_t>(bytes);
-        accBits += bytes * 8;
-        return true;
+    static uint64_t fastBitsOf(size_t inBytes, uint64_t bitLimit) {
+        const uint64_t loadable = inBytes >= 8 ? (uint64_t{inBytes} - 7) * 8 : 0;
+        return bitLimit < loadable ? bitLimit + 1 : loadable;
     }
 
     int take(int width) {
-        const uint64_t mask = (uint64_t{1} << width) - 1;
+        uint64_t word;
+        std::memcpy(&word, in + (pos >> 3), 8);
         int code;
         if constexpr (OldStyle) {
-            code = static_cast<int>(acc & mask);
-            acc >>= width;
+            code = static_cast<int>((word >> (pos & 7)) & ((uint64_t{1} << width) - 1));
         } else {
-            code = static_cast<int>((acc >> (accBits - width)) & mask);
+            code = static_cast<int>((__builtin_bswap64(word) << (pos & 7)) >> (64 - width));
         }
-        accBits -= width;
+        pos += static_cast<uint64_t>(width);
         return code;
     }
 
-    // Near the end: the bit limit checked before each code, bytes taken
-    // one by one. Fewer than eight bits are left over, so the next code
-    // comes here too.
-    [[gnu::noinline]] int nextByBytes(int width) {
-        if (bytePos * 8 - static_cast<uint64_t>(accBits) > bitLimit)
+    // Near the end: the bit limit checked before each code, and only the
+    // input's own bytes read.
+    [[gnu::noinline]] int nextNearEnd(int width) {
+        if (pos > bitLimit || pos + static_cast<uint64_t>(width) > uint64_t{inBytes} * 8)
             return kLzwEoi;
-        while (accBits < width) {
-            if (bytePos >= inBytes)
-                return kLzwEoi;
-            if constexpr (OldStyle)
-                acc |= static_cast<uint64_t>(in[bytePos++]) << accBits;
-            else
-                acc = (acc << 8) | in[bytePos++];
-            accBits += 8;
+        const size_t at = static_cast<size_t>(pos >> 3);
+        uint32_t v = 0;
+        for (size_t i = 0; i < 3; ++i) {
+            const uint32_t b = at + i < inBytes ? in[at + i] : 0;
+            v |= OldStyle ? b << (8 * i) : b << (16 - 8 * i);
         }
-        return take(width);
+        const auto shift = static_cast<int>(pos & 7);
+        pos += static_cast<uint64_t>(width);
+        const uint32_t mask = (1u << width) - 1;
+        return static_cast<int>((OldStyle ? v >> shift : v >> (24 - shift - width)) & mask);
     }
 
     int next(int width) {
-        if (accBits < width && !refill()) [[unlikely]]
-            return nextByBytes(width);
+        if (pos >= fastBits) [[unlikely]]
+            return nextNearEnd(width);
         return take(width);
     }
 };
@@ -125,7 +109,7 @@ void LzwDecoder::start(const LzwDecodeRules& rules) {
     if (cleared_)
         backBytes(false);
     rules_ = rules;
-    bits_ = {};
+    bitPos_ = 0;
     freeCode_ = kLzwFirstFree;
     width_ = 9;
     maxCode_ = firstMaxCode(rules.oldStyle);
@@ -161,7 +145,7 @@ template <bool OldStyle> void LzwDecoder::fill(const uint8_t* in, size_t inBytes
         history_.resize(target + kSlack);
     uint8_t* const h = history_.data();
     uint64_t* const table = table_;
-    BitReader<OldStyle> bits{in, inBytes, bits_.bytePos, bits_.acc, bits_.accBits, rules_.bitLimit};
+    BitReader<OldStyle> bits{in, inBytes, rules_.bitLimit, bitPos_};
     const int lastEntry = rules_.lastEntry;
     int freeCode = freeCode_, width = width_, maxCode = maxCode_;
     int growAt = std::min(maxCode, lastEntry);
@@ -239,7 +223,7 @@ template <bool OldStyle> void LzwDecoder::fill(const uint8_t* in, size_t inBytes
         previousLength = length;
         pos += length;
     }
-    bits_ = {bits.bytePos, bits.acc, bits.accBits};
+    bitPos_ = bits.pos;
     freeCode_ = freeCode;
     width_ = width;
     maxCode_ = maxCode;

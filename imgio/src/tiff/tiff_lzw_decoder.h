@@ -50,12 +50,6 @@ public:
     size_t decode(const uint8_t* in, size_t inBytes, uint8_t* out, size_t n);
 
 private:
-    struct Bits {
-        size_t bytePos = 0;
-        uint64_t acc = 0;
-        int accBits = 0;
-    };
-
     // Decodes codes until the history holds `wanted` bytes past read_, or
     // the strip ends.
     template <bool OldStyle> void fill(const uint8_t* in, size_t inBytes, size_t wanted);
@@ -76,7 +70,7 @@ private:
     uint64_t table_[kLzwTableSize];
     std::vector<uint8_t> history_;
     LzwDecodeRules rules_;
-    Bits bits_;
+    uint64_t bitPos_ = 0; // bits of the strip taken
     int freeCode_ = kLzwFirstFree;
     int width_ = 9;
     int maxCode_ = 510;
