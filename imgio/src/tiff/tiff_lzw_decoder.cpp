@@ -92,6 +92,7 @@ LzwDecoder::LzwDecoder() : history_(kHistoryStart + kSlack) {
     for (int i = 0; i < 256; ++i)
         history_[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
     std::fill(table_, table_ + kLzwTableSize, kUnbacked);
+    start({});
 }
 
 void LzwDecoder::backBytes(bool backed) {
