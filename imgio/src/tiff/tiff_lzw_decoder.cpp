@@ -208,17 +208,18 @@ template <bool OldStyle> void LzwDecoder::fill(const uint8_t* in, size_t inBytes
                 std::memcpy(h + pos, from, length);
             }
         }
-        if (freeCode <= lastEntry) {
-            table[freeCode] = entry(previousStart, previousLength + 1);
-            if (++freeCode > growAt) [[unlikely]] {
-                if (freeCode > maxCode && width < kLzwBitsMax) {
-                    ++width;
-                    maxCode = maxCodeOf(OldStyle, width);
-                }
-                if (freeCode > lastEntry)
-                    fullEnd_ = pos + length;
-                growAt = std::min(maxCode, lastEntry);
+        // One test a code until the width grows or the table fills.
+        if (freeCode < growAt) [[likely]] {
+            table[freeCode++] = entry(previousStart, previousLength + 1);
+        } else if (freeCode <= lastEntry) {
+            table[freeCode++] = entry(previousStart, previousLength + 1);
+            if (freeCode > maxCode && width < kLzwBitsMax) {
+                ++width;
+                maxCode = maxCodeOf(OldStyle, width);
             }
+            if (freeCode > lastEntry)
+                fullEnd_ = pos + length;
+            growAt = std::min(maxCode, lastEntry);
         }
         previousStart = pos;
         previousLength = length;
