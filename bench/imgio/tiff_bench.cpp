@@ -1,9 +1,10 @@
 // The TIFF engine's strip coding against libtiff in the same run: a stack
 // of 16-bit planes (2048 x 2048 x 64 by default) in strips of 8 KiB,
-// uncompressed and LZW with differencing, written and read by both. Each
-// benchmark times both sides and prints the engine's throughput ratio
-// (libtiff time / engine time; above 1 the engine is faster). The two sides
-// take turns at going first.
+// uncompressed and LZW with differencing, written and read by both, and
+// LZW without differencing read by both. Each benchmark times both sides
+// and prints the engine's throughput ratio (libtiff time / engine time;
+// above 1 the engine is faster). The two sides take turns at going first
+// (and, reading, plane by plane).
 // TARVINE_BENCH_PLANES sets the number of planes.
 #include "tiff_engine.h"
 
@@ -82,7 +83,7 @@ void engineWrite(const fs::path& path, bool lzw) {
     imgio::TIFClose(h);
 }
 
-void libtiffWrite(const fs::path& path, bool lzw) {
+void libtiffWrite(const fs::path& path, bool lzw, bool predictor = true) {
     TIFF* t = TIFFOpen(path.c_str(), "w");
     std::vector<uint16_t> row(kWidth);
     const auto& p = plane();
@@ -96,7 +97,7 @@ void libtiffWrite(const fs::path& path, bool lzw) {
         TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, kRowsPerStrip);
         TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
         TIFFSetField(t, TIFFTAG_COMPRESSION, lzw ? COMPRESSION_LZW : COMPRESSION_NONE);
-        if (lzw)
+        if (lzw && predictor)
             TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
         for (uint32_t r = 0; r < kHeight; ++r) {
             // libtiff differences the row it is given: hand it a copy, as
@@ -109,34 +110,26 @@ void libtiffWrite(const fs::path& path, bool lzw) {
     TIFFClose(t);
 }
 
-uint64_t engineRead(const fs::path& path) {
-    imgio::TifHandle* h = imgio::TIFOpen(path.c_str());
-    uint64_t sum = 0;
+// The rows of the directory the handle is at, then on to the next one;
+// false after the last.
+bool engineReadPlane(imgio::TifHandle& h, uint64_t& sum) {
     std::vector<uint8_t> row(kWidth * 2);
-    do {
-        for (uint32_t r = 0; r < h->dir.imageLength; ++r) {
-            imgio::TIFReadRow(*h, row.data(), r, 0);
-            sum += row[r % row.size()];
-        }
-    } while (imgio::TIFReadDirectory(*h));
-    imgio::TIFClose(h);
-    return sum;
+    for (uint32_t r = 0; r < h.dir.imageLength; ++r) {
+        imgio::TIFReadRow(h, row.data(), r, 0);
+        sum += row[r % row.size()];
+    }
+    return imgio::TIFReadDirectory(h) != 0;
 }
 
-uint64_t libtiffRead(const fs::path& path) {
-    TIFF* t = TIFFOpen(path.c_str(), "r");
-    uint64_t sum = 0;
+bool libtiffReadPlane(TIFF* t, uint64_t& sum) {
     std::vector<uint8_t> row(kWidth * 2);
-    do {
-        uint32_t length = 0;
-        TIFFGetField(t, TIFFTAG_IMAGELENGTH, &length);
-        for (uint32_t r = 0; r < length; ++r) {
-            TIFFReadScanline(t, row.data(), r, 0);
-            sum += row[r % row.size()];
-        }
-    } while (TIFFReadDirectory(t));
-    TIFFClose(t);
-    return sum;
+    uint32_t length = 0;
+    TIFFGetField(t, TIFFTAG_IMAGELENGTH, &length);
+    for (uint32_t r = 0; r < length; ++r) {
+        TIFFReadScanline(t, row.data(), r, 0);
+        sum += row[r % row.size()];
+    }
+    return TIFFReadDirectory(t) != 0;
 }
 
 void report(benchmark::State& state, double engine, double reference) {
@@ -172,29 +165,58 @@ void BM_Encode(benchmark::State& state) {
     fs::remove_all(ours.parent_path());
 }
 
-void BM_Decode(benchmark::State& state) {
-    const bool lzw = state.range(0) != 0;
+// Both sides read the same file, taking turns plane by plane (and at going
+// first), so that a change in the machine's load falls on both alike.
+void decode(benchmark::State& state, bool lzw, bool predictor) {
     const fs::path file = scratch("input.tif");
-    libtiffWrite(file, lzw);
+    libtiffWrite(file, lzw, predictor);
     double engine = 0, reference = 0;
-    bool engineFirst = true;
+    uint64_t sum = 0;
     for (auto _ : state) {
-        for (int turn = 0; turn < 2; ++turn) {
-            const auto a = Clock::now();
-            if (engineFirst == (turn == 0))
-                benchmark::DoNotOptimize(engineRead(file));
-            else
-                benchmark::DoNotOptimize(libtiffRead(file));
-            (engineFirst == (turn == 0) ? engine : reference) += seconds(a, Clock::now());
+        auto a = Clock::now();
+        imgio::TifHandle* h = imgio::TIFOpen(file.c_str());
+        engine += seconds(a, Clock::now());
+        a = Clock::now();
+        TIFF* t = TIFFOpen(file.c_str(), "r");
+        reference += seconds(a, Clock::now());
+        bool engineMore = true, libtiffMore = true;
+        for (uint32_t z = 0; engineMore || libtiffMore; ++z) {
+            for (int turn = 0; turn < 2; ++turn) {
+                a = Clock::now();
+                if ((z % 2 == 0) == (turn == 0)) {
+                    engineMore = engineMore && engineReadPlane(*h, sum);
+                    engine += seconds(a, Clock::now());
+                } else {
+                    libtiffMore = libtiffMore && libtiffReadPlane(t, sum);
+                    reference += seconds(a, Clock::now());
+                }
+            }
         }
-        engineFirst = !engineFirst;
+        a = Clock::now();
+        imgio::TIFClose(h);
+        engine += seconds(a, Clock::now());
+        a = Clock::now();
+        TIFFClose(t);
+        reference += seconds(a, Clock::now());
     }
+    benchmark::DoNotOptimize(sum);
     report(state, engine, reference);
     fs::remove_all(file.parent_path());
 }
 
+// Uncompressed, or LZW with differencing.
+void BM_Decode(benchmark::State& state) {
+    decode(state, state.range(0) != 0, true);
+}
+
+// LZW strips without differencing: the decoder alone.
+void BM_DecodeLzwPlain(benchmark::State& state) {
+    decode(state, true, false);
+}
+
 BENCHMARK(BM_Encode)->ArgName("lzw")->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decode)->ArgName("lzw")->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeLzwPlain)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

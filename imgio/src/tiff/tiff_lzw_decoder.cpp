@@ -6,220 +6,251 @@
 namespace imgio {
 namespace {
 
-// The bit reader of one strip, held in locals while a call decodes (the
-// output's bytes may alias anything, so state behind a pointer would be
-// reloaded after every byte written).
-struct BitReader {
-    const uint8_t* in;
-    size_t inBytes;
-    size_t bytePos;
-    uint64_t acc;
-    int accBits;
-    bool oldStyle;
-    uint64_t bitLimit;
-
-    // Takes as many whole bytes as the accumulator holds with one load of
-    // eight; false near the input's end, where bytes come one by one.
-    bool refill() {
-        if (inBytes - bytePos < 8)
-            return false;
-        uint64_t word;
-        std::memcpy(&word, in + bytePos, 8);
-        const int bytes = (63 - accBits) >> 3;
-        if (oldStyle) {
-            acc |= (word & ((uint64_t{1} << (bytes * 8)) - 1)) << accBits;
-        } else {
-            word = __builtin_bswap64(word);
-            acc = (acc << (bytes * 8)) | (word >> (64 - bytes * 8));
-        }
-        bytePos += static_cast<size_t>(bytes);
-        accBits += bytes * 8;
-        return true;
-    }
-
-    int next(int width) {
-        if (bytePos * 8 - static_cast<uint64_t>(accBits) > bitLimit)
-            return kLzwEoi;
-        if (accBits < width && !refill()) {
-            while (accBits < width) {
-                if (bytePos >= inBytes)
-                    return kLzwEoi;
-                if (oldStyle)
-                    acc |= static_cast<uint64_t>(in[bytePos++]) << accBits;
-                else
-                    acc = (acc << 8) | in[bytePos++];
-                accBits += 8;
-            }
-        }
-        const uint64_t mask = (uint64_t{1} << width) - 1;
-        int code;
-        if (oldStyle) {
-            code = static_cast<int>(acc & mask);
-            acc >>= width;
-        } else {
-            code = static_cast<int>((acc >> (accBits - width)) & mask);
-        }
-        accBits -= width;
-        return code;
-    }
-};
+// history_ starts with the 256 one-byte strings, so that a byte code is
+// copied like any other; the strip's bytes follow.
+constexpr size_t kHistoryStart = 320;
+// A copy of a short string moves this many bytes at once; the history keeps
+// room for the overrun past its end.
+constexpr size_t kBlock = 16;
+constexpr size_t kSlack = kLzwTableSize + 2 * kBlock;
+// Bytes decoded per round before they are copied to the caller.
+constexpr size_t kChunk = 65536;
+// The bytes since the last CLEAR move to the front once they start this
+// far into the history.
+constexpr size_t kCompactAt = 262144;
 
 int firstMaxCode(bool oldStyle) {
     return oldStyle ? 511 : 510;
 }
 
+int maxCodeOf(bool oldStyle, int width) {
+    return oldStyle ? (1 << width) - 1 : (1 << width) - 2;
+}
+
+uint64_t entry(size_t start, uint32_t length) {
+    return (uint64_t{length} << 32) | start;
+}
+
+// The bit reader of one strip, held in locals while a round decodes (bytes
+// written to the history may alias anything, so state behind a pointer
+// would be reloaded after every store). Each code comes out of one load of
+// the eight bytes from the one it starts in.
+template <bool OldStyle> struct BitReader {
+    const uint8_t* in;
+    size_t inBytes;
+    uint64_t bitLimit;
+    uint64_t pos; // bits taken
+    // Below this bit position eight bytes can be loaded, and every code
+    // starts within the bit limit.
+    uint64_t fastBits = fastBitsOf(inBytes, bitLimit);
+
+    static uint64_t fastBitsOf(size_t inBytes, uint64_t bitLimit) {
+        const uint64_t loadable = inBytes >= 8 ? (uint64_t{inBytes} - 7) * 8 : 0;
+        return bitLimit < loadable ? bitLimit + 1 : loadable;
+    }
+
+    int take(int width) {
+        uint64_t word;
+        std::memcpy(&word, in + (pos >> 3), 8);
+        int code;
+        if constexpr (OldStyle) {
+            code = static_cast<int>((word >> (pos & 7)) & ((uint64_t{1} << width) - 1));
+        } else {
+            code = static_cast<int>((__builtin_bswap64(word) << (pos & 7)) >> (64 - width));
+        }
+        pos += static_cast<uint64_t>(width);
+        return code;
+    }
+
+    // Near the end: the bit limit checked before each code, and only the
+    // input's own bytes read.
+    [[gnu::noinline]] int nextNearEnd(int width) {
+        if (pos > bitLimit || pos + static_cast<uint64_t>(width) > uint64_t{inBytes} * 8)
+            return kLzwEoi;
+        const size_t at = static_cast<size_t>(pos >> 3);
+        uint32_t v = 0;
+        for (size_t i = 0; i < 3; ++i) {
+            const uint32_t b = at + i < inBytes ? in[at + i] : 0;
+            v |= OldStyle ? b << (8 * i) : b << (16 - 8 * i);
+        }
+        const auto shift = static_cast<int>(pos & 7);
+        pos += static_cast<uint64_t>(width);
+        const uint32_t mask = (1u << width) - 1;
+        return static_cast<int>((OldStyle ? v >> shift : v >> (24 - shift - width)) & mask);
+    }
+
+    int next(int width) {
+        if (pos >= fastBits) [[unlikely]]
+            return nextNearEnd(width);
+        return take(width);
+    }
+};
+
 } // namespace
 
-LzwDecoder::LzwDecoder() {
-    for (int i = 0; i < 256; ++i) {
-        suffix_[i] = static_cast<uint8_t>(i);
-        first_[i] = static_cast<uint8_t>(i);
-        length_[i] = 1;
-        prefix_[i] = 0;
-    }
+LzwDecoder::LzwDecoder() : history_(kHistoryStart + kSlack) {
+    for (int i = 0; i < 256; ++i)
+        history_[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
+    std::fill(table_, table_ + kLzwTableSize, kUnbacked);
+    start({});
+}
+
+void LzwDecoder::backBytes(bool backed) {
+    for (int i = 0; i < 256; ++i)
+        table_[i] = backed ? entry(static_cast<size_t>(i), 1) : kUnbacked;
+}
+
+void LzwDecoder::forgetEntries() {
+    std::fill(table_ + kLzwFirstFree, table_ + std::max(freeCode_, kLzwFirstFree), kUnbacked);
 }
 
 void LzwDecoder::start(const LzwDecodeRules& rules) {
+    forgetEntries();
+    // Until the strip's first CLEAR no code is backed.
+    if (cleared_)
+        backBytes(false);
     rules_ = rules;
+    bitPos_ = 0;
     freeCode_ = kLzwFirstFree;
     width_ = 9;
     maxCode_ = firstMaxCode(rules.oldStyle);
-    previous_ = -1;
-    bytePos_ = 0;
-    acc_ = 0;
-    accBits_ = 0;
-    pendingCode_ = -1;
-    pendingDone_ = 0;
-    given_ = 0;
+    cleared_ = false;
     previousStart_ = 0;
+    previousLength_ = 0;
+    pos_ = read_ = clearStart_ = kHistoryStart;
+    fullEnd_ = 0;
     ended_ = false;
 }
 
-void LzwDecoder::emit(int code, uint32_t skip, uint32_t count, uint8_t* out) const {
-    int c = code;
-    uint32_t j = length_[code] - 1u;
-    while (j >= skip + count) {
-        c = prefix_[c];
-        --j;
-    }
-    for (;;) {
-        out[j - skip] = suffix_[c];
-        if (j == skip)
-            break;
-        c = prefix_[c];
-        --j;
-    }
+void LzwDecoder::compact() {
+    if (freeCode_ > rules_.lastEntry && pos_ > fullEnd_)
+        pos_ = read_ = fullEnd_;
+    if (clearStart_ - kHistoryStart < kCompactAt)
+        return;
+    const size_t shift = clearStart_ - kHistoryStart;
+    std::memmove(history_.data() + kHistoryStart, history_.data() + clearStart_,
+                 pos_ - clearStart_);
+    for (int c = kLzwFirstFree; c < std::min(freeCode_, kLzwTableSize); ++c)
+        table_[c] -= shift;
+    previousStart_ -= static_cast<uint32_t>(shift);
+    if (fullEnd_)
+        fullEnd_ -= shift;
+    pos_ -= shift;
+    read_ = pos_;
+    clearStart_ = kHistoryStart;
 }
 
-size_t LzwDecoder::decode(const uint8_t* in, size_t inBytes, uint8_t* out, size_t n) {
-    size_t pos = 0;
-    if (pendingCode_ >= 0) {
-        const uint32_t left = length_[pendingCode_] - pendingDone_;
-        const auto k = static_cast<uint32_t>(std::min<size_t>(left, n));
-        emit(pendingCode_, pendingDone_, k, out);
-        pos = k;
-        pendingDone_ += k;
-        if (pendingDone_ == length_[pendingCode_])
-            pendingCode_ = -1;
-    }
-
-    const bool oldStyle = rules_.oldStyle;
+template <bool OldStyle> void LzwDecoder::fill(const uint8_t* in, size_t inBytes, size_t wanted) {
+    const size_t target = read_ + wanted;
+    if (history_.size() < target + kSlack)
+        history_.resize(target + kSlack);
+    uint8_t* const h = history_.data();
+    uint64_t* const table = table_;
+    BitReader<OldStyle> bits{in, inBytes, rules_.bitLimit, bitPos_};
     const int lastEntry = rules_.lastEntry;
-    BitReader bits{in, inBytes, bytePos_, acc_, accBits_, oldStyle, rules_.bitLimit};
-    int freeCode = freeCode_, width = width_, maxCode = maxCode_, previous = previous_;
-    bool ended = ended_;
-    // out[i] is byte given + i of the strip.
-    const uint64_t given = given_;
-    uint64_t previousStart = previousStart_;
-    while (pos < n && !ended) {
+    int freeCode = freeCode_, width = width_, maxCode = maxCode_;
+    int growAt = std::min(maxCode, lastEntry);
+    size_t pos = pos_;
+    size_t previousStart = previousStart_;
+    uint32_t previousLength = previousLength_;
+    bool ended = false;
+    while (pos < target) {
         int code = bits.next(width);
-        if (code == kLzwEoi) {
-            ended = true;
-            break;
-        }
-        if (code == kLzwClear) {
-            freeCode = kLzwFirstFree;
-            width = 9;
-            maxCode = firstMaxCode(oldStyle);
-            code = bits.next(width);
-            // After CLEAR comes a byte, or the end.
-            if (code > 255) {
+        const uint64_t e = table[code];
+        uint32_t length;
+        if (e & kUnbacked) [[unlikely]] {
+            if (code == kLzwClear) {
+                if (!cleared_)
+                    backBytes(true);
+                cleared_ = true;
+                std::fill(table + kLzwFirstFree, table + std::max(freeCode, kLzwFirstFree),
+                          kUnbacked);
+                freeCode = kLzwFirstFree;
+                width = 9;
+                maxCode = firstMaxCode(OldStyle);
+                growAt = std::min(maxCode, lastEntry);
+                code = bits.next(width);
+                // After CLEAR comes a byte, or the end.
+                if (code > 255) {
+                    ended = true;
+                    break;
+                }
+                clearStart_ = pos;
+                fullEnd_ = 0;
+                h[pos] = static_cast<uint8_t>(code);
+                previousStart = pos;
+                previousLength = 1;
+                ++pos;
+                continue;
+            }
+            // Refused: EOI, any code before the first CLEAR, a code that
+            // names an entry the table does not have yet, and the entry
+            // being made once the table is full.
+            if (!cleared_ || code != freeCode || freeCode > lastEntry) {
                 ended = true;
                 break;
             }
-            previousStart = given + pos;
-            out[pos++] = static_cast<uint8_t>(code);
-            previous = code;
-            continue;
+            // The entry being made: the previous string and its own first
+            // byte, which lies right behind it.
+            length = previousLength + 1;
+            std::memmove(h + pos, h + previousStart, previousLength);
+            h[pos + previousLength] = h[previousStart];
+        } else {
+            // Every entry's string ends at or before pos, so the one block
+            // load comes before any byte it needs is overwritten.
+            const uint8_t* from = h + static_cast<uint32_t>(e);
+            length = static_cast<uint32_t>(e >> 32);
+            if (length <= kBlock) {
+                uint8_t block[kBlock];
+                std::memcpy(block, from, kBlock);
+                std::memcpy(h + pos, block, kBlock);
+            } else {
+                std::memcpy(h + pos, from, length);
+            }
         }
-        // Refused: a strip that does not start with CLEAR, and a code that
-        // names an entry the table does not have yet.
-        if (previous < 0 || code > freeCode) {
-            ended = true;
-            break;
-        }
-        if (freeCode <= lastEntry) {
-            const int firstByte = code == freeCode ? first_[previous] : first_[code];
-            prefix_[freeCode] = static_cast<uint16_t>(previous);
-            suffix_[freeCode] = static_cast<uint8_t>(firstByte);
-            first_[freeCode] = first_[previous];
-            length_[freeCode] = static_cast<uint16_t>(length_[previous] + 1);
-            start_[freeCode] = previousStart;
-            ++freeCode;
+        // One test a code until the width grows or the table fills.
+        if (freeCode < growAt) [[likely]] {
+            table[freeCode++] = entry(previousStart, previousLength + 1);
+        } else if (freeCode <= lastEntry) {
+            table[freeCode++] = entry(previousStart, previousLength + 1);
             if (freeCode > maxCode && width < kLzwBitsMax) {
                 ++width;
-                maxCode = oldStyle ? (1 << width) - 1 : (1 << width) - 2;
+                maxCode = maxCodeOf(OldStyle, width);
             }
-        } else if (code == freeCode) {
-            ended = true;
-            break;
+            if (freeCode > lastEntry)
+                fullEnd_ = pos + length;
+            growAt = std::min(maxCode, lastEntry);
         }
-        previousStart = given + pos;
-        if (code < 256) {
-            out[pos++] = static_cast<uint8_t>(code);
-        } else {
-            const uint32_t len = length_[code];
-            if (len <= n - pos) {
-                // All but the last byte of an entry's string were given out
-                // before the code that made it: where that was in this
-                // call's output, they are copied from there.
-                if (start_[code] >= given) {
-                    const uint8_t* from = out + (start_[code] - given);
-                    if (len <= 16 && n - pos >= 16) {
-                        // One load before one store, so that a string that
-                        // ends where it is written is copied whole.
-                        uint8_t bytes[16];
-                        std::memcpy(bytes, from, 16);
-                        std::memcpy(out + pos, bytes, 16);
-                    } else {
-                        std::memcpy(out + pos, from, len - 1);
-                    }
-                    out[pos + len - 1] = suffix_[code];
-                } else {
-                    emit(code, 0, len, out + pos);
-                }
-                pos += len;
-            } else {
-                const auto k = static_cast<uint32_t>(n - pos);
-                emit(code, 0, k, out + pos);
-                pos = n;
-                pendingCode_ = code;
-                pendingDone_ = k;
-            }
-        }
-        previous = code;
+        previousStart = pos;
+        previousLength = length;
+        pos += length;
     }
-    bytePos_ = bits.bytePos;
-    acc_ = bits.acc;
-    accBits_ = bits.accBits;
-    given_ = given + pos;
-    previousStart_ = previousStart;
+    bitPos_ = bits.pos;
     freeCode_ = freeCode;
     width_ = width;
     maxCode_ = maxCode;
-    previous_ = previous;
+    pos_ = pos;
+    previousStart_ = static_cast<uint32_t>(previousStart);
+    previousLength_ = previousLength;
     ended_ = ended;
-    return pos;
+}
+
+size_t LzwDecoder::decode(const uint8_t* in, size_t inBytes, uint8_t* out, size_t n) {
+    size_t done = 0;
+    for (;;) {
+        const size_t take = std::min(n - done, pos_ - read_);
+        std::memcpy(out + done, history_.data() + read_, take);
+        read_ += take;
+        done += take;
+        if (done == n || ended_)
+            return done;
+        compact();
+        const size_t wanted = std::min(n - done, kChunk);
+        if (rules_.oldStyle)
+            fill<true>(in, inBytes, wanted);
+        else
+            fill<false>(in, inBytes, wanted);
+    }
 }
 
 } // namespace imgio

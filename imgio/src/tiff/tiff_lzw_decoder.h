@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace imgio {
 
@@ -34,6 +35,11 @@ struct LzwDecodeRules {
 // output is finished by the next call. The strip ends at EOI, at the end
 // of its input, at the bit limit, at a strip that does not start with
 // CLEAR, and at a code no table entry backs.
+//
+// Strings are decoded into the decoder's own history of the strip since its
+// last CLEAR, where every table entry's string lies whole: a code is one
+// copy of a known length from there, and the caller's bytes are copied out
+// of it.
 class LzwDecoder {
 public:
     LzwDecoder();
@@ -44,29 +50,37 @@ public:
     size_t decode(const uint8_t* in, size_t inBytes, uint8_t* out, size_t n);
 
 private:
-    // Writes bytes [skip, skip + count) of the code's string to out.
-    void emit(int code, uint32_t skip, uint32_t count, uint8_t* out) const;
+    // Decodes codes until the history holds `wanted` bytes past read_, or
+    // the strip ends.
+    template <bool OldStyle> void fill(const uint8_t* in, size_t inBytes, size_t wanted);
+    // With everything given out: drops what no entry can name any more,
+    // and moves the strip's bytes since the last CLEAR to the front once
+    // they lie far from it.
+    void compact();
+    // Entries from the first free code up to freeCode_ name nothing.
+    void forgetEntries();
+    // The byte codes name their bytes, or (before a strip's first CLEAR)
+    // nothing.
+    void backBytes(bool backed);
 
-    uint16_t prefix_[kLzwTableSize];
-    uint8_t suffix_[kLzwTableSize];
-    uint8_t first_[kLzwTableSize];
-    uint16_t length_[kLzwTableSize];
-    // Where in the strip's string of bytes each entry's string was given
-    // out: an entry whose bytes lie in one call's output is copied from
-    // there rather than walked back along its prefixes.
-    uint64_t start_[kLzwTableSize];
+    // Per code: bits 0-31 where its string starts in history_, bits 32-47
+    // its length; kUnbacked for CLEAR, EOI, codes not made yet, and every
+    // code before a strip's first CLEAR.
+    static constexpr uint64_t kUnbacked = uint64_t{1} << 63;
+    uint64_t table_[kLzwTableSize];
+    std::vector<uint8_t> history_;
     LzwDecodeRules rules_;
+    uint64_t bitPos_ = 0; // bits of the strip taken
     int freeCode_ = kLzwFirstFree;
     int width_ = 9;
     int maxCode_ = 510;
-    int previous_ = -1;
-    size_t bytePos_ = 0;
-    uint64_t acc_ = 0;
-    int accBits_ = 0;
-    int pendingCode_ = -1;
-    uint32_t pendingDone_ = 0;   // bytes of the pending string already given out
-    uint64_t given_ = 0;         // bytes of the strip given out by earlier calls
-    uint64_t previousStart_ = 0; // where the previous code's string was given out
+    bool cleared_ = false; // a CLEAR was read: the previous code is set
+    uint32_t previousStart_ = 0;
+    uint32_t previousLength_ = 0;
+    size_t pos_ = 0;        // end of the decoded bytes in history_
+    size_t read_ = 0;       // end of the bytes given out
+    size_t clearStart_ = 0; // where the bytes since the last CLEAR start
+    size_t fullEnd_ = 0;    // end of the last entry's string once the table is full
     bool ended_ = false;
 };
 
