@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <openssl/evp.h>
 #include <optional>
 
 #include "comlite/comlite.h"
@@ -15,7 +16,9 @@
 #include "core/session/command_line.h"
 #include "core/session/session_settings.h"
 #include "forms/DatabaseServices.h"
+#include "forms/FontDatabaseAhead.h"
 #include "forms/ImageFormatsAhead.h"
+#include "forms/LoadAhead.h"
 #include "forms/SlidebankApplication.h"
 #include "forms/Tfrm_AssignIDs.h"
 #include "forms/Tfrm_DatabaseComp.h"
@@ -62,7 +65,11 @@ int main(int argc, char** argv) {
         passwordAhead.emplace(options.file,
                               slidebank::db::DefaultPassword(DatabaseServices().settings));
 
+    // The first fetch of a digest sets up the crypto library's providers;
+    // the record checksums' fetch then finds them ready.
+    const LoadAhead digests([] { EVP_MD_free(EVP_MD_fetch(nullptr, "MD5", nullptr)); });
     SlidebankApplication app(argc, argv);
+    const FontDatabaseAhead fonts;
     const ImageFormatsAhead imageFormats;
     // Plug-ins are COM-lite objects that live on this, the UI thread.
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);

@@ -34,7 +34,7 @@ private:
 
 } // namespace
 
-TFormattedStringGrid::TFormattedStringGrid(QWidget* owner) : QTableWidget(5, 5, owner) {
+TFormattedStringGrid::TFormattedStringGrid(QWidget* owner) : QTableWidget(owner) {
     horizontalHeader()->hide();
     verticalHeader()->hide();
     horizontalHeader()->setMinimumSectionSize(1);
@@ -43,6 +43,10 @@ TFormattedStringGrid::TFormattedStringGrid(QWidget* owner) : QTableWidget(5, 5, 
     verticalHeader()->setDefaultSectionSize(24);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // The cells come once the headers are hidden: a shown header measures
+    // every section's text as the cells arrive.
+    setRowCount(5);
+    setColumnCount(5);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::ContiguousSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);

@@ -20,6 +20,7 @@
 #include "core/db/table.h"
 #include "core/tabs/auto_image.h"
 #include "core/tabs/field_class.h"
+#include "forms/GridHeader.h"
 #include "forms/ScaleBar.h"
 #include "forms/TableGridModel.h"
 
@@ -165,6 +166,8 @@ void Tfrm_DatabaseComp::ShowTable(Table& table) {
     if (columns.size() >= 2) {
         grid = new QTableView(splitter);
         grid->setObjectName("grid");
+        grid->setHorizontalHeader(new GridHeader(Qt::Horizontal, grid));
+        grid->setVerticalHeader(new GridHeader(Qt::Vertical, grid));
         auto* model = new TableGridModel(table, columns, grid);
         grid->setModel(model);
         grid->setProperty("attached", true);

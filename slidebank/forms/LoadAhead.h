@@ -1,0 +1,22 @@
+// Work the UI thread would otherwise do the first time it needs it, run on a
+// thread of its own while the windows are built. The jobs are library calls
+// that are safe from any thread and fill a process-wide cache under the
+// library's own lock, so the UI thread either finds it filled or waits only
+// for what is left of it.
+#pragma once
+
+#include <thread>
+
+class LoadAhead {
+public:
+    // Runs the job on a thread; with no thread to be had, the UI thread
+    // does the work on first need, as it would without this.
+    explicit LoadAhead(void (*job)());
+    // Waits for the thread.
+    ~LoadAhead();
+    LoadAhead(const LoadAhead&) = delete;
+    LoadAhead& operator=(const LoadAhead&) = delete;
+
+private:
+    std::thread thread_;
+};

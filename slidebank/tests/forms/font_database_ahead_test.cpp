@@ -1,0 +1,32 @@
+// Text measured while the font database fills on its own thread: the same
+// widths as once it is filled, and the database lists the fonts the
+// measuring used.
+#include "forms/FontDatabaseAhead.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+
+#include <gtest/gtest.h>
+
+namespace font_database_ahead_test {
+
+TEST(FontDatabaseAhead, TextMeasuredWhileTheDatabaseFills) {
+    const QString text = QStringLiteral("Tail Moment 0123456789");
+    QFont bold;
+    bold.setBold(true);
+    int regularWidth = 0, boldWidth = 0;
+    {
+        const FontDatabaseAhead ahead;
+        regularWidth = QFontMetrics(QFont()).horizontalAdvance(text);
+        boldWidth = QFontMetrics(bold).horizontalAdvance(text);
+    }
+    EXPECT_GT(regularWidth, 0);
+    EXPECT_GE(boldWidth, regularWidth);
+    EXPECT_EQ(QFontMetrics(QFont()).horizontalAdvance(text), regularWidth);
+    EXPECT_EQ(QFontMetrics(bold).horizontalAdvance(text), boldWidth);
+    EXPECT_TRUE(QFontDatabase::families().contains(QFontInfo(QFont()).family()));
+}
+
+} // namespace font_database_ahead_test

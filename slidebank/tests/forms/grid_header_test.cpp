@@ -1,0 +1,80 @@
+// The tables' header keeps what it measured per section text: its sizes must
+// be Qt's own header's for the same model and font, before and after the
+// texts, the font or a section's own font change.
+#include "forms/GridHeader.h"
+
+#include <QFont>
+#include <QStandardItemModel>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+namespace grid_header_test {
+
+struct TablePair {
+    QStandardItemModel model{950, 6};
+    QTableView plain, ours;
+
+    TablePair() {
+        const char* names[] = {"ID", "Slide", "Tail Moment", "Olive Tail Moment", "%", "Reason"};
+        for (int c = 0; c < 6; ++c)
+            model.setHeaderData(c, Qt::Horizontal, QString::fromLatin1(names[c]));
+        ours.setHorizontalHeader(new GridHeader(Qt::Horizontal, &ours));
+        ours.setVerticalHeader(new GridHeader(Qt::Vertical, &ours));
+        plain.setModel(&model);
+        ours.setModel(&model);
+    }
+
+    void ExpectSameSizes(const char* when) {
+        EXPECT_EQ(ours.horizontalHeader()->sizeHint(), plain.horizontalHeader()->sizeHint())
+            << when;
+        EXPECT_EQ(ours.verticalHeader()->sizeHint(), plain.verticalHeader()->sizeHint()) << when;
+        for (int c = 0; c < model.columnCount(); ++c)
+            EXPECT_EQ(ours.horizontalHeader()->sectionSizeHint(c),
+                      plain.horizontalHeader()->sectionSizeHint(c))
+                << when << " column " << c;
+    }
+};
+
+TEST(GridHeader, BehavesAsTheTableViewsOwnHeaders) {
+    TablePair tables;
+    for (auto orientation : {Qt::Horizontal, Qt::Vertical}) {
+        const QHeaderView* plain = orientation == Qt::Horizontal ? tables.plain.horizontalHeader()
+                                                                 : tables.plain.verticalHeader();
+        const QHeaderView* ours = orientation == Qt::Horizontal ? tables.ours.horizontalHeader()
+                                                                : tables.ours.verticalHeader();
+        EXPECT_EQ(ours->sectionsClickable(), plain->sectionsClickable());
+        EXPECT_EQ(ours->highlightSections(), plain->highlightSections());
+        EXPECT_EQ(ours->orientation(), orientation);
+    }
+}
+
+TEST(GridHeader, SizesFollowTextsFontsAndSectionFonts) {
+    TablePair tables;
+    tables.ExpectSameSizes("at first");
+    const QSize before = tables.ours.verticalHeader()->sizeHint();
+
+    // More rows: the last hundred row numbers have more digits.
+    tables.model.setRowCount(120000);
+    tables.ExpectSameSizes("with six-digit row numbers");
+    EXPECT_GT(tables.ours.verticalHeader()->sizeHint().width(), before.width());
+
+    tables.model.setHeaderData(2, Qt::Horizontal, QString("A much longer tail moment title"));
+    tables.ExpectSameSizes("with a new column title");
+
+    QFont large = tables.plain.font();
+    large.setPointSize(large.pointSize() * 2);
+    tables.plain.horizontalHeader()->setFont(large);
+    tables.plain.verticalHeader()->setFont(large);
+    tables.ours.horizontalHeader()->setFont(large);
+    tables.ours.verticalHeader()->setFont(large);
+    tables.ExpectSameSizes("in a larger font");
+    EXPECT_GT(tables.ours.verticalHeader()->sizeHint().height(), before.height());
+
+    QFont small = large;
+    small.setPointSize(large.pointSize() / 4);
+    tables.model.setHeaderData(3, Qt::Horizontal, small, Qt::FontRole);
+    tables.ExpectSameSizes("with a section font of its own");
+}
+
+} // namespace grid_header_test
