@@ -29,6 +29,8 @@ inline MM_VECTOR Plane(std::uint32_t z) {
 
 class ExportTest : public testsupport::DiskStoreTest {
 protected:
+    using testsupport::DiskStoreTest::DiskStoreTest;
+
     void SetUp() override {
         testsupport::DiskStoreTest::SetUp();
         progresstest::Reset();

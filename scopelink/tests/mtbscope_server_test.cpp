@@ -19,7 +19,9 @@ const char kIid[] = "{211DB2AB-05CE-48A0-A1DB-B99064EC15CB}";
 TEST(Server, RegistersItsKeysExactlyAndRemovesThemAgain) {
     ASSERT_EQ(DllRegisterServer(), S_OK);
     std::string module = fs::canonical(SCOPELINK_MODULE).string();
-    std::string classKey = std::string("CLSID\\") + kClsid;
+    const std::string classKey = std::string("CLSID\\").append(kClsid);
+    const std::string typeLibKey = std::string("TypeLib\\").append(kLibid);
+    const std::string interfaceKey = std::string("Interface\\").append(kIid);
     struct Value {
         std::string key, name, data;
     } values[] = {
@@ -34,11 +36,11 @@ TEST(Server, RegistersItsKeysExactlyAndRemovesThemAgain) {
         {classKey + "\\InprocServer32", "", module},
         {classKey + "\\InprocServer32", "ThreadingModel", "Apartment"},
         {classKey + "\\TypeLib", "", kLibid},
-        {std::string("TypeLib\\") + kLibid + "\\1.0", "", "scopelink 1.0 Type Library"},
-        {std::string("TypeLib\\") + kLibid + "\\1.0\\0\\win32", "", module},
-        {std::string("Interface\\") + kIid, "", "IMTBScope"},
-        {std::string("Interface\\") + kIid + "\\TypeLib", "", kLibid},
-        {std::string("Interface\\") + kIid + "\\TypeLib", "Version", "1.0"},
+        {typeLibKey + "\\1.0", "", "scopelink 1.0 Type Library"},
+        {typeLibKey + "\\1.0\\0\\win32", "", module},
+        {interfaceKey, "", "IMTBScope"},
+        {interfaceKey + "\\TypeLib", "", kLibid},
+        {interfaceKey + "\\TypeLib", "Version", "1.0"},
     };
     for (const auto& v : values)
         EXPECT_EQ(platform::registry::GetString(Hive::ClassesRoot, v.key, v.name), v.data)
@@ -50,9 +52,8 @@ TEST(Server, RegistersItsKeysExactlyAndRemovesThemAgain) {
                                                  "TypeLib", "VersionIndependentProgID"}));
 
     ASSERT_EQ(DllUnregisterServer(), S_OK);
-    for (const auto& key :
-         {std::string("scopelink.MTBScope.1"), std::string("scopelink.MTBScope"), classKey,
-          std::string("TypeLib\\") + kLibid, std::string("Interface\\") + kIid})
+    for (const auto& key : {std::string("scopelink.MTBScope.1"), std::string("scopelink.MTBScope"),
+                            classKey, typeLibKey, interfaceKey})
         EXPECT_NE(platform::registry::KeyExists(Hive::ClassesRoot, key), 0) << key;
     EXPECT_EQ(platform::registry::KeyExists(Hive::ClassesRoot, "CLSID"), 0);
 }

@@ -32,6 +32,8 @@ inline std::size_t BytesPerPixel(std::int32_t type) {
 
 class StackTest : public exporttest::ExportTest {
 protected:
+    using exporttest::ExportTest::ExportTest;
+
     MM_IMAGE_HANDLE MakeND(const MM_VECTOR& sizes, std::int32_t type) {
         return waitForLeaves([&] { return MM_CreateNDIM(sizes, type, 1); });
     }

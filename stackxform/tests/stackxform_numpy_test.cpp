@@ -27,6 +27,11 @@ print(spe.shape, fluo.shape)
 
 class StackxformNumpy : public StackTest {
 protected:
+    // The model judges the arithmetic, not where the leaves live: a store
+    // without folder spares the hundreds of results written here the disk's
+    // write-back. The other stackxform programs run on a disk store.
+    StackxformNumpy() : StackTest(false, false) {}
+
     // A source with random pixels, listed for the model.
     MM_IMAGE_HANDLE RandomSource(const std::string& name, std::int32_t type,
                                  const MM_VECTOR& sizes) {

@@ -43,8 +43,8 @@ public:
                 entry.rfind(kQuitWhenShownVariable, 0) != 0)
                 env.push_back(entry);
         }
-        env.push_back("TMPDIR=" + tmp.string());
-        env.push_back("QT_QPA_PLATFORM=offscreen");
+        env.emplace_back("TMPDIR=").append(tmp.string());
+        env.emplace_back("QT_QPA_PLATFORM=offscreen");
         std::vector<std::string> argv = {SLIDEBANK_PROGRAM};
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<char*> a, e;

@@ -23,11 +23,11 @@ inline std::string oracleScript() {
         .string();
 }
 
-// Runs a command of the oracle script; its standard output.
+// Runs a command of the oracle script in the test's one interpreter (a
+// process per command cost more than the readers under test); its standard
+// output.
 inline std::string oracle(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {testsupport::python(), oracleScript()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    const auto r = testsupport::run(argv);
+    const auto r = testsupport::runPython(testsupport::readFile(oracleScript()), args);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return r.out;
 }

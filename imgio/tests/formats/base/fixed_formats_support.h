@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -37,10 +38,22 @@ struct OracleFile {
     std::string lut;                 // 768 bytes: red, green, blue parts
 };
 
+inline int hexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    throw std::invalid_argument(std::string("not a hex digit: ") + c);
+}
+
+// Digit by digit: the reader prints whole planes, and a substring per byte
+// made this the test's hottest loop.
 inline std::string fromHex(const std::string& hex) {
     std::string out(hex.size() / 2, '\0');
     for (size_t i = 0; i < out.size(); ++i)
-        out[i] = static_cast<char>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
+        out[i] = static_cast<char>(hexDigit(hex[2 * i]) * 16 + hexDigit(hex[2 * i + 1]));
     return out;
 }
 
@@ -66,9 +79,10 @@ protected:
     std::string fixture(const std::string& kind, const std::string& name,
                         const std::vector<std::string>& args = {}) {
         const std::string out = path(name);
-        std::vector<std::string> argv = {script("fixed_formats_fixture.py"), kind, out};
+        std::vector<std::string> argv{kind, out};
         argv.insert(argv.end(), args.begin(), args.end());
-        const testsupport::CommandResult r = testsupport::run(withPython(argv));
+        const testsupport::CommandResult r =
+            testsupport::runPython(script("fixed_formats_fixture.py"), argv);
         EXPECT_EQ(r.exitCode, 0) << r.err;
         return out;
     }
@@ -77,7 +91,7 @@ protected:
     OracleFile oracle(const std::string& kind, const std::string& file) {
         OracleFile o;
         const testsupport::CommandResult r =
-            testsupport::run(withPython({script("fixed_formats_reader.py"), kind, file}));
+            testsupport::runPython(script("fixed_formats_reader.py"), {kind, file});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         std::istringstream in(r.out);
         std::string line;
@@ -156,16 +170,11 @@ protected:
     }
 
 private:
+    // A script's text, run in the test's one interpreter: a process per
+    // fixture and reading cost more than the formats' code under test.
     static std::string script(const std::string& name) {
-        return (fs::path(TARVINE_SOURCE_DIR) / "imgio/tests/formats/base" / name).string();
-    }
-    static std::vector<std::string> withPython(std::vector<std::string> argv) {
-        std::vector<std::string> full;
-        full.reserve(argv.size() + 1);
-        full.emplace_back(testsupport::python());
-        for (std::string& arg : argv)
-            full.push_back(std::move(arg));
-        return full;
+        return testsupport::readFile(fs::path(TARVINE_SOURCE_DIR) / "imgio/tests/formats/base" /
+                                     name);
     }
 };
 

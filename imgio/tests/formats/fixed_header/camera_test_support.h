@@ -15,11 +15,13 @@
 
 namespace cameratest {
 
-// Writes the fixture of the JSON recipe to path (and path.expect).
+// Writes the fixture of the JSON recipe to path (and path.expect), in the
+// test's one Python interpreter.
 inline void makeFixture(const std::filesystem::path& path, const std::string& recipe) {
-    const auto r = testsupport::run({testsupport::python(),
-                                     TARVINE_SOURCE_DIR "/imgio/tests/formats/fixed_header/camera_fixtures.py", recipe,
-                                     path.string()});
+    const auto r = testsupport::runPython(
+        testsupport::readFile(TARVINE_SOURCE_DIR
+                              "/imgio/tests/formats/fixed_header/camera_fixtures.py"),
+        {recipe, path.string()});
     ASSERT_EQ(r.exitCode, 0) << recipe << "\n" << r.err;
 }
 

@@ -36,10 +36,10 @@ protected:
     std::map<std::string, std::string> judge(const fs::path& file, const std::string& plane) {
         const fs::path expected = dir_ / "expected.u16";
         testsupport::writeFile(expected, plane);
-        const auto r =
-            testsupport::run({testsupport::python(),
-                              TARVINE_SOURCE_DIR "/imgio/tests/formats/fixed_header/pmi_reader.py",
-                              file.string(), expected.string()});
+        const auto r = testsupport::runPython(
+            testsupport::readFile(TARVINE_SOURCE_DIR
+                                  "/imgio/tests/formats/fixed_header/pmi_reader.py"),
+            {file.string(), expected.string()});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         const auto f = testsupport::runPython(
             "import json,sys\nfor k,v in json.loads(sys.stdin.read()).items(): print(f'{k}={v}')",
