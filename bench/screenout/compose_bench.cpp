@@ -71,8 +71,7 @@ Store& TheStore() {
 
 const std::map<std::string, double>& NumpySeconds() {
     static const std::map<std::string, double> times = [] {
-        const char* script = R"PY(
-import timeit
+        const std::string script = std::string(bench_support::kPythonBest) + R"PY(
 import numpy as np
 n, c = 2048, 4
 rng = np.random.default_rng(1)
@@ -93,7 +92,6 @@ def scaled():
     out = luts[0][maps[0][px]]
     out[~inside] = 0
     return out
-best = lambda f: min(timeit.repeat(f, number=1, repeat=5))
 print("compose", best(compose))
 print("scaled", best(scaled))
 )PY";
