@@ -10,7 +10,7 @@
 //                           and just above a 1 MiB result show whether new
 //                           images pay a step there (they should not)
 // Arguments: operation (0 add, 1 subtract), width, height. Each time is a
-// median over rounds.
+// median over rounds (more rounds for the smaller shapes).
 #include "pixelmath/pixelmath.h"
 
 #include "bench_store.h"
@@ -52,14 +52,14 @@ void BM_ImageImageExport(benchmark::State& state) {
     };
     const std::map<std::string, std::string> cv = {
         {add ? "add" : "subtract", add ? "cv2.add(a, b)" : "cv2.subtract(a, b)"}};
+    const int rounds = bench_support::RoundsForShape(kExportRounds, width, height);
     double ours = 0, single = 0, threaded = 0;
     for (auto _ : state) {
-        ours = bench_support::ExportSeconds(call, kExportRounds);
+        ours = bench_support::ExportSeconds(call, rounds);
         state.SetIterationTime(ours > 0 ? ours : 0);
-        single = bench_support::OpenCvTimings(cv, "uint16", width, height, kExportRounds, true)
-                     .begin()
-                     ->second;
-        threaded = bench_support::OpenCvTimings(cv, "uint16", width, height, kExportRounds, false)
+        single =
+            bench_support::OpenCvTimings(cv, "uint16", width, height, rounds, true).begin()->second;
+        threaded = bench_support::OpenCvTimings(cv, "uint16", width, height, rounds, false)
                        .begin()
                        ->second;
     }

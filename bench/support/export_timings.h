@@ -41,6 +41,15 @@ inline double ExportSeconds(const std::function<MM_IMAGE_HANDLE()>& make, int ro
     return MedianSeconds(times);
 }
 
+// The rounds of a shape: `rounds` at 2048 x 2048 and proportionally more
+// for smaller images, so that every shape's median is taken over about the
+// same work (the median of a few short calls swings with the machine's load,
+// and the sizes around 1 MiB are compared with each other).
+inline int RoundsForShape(int rounds, int width, int height) {
+    const double scale = 2048.0 * 2048.0 / (double(width) * double(height));
+    return scale > 1 ? int(rounds * scale) : rounds;
+}
+
 // Medians of OpenCV calls in Python, one "name seconds" line per entry of
 // `calls` (name to a Python expression over the arrays `a` and `b`, random
 // `dtype` arrays of height x width), each over `rounds` calls.
