@@ -79,13 +79,13 @@ double OpenCvSeconds(uint32_t size, bool singleThread) {
             .write(reinterpret_cast<const char*>(mask.data()), std::streamsize(mask.size()));
     }
     return bench_support::PythonTiming(
-        "import sys, timeit, numpy as np, cv2\n" +
+        std::string(bench_support::kPythonBest) + "import sys, numpy as np, cv2\n" +
             std::string(singleThread ? "cv2.setNumThreads(1)\n" : "") +
             "m = np.fromfile(sys.argv[1], dtype=np.uint8).reshape(" + std::to_string(size) + ", " +
             std::to_string(size) +
             ")\n"
-            "t = timeit.Timer(lambda: cv2.connectedComponentsWithStats(m, connectivity=8))\n"
-            "print('opencv', min(t.repeat(9, 3)) / 3)\n",
+            "print('opencv', best(lambda: cv2.connectedComponentsWithStats(m, connectivity=8),"
+            " seconds=2.0))\n",
         "opencv", {file.string()}, singleThread);
 }
 

@@ -45,8 +45,8 @@ const std::map<std::string, double>& References() {
                                                      Plane<uint8_t>().size());
         const std::string side = std::to_string(kSide);
         const std::string script =
-            "import sys, timeit, numpy as np, cv2\n"
-            "def best(f): return min(timeit.repeat(f, number=3, repeat=7)) / 3\n"
+            std::string(bench_support::kPythonBest) +
+            "import sys, numpy as np, cv2\n"
             "p16 = np.fromfile(sys.argv[1], dtype=np.uint16).reshape(" +
             side + ", " + side +
             ")\n"

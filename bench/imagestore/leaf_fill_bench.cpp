@@ -87,7 +87,8 @@ double MedianOfRuns(const std::vector<double>& runs) {
     return failed ? 0 : MedianOf(runs);
 }
 
-// numpy's best of five: np.empty of the image and a copy from a ready array.
+// numpy's median of five (a median, as ours is): np.empty of the image and
+// a copy from a ready array.
 double NumpyFillSeconds(const FillShape& shape) {
     static std::map<size_t, double> seconds;
     auto it = seconds.find(shape.planeBytes() * shape.depth);
@@ -97,14 +98,14 @@ double NumpyFillSeconds(const FillShape& shape) {
 import numpy as np
 w, h, d = (int(x) for x in sys.argv[1:4])
 a = np.full((d, h, w), 7, dtype=np.uint16)
-best = 1e30
+times = []
 for _ in range(5):
     t = time.perf_counter()
     b = np.empty((d, h, w), dtype=np.uint16)
     b[...] = a
-    best = min(best, time.perf_counter() - t)
+    times.append(time.perf_counter() - t)
     del b
-print("fill", best)
+print("fill", sorted(times)[len(times) // 2])
 )";
     const auto timings = bench_support::PythonTimings(
         script,
@@ -290,8 +291,8 @@ BENCHMARK(BM_FillNewImage)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// numpy's best of five: the image written from a ready array to one new
-// file on tmpfs.
+// numpy's median of five: the image written from a ready array to one new
+// file on tmpfs (a median, as ours is).
 double NumpyFileSeconds(const FillShape& shape) {
     static std::map<size_t, double> seconds;
     auto it = seconds.find(shape.planeBytes() * shape.depth);
@@ -301,16 +302,16 @@ double NumpyFileSeconds(const FillShape& shape) {
 import numpy as np
 w, h, d = (int(x) for x in sys.argv[1:4])
 a = np.full((d, h, w), 7, dtype=np.uint16)
-best = 1e30
+times = []
 for _ in range(5):
     fd, path = tempfile.mkstemp(dir="/dev/shm")
     os.close(fd)
     os.remove(path)
     t = time.perf_counter()
     a.tofile(path)
-    best = min(best, time.perf_counter() - t)
+    times.append(time.perf_counter() - t)
     os.remove(path)
-print("tofile", best)
+print("tofile", sorted(times)[len(times) // 2])
 )";
     const auto timings = bench_support::PythonTimings(
         script,

@@ -10,7 +10,8 @@
 //                           and just above a 1 MiB result show whether new
 //                           images pay a step there (they should not)
 // Arguments: operation (0 add, 1 subtract), width, height. Each time is a
-// median over rounds.
+// median over rounds (more rounds for the smaller shapes), in blocks that
+// alternate with OpenCV's (see CompareExport).
 #include "pixelmath/pixelmath.h"
 
 #include "bench_store.h"
@@ -50,20 +51,9 @@ void BM_ImageImageExport(benchmark::State& state) {
         return add ? AL_AddImageImage(a, &all, b, &all, MM_16_BIT_GREY, "")
                    : AL_SubtractImageImage(a, &all, b, &all, MM_16_BIT_GREY, "");
     };
-    const std::map<std::string, std::string> cv = {
-        {add ? "add" : "subtract", add ? "cv2.add(a, b)" : "cv2.subtract(a, b)"}};
-    double ours = 0, single = 0, threaded = 0;
-    for (auto _ : state) {
-        ours = bench_support::ExportSeconds(call, kExportRounds);
-        state.SetIterationTime(ours > 0 ? ours : 0);
-        single = bench_support::OpenCvTimings(cv, "uint16", width, height, kExportRounds, true)
-                     .begin()
-                     ->second;
-        threaded = bench_support::OpenCvTimings(cv, "uint16", width, height, kExportRounds, false)
-                       .begin()
-                       ->second;
-    }
-    bench_support::SetExportCounters(state, ours, single, threaded, double(width) * height);
+    bench_support::CompareExport(state, call, add ? "cv2.add(a, b)" : "cv2.subtract(a, b)",
+                                 "uint16", width, height,
+                                 bench_support::RoundsForShape(kExportRounds, width, height));
     MM_DeleteImage(a);
     MM_DeleteImage(b);
 }

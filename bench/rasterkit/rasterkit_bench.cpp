@@ -1,12 +1,13 @@
 // Plane passes of the raster utilities over a 2048 x 2048 16-bit store
 // image, each printed as a ratio to numpy timed in the same run
-// (x_numpy = our time / numpy's). Targets:
+// (x_numpy = our best time / numpy's best). Targets:
 //   IMAGEHISTOGRAM:  x_numpy <= 1/8 (numpy.bincount(plane // 257))
 //   ANALYSEROI over the plane-sized ellipse: x_numpy <= 1/5 (numpy's masked
 //                    mean and standard deviation)
 //   CREATE24DIB:     x_numpy <= 1/4 (lut[map[plane]] with the rows flipped)
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -60,8 +61,8 @@ Store& TheStore() {
 
 const std::map<std::string, double>& NumpySeconds() {
     static const std::map<std::string, double> times = [] {
-        const char* script = R"PY(
-import math, timeit
+        const std::string script = std::string(bench_support::kPythonBest) + R"PY(
+import math
 import numpy as np
 n = 2048
 rng = np.random.default_rng(1)
@@ -76,7 +77,6 @@ for r in range(n):
 def roi():
     sel = plane[mask]
     return sel.mean(), sel.std()
-best = lambda f: min(timeit.repeat(f, number=1, repeat=7))
 print("histogram", best(lambda: np.bincount((plane // 257).ravel(), minlength=256)))
 print("roi", best(roi))
 print("create24", best(lambda: np.ascontiguousarray(lut[m[plane]][::-1])))
@@ -91,18 +91,20 @@ template <class Pass> void Measure(benchmark::State& state, const char* referenc
         state.SkipWithError("no store");
         return;
     }
-    double total = 0;
+    // The best run against numpy's best, the statistic least disturbed by
+    // other work on a shared machine.
+    double best = 1e30;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         pass(TheStore().image);
         const double s =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        total += s;
+        best = std::min(best, s);
         state.SetIterationTime(s);
     }
     const auto& t = NumpySeconds();
     if (const auto it = t.find(reference); it != t.end() && state.iterations() > 0)
-        state.counters["x_numpy"] = total / double(state.iterations()) / it->second;
+        state.counters["x_numpy"] = best / it->second;
 }
 
 void BM_ImageHistogram16(benchmark::State& state) {

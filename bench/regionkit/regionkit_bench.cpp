@@ -151,9 +151,9 @@ const std::map<std::string, double>& References() {
     static const std::map<std::string, double> times = [] {
         Data();
         const std::string script =
-            "import sys, timeit, numpy as np, cv2\n"
+            std::string(bench_support::kPythonBest) +
+            "import sys, numpy as np, cv2\n"
             "root = sys.argv[1]\n"
-            "def best(f, n=3): return min(timeit.repeat(f, number=n, repeat=7)) / n\n"
             "def runs(path, shape):\n"
             "    m = np.zeros(shape, dtype=bool)\n"
             "    for line in open(path):\n"
@@ -163,9 +163,9 @@ const std::map<std::string, double>& References() {
             "pts = np.loadtxt(root + '/rose.txt', dtype=np.int32).reshape(-1, 1, 2)\n"
             "canvas = np.zeros((2048, 2048), dtype=np.uint8)\n"
             "fill = lambda: cv2.fillPoly(canvas, [pts], 1)\n"
-            "print('opencv_default_fill', best(fill, 10))\n"
+            "print('opencv_default_fill', best(fill))\n"
             "cv2.setNumThreads(1)\n"
-            "print('opencv_single_fill', best(fill, 10))\n"
+            "print('opencv_single_fill', best(fill))\n"
             "img = np.fromfile(root + '/stats.u8', dtype=np.uint8).reshape(2048, 2048)\n"
             "mask = runs(root + '/stats.runs', img.shape)\n"
             "print('numpy_stats', best(lambda: np.bincount(img[mask], minlength=256)))\n"
@@ -177,7 +177,7 @@ const std::map<std::string, double>& References() {
             "            v = p[m]\n"
             "            s = v[v >= 1000]\n"
             "            s.sum(dtype=np.float64); len(s)\n"
-            "print('numpy_traces', best(traces, 1))\n";
+            "print('numpy_traces', best(traces))\n";
         return bench_support::PythonTimings(script, {g_store->root().string()});
     }();
     return times;

@@ -1,7 +1,8 @@
 // Display-object bitmaps from a store image: four 16-bit channels of
 // 2048 x 2048 composed into a reused 24-bit DIB, and one channel zoomed
 // into a 1920 x 1080 bitmap. Ratios to numpy in the same run. Targets:
-//   composition: x_numpy <= 1/20 (numpy: lut[map[plane]] summed, cut at 255)
+//   composition: x_numpy <= 1/20 (numpy: lut[map[plane]] summed, cut at 255,
+//                into arrays made once as the DIB is reused)
 //   scaled bitmap: x_numpy <= 1/10 (numpy: the same through index maps)
 #include <benchmark/benchmark.h>
 
@@ -71,19 +72,29 @@ Store& TheStore() {
 
 const std::map<std::string, double>& NumpySeconds() {
     static const std::map<std::string, double> times = [] {
-        const char* script = R"PY(
-import timeit
+        const std::string script = std::string(bench_support::kPythonBest) + R"PY(
 import numpy as np
 n, c = 2048, 4
 rng = np.random.default_rng(1)
 planes = rng.integers(0, 65536, (c, n, n), dtype=np.uint16)
 maps = rng.integers(0, 256, (c, 65536), dtype=np.uint8)
 luts = rng.integers(0, 256, (c, 256, 3), dtype=np.uint8)
+# Composition into buffers made once, as ours composes into a reused DIB:
+# fresh arrays per call would time the kernel's first touch of their pages,
+# which swings with the machine's memory state.
+total = np.empty((n, n, 3), dtype=np.uint16)
+index = np.empty((n, n), dtype=np.uint8)
+rgb = np.empty((n, n, 3), dtype=np.uint8)
+composed = np.empty((n, n, 3), dtype=np.uint8)
 def compose():
-    total = np.zeros((n, n, 3), dtype=np.uint16)
+    total[...] = 0
     for i in range(c):
-        total += luts[i][maps[i][planes[i]]]
-    return np.minimum(total, 255).astype(np.uint8)
+        np.take(maps[i], planes[i], out=index)
+        np.take(luts[i], index, axis=0, out=rgb)
+        np.add(total, rgb, out=total)
+    np.minimum(total, 255, out=total)
+    composed[...] = total
+    return composed
 W, H = 1920, 1080
 xs = np.arange(W) - (W - n) // 2
 ys = np.arange(H) - (H - n) // 2
@@ -93,8 +104,7 @@ def scaled():
     out = luts[0][maps[0][px]]
     out[~inside] = 0
     return out
-best = lambda f: min(timeit.repeat(f, number=1, repeat=5))
-print("compose", best(compose))
+print("compose", best(compose, least=20))
 print("scaled", best(scaled))
 )PY";
         return bench_support::PythonTimings(script);
@@ -119,8 +129,11 @@ screenout::CompositionSource Source(bool multi) {
 // work on a shared machine.
 void Report(benchmark::State& state, double best, const char* reference) {
     const auto& t = NumpySeconds();
-    if (const auto it = t.find(reference); it != t.end() && state.iterations() > 0)
+    if (const auto it = t.find(reference); it != t.end() && state.iterations() > 0) {
         state.counters["x_numpy"] = best / it->second;
+        state.counters["ours_ms"] = best * 1e3;
+        state.counters["numpy_ms"] = it->second * 1e3;
+    }
 }
 
 void BM_Compose4x16(benchmark::State& state) {

@@ -35,13 +35,14 @@ double Seconds(const std::chrono::steady_clock::time_point& start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The references of numpy and OpenCV, timed by Python itself (best of 10).
+// The references of numpy and OpenCV, timed by Python itself (the best
+// single call over about a second, as on our side).
 const std::map<std::string, double>& PythonSeconds() {
     static const std::map<std::string, double> times = [] {
         // The float index of the numpy reference takes its span from the
         // pixel facts: the reference is the rule, not a copy of it.
-        const std::string script = "span = " + std::to_string(pixel::kFloatMapSpan) + R"PY(
-import os, timeit
+        const std::string script = std::string(bench_support::kPythonBest) +
+                                   "span = " + std::to_string(pixel::kFloatMapSpan) + R"PY(
 import numpy as np
 n = 2048
 rng = np.random.default_rng(1)
@@ -51,7 +52,6 @@ pf = rng.uniform(-10, 110, (n, n)).astype(np.float32)
 def clip_scale_take():
     k = np.clip((pf.astype(np.float64) - 0.0) * span / 100.0, 0, 65535).astype(np.uint16)
     return t16.take(k)
-best = lambda f: min(timeit.repeat(f, number=1, repeat=10))
 print("numpy16", best(lambda: t16[p16]))
 print("numpyfloat", best(clip_scale_take))
 import cv2

@@ -12,7 +12,8 @@
 //                           just above a 1 MiB result show whether new
 //                           images pay a step there (they should not)
 // Arguments: filter (0 average, 1 median), bytes per pixel (1, 2), width,
-// height. Each time is a median over rounds.
+// height. Each time is a median over rounds (more rounds for the smaller
+// shapes), in blocks that alternate with OpenCV's (see CompareExport).
 #include "smoothing/smoothing.h"
 
 #include "bench_store.h"
@@ -53,22 +54,11 @@ void BM_FilterExport(benchmark::State& state) {
     auto call = [&] {
         return FLT_FilterImage(source, median ? "Median" : "Average", type, &all, "");
     };
-    const std::map<std::string, std::string> cv = {
-        {"filter",
-         median ? "cv2.medianBlur(a, 3)" : "cv2.blur(a, (3, 3), borderType=cv2.BORDER_REPLICATE)"}};
-    const char* dtype = bytes == 2 ? "uint16" : "uint8";
-    double ours = 0, single = 0, threaded = 0;
-    for (auto _ : state) {
-        ours = bench_support::ExportSeconds(call, kFilterRounds);
-        state.SetIterationTime(ours > 0 ? ours : 0);
-        single = bench_support::OpenCvTimings(cv, dtype, width, height, kFilterRounds, true)
-                     .begin()
-                     ->second;
-        threaded = bench_support::OpenCvTimings(cv, dtype, width, height, kFilterRounds, false)
-                       .begin()
-                       ->second;
-    }
-    bench_support::SetExportCounters(state, ours, single, threaded, double(width) * height);
+    bench_support::CompareExport(state, call,
+                                 median ? "cv2.medianBlur(a, 3)"
+                                        : "cv2.blur(a, (3, 3), borderType=cv2.BORDER_REPLICATE)",
+                                 bytes == 2 ? "uint16" : "uint8", width, height,
+                                 bench_support::RoundsForShape(kFilterRounds, width, height));
     MM_DeleteImage(source);
 }
 

@@ -41,6 +41,15 @@ inline double ExportSeconds(const std::function<MM_IMAGE_HANDLE()>& make, int ro
     return MedianSeconds(times);
 }
 
+// The rounds of a shape: `rounds` at 2048 x 2048 and proportionally more
+// for smaller images, so that every shape's median is taken over about the
+// same work (the median of a few short calls swings with the machine's load,
+// and the sizes around 1 MiB are compared with each other).
+inline int RoundsForShape(int rounds, int width, int height) {
+    const double scale = 2048.0 * 2048.0 / (double(width) * double(height));
+    return scale > 1 ? int(rounds * scale) : rounds;
+}
+
 // Medians of OpenCV calls in Python, one "name seconds" line per entry of
 // `calls` (name to a Python expression over the arrays `a` and `b`, random
 // `dtype` arrays of height x width), each over `rounds` calls.
@@ -76,21 +85,51 @@ inline std::map<std::string, double> OpenCvTimings(const std::map<std::string, s
                          singleThread);
 }
 
-// Sets the counters of one export against its OpenCV call: "vs_cv2" (our
-// time over OpenCV's, both single-threaded), "vs_cv2_default_threads" (ours
-// over OpenCV at its default thread count) and "ns_per_pixel".
-inline void SetExportCounters(benchmark::State& state, double ours, double single, double threaded,
-                              double pixels) {
-    if (ours <= 0 || single <= 0) {
-        state.SkipWithError("export or reference failed");
-        return;
+// The median of one OpenCV call's timing (see OpenCvTimings); negative when
+// Python or OpenCV cannot be run.
+inline double OpenCvSeconds(const std::string& name, const std::string& call, const char* dtype,
+                            int width, int height, int rounds, bool singleThread) {
+    const auto timings = OpenCvTimings({{name, call}}, dtype, width, height, rounds, singleThread);
+    const auto it = timings.find(name);
+    return it != timings.end() ? it->second : -1;
+}
+
+// One export against its OpenCV call `call` on `dtype` arrays of width x
+// height, in three alternating blocks (ours, OpenCV on one thread, OpenCV at
+// its default thread count), each the median of `rounds` calls. Counters:
+// "vs_cv2" (our time over OpenCV's, both single-threaded) and
+// "vs_cv2_default_threads" (ours over OpenCV at its default thread count),
+// each the median of the blocks' ratios, so that a change in the machine's
+// load between the two sides falls out; "ns_per_pixel", "ours_ms" and
+// "cv2_ms" from the median block times.
+inline void CompareExport(benchmark::State& state, const std::function<MM_IMAGE_HANDLE()>& make,
+                          const std::string& call, const char* dtype, int width, int height,
+                          int rounds) {
+    constexpr int kBlocks = 3;
+    std::vector<double> ours, single, vsSingle, vsThreaded;
+    for (auto _ : state) {
+        for (int block = 0; block < kBlocks; ++block) {
+            const double mine = ExportSeconds(make, rounds);
+            const double one = OpenCvSeconds("call", call, dtype, width, height, rounds, true);
+            const double many = OpenCvSeconds("call", call, dtype, width, height, rounds, false);
+            if (mine <= 0 || one <= 0) {
+                state.SkipWithError("export or reference failed");
+                return;
+            }
+            ours.push_back(mine);
+            single.push_back(one);
+            vsSingle.push_back(mine / one);
+            if (many > 0)
+                vsThreaded.push_back(mine / many);
+        }
+        state.SetIterationTime(MedianSeconds(ours));
     }
-    state.counters["vs_cv2"] = ours / single;
-    if (threaded > 0)
-        state.counters["vs_cv2_default_threads"] = ours / threaded;
-    state.counters["ns_per_pixel"] = ours * 1e9 / pixels;
-    state.counters["ours_ms"] = ours * 1e3;
-    state.counters["cv2_ms"] = single * 1e3;
+    state.counters["vs_cv2"] = MedianSeconds(vsSingle);
+    if (!vsThreaded.empty())
+        state.counters["vs_cv2_default_threads"] = MedianSeconds(vsThreaded);
+    state.counters["ns_per_pixel"] = MedianSeconds(ours) * 1e9 / (double(width) * height);
+    state.counters["ours_ms"] = MedianSeconds(ours) * 1e3;
+    state.counters["cv2_ms"] = MedianSeconds(single) * 1e3;
 }
 
 } // namespace bench_support

@@ -55,6 +55,25 @@ inline std::map<std::string, double> PythonTimings(const std::string& script,
     return timings;
 }
 
+// A Python function `best(f, least=10, seconds=1.0)` for reference scripts:
+// the shortest single call of `f` after one untimed call, over at least
+// `least` calls and `seconds` seconds. It is the statistic our side takes
+// (the best iteration of a benchmark that runs about a second), so that both
+// sides of a ratio see the machine's load the same way.
+inline const char* const kPythonBest = R"PY(
+import time as _best_clock
+def best(f, least=10, seconds=1.0):
+    f()
+    shortest, calls = float("inf"), 0
+    end = _best_clock.perf_counter() + seconds
+    while calls < least or _best_clock.perf_counter() < end:
+        start = _best_clock.perf_counter()
+        f()
+        shortest = min(shortest, _best_clock.perf_counter() - start)
+        calls += 1
+    return shortest
+)PY";
+
 // Raw bytes in a temporary file for a reference to read (its path passed as
 // an argument); removed when the object goes.
 class ReferenceDataFile {

@@ -1,6 +1,6 @@
 // The hot paths of live frames on a 2048 x 2048 16-bit plane, each against
-// a reference timed in the same run (best of several calls, single-threaded
-// on both sides unless the counter says otherwise):
+// a reference timed in the same run (the best single call over about a
+// second on both sides, single-threaded unless the counter says otherwise):
 //   live frame at the default density (131072 samples) against numpy's
 //   replica (strided slice, >> 4, bincount): counter speed_vs_numpy, target
 //   at least 2;
@@ -55,11 +55,11 @@ const std::map<std::string, double>& References() {
         const bench_support::ReferenceDataFile file(Plane().data(), Plane().size() * 2);
         const tonescale::SampleGrid g = tonescale::MakeSampleGrid(kSide, kSide, 0, Setup(131072));
         const std::string script =
-            "import sys, timeit, numpy as np\n"
+            std::string(bench_support::kPythonBest) +
+            "import sys, numpy as np\n"
             "p = np.fromfile(sys.argv[1], dtype=np.uint16).reshape(" +
             std::to_string(kSide) + ", " + std::to_string(kSide) +
             ")\n"
-            "def best(f): return min(timeit.repeat(f, number=3, repeat=7)) / 3\n"
             "live = lambda: np.bincount((p[" +
             std::to_string(g.originY) + ":" + std::to_string(g.bottom) + ":" +
             std::to_string(g.stepY) + ", " + std::to_string(g.originX) + ":" +
