@@ -7,18 +7,24 @@
 //   share_of_memcpy_<threads>  BuildAviFrame's input bandwidth over
 //                    memcpy's of the same 2048 x 2048 16-bit plane (target:
 //                    0.4 or more), its rows on one thread or on the row-band
-//                    pool's four
+//                    pool's four; the export allocates a new frame per
+//                    call, so the copy goes into a new block per call too
 //   rows_share_of_memcpy_<threads>  the same for the frame's rows written
-//                    into one frame kept from call to call (no allocation)
-// Ours and ffmpeg's runs alternate; each figure sums over the iterations.
+//                    into one frame kept from call to call (no allocation),
+//                    against memcpy into one block kept likewise
+// Ours and ffmpeg's runs alternate; each time_vs_ffmpeg sums over the
+// iterations. The shares are medians over the iterations of each pair's
+// share, the two sides timed in turns.
 #include "avi_state.h"
 #include "bench_store.h"
+#include "in_turns.h"
 
 #include "imgio/imgio.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -136,30 +142,57 @@ void BM_BuildAviFrame16(benchmark::State& state) {
     MM_WriteBufferToLeaf(image, MM_VECTOR{}, plane.data(), static_cast<uint32_t>(plane.size() * 2));
     MM_SetMapMin(image, 0);
     MM_SetMapMax(image, 65535);
+    const size_t planeBytes = plane.size() * 2;
     std::vector<uint16_t> copy(plane.size());
     const MM_VECTOR at{};
-    // The export allocates each frame (first touch of its pages included);
-    // the rows alone are timed into one frame kept across calls.
+    // The export allocates each frame (first touch of its pages included),
+    // and so does its reference: a new block, the copy, the block freed.
+    // The rows alone are timed into one frame kept across calls.
     std::vector<uint8_t> kept(imgio::aviFrameStride(side, 8) * side);
     const auto threads = static_cast<unsigned>(state.range(0));
-    double ours = 0, rows = 0, reference = 0;
+    std::vector<double> shares, rowShares;
+    bool oursFirst = true;
     for (auto _ : state) {
-        ours += aviSecondsOf([&] { GlobalFree(imgio::BuildAviFrame(image, &at, threads)); });
-        rows += aviSecondsOf([&] { imgio::fillAviFrame(image, at, kept.data(), threads); });
-        reference +=
-            aviSecondsOf([&] { std::memcpy(copy.data(), plane.data(), plane.size() * 2); });
-        benchmark::DoNotOptimize(copy.data());
-        benchmark::DoNotOptimize(kept.data());
+        const auto ours = [&] { GlobalFree(imgio::BuildAviFrame(image, &at, threads)); };
+        const auto fresh = [&] {
+            void* block = std::malloc(planeBytes);
+            std::memcpy(block, plane.data(), planeBytes);
+            benchmark::DoNotOptimize(block);
+            std::free(block);
+        };
+        const auto rows = [&] {
+            imgio::fillAviFrame(image, at, kept.data(), threads);
+            benchmark::DoNotOptimize(kept.data());
+        };
+        const auto touched = [&] {
+            std::memcpy(copy.data(), plane.data(), planeBytes);
+            benchmark::DoNotOptimize(copy.data());
+        };
+        double s[4];
+        if (oursFirst) {
+            s[0] = bench_support::SecondsOf(ours);
+            s[1] = bench_support::SecondsOf(fresh);
+            s[2] = bench_support::SecondsOf(rows);
+            s[3] = bench_support::SecondsOf(touched);
+        } else {
+            s[1] = bench_support::SecondsOf(fresh);
+            s[0] = bench_support::SecondsOf(ours);
+            s[3] = bench_support::SecondsOf(touched);
+            s[2] = bench_support::SecondsOf(rows);
+        }
+        oursFirst = !oursFirst;
+        shares.push_back(s[1] / s[0]);
+        rowShares.push_back(s[3] / s[2]);
     }
     const std::string taken = std::to_string(threads) + (threads == 1 ? "thread" : "threads");
-    state.counters["share_of_memcpy_" + taken] = reference / ours;
-    state.counters["rows_share_of_memcpy_" + taken] = reference / rows;
+    state.counters["share_of_memcpy_" + taken] = bench_support::Median(shares);
+    state.counters["rows_share_of_memcpy_" + taken] = bench_support::Median(rowShares);
     MM_DeleteImage(image);
 }
 
 BENCHMARK(BM_ReadAVI)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WriteAVI)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_BuildAviFrame16)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildAviFrame16)->Arg(1)->Arg(4)->Iterations(101)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

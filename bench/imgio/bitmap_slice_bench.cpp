@@ -2,16 +2,17 @@
 // call, as a display does) against memcpy of the plane's bytes in the same
 // run, its rows on one thread and on the row-band pool's four; prints its
 // share of memcpy's bandwidth as share_of_memcpy_<threads> (target: 0.4 or
-// more).
+// more): the median over the iterations of the pair's share, MakeSliceDIB and
+// memcpy timed in turns, both writing into memory touched before.
 #include "bench_store.h"
 #include "dib_slice.h"
+#include "in_turns.h"
 
 #include "imagestore/imagestore.h"
 #include "tonecompat/tonecompat.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,13 +21,6 @@ namespace bitmapslicebench {
 
 constexpr uint32_t kSide = 2048;
 constexpr size_t kPlaneBytes = size_t{kSide} * kSide * 2;
-
-template <class F> double secondsOf(F&& f) {
-    const auto a = std::chrono::steady_clock::now();
-    f();
-    const auto b = std::chrono::steady_clock::now();
-    return std::chrono::duration<double>(b - a).count();
-}
 
 MM_IMAGE_HANDLE sixteenBitPlane() {
     const MM_IMAGE_HANDLE image = bench_support::PrivateStore::waitForLeaves(
@@ -52,20 +46,19 @@ void BM_MakeSliceDIB16(benchmark::State& state) {
     std::vector<uint8_t> in(kPlaneBytes, 3), copy(kPlaneBytes);
     const auto threads = static_cast<unsigned>(state.range(0));
     HGLOBAL block = imgio::MakeSliceDIB(image, MM_VECTOR{}, 0, threads);
-    double kernel = 0, reference = 0;
-    for (auto _ : state) {
-        kernel +=
-            secondsOf([&] { block = imgio::MakeSliceDIB(image, MM_VECTOR{}, block, threads); });
-        reference += secondsOf([&] { std::memcpy(copy.data(), in.data(), kPlaneBytes); });
-        benchmark::DoNotOptimize(copy.data());
-    }
+    const auto times = bench_support::TimeInTurns(
+        state, [&] { block = imgio::MakeSliceDIB(image, MM_VECTOR{}, block, threads); },
+        [&] {
+            std::memcpy(copy.data(), in.data(), kPlaneBytes);
+            benchmark::DoNotOptimize(copy.data());
+        });
     GlobalFree(block);
     MM_DeleteImage(image);
     const std::string name =
         "share_of_memcpy_" + std::to_string(threads) + (threads == 1 ? "thread" : "threads");
-    state.counters[name] = reference / kernel;
+    state.counters[name] = times.medianShare();
 }
-BENCHMARK(BM_MakeSliceDIB16)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MakeSliceDIB16)->Arg(1)->Arg(4)->Iterations(101)->Unit(benchmark::kMillisecond);
 
 } // namespace bitmapslicebench
 

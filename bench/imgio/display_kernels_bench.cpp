@@ -3,15 +3,18 @@
 // conversion through a map table, 16-bit values through a 14-bit table
 // (a 2048 x 2048 plane, on one thread and on the row-band pool's four),
 // and 12-bit RGB unpacking. Each prints its share of memcpy's bandwidth,
-// the display planes as share_of_memcpy_<threads> (target: 0.4 or more).
+// the display planes as share_of_memcpy_<threads> (target: 0.4 or more):
+// the median over the iterations of the pair's share, the kernel and memcpy
+// timed in turns, both writing into memory touched before. The padded map
+// is built in the timed part, as ConvertSliceTo8Bit builds it per plane.
 #include "display/padded_map.h"
+#include "in_turns.h"
 #include "tiff_convert_slice.h"
 #include "tiff_unpack36.h"
 #include "tiff_unpack36_rows.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,24 +23,20 @@ namespace displaykernelsbench {
 
 constexpr size_t kSide = 2048;
 constexpr size_t kPixels = kSide * kSide;
-
-template <class F> double secondsOf(F&& f) {
-    const auto a = std::chrono::steady_clock::now();
-    f();
-    const auto b = std::chrono::steady_clock::now();
-    return std::chrono::duration<double>(b - a).count();
-}
+// Pairs per benchmark: enough that the median stands still between runs.
+constexpr int kRounds = 31;
 
 // The kernel's input bytes per second over memcpy's of the same bytes.
-void report(benchmark::State& state, double kernel, double copy) {
-    state.counters["share_of_memcpy"] = copy / kernel;
+void report(benchmark::State& state, const bench_support::TurnTimes& times) {
+    state.counters["share_of_memcpy"] = times.medianShare();
 }
 
 // The same, the counter named for the threads of the conversion.
-void reportOnThreads(benchmark::State& state, unsigned threads, double kernel, double copy) {
+void reportOnThreads(benchmark::State& state, unsigned threads,
+                     const bench_support::TurnTimes& times) {
     const std::string name =
         "share_of_memcpy_" + std::to_string(threads) + (threads == 1 ? "thread" : "threads");
-    state.counters[name] = copy / kernel;
+    state.counters[name] = times.medianShare();
 }
 
 void BM_FloatToDisplay(benchmark::State& state) {
@@ -49,18 +48,19 @@ void BM_FloatToDisplay(benchmark::State& state) {
         table[i] = static_cast<uint8_t>(i >> 8);
     std::vector<float> copy(kPixels);
     const auto threads = static_cast<unsigned>(state.range(0));
-    double kernel = 0, reference = 0;
-    for (auto _ : state) {
-        kernel += secondsOf([&] {
+    const auto times = bench_support::TimeInTurns(
+        state,
+        [&] {
             const display::PaddedMap padded(table.data(), table.size(), 65536);
             imgio::mapFloatPlane(in.data(), kSide, kSide, 0.0, 1.0, padded.data(), out.data(),
                                  threads);
+            benchmark::DoNotOptimize(out.data());
+        },
+        [&] {
+            std::memcpy(copy.data(), in.data(), kPixels * 4);
+            benchmark::DoNotOptimize(copy.data());
         });
-        reference += secondsOf([&] { std::memcpy(copy.data(), in.data(), kPixels * 4); });
-        benchmark::DoNotOptimize(out.data());
-        benchmark::DoNotOptimize(copy.data());
-    }
-    reportOnThreads(state, threads, kernel, reference);
+    reportOnThreads(state, threads, times);
 }
 
 void BM_U16ToDisplay(benchmark::State& state) {
@@ -72,17 +72,18 @@ void BM_U16ToDisplay(benchmark::State& state) {
         table[i] = static_cast<uint8_t>(i >> 6);
     std::vector<uint16_t> copy(kPixels);
     const auto threads = static_cast<unsigned>(state.range(0));
-    double kernel = 0, reference = 0;
-    for (auto _ : state) {
-        kernel += secondsOf([&] {
+    const auto times = bench_support::TimeInTurns(
+        state,
+        [&] {
             const display::PaddedMap padded(table.data(), table.size(), 65536);
             imgio::mapU16Plane(in.data(), kSide, kSide, 0xFFFF, padded.data(), out.data(), threads);
+            benchmark::DoNotOptimize(out.data());
+        },
+        [&] {
+            std::memcpy(copy.data(), in.data(), kPixels * 2);
+            benchmark::DoNotOptimize(copy.data());
         });
-        reference += secondsOf([&] { std::memcpy(copy.data(), in.data(), kPixels * 2); });
-        benchmark::DoNotOptimize(out.data());
-        benchmark::DoNotOptimize(copy.data());
-    }
-    reportOnThreads(state, threads, kernel, reference);
+    reportOnThreads(state, threads, times);
 }
 
 // The exported kernel, and each variant the processor runs by its index
@@ -94,18 +95,19 @@ void unpack36Share(benchmark::State& state, imgio::unpack36_rows::Row unpack) {
         in[i] = static_cast<uint8_t>(i * 13);
     std::vector<uint16_t> r(kPixels), g(kPixels), b(kPixels);
     std::vector<uint8_t> copy(in.size());
-    double kernel = 0, reference = 0;
-    for (auto _ : state) {
-        kernel += secondsOf([&] {
+    const auto times = bench_support::TimeInTurns(
+        state,
+        [&] {
             for (size_t y = 0; y < kSide; ++y)
                 unpack(in.data() + y * rowBytes, kSide, r.data() + y * kSide, g.data() + y * kSide,
                        b.data() + y * kSide);
+            benchmark::DoNotOptimize(r.data());
+        },
+        [&] {
+            std::memcpy(copy.data(), in.data(), in.size());
+            benchmark::DoNotOptimize(copy.data());
         });
-        reference += secondsOf([&] { std::memcpy(copy.data(), in.data(), in.size()); });
-        benchmark::DoNotOptimize(r.data());
-        benchmark::DoNotOptimize(copy.data());
-    }
-    report(state, kernel, reference);
+    report(state, times);
 }
 
 void BM_Unpack36(benchmark::State& state) {
@@ -123,10 +125,10 @@ void BM_Unpack36Variant(benchmark::State& state) {
     unpack36Share(state, variants[index].row);
 }
 
-BENCHMARK(BM_FloatToDisplay)->Arg(1)->Arg(4)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_U16ToDisplay)->Arg(1)->Arg(4)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Unpack36)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Unpack36Variant)->DenseRange(0, 1)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloatToDisplay)->Arg(1)->Arg(4)->Iterations(kRounds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_U16ToDisplay)->Arg(1)->Arg(4)->Iterations(kRounds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Unpack36)->Iterations(kRounds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Unpack36Variant)->DenseRange(0, 1)->Iterations(kRounds)->Unit(benchmark::kMillisecond);
 
 } // namespace displaykernelsbench
 
