@@ -4,14 +4,16 @@
 //   np.fromfile + min + max of a 512 x 512 x 64 16-bit pair, timed inside
 //   /usr/bin/python3, / ReadICS of it (target >= 1.0)
 // The outside programs are timed from start to exit, as a user runs them.
-// Each reader's row also prints the floor the image store sets for planes
-// handed over one by one on one thread: creating the image and writing its
-// planes from touched memory, against the same reference; and the mean
-// times in milliseconds.
+// Ours and the reference run in turns, one pair per iteration; each ratio
+// is the median over the pairs. Each reader's row also prints the floor the
+// image store sets for planes handed over one by one on one thread:
+// creating the image and writing its planes from touched memory, against
+// the same reference; and the median times in milliseconds.
 #include "bench_store.h"
 #include "ics_header.h"
 #include "ics_samples.h"
 #include "imgio/imgio.h"
+#include "in_turns.h"
 #include "jpeg_codec.h"
 #include "python_timings.h"
 
@@ -165,24 +167,33 @@ void BM_ReadJPEG(benchmark::State& state) {
         state.SkipWithError("no store or no djpeg");
         return;
     }
-    double ours = 0, reference = 0, floor = 0;
-    for (auto _ : state) {
-        floor += storeFloor(kJpegSide, kJpegSide, 1, MM_24_BIT_COLOUR, 3);
-        const auto start = Clock::now();
-        const MM_IMAGE_HANDLE image = ReadJPEG(colourJpeg().c_str());
-        ours += secondsSince(start);
-        if (!image) {
-            state.SkipWithError("ReadJPEG failed");
-            return;
-        }
-        MM_DeleteImage(image);
-        reference += runTimed({"djpeg", "-outfile", "/dev/null", colourJpeg().string()});
+    std::vector<double> floors;
+    MM_IMAGE_HANDLE image = 0;
+    bool failed = false;
+    const auto times = bench_support::TimeInTurns(
+        state, [&] { image = ReadJPEG(colourJpeg().c_str()); },
+        [&] {
+            runTimed({"djpeg", "-outfile", "/dev/null", colourJpeg().string()});
+        },
+        [&] {
+            failed = failed || !image;
+            if (image)
+                MM_DeleteImage(image);
+            image = 0;
+            floors.push_back(storeFloor(kJpegSide, kJpegSide, 1, MM_24_BIT_COLOUR, 3));
+        });
+    if (failed) {
+        state.SkipWithError("ReadJPEG failed");
+        return;
     }
-    state.counters["x_djpeg"] = ours / reference;
-    state.counters["store_floor_x_djpeg"] = floor / reference;
-    state.counters["ours_ms"] = 1e3 * ours / double(state.iterations());
-    state.counters["djpeg_ms"] = 1e3 * reference / double(state.iterations());
-    state.counters["floor_ms"] = 1e3 * floor / double(state.iterations());
+    std::vector<double> floorRatios(floors.size());
+    for (size_t i = 0; i < floors.size(); ++i)
+        floorRatios[i] = floors[i] / times.reference[i];
+    state.counters["x_djpeg"] = times.medianRatio();
+    state.counters["store_floor_x_djpeg"] = bench_support::Median(floorRatios);
+    state.counters["ours_ms"] = 1e3 * times.medianOurs();
+    state.counters["djpeg_ms"] = 1e3 * times.medianReference();
+    state.counters["floor_ms"] = 1e3 * bench_support::Median(floors);
 }
 
 // The decoder alone, into memory of its own that is already mapped:
@@ -203,23 +214,26 @@ void BM_DecodeJPEG(benchmark::State& state) {
         return;
     }
     std::vector<uint8_t> pixels(size_t{kJpegSide} * kJpegSide * 3, 1);
-    double ours = 0, reference = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        std::FILE* file = std::fopen(colourJpeg().c_str(), "rb");
-        imgio::JpegMessage message;
-        const bool ok = file && imgio::jpegDecodeStream(
-                                    file, imgio::JpegSink{jpegBenchBegin, &pixels}, message);
-        if (file)
-            std::fclose(file);
-        ours += secondsSince(start);
-        if (!ok) {
-            state.SkipWithError("decode failed");
-            return;
-        }
-        reference += runTimed({"djpeg", "-outfile", "/dev/null", colourJpeg().string()});
+    bool failed = false;
+    const auto times = bench_support::TimeInTurns(
+        state,
+        [&] {
+            std::FILE* file = std::fopen(colourJpeg().c_str(), "rb");
+            imgio::JpegMessage message;
+            failed =
+                failed || !file ||
+                !imgio::jpegDecodeStream(file, imgio::JpegSink{jpegBenchBegin, &pixels}, message);
+            if (file)
+                std::fclose(file);
+        },
+        [&] {
+            runTimed({"djpeg", "-outfile", "/dev/null", colourJpeg().string()});
+        });
+    if (failed) {
+        state.SkipWithError("decode failed");
+        return;
     }
-    state.counters["x_djpeg"] = ours / reference;
+    state.counters["x_djpeg"] = times.medianRatio();
 }
 
 void BM_WriteJPEG(benchmark::State& state) {
@@ -234,19 +248,19 @@ void BM_WriteJPEG(benchmark::State& state) {
     }
     const fs::path ours = store().file("ours.jpg");
     const fs::path theirs = store().file("theirs.jpg");
-    double mine = 0, reference = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        if (WriteJPEG(ours.c_str(), image) != 1) {
-            state.SkipWithError("WriteJPEG failed");
-            return;
-        }
-        mine += secondsSince(start);
-        reference += runTimed({"cjpeg", "-quality", "75", "-baseline", "-outfile", theirs.string(),
-                               colourPpm().string()});
-    }
+    bool failed = false;
+    const auto times = bench_support::TimeInTurns(
+        state, [&] { failed = failed || WriteJPEG(ours.c_str(), image) != 1; },
+        [&] {
+            runTimed({"cjpeg", "-quality", "75", "-baseline", "-outfile", theirs.string(),
+                      colourPpm().string()});
+        });
     MM_DeleteImage(image);
-    state.counters["x_cjpeg"] = mine / reference;
+    if (failed) {
+        state.SkipWithError("WriteJPEG failed");
+        return;
+    }
+    state.counters["x_cjpeg"] = times.medianRatio();
 }
 
 // A 512 x 512 x 64 16-bit pair written plain, as WriteICS writes it.
@@ -304,50 +318,74 @@ void BM_ReadICS(benchmark::State& state) {
         state.SkipWithError("no store");
         return;
     }
+    // Ours and numpy alike: the median of three reads in a row, each pair of
+    // medians one iteration.
     const std::string script = "import sys, time, numpy as np\n"
-                               "best = None\n"
+                               "times = []\n"
                                "for _ in range(3):\n"
                                "    t = time.perf_counter()\n"
                                "    a = np.fromfile(sys.argv[1], dtype='<u2')\n"
                                "    lo, hi = a.min(), a.max()\n"
-                               "    d = time.perf_counter() - t\n"
-                               "    best = d if best is None else min(best, d)\n"
-                               "print('fromfile_min_max', best)\n";
+                               "    times.append(time.perf_counter() - t)\n"
+                               "    del a\n"
+                               "print('fromfile_min_max', sorted(times)[1])\n";
     const std::string data = (icsPair().parent_path() / "stack.ids").string();
     std::vector<uint8_t> pixels;
     icsDecodeSeconds(icsPair(), pixels);
-    double ours = 0, reference = 0, floor = 0, decode = 0;
+    std::vector<double> ours, reference, floors, decodes;
+    bool oursFirst = true;
     for (auto _ : state) {
-        floor += storeFloor(512, 512, 64, MM_16_BIT_GREY, 2);
-        decode += icsDecodeSeconds(icsPair(), pixels);
-        const auto start = Clock::now();
-        const MM_IMAGE_HANDLE image = ReadICS(icsPair().c_str());
-        ours += secondsSince(start);
-        if (!image) {
-            state.SkipWithError("ReadICS failed");
-            return;
+        floors.push_back(storeFloor(512, 512, 64, MM_16_BIT_GREY, 2));
+        decodes.push_back(icsDecodeSeconds(icsPair(), pixels));
+        double numpy = -1;
+        const auto runNumpy = [&] {
+            const auto timings = bench_support::PythonTimings(script, {data});
+            const auto found = timings.find("fromfile_min_max");
+            numpy = found == timings.end() ? -1 : found->second;
+        };
+        if (!oursFirst)
+            runNumpy();
+        std::vector<double> mine;
+        for (int k = 0; k < 3; ++k) {
+            MM_IMAGE_HANDLE image = 0;
+            mine.push_back(bench_support::SecondsOf([&] { image = ReadICS(icsPair().c_str()); }));
+            if (!image) {
+                state.SkipWithError("ReadICS failed");
+                return;
+            }
+            MM_DeleteImage(image);
         }
-        MM_DeleteImage(image);
-        const auto timings = bench_support::PythonTimings(script, {data});
-        const auto numpy = timings.find("fromfile_min_max");
-        if (numpy == timings.end()) {
+        if (oursFirst)
+            runNumpy();
+        oursFirst = !oursFirst;
+        if (numpy < 0) {
             state.SkipWithError("no numpy");
             return;
         }
-        reference += numpy->second;
+        ours.push_back(bench_support::Median(mine));
+        reference.push_back(numpy);
     }
-    state.counters["x_numpy"] = reference / ours;
-    state.counters["numpy_x_store_floor"] = reference / floor;
-    state.counters["numpy_x_without_store"] = reference / decode;
-    state.counters["ours_ms"] = 1e3 * ours / double(state.iterations());
-    state.counters["numpy_ms"] = 1e3 * reference / double(state.iterations());
-    state.counters["floor_ms"] = 1e3 * floor / double(state.iterations());
+    const auto shares = [&](const std::vector<double>& times) {
+        std::vector<double> r(times.size());
+        for (size_t i = 0; i < times.size(); ++i)
+            r[i] = reference[i] / times[i];
+        return bench_support::Median(r);
+    };
+    state.counters["x_numpy"] = shares(ours);
+    state.counters["numpy_x_store_floor"] = shares(floors);
+    state.counters["numpy_x_without_store"] = shares(decodes);
+    state.counters["ours_ms"] = 1e3 * bench_support::Median(ours);
+    state.counters["numpy_ms"] = 1e3 * bench_support::Median(reference);
+    state.counters["floor_ms"] = 1e3 * bench_support::Median(floors);
 }
 
-BENCHMARK(BM_DecodeJPEG)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadJPEG)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteJPEG)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadICS)->Iterations(5)->Unit(benchmark::kMillisecond);
+// Pairs per benchmark: enough that the median stands still between runs.
+constexpr int kRounds = 15;
+
+BENCHMARK(BM_DecodeJPEG)->Iterations(kRounds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadJPEG)->Iterations(kRounds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteJPEG)->Iterations(kRounds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadICS)->Iterations(kRounds)->Unit(benchmark::kMillisecond);
 
 } // namespace jpegicsbench
 

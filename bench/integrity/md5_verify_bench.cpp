@@ -1,6 +1,7 @@
 // Verifying a signed file is bound by MD5 over its content. Target: within
 // 1.5x of `openssl dgst -md5` on the same file, measured in the same run
-// (counter "vs_openssl" = our time / openssl's time). The file is 1 GiB;
+// (counter "vs_openssl" = our time / openssl's time, the median over the
+// iterations of a verify and an openssl run timed in turns). The file is 1 GiB;
 // TARVINE_BENCH_MD5_BYTES sets another size for quick runs.
 #include <chrono>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -18,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include "core/integrity/crypt_utility.h"
+#include "in_turns.h"
 
 extern char** environ;
 
@@ -82,18 +85,6 @@ double SecondsOfOpensslDgst(const fs::path& path) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The best of three runs of the reference, on a warm page cache.
-double OpensslSeconds() {
-    static double best = [] {
-        SecondsOfOpensslDgst(SignedFile());
-        double b = 1e30;
-        for (int i = 0; i < 3; ++i)
-            b = std::min(b, SecondsOfOpensslDgst(SignedFile()));
-        return b;
-    }();
-    return best;
-}
-
 void BM_OpensslDgstMd5(benchmark::State& state) {
     const auto& path = SignedFile();
     for (auto _ : state)
@@ -104,20 +95,32 @@ BENCHMARK(BM_OpensslDgstMd5)->UseManualTime()->Unit(benchmark::kMillisecond)->Mi
 
 void BM_VerifyFile(benchmark::State& state) {
     const auto& path = SignedFile();
-    double reference = OpensslSeconds();
-    double best = 1e30;
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
+    // A first run of each side warms the page cache for both.
+    SecondsOfOpensslDgst(path);
+    const auto verify = [&] {
         if (Utility().CheckFile(path) != SignatureCheck::Verified)
             state.SkipWithError("signed file did not verify");
-        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        best = std::min(best, s);
-        state.SetIterationTime(s);
+    };
+    verify();
+    std::vector<double> ratios;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        double ours = 0, reference = 0;
+        if (oursFirst) {
+            ours = bench_support::SecondsOf(verify);
+            reference = SecondsOfOpensslDgst(path);
+        } else {
+            reference = SecondsOfOpensslDgst(path);
+            ours = bench_support::SecondsOf(verify);
+        }
+        oursFirst = !oursFirst;
+        ratios.push_back(ours / reference);
+        state.SetIterationTime(ours);
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(FileBytes()));
-    state.counters["vs_openssl"] = best / reference;
+    state.counters["vs_openssl"] = bench_support::Median(ratios);
 }
-BENCHMARK(BM_VerifyFile)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_VerifyFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 
 } // namespace
 

@@ -1,16 +1,20 @@
 // Verifying and updating the record checksums of the DATA table of a
 // 100 000-cell database, against `openssl dgst -md5` over a file holding the
 // same field texts (written once by the benchmark), in the same run.
-// Target: verify within 2x of openssl (counter "vs_openssl_dgst").
+// Target: verify within 2x of openssl (counter "vs_openssl_dgst"). Ours and
+// openssl run in turns, one pair per iteration; the ratio is the median of
+// the pairs' ratios.
 #include "assay_bench_support.h"
 #include "core/db/connection.h"
 #include "core/db/integrity_bridge.h"
 #include "core/db/table.h"
 #include "core/integrity/record_checksums.h"
+#include "in_turns.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -45,14 +49,38 @@ const fs::path& FieldTextFile() {
     return path;
 }
 
+// One run of openssl over the texts, in seconds.
 double OpensslSeconds() {
-    static const double best = [] {
-        RunQuiet({"openssl", "dgst", "-md5", FieldTextFile().string()});
-        return Best(5, [] {
-            return RunQuiet({"openssl", "dgst", "-md5", FieldTextFile().string()});
-        });
-    }();
-    return best;
+    return RunQuiet({"openssl", "dgst", "-md5", FieldTextFile().string()});
+}
+
+// Runs `ours` (which gives its own seconds) and openssl in turns, one pair
+// per iteration, each iteration's time ours; the median over the pairs of
+// ours / openssl, and the index of the pair that gave it.
+template <class Ours>
+double MedianVsOpenssl(benchmark::State& state, Ours ours, std::size_t& medianPair) {
+    OpensslSeconds();
+    std::vector<double> ratios;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        double mine = 0, theirs = 0;
+        if (oursFirst) {
+            mine = ours();
+            theirs = OpensslSeconds();
+        } else {
+            theirs = OpensslSeconds();
+            mine = ours();
+        }
+        oursFirst = !oursFirst;
+        state.SetIterationTime(mine);
+        ratios.push_back(mine / theirs);
+    }
+    const double median = bench_support::Median(ratios);
+    medianPair = 0;
+    for (std::size_t i = 0; i < ratios.size(); ++i)
+        if (std::abs(ratios[i] - median) < std::abs(ratios[medianPair] - median))
+            medianPair = i;
+    return median;
 }
 
 // CPU seconds of MD5 alone over the same texts in this process, one digest
@@ -117,27 +145,29 @@ double Verify(const fs::path& file, double& cpu) {
 }
 
 void BM_VerifyDataChecksums(benchmark::State& state) {
-    const double reference = OpensslSeconds();
-    double best = 1e30;
-    double cpuOfBest = 0;
-    for (auto _ : state) {
-        double cpu = 0;
-        const double s = Verify(LargeDatabase(), cpu);
-        if (s < best)
-            cpuOfBest = cpu;
-        best = std::min(best, s);
-        state.SetIterationTime(s);
-    }
-    state.counters["vs_openssl_dgst"] = best / reference;
-    state.counters["openssl_ms"] = reference * 1e3;
-    // Threads' CPU time of the best verify, against its wall time, and
-    // against MD5's own cost of the same records.
-    state.counters["cpu_ms"] = cpuOfBest * 1e3;
+    std::vector<double> walls, cpus;
+    std::size_t medianPair = 0;
+    const double ratio = MedianVsOpenssl(
+        state,
+        [&] {
+            double cpu = 0;
+            walls.push_back(Verify(LargeDatabase(), cpu));
+            cpus.push_back(cpu);
+            return walls.back();
+        },
+        medianPair);
+    if (walls.empty())
+        return;
+    state.counters["vs_openssl_dgst"] = ratio;
+    state.counters["openssl_ms"] = walls[medianPair] / ratio * 1e3;
+    // Threads' CPU time of the median pair's verify, against its wall
+    // time, and against MD5's own cost of the same records.
+    state.counters["cpu_ms"] = cpus[medianPair] * 1e3;
     state.counters["md5_ms"] = Md5OfRecordsSeconds() * 1e3;
-    state.counters["cpu_vs_md5"] = cpuOfBest / Md5OfRecordsSeconds();
+    state.counters["cpu_vs_md5"] = cpus[medianPair] / Md5OfRecordsSeconds();
     state.counters["target"] = 2.0;
 }
-BENCHMARK(BM_VerifyDataChecksums)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_VerifyDataChecksums)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 double Update(const fs::path& file) {
     db::Connection c(file, db::Connection::Mode::ReadWrite);
@@ -160,19 +190,15 @@ double Update(const fs::path& file) {
 // Updating rewrites every record as well; its ratio is reported beside the
 // verify's, with no target of its own.
 void BM_UpdateDataChecksums(benchmark::State& state) {
-    const double reference = OpensslSeconds();
     const fs::path copy = Folder().Path() / "update.qdb";
     fs::copy_file(LargeDatabase(), copy, fs::copy_options::overwrite_existing);
-    double best = 1e30;
-    for (auto _ : state) {
-        const double s = Update(copy);
-        best = std::min(best, s);
-        state.SetIterationTime(s);
-    }
+    std::size_t medianPair = 0;
+    const double ratio = MedianVsOpenssl(
+        state, [&] { return Update(copy); }, medianPair);
     fs::remove(copy);
-    state.counters["vs_openssl_dgst"] = best / reference;
+    state.counters["vs_openssl_dgst"] = ratio;
 }
-BENCHMARK(BM_UpdateDataChecksums)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UpdateDataChecksums)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
