@@ -18,6 +18,7 @@
 // The two sides take turns at going first. TARVINE_BENCH_PLANES sets the
 // number of planes (64; 100 make the 800 MiB stack).
 #include "bench_store.h"
+#include "in_turns.h"
 #include "libtiff_reference.h"
 #include "python_timings.h"
 
@@ -106,12 +107,6 @@ ImageBenchStore& imageBenchStore() {
     return store;
 }
 
-template <class F> double imageBenchSeconds(F&& f) {
-    const auto a = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
-}
-
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
@@ -123,26 +118,11 @@ double median(std::vector<double> values) {
 template <class Ours, class Reference, class After>
 std::vector<double> runInTurns(benchmark::State& state, Ours ours, Reference reference,
                                After after) {
-    std::vector<double> ourTimes, ratios;
-    bool oursFirst = true;
-    for (auto _ : state) {
-        double mine = 0, theirs = 0;
-        if (oursFirst) {
-            mine = imageBenchSeconds(ours);
-            theirs = imageBenchSeconds(reference);
-        } else {
-            theirs = imageBenchSeconds(reference);
-            mine = imageBenchSeconds(ours);
-        }
-        after();
-        oursFirst = !oursFirst;
-        ourTimes.push_back(mine);
-        ratios.push_back(mine / theirs);
-    }
-    state.counters["over_libtiff"] = median(ratios);
+    const auto times = bench_support::TimeInTurns(state, ours, reference, after);
+    state.counters["over_libtiff"] = times.medianRatio();
     const double megabytes = double(planePixels()) * 2 * imagePlanes() / 1e6;
-    state.counters["MBps"] = megabytes / median(ourTimes);
-    return ourTimes;
+    state.counters["MBps"] = megabytes / times.medianOurs();
+    return times.ours;
 }
 
 void BM_ReadTIF(benchmark::State& state) {
@@ -289,11 +269,11 @@ void BM_WriteTIFFirstSave(benchmark::State& state) {
                                            imagePlanes(), false);
         };
         if (oursFirst) {
-            times.push_back(imageBenchSeconds(save));
-            imageBenchSeconds(reference);
+            times.push_back(bench_support::SecondsOf(save));
+            bench_support::SecondsOf(reference);
         } else {
-            imageBenchSeconds(reference);
-            times.push_back(imageBenchSeconds(save));
+            bench_support::SecondsOf(reference);
+            times.push_back(bench_support::SecondsOf(save));
         }
         oursFirst = !oursFirst;
         MM_DeleteImage(opened);
@@ -363,11 +343,11 @@ void BM_WholeProcessCopy(benchmark::State& state) {
                 state.SkipWithError("tiffcp failed");
         };
         if (oursFirst) {
-            mine.push_back(imageBenchSeconds(copy));
-            reference.push_back(imageBenchSeconds(tiffcp));
+            mine.push_back(bench_support::SecondsOf(copy));
+            reference.push_back(bench_support::SecondsOf(tiffcp));
         } else {
-            reference.push_back(imageBenchSeconds(tiffcp));
-            mine.push_back(imageBenchSeconds(copy));
+            reference.push_back(bench_support::SecondsOf(tiffcp));
+            mine.push_back(bench_support::SecondsOf(copy));
         }
         oursFirst = !oursFirst;
         fs::remove(ours);

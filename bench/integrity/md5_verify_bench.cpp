@@ -102,23 +102,16 @@ void BM_VerifyFile(benchmark::State& state) {
             state.SkipWithError("signed file did not verify");
     };
     verify();
-    std::vector<double> ratios;
-    bool oursFirst = true;
-    for (auto _ : state) {
-        double ours = 0, reference = 0;
-        if (oursFirst) {
-            ours = bench_support::SecondsOf(verify);
-            reference = SecondsOfOpensslDgst(path);
-        } else {
-            reference = SecondsOfOpensslDgst(path);
-            ours = bench_support::SecondsOf(verify);
-        }
-        oursFirst = !oursFirst;
-        ratios.push_back(ours / reference);
-        state.SetIterationTime(ours);
-    }
+    const auto times = bench_support::TurnsOf(
+        state,
+        [&] {
+            const double s = bench_support::SecondsOf(verify);
+            state.SetIterationTime(s);
+            return s;
+        },
+        [&] { return SecondsOfOpensslDgst(path); }, [] {});
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(FileBytes()));
-    state.counters["vs_openssl"] = bench_support::Median(ratios);
+    state.counters["vs_openssl"] = times.medianRatio();
 }
 BENCHMARK(BM_VerifyFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 

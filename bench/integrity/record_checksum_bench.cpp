@@ -60,26 +60,22 @@ double OpensslSeconds() {
 template <class Ours>
 double MedianVsOpenssl(benchmark::State& state, Ours ours, std::size_t& medianPair) {
     OpensslSeconds();
-    std::vector<double> ratios;
-    bool oursFirst = true;
-    for (auto _ : state) {
-        double mine = 0, theirs = 0;
-        if (oursFirst) {
-            mine = ours();
-            theirs = OpensslSeconds();
-        } else {
-            theirs = OpensslSeconds();
-            mine = ours();
-        }
-        oursFirst = !oursFirst;
-        state.SetIterationTime(mine);
-        ratios.push_back(mine / theirs);
-    }
-    const double median = bench_support::Median(ratios);
+    const auto times = bench_support::TurnsOf(
+        state,
+        [&] {
+            const double s = ours();
+            state.SetIterationTime(s);
+            return s;
+        },
+        OpensslSeconds, [] {});
+    const double median = times.medianRatio();
     medianPair = 0;
-    for (std::size_t i = 0; i < ratios.size(); ++i)
-        if (std::abs(ratios[i] - median) < std::abs(ratios[medianPair] - median))
+    for (std::size_t i = 0; i < times.ours.size(); ++i) {
+        const double ratio = times.ours[i] / times.reference[i];
+        const double best = times.ours[medianPair] / times.reference[medianPair];
+        if (std::abs(ratio - median) < std::abs(best - median))
             medianPair = i;
+    }
     return median;
 }
 

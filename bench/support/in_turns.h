@@ -52,20 +52,21 @@ struct TurnTimes {
     double medianReference() const { return Median(reference); }
 };
 
-// Times `ours` and `reference` once each per iteration of `state`, in turns;
+// Runs `ours` and `reference` once each per iteration of `state`, in turns;
+// each gives the seconds it took (an outside program's wall time, say).
 // `after` runs after each pair, untimed (to delete a result, say).
 template <class Ours, class Reference, class After>
-TurnTimes TimeInTurns(benchmark::State& state, Ours&& ours, Reference&& reference, After&& after) {
+TurnTimes TurnsOf(benchmark::State& state, Ours&& ours, Reference&& reference, After&& after) {
     TurnTimes times;
     bool oursFirst = true;
     for (auto _ : state) {
         double mine = 0, theirs = 0;
         if (oursFirst) {
-            mine = SecondsOf(ours);
-            theirs = SecondsOf(reference);
+            mine = ours();
+            theirs = reference();
         } else {
-            theirs = SecondsOf(reference);
-            mine = SecondsOf(ours);
+            theirs = reference();
+            mine = ours();
         }
         after();
         oursFirst = !oursFirst;
@@ -73,6 +74,14 @@ TurnTimes TimeInTurns(benchmark::State& state, Ours&& ours, Reference&& referenc
         times.reference.push_back(theirs);
     }
     return times;
+}
+
+// Times `ours` and `reference` once each per iteration of `state`, in turns;
+// `after` runs after each pair, untimed.
+template <class Ours, class Reference, class After>
+TurnTimes TimeInTurns(benchmark::State& state, Ours&& ours, Reference&& reference, After&& after) {
+    return TurnsOf(
+        state, [&] { return SecondsOf(ours); }, [&] { return SecondsOf(reference); }, after);
 }
 
 template <class Ours, class Reference>
