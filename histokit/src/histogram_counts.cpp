@@ -11,33 +11,35 @@ namespace histokit {
 
 namespace {
 
-// Eight interleaved partial counts keep neighbouring equal bytes from
-// waiting on each other's increments; eight bytes are read at a time.
+// Four interleaved partial counts keep runs of one value from waiting on
+// one counter's increment. The partial counts are 16-bit, so the four
+// tables stay within 2 KiB, and are folded into 32-bit totals before any
+// of them can overflow.
 void CountBytes(const std::uint8_t* p, std::size_t pixels, std::uint32_t* counts,
                 std::uint32_t bins) {
-    std::array<std::array<std::uint32_t, 256>, 8> part{};
+    constexpr std::size_t kLanes = 4;
+    constexpr std::size_t kUnroll = 16;
+    // A table takes one byte in four: at most 65535 per bin in a block.
+    constexpr std::size_t kBlock = 65535 * kLanes / kUnroll * kUnroll;
+    std::uint16_t part[kLanes][256];
+    std::array<std::uint32_t, 256> total{};
     std::size_t i = 0;
-    for (; i + 8 <= pixels; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        ++part[0][w & 0xFF];
-        ++part[1][(w >> 8) & 0xFF];
-        ++part[2][(w >> 16) & 0xFF];
-        ++part[3][(w >> 24) & 0xFF];
-        ++part[4][(w >> 32) & 0xFF];
-        ++part[5][(w >> 40) & 0xFF];
-        ++part[6][(w >> 48) & 0xFF];
-        ++part[7][w >> 56];
+    while (pixels - i >= kUnroll) {
+        std::memset(part, 0, sizeof part);
+        const std::size_t end = i + std::min(kBlock, (pixels - i) / kUnroll * kUnroll);
+        for (; i < end; i += kUnroll) {
+#pragma GCC unroll 16
+            for (std::size_t k = 0; k < kUnroll; ++k)
+                ++part[k % kLanes][p[i + k]];
+        }
+        for (std::size_t v = 0; v < 256; ++v)
+            total[v] += std::uint32_t{part[0][v]} + part[1][v] + part[2][v] + part[3][v];
     }
     for (; i < pixels; ++i)
-        ++part[0][p[i]];
-    for (std::uint32_t v = 0; v < 256; ++v) {
-        std::uint32_t n = 0;
-        for (const auto& counted : part)
-            n += counted[v];
-        if (n != 0)
-            counts[std::min(v, bins - 1)] += n;
-    }
+        ++total[p[i]];
+    for (std::uint32_t v = 0; v < 256; ++v)
+        if (total[v] != 0)
+            counts[std::min(v, bins - 1)] += total[v];
 }
 
 void CountWords(const std::uint8_t* p, std::size_t pixels, std::uint32_t* counts,

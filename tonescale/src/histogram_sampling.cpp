@@ -50,50 +50,74 @@ void RowExtremes(const std::uint16_t* row, std::size_t n, std::uint32_t mask, st
     mx = hi;
 }
 
+// Counts the samples of one grid row from `x` on, every `step`-th, into
+// four tables in turn (so that runs of equal values do not wait on one
+// counter), with the smallest and largest masked value in locals.
+template <class T>
+void CountStridedRow(const T* row, std::int64_t x, std::int64_t right, std::int64_t step,
+                     std::uint32_t mask, int shift, std::uint32_t* const (&tables)[4],
+                     std::uint32_t& mn, std::uint32_t& mx) {
+    std::uint32_t lo[2] = {mn, mn}, hi[2] = {mx, mx};
+    for (; x + 3 * step < right; x += 4 * step) {
+        const std::uint32_t v0 = row[x] & mask, v1 = row[x + step] & mask;
+        const std::uint32_t v2 = row[x + 2 * step] & mask, v3 = row[x + 3 * step] & mask;
+        ++tables[0][v0 >> shift];
+        ++tables[1][v1 >> shift];
+        ++tables[2][v2 >> shift];
+        ++tables[3][v3 >> shift];
+        lo[0] = std::min(lo[0], std::min(v0, v2));
+        lo[1] = std::min(lo[1], std::min(v1, v3));
+        hi[0] = std::max(hi[0], std::max(v0, v2));
+        hi[1] = std::max(hi[1], std::max(v1, v3));
+    }
+    for (; x < right; x += step) {
+        const std::uint32_t v = row[x] & mask;
+        ++tables[0][v >> shift];
+        lo[0] = std::min(lo[0], v);
+        hi[0] = std::max(hi[0], v);
+    }
+    mn = std::min(lo[0], lo[1]);
+    mx = std::max(hi[0], hi[1]);
+}
+
 // Counts, in counts[key(value)], every sample of the grid after the centre,
-// and the smallest and largest masked value. Rows read in full are counted
-// into four tables in turn, so that runs of equal values do not wait on one
-// counter.
+// and the smallest and largest masked value. Rows read in full have their
+// extremes taken apart, where they vectorise.
 template <class T>
 void CountGreyGrid(const T* plane, std::size_t width, const SampleGrid& g, std::int64_t firstRow,
                    std::uint32_t mask, int shift, std::uint32_t* counts, std::size_t size,
                    std::uint32_t& mn, std::uint32_t& mx) {
-    std::vector<std::uint32_t> lanes;
-    if (g.stepX == 1)
-        lanes.assign(3 * size, 0);
-    std::uint32_t* c1 = lanes.data();
-    std::uint32_t* c2 = c1 + size;
-    std::uint32_t* c3 = c2 + size;
+    std::vector<std::uint32_t> lanes(3 * size, 0);
+    std::uint32_t* const tables[4] = {counts, lanes.data(), lanes.data() + size,
+                                      lanes.data() + 2 * size};
+    std::uint32_t lo = mn, hi = mx;
     for (std::int64_t y = firstRow; y < g.bottom; y += g.stepY) {
         const T* row = plane + std::size_t(y) * width;
         if (g.stepX == 1) {
             std::int64_t x = g.originX;
             for (; x + 4 <= g.right; x += 4) {
-                ++counts[(row[x] & mask) >> shift];
-                ++c1[(row[x + 1] & mask) >> shift];
-                ++c2[(row[x + 2] & mask) >> shift];
-                ++c3[(row[x + 3] & mask) >> shift];
+                ++tables[0][(row[x] & mask) >> shift];
+                ++tables[1][(row[x + 1] & mask) >> shift];
+                ++tables[2][(row[x + 2] & mask) >> shift];
+                ++tables[3][(row[x + 3] & mask) >> shift];
             }
             for (; x < g.right; ++x)
-                ++counts[(row[x] & mask) >> shift];
+                ++tables[0][(row[x] & mask) >> shift];
             if (g.originX < g.right) {
                 std::uint32_t rowMin, rowMax;
                 RowExtremes(row + g.originX, std::size_t(g.right - g.originX), mask, rowMin,
                             rowMax);
-                mn = std::min(mn, rowMin);
-                mx = std::max(mx, rowMax);
+                lo = std::min(lo, rowMin);
+                hi = std::max(hi, rowMax);
             }
         } else {
-            for (std::int64_t x = g.originX; x < g.right; x += g.stepX) {
-                const std::uint32_t v = row[x] & mask;
-                ++counts[v >> shift];
-                mn = std::min(mn, v);
-                mx = std::max(mx, v);
-            }
+            CountStridedRow(row, g.originX, g.right, g.stepX, mask, shift, tables, lo, hi);
         }
     }
-    for (std::size_t i = 0; i < lanes.size() / 3; ++i)
-        counts[i] += c1[i] + c2[i] + c3[i];
+    for (std::size_t i = 0; i < size; ++i)
+        counts[i] += tables[1][i] + tables[2][i] + tables[3][i];
+    mn = lo;
+    mx = hi;
 }
 
 // The first grid row; row 0 is never sampled on integer planes.

@@ -160,6 +160,16 @@ TEST_F(AutoMapModel, MatchesTheNumpyReplica) {
          false, -1, false},
         {"8-bit region", MM_8_BIT_GREY, 300, 200, BitState::Ten, false, 2048, true, false, 0, 0,
          false, -1, true},
+        // Thinned grids whose rows end one, two, three and no samples past
+        // a multiple of four.
+        {"16-bit thinned, rows of 4n+1", MM_16_BIT_GREY, 401, 300, BitState::Fourteen, false, 20000,
+         false, false, 0, 0, false, -1, false},
+        {"16-bit thinned, rows of 4n+2", MM_16_BIT_GREY, 403, 301, BitState::Fourteen, false, 20000,
+         false, false, 0, 0, false, -1, false},
+        {"12-bit thinned, rows of 4n+3", MM_12_BIT_GREY, 404, 300, BitState::Ten, false, 20000,
+         false, false, 0, 0, false, -1, false},
+        {"8-bit thinned, rows of 4n", MM_8_BIT_GREY, 257, 190, BitState::Ten, false, 5000, false,
+         false, 0, 0, false, -1, false},
     };
     uint32_t seed = 1;
     for (const ModelCase& c : cases) {
