@@ -162,8 +162,13 @@ void Composer::composeRow(std::int64_t y, const std::int64_t* xs, std::uint32_t 
     // planes: no column table, no inside test and no stored partial sums.
     bool run = source_.type == MM_16_BIT_GREY && n > 0 && xs[0] >= 0 &&
                xs[n - 1] < std::int64_t(source_.width);
-    for (std::uint32_t j = 0; run && j < n; ++j)
-        run = xs[j] == xs[0] + std::int64_t(j);
+    if (run) {
+        // Tested without stopping early, so the loop runs in vectors.
+        bool gap = false;
+        for (std::uint32_t j = 0; j < n; ++j)
+            gap |= xs[j] != xs[0] + std::int64_t(j);
+        run = !gap;
+    }
     if (run) {
         ChannelRow16 rows[kMaxChannels];
         int count = 0;
