@@ -24,6 +24,7 @@
 #include "display_bitmaps.h"
 #include "imagestore/imagestore.h"
 #include "python_timings.h"
+#include "rowbands/row_bands.h"
 
 namespace {
 
@@ -162,6 +163,7 @@ void Compose4x16(benchmark::State& state, unsigned threads, const char* counter)
     }
     GlobalFree(dib);
     Report(state, best, "compose", counter);
+    state.counters["threads"] = threads != 0 ? threads : rowbands::AllBandThreads();
 }
 
 void BM_Compose4x16(benchmark::State& state) {
