@@ -2,7 +2,10 @@
 // 2048 x 2048 composed into a reused 24-bit DIB, and one channel zoomed
 // into a 1920 x 1080 bitmap. Ratios to numpy in the same run. Targets:
 //   composition: x_numpy <= 1/20 (numpy: lut[map[plane]] summed, cut at 255,
-//                into arrays made once as the DIB is reused)
+//                into arrays made once as the DIB is reused; numpy's look-ups
+//                run on one thread, ours at the export's default: the
+//                row-band threads; x_numpy_1thread, ours on one thread, is
+//                reported without a target)
 //   scaled bitmap: x_numpy <= 1/10 (numpy: the same through index maps)
 #include <benchmark/benchmark.h>
 
@@ -17,9 +20,11 @@
 #include <vector>
 
 #include "bench_store.h"
+#include "compose_rows.h"
 #include "display_bitmaps.h"
 #include "imagestore/imagestore.h"
 #include "python_timings.h"
+#include "rowbands/row_bands.h"
 
 namespace {
 
@@ -127,32 +132,46 @@ screenout::CompositionSource Source(bool multi) {
 
 // The best run against numpy's best, the statistic least disturbed by other
 // work on a shared machine.
-void Report(benchmark::State& state, double best, const char* reference) {
+// The counters' names end with `suffix`, naming our threads when they are
+// not the default.
+void Report(benchmark::State& state, double best, const char* reference,
+            const std::string& suffix = "") {
     const auto& t = NumpySeconds();
     if (const auto it = t.find(reference); it != t.end() && state.iterations() > 0) {
-        state.counters["x_numpy"] = best / it->second;
-        state.counters["ours_ms"] = best * 1e3;
+        state.counters["x_numpy" + suffix] = best / it->second;
+        state.counters["ours_ms" + suffix] = best * 1e3;
         state.counters["numpy_ms"] = it->second * 1e3;
     }
 }
 
-void BM_Compose4x16(benchmark::State& state) {
+// Ours at `threads` (0: the export's default, the row-band threads for an
+// image this size) against numpy, whose look-ups run on one thread.
+void Compose4x16(benchmark::State& state, unsigned threads, const char* counter) {
     if (TheStore().image == 0) {
         state.SkipWithError("no store");
         return;
     }
-    HGLOBAL dib = screenout::ComposeBitmap(Source(true), 0);
+    HGLOBAL dib = screenout::ComposeBitmap(Source(true), 0, threads);
     double best = 1e30;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        dib = screenout::ComposeBitmap(Source(true), dib);
+        dib = screenout::ComposeBitmap(Source(true), dib, threads);
         const double s =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         best = std::min(best, s);
         state.SetIterationTime(s);
     }
     GlobalFree(dib);
-    Report(state, best, "compose");
+    Report(state, best, "compose", counter);
+    state.counters["threads"] = threads != 0 ? threads : rowbands::AllBandThreads();
+}
+
+void BM_Compose4x16(benchmark::State& state) {
+    Compose4x16(state, 0, "");
+}
+
+void BM_Compose4x16_1thread(benchmark::State& state) {
+    Compose4x16(state, 1, "_1thread");
 }
 
 void BM_Scaled1920x1080(benchmark::State& state) {
@@ -174,8 +193,47 @@ void BM_Scaled1920x1080(benchmark::State& state) {
     Report(state, best, "scaled");
 }
 
+// The row kernel alone, one variant per argument (lowest level first), over
+// the same 4 x 2048 x 2048 samples in memory: what the composition costs
+// apart from its store and DIB.
+void BM_ComposeRowKernel(benchmark::State& state) {
+    const auto variants = screenout::ComposeRow16Variants();
+    if (std::size_t(state.range(0)) >= variants.size()) {
+        state.SkipWithError("not run by this processor");
+        return;
+    }
+    const auto& variant = variants[std::size_t(state.range(0))];
+    state.SetLabel(display::InstructionSetName(variant.level));
+    std::mt19937 random(5);
+    std::vector<std::uint16_t> planes(std::size_t(kSide) * kSide * kChannels);
+    for (auto& v : planes)
+        v = std::uint16_t(random());
+    std::vector<std::uint8_t> maps(kChannels * 65536);
+    for (auto& m : maps)
+        m = std::uint8_t(random());
+    std::vector<std::uint32_t> luts(kChannels * 256);
+    for (auto& l : luts)
+        l = std::uint32_t(random()) & 0xFFFFFF;
+    std::vector<std::uint8_t> out(std::size_t(kSide) * 3);
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (std::uint32_t y = 0; y < kSide; ++y) {
+            screenout::ChannelRow16 rows[kChannels];
+            for (std::uint32_t c = 0; c < kChannels; ++c)
+                rows[c] = {planes.data() + (std::size_t(c) * kSide + y) * kSide,
+                           maps.data() + c * 65536, luts.data() + c * 256};
+            variant.kernel(rows, kChannels, kSide, out.data());
+            benchmark::DoNotOptimize(out.data());
+        }
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+
 BENCHMARK(BM_Compose4x16)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Compose4x16_1thread)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Scaled1920x1080)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComposeRowKernel)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

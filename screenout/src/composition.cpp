@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <emmintrin.h>
 
 #include "channel_maps.h"
+#include "compose_rows.h"
 #include "pixel/pixel_types.h"
 
 namespace screenout {
@@ -94,33 +94,6 @@ void ColourPixel(const ChannelRecord& r, int type, std::size_t i, std::uint8_t* 
     out[2] = r.map[red];
 }
 
-// Blue, green, red of n unzoomed 16-bit pixels through the channel's map and
-// LUT, 3 bytes apart; `out` holds one byte more than 3 x n.
-void ComposeBgrOf16(const ChannelRecord& r, const std::byte* from, std::uint32_t n,
-                    std::uint8_t* __restrict out) {
-    const std::uint8_t* __restrict map = r.map.data();
-    const std::uint32_t* __restrict packed = r.packed;
-    for (std::uint32_t j = 0; j < n; ++j) {
-        std::uint16_t v;
-        std::memcpy(&v, from + 2 * std::size_t(j), 2);
-        std::memcpy(out + 3 * std::size_t(j), &packed[map[v]], 4);
-    }
-}
-
-// sum = min(sum + add, 255) byte by byte; added in turn, the channels cut
-// at 255 as their total would.
-void AddSaturated(std::uint8_t* __restrict sum, const std::uint8_t* __restrict add,
-                  std::size_t bytes) {
-    std::size_t i = 0;
-    for (; i + 16 <= bytes; i += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sum + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(add + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(sum + i), _mm_adds_epu8(a, b));
-    }
-    for (; i < bytes; ++i)
-        sum[i] = std::uint8_t(std::min(255, sum[i] + add[i]));
-}
-
 } // namespace
 
 bool Composer::prepare(const CompositionSource& source) {
@@ -175,6 +148,11 @@ void Composer::release() {
 
 void Composer::composeRow(std::int64_t y, const std::int64_t* xs, std::uint32_t n,
                           std::uint8_t* out) const {
+    composeRow(y, xs, n, out, scratch_);
+}
+
+void Composer::composeRow(std::int64_t y, const std::int64_t* xs, std::uint32_t n,
+                          std::uint8_t* out, RowScratch& scratch) const {
     if (prepared_ == 0 || y < 0 || y >= std::int64_t(source_.height) || IsBlackType(source_.type)) {
         std::memset(out, 0, std::size_t(n) * 3);
         return;
@@ -184,65 +162,64 @@ void Composer::composeRow(std::int64_t y, const std::int64_t* xs, std::uint32_t 
     // planes: no column table, no inside test and no stored partial sums.
     bool run = source_.type == MM_16_BIT_GREY && n > 0 && xs[0] >= 0 &&
                xs[n - 1] < std::int64_t(source_.width);
-    for (std::uint32_t j = 0; run && j < n; ++j)
-        run = xs[j] == xs[0] + std::int64_t(j);
     if (run) {
-        // Each shown channel's row in turn, added to the first with
-        // saturation. The working rows take the 4-byte stores' last byte.
-        const std::size_t bytes = std::size_t(n) * 3;
-        channelRow_.resize(bytes + 1);
-        composedRow_.resize(bytes + 1);
-        bool first = true;
+        // Tested without stopping early, so the loop runs in vectors.
+        bool gap = false;
+        for (std::uint32_t j = 0; j < n; ++j)
+            gap |= xs[j] != xs[0] + std::int64_t(j);
+        run = !gap;
+    }
+    if (run) {
+        ChannelRow16 rows[kMaxChannels];
+        int count = 0;
         for (int c = 0; c < prepared_; ++c) {
             if (source_.multi && (!source_.shown || !source_.shown[c]))
                 continue;
             const ChannelRecord& r = records_[c];
-            const std::byte* from = r.plane->bytes() + 2 * (rowStart + std::size_t(xs[0]));
-            ComposeBgrOf16(r, from, n, first ? composedRow_.data() : channelRow_.data());
-            if (!first)
-                AddSaturated(composedRow_.data(), channelRow_.data(), bytes);
-            first = false;
+            rows[count++] = {reinterpret_cast<const std::uint16_t*>(r.plane->bytes()) + rowStart +
+                                 std::size_t(xs[0]),
+                             r.map.data(), r.packed};
         }
-        if (first)
-            std::memset(out, 0, bytes);
+        if (count == 0)
+            std::memset(out, 0, std::size_t(n) * 3);
         else
-            std::memcpy(out, composedRow_.data(), bytes);
+            ComposeRow16Kernel()(rows, count, n, out);
         return;
     }
     std::memset(out, 0, std::size_t(n) * 3);
-    inside_.resize(n);
+    scratch.inside.resize(n);
     for (std::uint32_t j = 0; j < n; ++j)
-        inside_[j] = xs[j] >= 0 && xs[j] < std::int64_t(source_.width);
+        scratch.inside[j] = xs[j] >= 0 && xs[j] < std::int64_t(source_.width);
     if (pixel::IsColourType(source_.type)) {
         // All three components come from record 0, the one prepared in
         // either mode.
         for (std::uint32_t j = 0; j < n; ++j)
-            if (inside_[j])
+            if (scratch.inside[j])
                 ColourPixel(records_[0], source_.type, rowStart + std::size_t(xs[j]), out + 3 * j);
         return;
     }
-    levels_.resize(n);
+    scratch.levels.resize(n);
     if (!source_.multi) {
         const ChannelRecord& r = records_[0];
-        Levels(r, source_.type, rowStart, xs, inside_.data(), n, levels_.data());
+        Levels(r, source_.type, rowStart, xs, scratch.inside.data(), n, scratch.levels.data());
         for (std::uint32_t j = 0; j < n; ++j)
-            if (inside_[j]) {
-                const RGBQUAD& q = r.lut.Entry[levels_[j]];
+            if (scratch.inside[j]) {
+                const RGBQUAD& q = r.lut.Entry[scratch.levels[j]];
                 out[3 * j] = q.rgbBlue;
                 out[3 * j + 1] = q.rgbGreen;
                 out[3 * j + 2] = q.rgbRed;
             }
         return;
     }
-    sums_.assign(n, 0);
-    std::uint64_t* __restrict sum = sums_.data();
+    scratch.sums.assign(n, 0);
+    std::uint64_t* __restrict sum = scratch.sums.data();
     for (int c = 0; c < prepared_; ++c) {
         if (!source_.shown || !source_.shown[c])
             continue;
         const ChannelRecord& r = records_[c];
-        Levels(r, source_.type, rowStart, xs, inside_.data(), n, levels_.data());
-        const std::uint8_t* __restrict level = levels_.data();
-        const std::uint8_t* __restrict keep = inside_.data();
+        Levels(r, source_.type, rowStart, xs, scratch.inside.data(), n, scratch.levels.data());
+        const std::uint8_t* __restrict level = scratch.levels.data();
+        const std::uint8_t* __restrict keep = scratch.inside.data();
         for (std::uint32_t j = 0; j < n; ++j)
             sum[j] += keep[j] ? r.wide[level[j]] : 0;
     }

@@ -25,8 +25,8 @@ struct ChannelRecord {
     // The LUT as blue, green, red in 16-bit lanes of one word, so that up
     // to 16 channels add without carrying into each other.
     std::uint64_t wide[256] = {};
-    // The LUT as blue, green, red, 0 in one word, stored 4 bytes at a time
-    // 3 bytes apart.
+    // The LUT as blue, green, red, 0 in one word, for the 16-bit row
+    // kernels.
     std::uint32_t packed[256] = {};
 };
 
@@ -43,6 +43,13 @@ struct CompositionSource {
     const std::int32_t* shown = nullptr; // kMaxChannels flags
 };
 
+// Working rows of Composer::composeRow, one set per thread.
+struct RowScratch {
+    std::vector<std::uint8_t> inside;
+    std::vector<std::uint8_t> levels;
+    std::vector<std::uint64_t> sums;
+};
+
 class Composer {
 public:
     // Prepares record 0 at the position (single-channel mode) or record i
@@ -54,20 +61,19 @@ public:
 
     // Composed pixels of source row y at columns xs[0..n) (-1 or a column
     // past the image: black), written blue, green, red; a y outside the
-    // image gives a black row.
+    // image gives a black row. Rows may be composed on several threads at
+    // once, each with its own scratch.
     void composeRow(std::int64_t y, const std::int64_t* xs, std::uint32_t n,
                     std::uint8_t* out) const;
+    void composeRow(std::int64_t y, const std::int64_t* xs, std::uint32_t n, std::uint8_t* out,
+                    RowScratch& scratch) const;
 
 private:
     CompositionSource source_;
     ChannelRecord records_[kMaxChannels];
     int prepared_ = 0;
-    // Working rows of composeRow.
-    mutable std::vector<std::uint8_t> inside_;
-    mutable std::vector<std::uint8_t> levels_;
-    mutable std::vector<std::uint64_t> sums_;
-    mutable std::vector<std::uint8_t> channelRow_;
-    mutable std::vector<std::uint8_t> composedRow_;
+    // The working rows of the single-threaded composeRow.
+    mutable RowScratch scratch_;
 };
 
 // The packed colour of one pixel (red x 65536 + green x 256 + blue), for

@@ -3,7 +3,9 @@
 #include <cstring>
 #include <vector>
 
+#include "display/plane_rows.h"
 #include "platform/packed_dib.h"
+#include "rowbands/row_bands.h"
 
 namespace screenout {
 
@@ -29,9 +31,27 @@ bool Fits24(HGLOBAL dib, std::uint32_t width, std::uint32_t height) {
            h.biCompression == BI_RGB;
 }
 
+// The rows of one composition into a bottom-up DIB.
+struct ComposeJob {
+    const Composer* composer;
+    const std::int64_t* xs;
+    std::uint32_t width;
+    std::uint32_t height;
+    std::uint8_t* rows;
+    std::uint64_t stride;
+};
+
+void ComposeBand(const void* context, std::uint32_t first, std::uint32_t end) {
+    const auto& job = *static_cast<const ComposeJob*>(context);
+    RowScratch scratch;
+    for (std::uint32_t i = first; i < end; ++i)
+        job.composer->composeRow(std::int64_t(job.height) - 1 - i, job.xs, job.width,
+                                 job.rows + i * job.stride, scratch);
+}
+
 } // namespace
 
-HGLOBAL ComposeBitmap(const CompositionSource& source, HGLOBAL dib) {
+HGLOBAL ComposeBitmap(const CompositionSource& source, HGLOBAL dib, unsigned threads) {
     if (dib != 0 && !Fits24(dib, source.width, source.height)) {
         GlobalFree(dib);
         dib = 0;
@@ -46,10 +66,13 @@ HGLOBAL ComposeBitmap(const CompositionSource& source, HGLOBAL dib) {
     std::vector<std::int64_t> xs(source.width);
     for (std::uint32_t x = 0; x < source.width; ++x)
         xs[x] = x;
-    const std::uint64_t stride = Stride24(source.width);
-    for (std::uint32_t i = 0; i < source.height; ++i)
-        composer.composeRow(std::int64_t(source.height) - 1 - i, xs.data(), source.width,
-                            rows + i * stride);
+    if (threads == 0)
+        threads = std::uint64_t(source.width) * source.height >= display::kThreadedPixels
+                      ? rowbands::AllBandThreads()
+                      : 1;
+    const ComposeJob job{&composer,     xs.data(), source.width,
+                         source.height, rows,      Stride24(source.width)};
+    rowbands::RunInBands(source.height, threads, ComposeBand, &job);
     return dib;
 }
 

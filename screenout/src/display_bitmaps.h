@@ -16,8 +16,9 @@ inline std::uint64_t Stride24(std::uint32_t width) {
 // The composed picture in `dib` when it is a 24-bit DIB of the image's size
 // that holds all its rows, else in a new block (`dib` freed). When the
 // channels cannot be prepared the pixels keep their values. 0 when no block
-// can be made.
-HGLOBAL ComposeBitmap(const CompositionSource& source, HGLOBAL dib);
+// can be made. The rows go over `threads` threads, 0 choosing by size as
+// the plane conversion does.
+HGLOBAL ComposeBitmap(const CompositionSource& source, HGLOBAL dib, unsigned threads = 0);
 
 // A new 24-bit DIB of size.right x size.bottom showing the source rectangle
 // (the whole image when null) at the zoom, centred; 0 when the channels
