@@ -76,7 +76,7 @@ void BM_U16ToDisplay(benchmark::State& state) {
         state,
         [&] {
             const display::PaddedMap padded(table.data(), table.size(), 65536);
-            imgio::mapU16Plane(in.data(), kSide, kSide, 0xFFFF, padded.data(), out.data(), threads);
+            imgio::mapU16Plane(in.data(), kSide, kSide, 0xFFFF, padded, out.data(), threads);
             benchmark::DoNotOptimize(out.data());
         },
         [&] {

@@ -30,6 +30,14 @@ void WordRowBaseline(const std::uint16_t* __restrict in, std::size_t n, std::uin
         out[x] = padded[in[x] & mask];
 }
 
+void ShiftedWordRowBaseline(const std::uint16_t* __restrict in, std::size_t n, std::uint16_t mask,
+                            int shift, std::uint8_t* __restrict out) {
+    for (std::size_t x = 0; x < n; ++x) {
+        const unsigned level = unsigned(in[x] & mask) >> shift;
+        out[x] = std::uint8_t(level > 255 ? 255 : level);
+    }
+}
+
 // Eight look-ups from one 64-bit load of indices into one 64-bit store.
 void ByteRowBaseline(const std::uint8_t* __restrict in, std::size_t n,
                      const std::uint8_t* __restrict padded, std::uint8_t* __restrict out) {
@@ -80,6 +88,11 @@ constexpr Variant<WordRow> kWordRows[] = {
     {InstructionSet::Baseline, variants::WordRowBaseline},
     {InstructionSet::Sse41, variants::WordRowSse41},
 };
+constexpr Variant<ShiftedWordRow> kShiftedWordRows[] = {
+    {InstructionSet::Baseline, variants::ShiftedWordRowBaseline},
+    {InstructionSet::Sse41, variants::ShiftedWordRowSse41},
+    {InstructionSet::Avx2, variants::ShiftedWordRowAvx2},
+};
 constexpr Variant<ByteRow> kByteRows[] = {
     {InstructionSet::Baseline, variants::ByteRowBaseline},
     {InstructionSet::Sse41, variants::ByteRowSse41},
@@ -96,7 +109,7 @@ void ByteKernel(const void* in, std::size_t n, const GreyMap& map, std::uint8_t*
 
 template <std::uint16_t Mask>
 void WordKernel(const void* in, std::size_t n, const GreyMap& map, std::uint8_t* out) {
-    MapWordRow(static_cast<const std::uint16_t*>(in), n, Mask, map.padded, out);
+    MapWordRow(static_cast<const std::uint16_t*>(in), n, Mask, map, out);
 }
 
 void FloatKernel(const void* in, std::size_t n, const GreyMap& map, std::uint8_t* out) {
@@ -117,10 +130,28 @@ void MapWordRow(const std::uint16_t* in, std::size_t n, std::uint16_t mask,
     best(in, n, mask, padded, out);
 }
 
+void MapShiftedWordRow(const std::uint16_t* in, std::size_t n, std::uint16_t mask, int shift,
+                       std::uint8_t* out) {
+    static const ShiftedWordRow best = BestVariant(kShiftedWordRows);
+    best(in, n, mask, shift, out);
+}
+
+void MapWordRow(const std::uint16_t* in, std::size_t n, std::uint16_t mask, const GreyMap& map,
+                std::uint8_t* out) {
+    if (map.shift >= 0)
+        MapShiftedWordRow(in, n, mask, map.shift, out);
+    else
+        MapWordRow(in, n, mask, map.padded, out);
+}
+
 void MapFloatRow(const float* in, std::size_t n, double min, double max, const std::uint8_t* padded,
                  std::uint8_t* out) {
     static const FloatRow best = BestVariant(kFloatRows);
     best(in, n, min, max, padded, out);
+}
+
+std::vector<Variant<ShiftedWordRow>> ShiftedWordRowVariants() {
+    return RunnableVariants(kShiftedWordRows);
 }
 
 std::vector<Variant<ByteRow>> ByteRowVariants() {

@@ -149,6 +149,20 @@ template <class Indices>
     }
 }
 
+// A shift map's levels of eight (sixteen) words, as 16-bit values 0..255.
+[[gnu::target("sse4.1")]] inline __m128i Levels8(const std::uint16_t* at, __m128i masks,
+                                                 __m128i count) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    return _mm_min_epu16(_mm_srl_epi16(_mm_and_si128(v, masks), count), _mm_set1_epi16(255));
+}
+
+[[gnu::target("avx2")]] inline __m256i Levels16(const std::uint16_t* at, __m256i masks,
+                                                __m128i count) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    return _mm256_min_epu16(_mm256_srl_epi16(_mm256_and_si256(v, masks), count),
+                            _mm256_set1_epi16(255));
+}
+
 } // namespace
 
 [[gnu::target("sse4.1")]] void WordRowSse41(const std::uint16_t* in, std::size_t n,
@@ -160,6 +174,37 @@ template <class Indices>
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), Look16(in + i, masks, padded));
     for (; i < n; ++i)
         out[i] = padded[in[i] & mask];
+}
+
+// The shift map's arithmetic: AND, shift, unsigned min with 255, then the
+// saturating pack, which leaves 0..255 as it is.
+[[gnu::target("sse4.1")]] void ShiftedWordRowSse41(const std::uint16_t* in, std::size_t n,
+                                                   std::uint16_t mask, int shift,
+                                                   std::uint8_t* out) {
+    const __m128i masks = _mm_set1_epi16(static_cast<short>(mask));
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(out + i),
+            _mm_packus_epi16(Levels8(in + i, masks, count), Levels8(in + i + 8, masks, count)));
+    ShiftedWordRowBaseline(in + i, n - i, mask, shift, out + i);
+}
+
+[[gnu::target("avx2")]] void ShiftedWordRowAvx2(const std::uint16_t* in, std::size_t n,
+                                                std::uint16_t mask, int shift, std::uint8_t* out) {
+    const __m256i masks = _mm256_set1_epi16(static_cast<short>(mask));
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        // The pack works within 128-bit lanes: the quarters are put back in
+        // order after it.
+        const __m256i packed = _mm256_packus_epi16(Levels16(in + i, masks, count),
+                                                   Levels16(in + i + 16, masks, count));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_permute4x64_epi64(packed, 0xD8));
+    }
+    ShiftedWordRowSse41(in + i, n - i, mask, shift, out + i);
 }
 
 [[gnu::target("sse4.1")]] void ByteRowSse41(const std::uint8_t* in, std::size_t n,

@@ -18,6 +18,13 @@ void WordRowBaseline(const std::uint16_t* in, std::size_t n, std::uint16_t mask,
 void WordRowSse41(const std::uint16_t* in, std::size_t n, std::uint16_t mask,
                   const std::uint8_t* padded, std::uint8_t* out);
 
+void ShiftedWordRowBaseline(const std::uint16_t* in, std::size_t n, std::uint16_t mask, int shift,
+                            std::uint8_t* out);
+void ShiftedWordRowSse41(const std::uint16_t* in, std::size_t n, std::uint16_t mask, int shift,
+                         std::uint8_t* out);
+void ShiftedWordRowAvx2(const std::uint16_t* in, std::size_t n, std::uint16_t mask, int shift,
+                        std::uint8_t* out);
+
 void ByteRowBaseline(const std::uint8_t* in, std::size_t n, const std::uint8_t* padded,
                      std::uint8_t* out);
 void ByteRowSse41(const std::uint8_t* in, std::size_t n, const std::uint8_t* padded,

@@ -1,6 +1,7 @@
 #include "display/padded_map.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "pixel/pixel_types.h"
@@ -23,10 +24,41 @@ PaddedMap::PaddedMap(const std::uint8_t* table, std::size_t size, std::size_t ra
         return;
     if (size >= range) {
         data_ = table;
-        return;
+    } else {
+        storage_ = PaddedCopy(table, size, range);
+        data_ = storage_.data();
     }
-    storage_ = PaddedCopy(table, size, range);
-    data_ = storage_.data();
+    shift_ = ShiftMapOf(data_, range);
+}
+
+int ShiftMapOf(const std::uint8_t* padded, std::size_t range) {
+    if (!padded || range == 0 || range > 65536)
+        return -1;
+    // The first level above 0 sits at index 1 << s; a map of zeros alone
+    // is the shift by 16.
+    std::size_t first = 0;
+    while (first < range && padded[first] == 0)
+        ++first;
+    int shift = 16;
+    if (first < range) {
+        if (first == 0 || padded[first] != 1 || !std::has_single_bit(first))
+            return -1;
+        shift = std::countr_zero(first);
+    }
+    // In blocks without a branch per entry, so that the comparison is
+    // vectorised: the check costs a small part of one plane's conversion.
+    constexpr std::size_t kBlock = 1024;
+    for (std::size_t begin = first; begin < range; begin += kBlock) {
+        const std::size_t end = std::min(range, begin + kBlock);
+        unsigned differ = 0;
+        for (std::size_t i = begin; i < end; ++i) {
+            const unsigned level = unsigned(i >> shift);
+            differ |= padded[i] ^ (level > 255 ? 255u : level);
+        }
+        if (differ)
+            return -1;
+    }
+    return shift;
 }
 
 std::optional<std::vector<std::uint8_t>> PaddedStoreMap(MM_HANDLE table, int type) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -145,6 +146,52 @@ TEST(GreyRows, EveryByteAndWordVariantGivesTheSameBytes) {
                 variant.kernel(in.data(), n, mask, table.data(), out.data());
                 ASSERT_EQ(out, expected)
                     << display::InstructionSetName(variant.level) << " mask " << mask << " n " << n;
+            }
+        }
+}
+
+TEST(GreyRows, ShiftMapsGiveTheLookUpsBytesByArithmetic) {
+    std::mt19937 random(5);
+    struct Case {
+        int type;
+        std::uint16_t mask;
+        std::size_t range;
+    } const cases[] = {{MM_12_BIT_GREY, 0x0FFF, 4096}, {MM_16_BIT_GREY, 0xFFFF, 65536}};
+    for (const Case& c : cases)
+        for (int shift = 0; shift <= 16; ++shift) {
+            std::vector<std::uint8_t> table(c.range);
+            for (std::size_t i = 0; i < c.range; ++i)
+                table[i] = std::uint8_t(std::min<std::size_t>(255, i >> shift));
+            const display::PaddedMap padded(table.data(), table.size(), c.range);
+            ASSERT_GE(padded.shift(), 0) << shift;
+            const display::GreyMap map{padded.data(), 0, 0, padded.shift()};
+            const display::GreyMap lookUp{padded.data(), 0, 0, -1};
+            const display::GreyRow row = display::GreyRowFor(c.type);
+            // Every tail of the 16- and 32-sample loops, with 0, the
+            // type's top, a word of all ones (the 12-bit mask's work) and
+            // the levels about the saturation point.
+            for (std::size_t n = 0; n <= 67; ++n) {
+                std::vector<std::uint16_t> in(n);
+                const std::uint16_t edges[] = {
+                    0, std::uint16_t(c.range - 1), 0xFFFF,
+                    std::uint16_t(std::min<std::size_t>(c.range - 1, std::size_t{255} << shift)),
+                    std::uint16_t((std::size_t{256} << shift) - 1)};
+                for (std::size_t i = 0; i < n; ++i)
+                    in[i] = (i + n) % 3 == 0 ? edges[(i + n) % std::size(edges)]
+                                             : std::uint16_t(random());
+                std::vector<std::uint8_t> expected(n + 1, 0xEE);
+                row(in.data(), n, lookUp, expected.data());
+                for (std::size_t i = 0; i < n; ++i)
+                    ASSERT_EQ(expected[i], table[in[i] & c.mask]);
+                std::vector<std::uint8_t> out(n + 1, 0xEE);
+                row(in.data(), n, map, out.data());
+                ASSERT_EQ(out, expected) << "shift " << shift << " mask " << c.mask << " n " << n;
+                for (const auto& variant : display::ShiftedWordRowVariants()) {
+                    std::vector<std::uint8_t> shifted(n + 1, 0xEE);
+                    variant.kernel(in.data(), n, c.mask, padded.shift(), shifted.data());
+                    ASSERT_EQ(shifted, expected) << display::InstructionSetName(variant.level)
+                                                 << " shift " << shift << " n " << n;
+                }
             }
         }
 }

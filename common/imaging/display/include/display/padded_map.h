@@ -19,18 +19,27 @@ std::vector<std::uint8_t> PaddedCopy(const std::uint8_t* table, std::size_t size
                                      std::size_t range);
 
 // The table itself when it covers the range, else its padded copy. data()
-// is null for an empty table.
+// is null for an empty table. The map's shift (ShiftMapOf) is found with
+// it, once per plane.
 class PaddedMap {
 public:
     PaddedMap(const std::uint8_t* table, std::size_t size, std::size_t range);
     PaddedMap(const PaddedMap&) = delete;
     PaddedMap& operator=(const PaddedMap&) = delete;
     const std::uint8_t* data() const { return data_; }
+    int shift() const { return shift_; }
 
 private:
     std::vector<std::uint8_t> storage_;
     const std::uint8_t* data_ = nullptr;
+    int shift_ = -1;
 };
+
+// The s in 0..16 for which every index i below `range` maps to
+// min(255, i >> s), as the default maps of 12-, 14- and 16-bit images do:
+// such a map is worked out by arithmetic in place of a look-up per sample.
+// -1 for any other map, a null one or an empty range.
+int ShiftMapOf(const std::uint8_t* padded, std::size_t range);
 
 // A stored map table of the image store padded to the index range of the
 // pixel type (pixel::MapIndexRange); nothing when the table is empty or
