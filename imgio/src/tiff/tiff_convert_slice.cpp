@@ -22,7 +22,7 @@ namespace imgio {
 
 void mapU16Plane(const uint16_t* in, uint32_t width, uint32_t height, uint16_t mask,
                  const display::PaddedMap& padded, uint8_t* out, unsigned threads) {
-    const display::GreyMap map{padded.data(), 0, 0, padded.shift()};
+    const display::GreyMap map{padded.data(), 0, 0, padded.shift(), padded.scale()};
     runDisplayRowBands(width, height, threads, [=](uint32_t first, uint32_t end) {
         const size_t begin = size_t{first} * width;
         display::MapWordRow(in + begin, size_t{end - first} * width, mask, map, out + begin);

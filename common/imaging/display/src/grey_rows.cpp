@@ -38,6 +38,14 @@ void ShiftedWordRowBaseline(const std::uint16_t* __restrict in, std::size_t n, s
     }
 }
 
+void ScaledWordRowBaseline(const std::uint16_t* __restrict in, std::size_t n, std::uint16_t mask,
+                           std::uint16_t scale, int shift, std::uint8_t* __restrict out) {
+    for (std::size_t x = 0; x < n; ++x) {
+        const std::uint32_t level = (std::uint32_t(in[x] & mask) * scale) >> 16 >> shift;
+        out[x] = std::uint8_t(level > 255 ? 255 : level);
+    }
+}
+
 // Eight look-ups from one 64-bit load of indices into one 64-bit store.
 void ByteRowBaseline(const std::uint8_t* __restrict in, std::size_t n,
                      const std::uint8_t* __restrict padded, std::uint8_t* __restrict out) {
@@ -93,6 +101,11 @@ constexpr Variant<ShiftedWordRow> kShiftedWordRows[] = {
     {InstructionSet::Sse41, variants::ShiftedWordRowSse41},
     {InstructionSet::Avx2, variants::ShiftedWordRowAvx2},
 };
+constexpr Variant<ScaledWordRow> kScaledWordRows[] = {
+    {InstructionSet::Baseline, variants::ScaledWordRowBaseline},
+    {InstructionSet::Sse41, variants::ScaledWordRowSse41},
+    {InstructionSet::Avx2, variants::ScaledWordRowAvx2},
+};
 constexpr Variant<ByteRow> kByteRows[] = {
     {InstructionSet::Baseline, variants::ByteRowBaseline},
     {InstructionSet::Sse41, variants::ByteRowSse41},
@@ -136,9 +149,17 @@ void MapShiftedWordRow(const std::uint16_t* in, std::size_t n, std::uint16_t mas
     best(in, n, mask, shift, out);
 }
 
+void MapScaledWordRow(const std::uint16_t* in, std::size_t n, std::uint16_t mask,
+                      std::uint16_t scale, int shift, std::uint8_t* out) {
+    static const ScaledWordRow best = BestVariant(kScaledWordRows);
+    best(in, n, mask, scale, shift, out);
+}
+
 void MapWordRow(const std::uint16_t* in, std::size_t n, std::uint16_t mask, const GreyMap& map,
                 std::uint8_t* out) {
-    if (map.shift >= 0)
+    if (map.shift >= 0 && map.scale != 0)
+        MapScaledWordRow(in, n, mask, map.scale, map.shift, out);
+    else if (map.shift >= 0)
         MapShiftedWordRow(in, n, mask, map.shift, out);
     else
         MapWordRow(in, n, mask, map.padded, out);
@@ -152,6 +173,10 @@ void MapFloatRow(const float* in, std::size_t n, double min, double max, const s
 
 std::vector<Variant<ShiftedWordRow>> ShiftedWordRowVariants() {
     return RunnableVariants(kShiftedWordRows);
+}
+
+std::vector<Variant<ScaledWordRow>> ScaledWordRowVariants() {
+    return RunnableVariants(kScaledWordRows);
 }
 
 std::vector<Variant<ByteRow>> ByteRowVariants() {

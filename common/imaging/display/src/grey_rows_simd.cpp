@@ -163,6 +163,23 @@ template <class Indices>
                             _mm256_set1_epi16(255));
 }
 
+// A scale map's levels: the high half of the product, shifted, then the
+// same min with 255.
+[[gnu::target("sse4.1")]] inline __m128i ScaledLevels8(const std::uint16_t* at, __m128i masks,
+                                                       __m128i scale, __m128i count) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    return _mm_min_epu16(_mm_srl_epi16(_mm_mulhi_epu16(_mm_and_si128(v, masks), scale), count),
+                         _mm_set1_epi16(255));
+}
+
+[[gnu::target("avx2")]] inline __m256i ScaledLevels16(const std::uint16_t* at, __m256i masks,
+                                                      __m256i scale, __m128i count) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    return _mm256_min_epu16(
+        _mm256_srl_epi16(_mm256_mulhi_epu16(_mm256_and_si256(v, masks), scale), count),
+        _mm256_set1_epi16(255));
+}
+
 } // namespace
 
 [[gnu::target("sse4.1")]] void WordRowSse41(const std::uint16_t* in, std::size_t n,
@@ -205,6 +222,37 @@ template <class Indices>
                             _mm256_permute4x64_epi64(packed, 0xD8));
     }
     ShiftedWordRowSse41(in + i, n - i, mask, shift, out + i);
+}
+
+[[gnu::target("sse4.1")]] void ScaledWordRowSse41(const std::uint16_t* in, std::size_t n,
+                                                  std::uint16_t mask, std::uint16_t scale,
+                                                  int shift, std::uint8_t* out) {
+    const __m128i masks = _mm_set1_epi16(static_cast<short>(mask));
+    const __m128i scales = _mm_set1_epi16(static_cast<short>(scale));
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_packus_epi16(ScaledLevels8(in + i, masks, scales, count),
+                                          ScaledLevels8(in + i + 8, masks, scales, count)));
+    ScaledWordRowBaseline(in + i, n - i, mask, scale, shift, out + i);
+}
+
+[[gnu::target("avx2")]] void ScaledWordRowAvx2(const std::uint16_t* in, std::size_t n,
+                                               std::uint16_t mask, std::uint16_t scale, int shift,
+                                               std::uint8_t* out) {
+    const __m256i masks = _mm256_set1_epi16(static_cast<short>(mask));
+    const __m256i scales = _mm256_set1_epi16(static_cast<short>(scale));
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i packed =
+            _mm256_packus_epi16(ScaledLevels16(in + i, masks, scales, count),
+                                ScaledLevels16(in + i + 16, masks, scales, count));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_permute4x64_epi64(packed, 0xD8));
+    }
+    ScaledWordRowSse41(in + i, n - i, mask, scale, shift, out + i);
 }
 
 [[gnu::target("sse4.1")]] void ByteRowSse41(const std::uint8_t* in, std::size_t n,

@@ -25,6 +25,13 @@ void ShiftedWordRowSse41(const std::uint16_t* in, std::size_t n, std::uint16_t m
 void ShiftedWordRowAvx2(const std::uint16_t* in, std::size_t n, std::uint16_t mask, int shift,
                         std::uint8_t* out);
 
+void ScaledWordRowBaseline(const std::uint16_t* in, std::size_t n, std::uint16_t mask,
+                           std::uint16_t scale, int shift, std::uint8_t* out);
+void ScaledWordRowSse41(const std::uint16_t* in, std::size_t n, std::uint16_t mask,
+                        std::uint16_t scale, int shift, std::uint8_t* out);
+void ScaledWordRowAvx2(const std::uint16_t* in, std::size_t n, std::uint16_t mask,
+                       std::uint16_t scale, int shift, std::uint8_t* out);
+
 void ByteRowBaseline(const std::uint8_t* in, std::size_t n, const std::uint8_t* padded,
                      std::uint8_t* out);
 void ByteRowSse41(const std::uint8_t* in, std::size_t n, const std::uint8_t* padded,

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "imagestore/images.h"
@@ -150,32 +151,62 @@ TEST(GreyRows, EveryByteAndWordVariantGivesTheSameBytes) {
         }
 }
 
-TEST(GreyRows, ShiftMapsGiveTheLookUpsBytesByArithmetic) {
+// The first index of a map at the level, the range when none is.
+std::size_t FirstAt(const std::vector<std::uint8_t>& table, std::uint8_t level) {
+    return std::size_t(std::find(table.begin(), table.end(), level) - table.begin());
+}
+
+TEST(GreyRows, ShiftAndScaleMapsGiveTheLookUpsBytesByArithmetic) {
     std::mt19937 random(5);
     struct Case {
         int type;
         std::uint16_t mask;
         std::size_t range;
     } const cases[] = {{MM_12_BIT_GREY, 0x0FFF, 4096}, {MM_16_BIT_GREY, 0xFFFF, 65536}};
+    // Shift maps min(255, i >> s) for every s, and the linear maps
+    // i x 255 / top of default map ranges up to 12, 14 and 16 bits and of
+    // uneven ones.
+    struct Map {
+        int shift;       // -1: a linear map to `top`
+        std::size_t top; // the first index at 255
+    };
+    std::vector<Map> maps;
+    for (int shift = 0; shift <= 16; ++shift)
+        maps.push_back({shift, 0});
+    for (const std::size_t top : {255, 1000, 3000, 4095, 16383, 65535})
+        maps.push_back({-1, top});
     for (const Case& c : cases)
-        for (int shift = 0; shift <= 16; ++shift) {
+        for (const Map& m : maps) {
+            if (m.top >= c.range)
+                continue; // never at the top level: a look-up map
             std::vector<std::uint8_t> table(c.range);
             for (std::size_t i = 0; i < c.range; ++i)
-                table[i] = std::uint8_t(std::min<std::size_t>(255, i >> shift));
+                table[i] = std::uint8_t(
+                    std::min<std::size_t>(255, m.shift >= 0 ? i >> m.shift : i * 255 / m.top));
             const display::PaddedMap padded(table.data(), table.size(), c.range);
-            ASSERT_GE(padded.shift(), 0) << shift;
-            const display::GreyMap map{padded.data(), 0, 0, padded.shift()};
-            const display::GreyMap lookUp{padded.data(), 0, 0, -1};
+            const std::string name = (m.shift >= 0 ? "shift " + std::to_string(m.shift)
+                                                   : "top " + std::to_string(m.top)) +
+                                     " mask " + std::to_string(c.mask);
+            ASSERT_GE(padded.shift(), 0) << name;
+            if (m.shift >= 0) {
+                ASSERT_EQ(padded.scale(), 0) << name;
+            }
+            const display::GreyMap map{padded.data(), 0, 0, padded.shift(), padded.scale()};
+            const display::GreyMap lookUp{padded.data(), 0, 0, -1, 0};
             const display::GreyRow row = display::GreyRowFor(c.type);
-            // Every tail of the 16- and 32-sample loops, with 0, the
-            // type's top, a word of all ones (the 12-bit mask's work) and
-            // the levels about the saturation point.
+            // Every tail of the 16- and 32-sample loops, with 0, the type's
+            // top, a word of all ones (the 12-bit mask's work) and the
+            // indices about the first and the top level's steps.
+            const std::size_t one = FirstAt(table, 1), full = FirstAt(table, 255);
+            const std::uint16_t edges[] = {0,
+                                           std::uint16_t(c.range - 1),
+                                           0xFFFF,
+                                           std::uint16_t(one),
+                                           std::uint16_t(one - 1),
+                                           std::uint16_t(full),
+                                           std::uint16_t(full - 1)};
             for (std::size_t n = 0; n <= 67; ++n) {
                 std::vector<std::uint16_t> in(n);
-                const std::uint16_t edges[] = {
-                    0, std::uint16_t(c.range - 1), 0xFFFF,
-                    std::uint16_t(std::min<std::size_t>(c.range - 1, std::size_t{255} << shift)),
-                    std::uint16_t((std::size_t{256} << shift) - 1)};
                 for (std::size_t i = 0; i < n; ++i)
                     in[i] = (i + n) % 3 == 0 ? edges[(i + n) % std::size(edges)]
                                              : std::uint16_t(random());
@@ -185,13 +216,23 @@ TEST(GreyRows, ShiftMapsGiveTheLookUpsBytesByArithmetic) {
                     ASSERT_EQ(expected[i], table[in[i] & c.mask]);
                 std::vector<std::uint8_t> out(n + 1, 0xEE);
                 row(in.data(), n, map, out.data());
-                ASSERT_EQ(out, expected) << "shift " << shift << " mask " << c.mask << " n " << n;
-                for (const auto& variant : display::ShiftedWordRowVariants()) {
-                    std::vector<std::uint8_t> shifted(n + 1, 0xEE);
-                    variant.kernel(in.data(), n, c.mask, padded.shift(), shifted.data());
-                    ASSERT_EQ(shifted, expected) << display::InstructionSetName(variant.level)
-                                                 << " shift " << shift << " n " << n;
+                ASSERT_EQ(out, expected) << name << " n " << n;
+                std::vector<std::vector<std::uint8_t>> variants;
+                if (padded.scale() == 0) {
+                    for (const auto& variant : display::ShiftedWordRowVariants()) {
+                        variants.emplace_back(n + 1, 0xEE);
+                        variant.kernel(in.data(), n, c.mask, padded.shift(),
+                                       variants.back().data());
+                    }
+                } else {
+                    for (const auto& variant : display::ScaledWordRowVariants()) {
+                        variants.emplace_back(n + 1, 0xEE);
+                        variant.kernel(in.data(), n, c.mask, padded.scale(), padded.shift(),
+                                       variants.back().data());
+                    }
                 }
+                for (std::size_t v = 0; v < variants.size(); ++v)
+                    ASSERT_EQ(variants[v], expected) << name << " variant " << v << " n " << n;
             }
         }
 }

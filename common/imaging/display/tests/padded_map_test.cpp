@@ -85,4 +85,52 @@ TEST(PaddedMap, FindsTheShiftOfAShiftMapAndOfNoOtherMap) {
     EXPECT_EQ(display::PaddedMap(nullptr, 4, 4).shift(), -1);
 }
 
+TEST(PaddedMap, FindsTheScaleOfALinearMapAndOfNoMapOneEntryAway) {
+    // Level i x 255 / top: the default maps of map ranges from 0 to the top
+    // of 12, 14 and 16 bits, and uneven tops (the top 255 is the shift map
+    // by 0).
+    for (const std::size_t range : {std::size_t{4096}, std::size_t{65536}})
+        for (const std::size_t top : {1000, 3000, 4095, 16383, 65535}) {
+            if (top >= range)
+                continue;
+            std::vector<std::uint8_t> map(range);
+            for (std::size_t i = 0; i < range; ++i)
+                map[i] = std::uint8_t(std::min<std::size_t>(255, i * 255 / top));
+            const auto scaled = display::ScaleMapOf(map.data(), range);
+            ASSERT_TRUE(scaled) << top << " " << range;
+            for (std::size_t i = 0; i < range; ++i)
+                ASSERT_EQ(std::min<std::uint64_t>(255, (i * std::uint64_t{scaled->scale}) >>
+                                                           (16 + scaled->shift)),
+                          map[i])
+                    << top << " at " << i;
+            const display::PaddedMap padded(map.data(), range, range);
+            EXPECT_EQ(padded.scale(), scaled->scale);
+            EXPECT_EQ(padded.shift(), scaled->shift);
+            for (const std::size_t at :
+                 {std::size_t{0}, top / 255, top / 2, top - 1, top, range - 1}) {
+                for (const int step : {1, -1}) {
+                    auto away = map;
+                    away[at] = std::uint8_t(away[at] + step);
+                    EXPECT_FALSE(display::ScaleMapOf(away.data(), range))
+                        << top << " entry " << at << " by " << step;
+                    EXPECT_EQ(display::PaddedMap(away.data(), range, range).shift(), -1)
+                        << top << " entry " << at << " by " << step;
+                }
+            }
+        }
+    // A map that never reaches the top level, one that starts above 0, and
+    // a curve.
+    std::vector<std::uint8_t> low(4096), raised(4096), curve(4096);
+    for (std::size_t i = 0; i < 4096; ++i) {
+        low[i] = std::uint8_t(i / 17);
+        raised[i] = std::uint8_t(std::min<std::size_t>(255, 1 + i / 16));
+        curve[i] = std::uint8_t(std::min<std::size_t>(255, i * i / 40000));
+    }
+    for (const auto* map : {&low, &raised, &curve}) {
+        EXPECT_FALSE(display::ScaleMapOf(map->data(), map->size()));
+        EXPECT_EQ(display::PaddedMap(map->data(), map->size(), map->size()).shift(), -1);
+    }
+    EXPECT_FALSE(display::ScaleMapOf(nullptr, 4));
+}
+
 } // namespace padded_map_test

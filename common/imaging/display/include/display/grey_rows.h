@@ -16,13 +16,14 @@ namespace display {
 // The map of one plane: the padded table (256 entries for the 8-bit types,
 // 4096 for 12-bit grey, 65536 for 16-bit grey and float: the type's
 // pixel::MapIndexRange) and, for float, the map range of
-// pixel::FloatMapIndex; the padded table's shift (PaddedMap::shift), -1
-// when it is not a shift map.
+// pixel::FloatMapIndex; the padded table's shift and scale (PaddedMap's),
+// shift -1 when the table is looked up.
 struct GreyMap {
     const std::uint8_t* padded = nullptr;
     double min = 0;
     double max = 0;
     int shift = -1;
+    std::uint16_t scale = 0;
 };
 
 // n samples at `in` (aligned for the pixel type) into n display bytes.
@@ -43,8 +44,12 @@ void MapWordRow(const std::uint16_t* in, std::size_t n, std::uint16_t mask,
 // shift), the same bytes as the look-up in that map.
 void MapShiftedWordRow(const std::uint16_t* in, std::size_t n, std::uint16_t mask, int shift,
                        std::uint8_t* out);
-// Word samples through the map: by arithmetic when it is a shift map, else
-// by look-up.
+// Word samples through a scale map (ScaleMapOf):
+// min(255, ((v AND mask) x scale) >> (16 + shift)).
+void MapScaledWordRow(const std::uint16_t* in, std::size_t n, std::uint16_t mask,
+                      std::uint16_t scale, int shift, std::uint8_t* out);
+// Word samples through the map: by arithmetic for a shift or scale map,
+// else by look-up.
 void MapWordRow(const std::uint16_t* in, std::size_t n, std::uint16_t mask, const GreyMap& map,
                 std::uint8_t* out);
 void MapFloatRow(const float* in, std::size_t n, double min, double max, const std::uint8_t* padded,
@@ -56,15 +61,18 @@ using WordRow = void (*)(const std::uint16_t* in, std::size_t n, std::uint16_t m
                          const std::uint8_t* padded, std::uint8_t* out);
 using ShiftedWordRow = void (*)(const std::uint16_t* in, std::size_t n, std::uint16_t mask,
                                 int shift, std::uint8_t* out);
+using ScaledWordRow = void (*)(const std::uint16_t* in, std::size_t n, std::uint16_t mask,
+                               std::uint16_t scale, int shift, std::uint8_t* out);
 using FloatRow = void (*)(const float* in, std::size_t n, double min, double max,
                           const std::uint8_t* padded, std::uint8_t* out);
 
 // The variants of the byte, word and float kernels this processor runs,
-// lowest level first; MapByteRow, MapWordRow, MapShiftedWordRow and
-// MapFloatRow are the last.
+// lowest level first; MapByteRow, MapWordRow, MapShiftedWordRow,
+// MapScaledWordRow and MapFloatRow are the last.
 std::vector<Variant<ByteRow>> ByteRowVariants();
 std::vector<Variant<WordRow>> WordRowVariants();
 std::vector<Variant<ShiftedWordRow>> ShiftedWordRowVariants();
+std::vector<Variant<ScaledWordRow>> ScaledWordRowVariants();
 std::vector<Variant<FloatRow>> FloatRowVariants();
 
 } // namespace display
