@@ -2,7 +2,9 @@
 // bytes is the cost: each byte goes straight from the table into a vector
 // lane, so a sample costs two loads and no shifting and merging of bytes in
 // general registers. The float indices are worked out in doubles, the
-// product divided by the range as pixel::FloatMapIndex does.
+// product divided by the range as pixel::FloatMapIndex does. Word rows
+// through a shift or scale map need no table: a few vector operations per
+// sixteen or thirty-two samples.
 #include <algorithm>
 #include <cstring>
 #include <immintrin.h>

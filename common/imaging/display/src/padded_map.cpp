@@ -85,11 +85,10 @@ std::optional<ScaleMap> ScaleMapOf(const std::uint8_t* padded, std::size_t range
     // The slope is close to 255 over the first index at the top level:
     // the scale is that slope in the most bits a 16-bit factor holds, and
     // the one above it.
-    std::size_t top = 0;
-    while (top < range && padded[top] != 255)
-        ++top;
-    if (top == range)
+    const void* full = std::memchr(padded, 255, range);
+    if (!full)
         return std::nullopt;
+    const std::size_t top = std::size_t(static_cast<const std::uint8_t*>(full) - padded);
     for (int shift = 8; shift >= 0; --shift) {
         const std::uint64_t scaled = (std::uint64_t{255} << (16 + shift)) + top - 1;
         const std::uint64_t scale = scaled / top;
