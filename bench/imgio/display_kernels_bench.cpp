@@ -53,8 +53,7 @@ void BM_FloatToDisplay(benchmark::State& state) {
         state,
         [&] {
             const display::PaddedMap padded(table.data(), table.size(), 65536);
-            imgio::mapFloatPlane(in.data(), kSide, kSide, 0.0, 1.0, padded.data(), out.data(),
-                                 threads);
+            imgio::mapFloatPlane(in.data(), kSide, kSide, 0.0, 1.0, padded, out.data(), threads);
             benchmark::DoNotOptimize(out.data());
         },
         [&] {

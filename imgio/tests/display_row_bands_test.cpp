@@ -144,8 +144,8 @@ TEST_F(DisplayRowBands, PlaneKernelsOnThreadsEqualOneThread) {
     imgio::mapU16Plane(samples.data(), width, height, 0xFFFF, padded, alone.data(), 1);
     imgio::mapU16Plane(samples.data(), width, height, 0xFFFF, padded, pooled.data(), 4);
     EXPECT_TRUE(alone == pooled) << "16-bit";
-    imgio::mapFloatPlane(values.data(), width, height, 0.0, 1.5, table.data(), alone.data(), 1);
-    imgio::mapFloatPlane(values.data(), width, height, 0.0, 1.5, table.data(), pooled.data(), 4);
+    imgio::mapFloatPlane(values.data(), width, height, 0.0, 1.5, padded, alone.data(), 1);
+    imgio::mapFloatPlane(values.data(), width, height, 0.0, 1.5, padded, pooled.data(), 4);
     EXPECT_TRUE(alone == pooled) << "float";
 }
 

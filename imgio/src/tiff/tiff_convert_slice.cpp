@@ -30,11 +30,11 @@ void mapU16Plane(const uint16_t* in, uint32_t width, uint32_t height, uint16_t m
 }
 
 void mapFloatPlane(const float* in, uint32_t width, uint32_t height, double min, double max,
-                   const uint8_t* padded, uint8_t* out, unsigned threads) {
+                   const display::PaddedMap& padded, uint8_t* out, unsigned threads) {
+    const display::GreyMap map{padded.data(), min, max, padded.shift(), padded.scale()};
     runDisplayRowBands(width, height, threads, [=](uint32_t first, uint32_t end) {
         const size_t begin = size_t{first} * width;
-        display::MapFloatRow(in + begin, size_t{end - first} * width, min, max, padded,
-                             out + begin);
+        display::MapFloatRow(in + begin, size_t{end - first} * width, map, out + begin);
     });
 }
 
@@ -95,7 +95,7 @@ void convertPlane(MM_IMAGE_HANDLE image, int32_t type, const uint8_t* plane, uin
                         0);
         } else if constexpr (std::is_same_v<P, float>) {
             mapFloatPlane(reinterpret_cast<const float*>(plane), width, height, MM_GetMapMin(image),
-                          MM_GetMapMax(image), padded.data(), out, 0);
+                          MM_GetMapMax(image), padded, out, 0);
         }
     });
 }

@@ -18,6 +18,6 @@ namespace imgio {
 void mapU16Plane(const uint16_t* in, uint32_t width, uint32_t height, uint16_t mask,
                  const display::PaddedMap& padded, uint8_t* out, unsigned threads);
 void mapFloatPlane(const float* in, uint32_t width, uint32_t height, double min, double max,
-                   const uint8_t* padded, uint8_t* out, unsigned threads);
+                   const display::PaddedMap& padded, uint8_t* out, unsigned threads);
 
 } // namespace imgio

@@ -62,14 +62,18 @@ void ByteRowBaseline(const std::uint8_t* __restrict in, std::size_t n,
         out[x] = padded[in[x]];
 }
 
+namespace {
+
 // In chunks: first the indices, without branches so that the compiler
-// vectorises them, then the look-ups; the same operations as
-// pixel::FloatMapIndex.
-void FloatRowBaseline(const float* __restrict in, std::size_t n, double min, double max,
-                      const std::uint8_t* __restrict padded, std::uint8_t* __restrict out) {
+// vectorises them, then the chunk's bytes from them by `emit`; the same
+// operations as pixel::FloatMapIndex.
+template <class Emit>
+void FloatChunks(const float* __restrict in, std::size_t n, double min, double max,
+                 const Emit& emit) {
     const double range = FloatMapRange(min, max);
     constexpr std::size_t kChunk = 512;
     std::int32_t k[kChunk];
+    std::uint16_t index[kChunk];
     for (std::size_t first = 0; first < n; first += kChunk) {
         const std::size_t count = std::min(kChunk, n - first);
         const float* from = in + first;
@@ -84,8 +88,31 @@ void FloatRowBaseline(const float* __restrict in, std::size_t n, double min, dou
             k[x] = i;
         }
         for (std::size_t x = 0; x < count; ++x)
-            out[first + x] = padded[k[x]];
+            index[x] = std::uint16_t(k[x]);
+        emit(index, count, first);
     }
+}
+
+} // namespace
+
+void FloatRowBaseline(const float* __restrict in, std::size_t n, double min, double max,
+                      const std::uint8_t* __restrict padded, std::uint8_t* __restrict out) {
+    FloatChunks(in, n, min, max,
+                [=](const std::uint16_t* index, std::size_t count, std::size_t first) {
+                    for (std::size_t x = 0; x < count; ++x)
+                        out[first + x] = padded[index[x]];
+                });
+}
+
+void ArithmeticFloatRowBaseline(const float* in, std::size_t n, double min, double max, int shift,
+                                std::uint16_t scale, std::uint8_t* out) {
+    FloatChunks(in, n, min, max,
+                [=](const std::uint16_t* index, std::size_t count, std::size_t first) {
+                    if (scale != 0)
+                        ScaledWordRowBaseline(index, count, 0xFFFF, scale, shift, out + first);
+                    else
+                        ShiftedWordRowBaseline(index, count, 0xFFFF, shift, out + first);
+                });
 }
 
 } // namespace variants
@@ -105,6 +132,11 @@ constexpr Variant<ScaledWordRow> kScaledWordRows[] = {
     {InstructionSet::Baseline, variants::ScaledWordRowBaseline},
     {InstructionSet::Sse41, variants::ScaledWordRowSse41},
     {InstructionSet::Avx2, variants::ScaledWordRowAvx2},
+};
+constexpr Variant<ArithmeticFloatRow> kArithmeticFloatRows[] = {
+    {InstructionSet::Baseline, variants::ArithmeticFloatRowBaseline},
+    {InstructionSet::Avx2, variants::ArithmeticFloatRowAvx2},
+    {InstructionSet::Avx512, variants::ArithmeticFloatRowAvx512},
 };
 constexpr Variant<ByteRow> kByteRows[] = {
     {InstructionSet::Baseline, variants::ByteRowBaseline},
@@ -126,7 +158,7 @@ void WordKernel(const void* in, std::size_t n, const GreyMap& map, std::uint8_t*
 }
 
 void FloatKernel(const void* in, std::size_t n, const GreyMap& map, std::uint8_t* out) {
-    MapFloatRow(static_cast<const float*>(in), n, map.min, map.max, map.padded, out);
+    MapFloatRow(static_cast<const float*>(in), n, map, out);
 }
 
 } // namespace
@@ -177,6 +209,18 @@ std::vector<Variant<ShiftedWordRow>> ShiftedWordRowVariants() {
 
 std::vector<Variant<ScaledWordRow>> ScaledWordRowVariants() {
     return RunnableVariants(kScaledWordRows);
+}
+
+void MapFloatRow(const float* in, std::size_t n, const GreyMap& map, std::uint8_t* out) {
+    static const ArithmeticFloatRow best = BestVariant(kArithmeticFloatRows);
+    if (map.shift >= 0)
+        best(in, n, map.min, map.max, map.shift, map.scale, out);
+    else
+        MapFloatRow(in, n, map.min, map.max, map.padded, out);
+}
+
+std::vector<Variant<ArithmeticFloatRow>> ArithmeticFloatRowVariants() {
+    return RunnableVariants(kArithmeticFloatRows);
 }
 
 std::vector<Variant<ByteRow>> ByteRowVariants() {

@@ -125,12 +125,13 @@ FloatIndices16::operator()(const float* in, std::uint16_t* index) const {
     }
 }
 
-// Blocks of indices, then the gather through the table; short blocks, so
-// that the arithmetic of one overlaps the table loads of the one before.
+// Blocks of indices, then the gather through the table, or for a shift or
+// scale map (shift 0 or more) its arithmetic; short blocks, so that the
+// arithmetic of one overlaps the table loads of the one before.
 template <class Indices>
-[[gnu::always_inline]] inline void FloatBlocks(const float* in, std::size_t n, double min,
-                                               double max, const std::uint8_t* padded,
-                                               std::uint8_t* out, const Indices& indices) {
+[[gnu::always_inline]] inline void
+FloatBlocks(const float* in, std::size_t n, double min, double max, const std::uint8_t* padded,
+            int shift, std::uint16_t scale, std::uint8_t* out, const Indices& indices) {
     constexpr std::size_t Step = Indices::kStep;
     constexpr std::size_t kBlock = 64;
     alignas(16) std::uint16_t index[kBlock];
@@ -143,6 +144,13 @@ template <class Indices>
             indices(block + i, index + i);
         for (; i < count; ++i)
             index[i] = std::uint16_t(pixel::FloatMapIndex(block[i], min, max));
+        if (shift >= 0) {
+            if (scale != 0)
+                ScaledWordRowSse41(index, count, 0xFFFF, scale, shift, o);
+            else
+                ShiftedWordRowSse41(index, count, 0xFFFF, shift, o);
+            continue;
+        }
         for (i = 0; i + 16 <= count; i += 16)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i),
                              Look16(index + i, Masks(0xFFFF), padded));
@@ -270,7 +278,15 @@ template <class Indices>
                                           const std::uint8_t* padded, std::uint8_t* out) {
     const FloatIndices8 indices{_mm256_set1_pd(min), _mm256_set1_pd(max),
                                 _mm256_set1_pd(FloatMapRange(min, max))};
-    FloatBlocks(in, n, min, max, padded, out, indices);
+    FloatBlocks(in, n, min, max, padded, -1, 0, out, indices);
+}
+
+[[gnu::target("avx2")]] void ArithmeticFloatRowAvx2(const float* in, std::size_t n, double min,
+                                                    double max, int shift, std::uint16_t scale,
+                                                    std::uint8_t* out) {
+    const FloatIndices8 indices{_mm256_set1_pd(min), _mm256_set1_pd(max),
+                                _mm256_set1_pd(FloatMapRange(min, max))};
+    FloatBlocks(in, n, min, max, nullptr, shift, scale, out, indices);
 }
 
 [[gnu::target("avx512f,avx512vl,avx512dq,avx512bw")]] void
@@ -278,7 +294,15 @@ FloatRowAvx512(const float* in, std::size_t n, double min, double max, const std
                std::uint8_t* out) {
     const FloatIndices16 indices{_mm512_set1_pd(min), _mm512_set1_pd(max),
                                  _mm512_set1_pd(FloatMapRange(min, max))};
-    FloatBlocks(in, n, min, max, padded, out, indices);
+    FloatBlocks(in, n, min, max, padded, -1, 0, out, indices);
+}
+
+[[gnu::target("avx512f,avx512vl,avx512dq,avx512bw")]] void
+ArithmeticFloatRowAvx512(const float* in, std::size_t n, double min, double max, int shift,
+                         std::uint16_t scale, std::uint8_t* out) {
+    const FloatIndices16 indices{_mm512_set1_pd(min), _mm512_set1_pd(max),
+                                 _mm512_set1_pd(FloatMapRange(min, max))};
+    FloatBlocks(in, n, min, max, nullptr, shift, scale, out, indices);
 }
 
 } // namespace display::variants

@@ -44,4 +44,11 @@ void FloatRowAvx2(const float* in, std::size_t n, double min, double max,
 void FloatRowAvx512(const float* in, std::size_t n, double min, double max,
                     const std::uint8_t* padded, std::uint8_t* out);
 
+void ArithmeticFloatRowBaseline(const float* in, std::size_t n, double min, double max, int shift,
+                                std::uint16_t scale, std::uint8_t* out);
+void ArithmeticFloatRowAvx2(const float* in, std::size_t n, double min, double max, int shift,
+                            std::uint16_t scale, std::uint8_t* out);
+void ArithmeticFloatRowAvx512(const float* in, std::size_t n, double min, double max, int shift,
+                              std::uint16_t scale, std::uint8_t* out);
+
 } // namespace display::variants

@@ -275,6 +275,27 @@ TEST(GreyRows, EveryFloatVariantFollowsTheRuleAtItsEdges) {
                     << display::InstructionSetName(variant.level) << " " << c.v << " in " << c.min
                     << ".." << c.max << " at " << i;
         }
+        // Through a shift map (i >> 8) and a scale map (i x 255 / 65535):
+        // the byte of the index the rule gives.
+        struct Arithmetic {
+            int shift;
+            std::uint16_t scale;
+            std::uint8_t level;
+        } const maps[] = {{8, 0, std::uint8_t(c.index >> 8)},
+                          {8, 65281, std::uint8_t(c.index * 255 / 65535)}};
+        for (const Arithmetic& m : maps)
+            for (const auto& variant : display::ArithmeticFloatRowVariants()) {
+                // 100 values: the 64-sample blocks and a tail of the wide
+                // kernels.
+                const std::vector<float> in(100, float(c.v));
+                std::vector<std::uint8_t> out(101, 0xEE);
+                variant.kernel(in.data(), in.size(), c.min, c.max, m.shift, m.scale, out.data());
+                EXPECT_EQ(out[100], 0xEE);
+                for (std::size_t i = 0; i < in.size(); ++i)
+                    ASSERT_EQ(out[i], m.level)
+                        << display::InstructionSetName(variant.level) << " scale " << m.scale << " "
+                        << c.v << " in " << c.min << ".." << c.max << " at " << i;
+            }
     }
 }
 
@@ -311,6 +332,26 @@ TEST(GreyRows, FloatRowsAgreeWithNumpysModel) {
             ours.assign(out.begin(), out.end());
         ASSERT_EQ(std::string(out.begin(), out.end()), ours)
             << display::InstructionSetName(variant.level);
+    }
+    // The same values through a shift map and a scale map by arithmetic:
+    // the bytes of the look-up in those maps.
+    const std::pair<int, std::uint16_t> arithmetic[] = {{8, 0}, {3, 0}, {8, 65281}, {4, 65296}};
+    for (const auto& [shift, scale] : arithmetic) {
+        std::vector<std::uint8_t> map(65536);
+        for (std::size_t i = 0; i < map.size(); ++i)
+            map[i] = std::uint8_t(
+                std::min<std::size_t>(255, scale ? (i * scale) >> (16 + shift) : i >> shift));
+        for (const auto& variant : display::ArithmeticFloatRowVariants())
+            for (std::size_t r = 0; r < std::size(ranges); ++r) {
+                const float* from = in.data() + r * 4000;
+                std::vector<std::uint8_t> looked(4000), worked(4000);
+                display::MapFloatRow(from, 4000, ranges[r].first, ranges[r].second, map.data(),
+                                     looked.data());
+                variant.kernel(from, 4000, ranges[r].first, ranges[r].second, shift, scale,
+                               worked.data());
+                ASSERT_EQ(worked, looked) << display::InstructionSetName(variant.level) << " shift "
+                                          << shift << " scale " << scale << " range " << r;
+            }
     }
     const testsupport::TempDir dir;
     const auto raw = [](const auto& v) {

@@ -54,6 +54,9 @@ void MapWordRow(const std::uint16_t* in, std::size_t n, std::uint16_t mask, cons
                 std::uint8_t* out);
 void MapFloatRow(const float* in, std::size_t n, double min, double max, const std::uint8_t* padded,
                  std::uint8_t* out);
+// Float samples through the map: the indices by the float rule, then
+// arithmetic for a shift or scale map, else the look-up.
+void MapFloatRow(const float* in, std::size_t n, const GreyMap& map, std::uint8_t* out);
 
 using ByteRow = void (*)(const std::uint8_t* in, std::size_t n, const std::uint8_t* padded,
                          std::uint8_t* out);
@@ -63,6 +66,8 @@ using ShiftedWordRow = void (*)(const std::uint16_t* in, std::size_t n, std::uin
                                 int shift, std::uint8_t* out);
 using ScaledWordRow = void (*)(const std::uint16_t* in, std::size_t n, std::uint16_t mask,
                                std::uint16_t scale, int shift, std::uint8_t* out);
+using ArithmeticFloatRow = void (*)(const float* in, std::size_t n, double min, double max,
+                                    int shift, std::uint16_t scale, std::uint8_t* out);
 using FloatRow = void (*)(const float* in, std::size_t n, double min, double max,
                           const std::uint8_t* padded, std::uint8_t* out);
 
@@ -74,5 +79,7 @@ std::vector<Variant<WordRow>> WordRowVariants();
 std::vector<Variant<ShiftedWordRow>> ShiftedWordRowVariants();
 std::vector<Variant<ScaledWordRow>> ScaledWordRowVariants();
 std::vector<Variant<FloatRow>> FloatRowVariants();
+// The float kernels through a shift map (scale 0) or a scale map.
+std::vector<Variant<ArithmeticFloatRow>> ArithmeticFloatRowVariants();
 
 } // namespace display
