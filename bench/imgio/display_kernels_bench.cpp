@@ -1,8 +1,9 @@
 // The display-byte and 36-bit kernels of the TIFF image writers and
 // readers against memcpy of the same input in the same run: the float
 // conversion through a map table, 16-bit values through a 14-bit table
-// (a 2048 x 2048 plane, on one thread and on the row-band pool's four),
-// and 12-bit RGB unpacking. Each prints its share of memcpy's bandwidth,
+// (the default map, worked out by arithmetic, and one looked up; a
+// 2048 x 2048 plane, on one thread and on the row-band pool's four), and
+// 12-bit RGB unpacking. Each prints its share of memcpy's bandwidth,
 // the display planes as share_of_memcpy_<threads> (target: 0.4 or more):
 // the median over the iterations of the pair's share, the kernel and memcpy
 // timed in turns, both writing into memory touched before. The padded map
@@ -52,8 +53,7 @@ void BM_FloatToDisplay(benchmark::State& state) {
         state,
         [&] {
             const display::PaddedMap padded(table.data(), table.size(), 65536);
-            imgio::mapFloatPlane(in.data(), kSide, kSide, 0.0, 1.0, padded.data(), out.data(),
-                                 threads);
+            imgio::mapFloatPlane(in.data(), kSide, kSide, 0.0, 1.0, padded, out.data(), threads);
             benchmark::DoNotOptimize(out.data());
         },
         [&] {
@@ -63,20 +63,19 @@ void BM_FloatToDisplay(benchmark::State& state) {
     reportOnThreads(state, threads, times);
 }
 
-void BM_U16ToDisplay(benchmark::State& state) {
+// 16-bit values through a 14-bit table padded to the 16-bit range.
+void u16Share(benchmark::State& state, const std::vector<uint8_t>& table) {
     std::vector<uint16_t> in(kPixels);
     for (size_t i = 0; i < kPixels; ++i)
         in[i] = static_cast<uint16_t>(i * 7);
-    std::vector<uint8_t> table(16384), out(kPixels);
-    for (size_t i = 0; i < table.size(); ++i)
-        table[i] = static_cast<uint8_t>(i >> 6);
+    std::vector<uint8_t> out(kPixels);
     std::vector<uint16_t> copy(kPixels);
     const auto threads = static_cast<unsigned>(state.range(0));
     const auto times = bench_support::TimeInTurns(
         state,
         [&] {
             const display::PaddedMap padded(table.data(), table.size(), 65536);
-            imgio::mapU16Plane(in.data(), kSide, kSide, 0xFFFF, padded.data(), out.data(), threads);
+            imgio::mapU16Plane(in.data(), kSide, kSide, 0xFFFF, padded, out.data(), threads);
             benchmark::DoNotOptimize(out.data());
         },
         [&] {
@@ -84,6 +83,23 @@ void BM_U16ToDisplay(benchmark::State& state) {
             benchmark::DoNotOptimize(copy.data());
         });
     reportOnThreads(state, threads, times);
+}
+
+// The default 14-bit map, level i >> 6: worked out by arithmetic.
+void BM_U16ToDisplay(benchmark::State& state) {
+    std::vector<uint8_t> table(16384);
+    for (size_t i = 0; i < table.size(); ++i)
+        table[i] = static_cast<uint8_t>(i >> 6);
+    u16Share(state, table);
+}
+
+// A map of no arithmetic form, looked up per sample: shown beside the
+// default map, with no target of its own.
+void BM_U16LookUpToDisplay(benchmark::State& state) {
+    std::vector<uint8_t> table(16384);
+    for (size_t i = 0; i < table.size(); ++i)
+        table[i] = static_cast<uint8_t>((i >> 6) ^ (i & 1));
+    u16Share(state, table);
 }
 
 // The exported kernel, and each variant the processor runs by its index
@@ -127,6 +143,11 @@ void BM_Unpack36Variant(benchmark::State& state) {
 
 BENCHMARK(BM_FloatToDisplay)->Arg(1)->Arg(4)->Iterations(kRounds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_U16ToDisplay)->Arg(1)->Arg(4)->Iterations(kRounds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_U16LookUpToDisplay)
+    ->Arg(1)
+    ->Arg(4)
+    ->Iterations(kRounds)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Unpack36)->Iterations(kRounds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Unpack36Variant)->DenseRange(0, 1)->Iterations(kRounds)->Unit(benchmark::kMillisecond);
 

@@ -140,11 +140,12 @@ TEST_F(DisplayRowBands, PlaneKernelsOnThreadsEqualOneThread) {
     for (size_t i = 0; i < table.size(); ++i)
         table[i] = uint8_t(i * 40503u >> 7);
     std::vector<uint8_t> alone(pixels), pooled(pixels);
-    imgio::mapU16Plane(samples.data(), width, height, 0xFFFF, table.data(), alone.data(), 1);
-    imgio::mapU16Plane(samples.data(), width, height, 0xFFFF, table.data(), pooled.data(), 4);
+    const display::PaddedMap padded(table.data(), table.size(), table.size());
+    imgio::mapU16Plane(samples.data(), width, height, 0xFFFF, padded, alone.data(), 1);
+    imgio::mapU16Plane(samples.data(), width, height, 0xFFFF, padded, pooled.data(), 4);
     EXPECT_TRUE(alone == pooled) << "16-bit";
-    imgio::mapFloatPlane(values.data(), width, height, 0.0, 1.5, table.data(), alone.data(), 1);
-    imgio::mapFloatPlane(values.data(), width, height, 0.0, 1.5, table.data(), pooled.data(), 4);
+    imgio::mapFloatPlane(values.data(), width, height, 0.0, 1.5, padded, alone.data(), 1);
+    imgio::mapFloatPlane(values.data(), width, height, 0.0, 1.5, padded, pooled.data(), 4);
     EXPECT_TRUE(alone == pooled) << "float";
 }
 

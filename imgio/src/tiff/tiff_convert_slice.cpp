@@ -21,19 +21,20 @@
 namespace imgio {
 
 void mapU16Plane(const uint16_t* in, uint32_t width, uint32_t height, uint16_t mask,
-                 const uint8_t* padded, uint8_t* out, unsigned threads) {
+                 const display::PaddedMap& padded, uint8_t* out, unsigned threads) {
+    const display::GreyMap map{padded.data(), 0, 0, padded.shift(), padded.scale()};
     runDisplayRowBands(width, height, threads, [=](uint32_t first, uint32_t end) {
         const size_t begin = size_t{first} * width;
-        display::MapWordRow(in + begin, size_t{end - first} * width, mask, padded, out + begin);
+        display::MapWordRow(in + begin, size_t{end - first} * width, mask, map, out + begin);
     });
 }
 
 void mapFloatPlane(const float* in, uint32_t width, uint32_t height, double min, double max,
-                   const uint8_t* padded, uint8_t* out, unsigned threads) {
+                   const display::PaddedMap& padded, uint8_t* out, unsigned threads) {
+    const display::GreyMap map{padded.data(), min, max, padded.shift(), padded.scale()};
     runDisplayRowBands(width, height, threads, [=](uint32_t first, uint32_t end) {
         const size_t begin = size_t{first} * width;
-        display::MapFloatRow(in + begin, size_t{end - first} * width, min, max, padded,
-                             out + begin);
+        display::MapFloatRow(in + begin, size_t{end - first} * width, map, out + begin);
     });
 }
 
@@ -90,11 +91,11 @@ void convertPlane(MM_IMAGE_HANDLE image, int32_t type, const uint8_t* plane, uin
                                                        lut, out + begin);
                                });
         } else if constexpr (std::is_same_v<P, uint16_t>) {
-            mapU16Plane(reinterpret_cast<const uint16_t*>(plane), width, height, mask,
-                        padded.data(), out, 0);
+            mapU16Plane(reinterpret_cast<const uint16_t*>(plane), width, height, mask, padded, out,
+                        0);
         } else if constexpr (std::is_same_v<P, float>) {
             mapFloatPlane(reinterpret_cast<const float*>(plane), width, height, MM_GetMapMin(image),
-                          MM_GetMapMax(image), padded.data(), out, 0);
+                          MM_GetMapMax(image), padded, out, 0);
         }
     });
 }

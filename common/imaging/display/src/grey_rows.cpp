@@ -30,6 +30,22 @@ void WordRowBaseline(const std::uint16_t* __restrict in, std::size_t n, std::uin
         out[x] = padded[in[x] & mask];
 }
 
+void ShiftedWordRowBaseline(const std::uint16_t* __restrict in, std::size_t n, std::uint16_t mask,
+                            int shift, std::uint8_t* __restrict out) {
+    for (std::size_t x = 0; x < n; ++x) {
+        const unsigned level = unsigned(in[x] & mask) >> shift;
+        out[x] = std::uint8_t(level > 255 ? 255 : level);
+    }
+}
+
+void ScaledWordRowBaseline(const std::uint16_t* __restrict in, std::size_t n, std::uint16_t mask,
+                           std::uint16_t scale, int shift, std::uint8_t* __restrict out) {
+    for (std::size_t x = 0; x < n; ++x) {
+        const std::uint32_t level = (std::uint32_t(in[x] & mask) * scale) >> 16 >> shift;
+        out[x] = std::uint8_t(level > 255 ? 255 : level);
+    }
+}
+
 // Eight look-ups from one 64-bit load of indices into one 64-bit store.
 void ByteRowBaseline(const std::uint8_t* __restrict in, std::size_t n,
                      const std::uint8_t* __restrict padded, std::uint8_t* __restrict out) {
@@ -46,14 +62,18 @@ void ByteRowBaseline(const std::uint8_t* __restrict in, std::size_t n,
         out[x] = padded[in[x]];
 }
 
+namespace {
+
 // In chunks: first the indices, without branches so that the compiler
-// vectorises them, then the look-ups; the same operations as
-// pixel::FloatMapIndex.
-void FloatRowBaseline(const float* __restrict in, std::size_t n, double min, double max,
-                      const std::uint8_t* __restrict padded, std::uint8_t* __restrict out) {
+// vectorises them, then the chunk's bytes from them by `emit`; the same
+// operations as pixel::FloatMapIndex.
+template <class Emit>
+void FloatChunks(const float* __restrict in, std::size_t n, double min, double max,
+                 const Emit& emit) {
     const double range = FloatMapRange(min, max);
     constexpr std::size_t kChunk = 512;
     std::int32_t k[kChunk];
+    std::uint16_t index[kChunk];
     for (std::size_t first = 0; first < n; first += kChunk) {
         const std::size_t count = std::min(kChunk, n - first);
         const float* from = in + first;
@@ -68,8 +88,31 @@ void FloatRowBaseline(const float* __restrict in, std::size_t n, double min, dou
             k[x] = i;
         }
         for (std::size_t x = 0; x < count; ++x)
-            out[first + x] = padded[k[x]];
+            index[x] = std::uint16_t(k[x]);
+        emit(index, count, first);
     }
+}
+
+} // namespace
+
+void FloatRowBaseline(const float* __restrict in, std::size_t n, double min, double max,
+                      const std::uint8_t* __restrict padded, std::uint8_t* __restrict out) {
+    FloatChunks(in, n, min, max,
+                [=](const std::uint16_t* index, std::size_t count, std::size_t first) {
+                    for (std::size_t x = 0; x < count; ++x)
+                        out[first + x] = padded[index[x]];
+                });
+}
+
+void ArithmeticFloatRowBaseline(const float* in, std::size_t n, double min, double max, int shift,
+                                std::uint16_t scale, std::uint8_t* out) {
+    FloatChunks(in, n, min, max,
+                [=](const std::uint16_t* index, std::size_t count, std::size_t first) {
+                    if (scale != 0)
+                        ScaledWordRowBaseline(index, count, 0xFFFF, scale, shift, out + first);
+                    else
+                        ShiftedWordRowBaseline(index, count, 0xFFFF, shift, out + first);
+                });
 }
 
 } // namespace variants
@@ -79,6 +122,21 @@ namespace {
 constexpr Variant<WordRow> kWordRows[] = {
     {InstructionSet::Baseline, variants::WordRowBaseline},
     {InstructionSet::Sse41, variants::WordRowSse41},
+};
+constexpr Variant<ShiftedWordRow> kShiftedWordRows[] = {
+    {InstructionSet::Baseline, variants::ShiftedWordRowBaseline},
+    {InstructionSet::Sse41, variants::ShiftedWordRowSse41},
+    {InstructionSet::Avx2, variants::ShiftedWordRowAvx2},
+};
+constexpr Variant<ScaledWordRow> kScaledWordRows[] = {
+    {InstructionSet::Baseline, variants::ScaledWordRowBaseline},
+    {InstructionSet::Sse41, variants::ScaledWordRowSse41},
+    {InstructionSet::Avx2, variants::ScaledWordRowAvx2},
+};
+constexpr Variant<ArithmeticFloatRow> kArithmeticFloatRows[] = {
+    {InstructionSet::Baseline, variants::ArithmeticFloatRowBaseline},
+    {InstructionSet::Avx2, variants::ArithmeticFloatRowAvx2},
+    {InstructionSet::Avx512, variants::ArithmeticFloatRowAvx512},
 };
 constexpr Variant<ByteRow> kByteRows[] = {
     {InstructionSet::Baseline, variants::ByteRowBaseline},
@@ -96,11 +154,11 @@ void ByteKernel(const void* in, std::size_t n, const GreyMap& map, std::uint8_t*
 
 template <std::uint16_t Mask>
 void WordKernel(const void* in, std::size_t n, const GreyMap& map, std::uint8_t* out) {
-    MapWordRow(static_cast<const std::uint16_t*>(in), n, Mask, map.padded, out);
+    MapWordRow(static_cast<const std::uint16_t*>(in), n, Mask, map, out);
 }
 
 void FloatKernel(const void* in, std::size_t n, const GreyMap& map, std::uint8_t* out) {
-    MapFloatRow(static_cast<const float*>(in), n, map.min, map.max, map.padded, out);
+    MapFloatRow(static_cast<const float*>(in), n, map, out);
 }
 
 } // namespace
@@ -117,10 +175,52 @@ void MapWordRow(const std::uint16_t* in, std::size_t n, std::uint16_t mask,
     best(in, n, mask, padded, out);
 }
 
+void MapShiftedWordRow(const std::uint16_t* in, std::size_t n, std::uint16_t mask, int shift,
+                       std::uint8_t* out) {
+    static const ShiftedWordRow best = BestVariant(kShiftedWordRows);
+    best(in, n, mask, shift, out);
+}
+
+void MapScaledWordRow(const std::uint16_t* in, std::size_t n, std::uint16_t mask,
+                      std::uint16_t scale, int shift, std::uint8_t* out) {
+    static const ScaledWordRow best = BestVariant(kScaledWordRows);
+    best(in, n, mask, scale, shift, out);
+}
+
+void MapWordRow(const std::uint16_t* in, std::size_t n, std::uint16_t mask, const GreyMap& map,
+                std::uint8_t* out) {
+    if (map.shift >= 0 && map.scale != 0)
+        MapScaledWordRow(in, n, mask, map.scale, map.shift, out);
+    else if (map.shift >= 0)
+        MapShiftedWordRow(in, n, mask, map.shift, out);
+    else
+        MapWordRow(in, n, mask, map.padded, out);
+}
+
 void MapFloatRow(const float* in, std::size_t n, double min, double max, const std::uint8_t* padded,
                  std::uint8_t* out) {
     static const FloatRow best = BestVariant(kFloatRows);
     best(in, n, min, max, padded, out);
+}
+
+std::vector<Variant<ShiftedWordRow>> ShiftedWordRowVariants() {
+    return RunnableVariants(kShiftedWordRows);
+}
+
+std::vector<Variant<ScaledWordRow>> ScaledWordRowVariants() {
+    return RunnableVariants(kScaledWordRows);
+}
+
+void MapFloatRow(const float* in, std::size_t n, const GreyMap& map, std::uint8_t* out) {
+    static const ArithmeticFloatRow best = BestVariant(kArithmeticFloatRows);
+    if (map.shift >= 0)
+        best(in, n, map.min, map.max, map.shift, map.scale, out);
+    else
+        MapFloatRow(in, n, map.min, map.max, map.padded, out);
+}
+
+std::vector<Variant<ArithmeticFloatRow>> ArithmeticFloatRowVariants() {
+    return RunnableVariants(kArithmeticFloatRows);
 }
 
 std::vector<Variant<ByteRow>> ByteRowVariants() {

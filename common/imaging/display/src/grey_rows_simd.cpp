@@ -2,7 +2,9 @@
 // bytes is the cost: each byte goes straight from the table into a vector
 // lane, so a sample costs two loads and no shifting and merging of bytes in
 // general registers. The float indices are worked out in doubles, the
-// product divided by the range as pixel::FloatMapIndex does.
+// product divided by the range as pixel::FloatMapIndex does. Word rows
+// through a shift or scale map need no table: a few vector operations per
+// sixteen or thirty-two samples.
 #include <algorithm>
 #include <cstring>
 #include <immintrin.h>
@@ -123,12 +125,13 @@ FloatIndices16::operator()(const float* in, std::uint16_t* index) const {
     }
 }
 
-// Blocks of indices, then the gather through the table; short blocks, so
-// that the arithmetic of one overlaps the table loads of the one before.
+// Blocks of indices, then the gather through the table, or for a shift or
+// scale map (shift 0 or more) its arithmetic; short blocks, so that the
+// arithmetic of one overlaps the table loads of the one before.
 template <class Indices>
-[[gnu::always_inline]] inline void FloatBlocks(const float* in, std::size_t n, double min,
-                                               double max, const std::uint8_t* padded,
-                                               std::uint8_t* out, const Indices& indices) {
+[[gnu::always_inline]] inline void
+FloatBlocks(const float* in, std::size_t n, double min, double max, const std::uint8_t* padded,
+            int shift, std::uint16_t scale, std::uint8_t* out, const Indices& indices) {
     constexpr std::size_t Step = Indices::kStep;
     constexpr std::size_t kBlock = 64;
     alignas(16) std::uint16_t index[kBlock];
@@ -141,12 +144,50 @@ template <class Indices>
             indices(block + i, index + i);
         for (; i < count; ++i)
             index[i] = std::uint16_t(pixel::FloatMapIndex(block[i], min, max));
+        if (shift >= 0) {
+            if (scale != 0)
+                ScaledWordRowSse41(index, count, 0xFFFF, scale, shift, o);
+            else
+                ShiftedWordRowSse41(index, count, 0xFFFF, shift, o);
+            continue;
+        }
         for (i = 0; i + 16 <= count; i += 16)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i),
                              Look16(index + i, Masks(0xFFFF), padded));
         for (; i < count; ++i)
             o[i] = padded[index[i]];
     }
+}
+
+// A shift map's levels of eight (sixteen) words, as 16-bit values 0..255.
+[[gnu::target("sse4.1")]] inline __m128i Levels8(const std::uint16_t* at, __m128i masks,
+                                                 __m128i count) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    return _mm_min_epu16(_mm_srl_epi16(_mm_and_si128(v, masks), count), _mm_set1_epi16(255));
+}
+
+[[gnu::target("avx2")]] inline __m256i Levels16(const std::uint16_t* at, __m256i masks,
+                                                __m128i count) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    return _mm256_min_epu16(_mm256_srl_epi16(_mm256_and_si256(v, masks), count),
+                            _mm256_set1_epi16(255));
+}
+
+// A scale map's levels: the high half of the product, shifted, then the
+// same min with 255.
+[[gnu::target("sse4.1")]] inline __m128i ScaledLevels8(const std::uint16_t* at, __m128i masks,
+                                                       __m128i scale, __m128i count) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    return _mm_min_epu16(_mm_srl_epi16(_mm_mulhi_epu16(_mm_and_si128(v, masks), scale), count),
+                         _mm_set1_epi16(255));
+}
+
+[[gnu::target("avx2")]] inline __m256i ScaledLevels16(const std::uint16_t* at, __m256i masks,
+                                                      __m256i scale, __m128i count) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    return _mm256_min_epu16(
+        _mm256_srl_epi16(_mm256_mulhi_epu16(_mm256_and_si256(v, masks), scale), count),
+        _mm256_set1_epi16(255));
 }
 
 } // namespace
@@ -162,6 +203,68 @@ template <class Indices>
         out[i] = padded[in[i] & mask];
 }
 
+// The shift map's arithmetic: AND, shift, unsigned min with 255, then the
+// saturating pack, which leaves 0..255 as it is.
+[[gnu::target("sse4.1")]] void ShiftedWordRowSse41(const std::uint16_t* in, std::size_t n,
+                                                   std::uint16_t mask, int shift,
+                                                   std::uint8_t* out) {
+    const __m128i masks = _mm_set1_epi16(static_cast<short>(mask));
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(out + i),
+            _mm_packus_epi16(Levels8(in + i, masks, count), Levels8(in + i + 8, masks, count)));
+    ShiftedWordRowBaseline(in + i, n - i, mask, shift, out + i);
+}
+
+[[gnu::target("avx2")]] void ShiftedWordRowAvx2(const std::uint16_t* in, std::size_t n,
+                                                std::uint16_t mask, int shift, std::uint8_t* out) {
+    const __m256i masks = _mm256_set1_epi16(static_cast<short>(mask));
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        // The pack works within 128-bit lanes: the quarters are put back in
+        // order after it.
+        const __m256i packed = _mm256_packus_epi16(Levels16(in + i, masks, count),
+                                                   Levels16(in + i + 16, masks, count));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_permute4x64_epi64(packed, 0xD8));
+    }
+    ShiftedWordRowSse41(in + i, n - i, mask, shift, out + i);
+}
+
+[[gnu::target("sse4.1")]] void ScaledWordRowSse41(const std::uint16_t* in, std::size_t n,
+                                                  std::uint16_t mask, std::uint16_t scale,
+                                                  int shift, std::uint8_t* out) {
+    const __m128i masks = _mm_set1_epi16(static_cast<short>(mask));
+    const __m128i scales = _mm_set1_epi16(static_cast<short>(scale));
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_packus_epi16(ScaledLevels8(in + i, masks, scales, count),
+                                          ScaledLevels8(in + i + 8, masks, scales, count)));
+    ScaledWordRowBaseline(in + i, n - i, mask, scale, shift, out + i);
+}
+
+[[gnu::target("avx2")]] void ScaledWordRowAvx2(const std::uint16_t* in, std::size_t n,
+                                               std::uint16_t mask, std::uint16_t scale, int shift,
+                                               std::uint8_t* out) {
+    const __m256i masks = _mm256_set1_epi16(static_cast<short>(mask));
+    const __m256i scales = _mm256_set1_epi16(static_cast<short>(scale));
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i packed =
+            _mm256_packus_epi16(ScaledLevels16(in + i, masks, scales, count),
+                                ScaledLevels16(in + i + 16, masks, scales, count));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_permute4x64_epi64(packed, 0xD8));
+    }
+    ScaledWordRowSse41(in + i, n - i, mask, scale, shift, out + i);
+}
+
 [[gnu::target("sse4.1")]] void ByteRowSse41(const std::uint8_t* in, std::size_t n,
                                             const std::uint8_t* padded, std::uint8_t* out) {
     std::size_t i = 0;
@@ -175,7 +278,15 @@ template <class Indices>
                                           const std::uint8_t* padded, std::uint8_t* out) {
     const FloatIndices8 indices{_mm256_set1_pd(min), _mm256_set1_pd(max),
                                 _mm256_set1_pd(FloatMapRange(min, max))};
-    FloatBlocks(in, n, min, max, padded, out, indices);
+    FloatBlocks(in, n, min, max, padded, -1, 0, out, indices);
+}
+
+[[gnu::target("avx2")]] void ArithmeticFloatRowAvx2(const float* in, std::size_t n, double min,
+                                                    double max, int shift, std::uint16_t scale,
+                                                    std::uint8_t* out) {
+    const FloatIndices8 indices{_mm256_set1_pd(min), _mm256_set1_pd(max),
+                                _mm256_set1_pd(FloatMapRange(min, max))};
+    FloatBlocks(in, n, min, max, nullptr, shift, scale, out, indices);
 }
 
 [[gnu::target("avx512f,avx512vl,avx512dq,avx512bw")]] void
@@ -183,7 +294,15 @@ FloatRowAvx512(const float* in, std::size_t n, double min, double max, const std
                std::uint8_t* out) {
     const FloatIndices16 indices{_mm512_set1_pd(min), _mm512_set1_pd(max),
                                  _mm512_set1_pd(FloatMapRange(min, max))};
-    FloatBlocks(in, n, min, max, padded, out, indices);
+    FloatBlocks(in, n, min, max, padded, -1, 0, out, indices);
+}
+
+[[gnu::target("avx512f,avx512vl,avx512dq,avx512bw")]] void
+ArithmeticFloatRowAvx512(const float* in, std::size_t n, double min, double max, int shift,
+                         std::uint16_t scale, std::uint8_t* out) {
+    const FloatIndices16 indices{_mm512_set1_pd(min), _mm512_set1_pd(max),
+                                 _mm512_set1_pd(FloatMapRange(min, max))};
+    FloatBlocks(in, n, min, max, nullptr, shift, scale, out, indices);
 }
 
 } // namespace display::variants

@@ -18,6 +18,20 @@ void WordRowBaseline(const std::uint16_t* in, std::size_t n, std::uint16_t mask,
 void WordRowSse41(const std::uint16_t* in, std::size_t n, std::uint16_t mask,
                   const std::uint8_t* padded, std::uint8_t* out);
 
+void ShiftedWordRowBaseline(const std::uint16_t* in, std::size_t n, std::uint16_t mask, int shift,
+                            std::uint8_t* out);
+void ShiftedWordRowSse41(const std::uint16_t* in, std::size_t n, std::uint16_t mask, int shift,
+                         std::uint8_t* out);
+void ShiftedWordRowAvx2(const std::uint16_t* in, std::size_t n, std::uint16_t mask, int shift,
+                        std::uint8_t* out);
+
+void ScaledWordRowBaseline(const std::uint16_t* in, std::size_t n, std::uint16_t mask,
+                           std::uint16_t scale, int shift, std::uint8_t* out);
+void ScaledWordRowSse41(const std::uint16_t* in, std::size_t n, std::uint16_t mask,
+                        std::uint16_t scale, int shift, std::uint8_t* out);
+void ScaledWordRowAvx2(const std::uint16_t* in, std::size_t n, std::uint16_t mask,
+                       std::uint16_t scale, int shift, std::uint8_t* out);
+
 void ByteRowBaseline(const std::uint8_t* in, std::size_t n, const std::uint8_t* padded,
                      std::uint8_t* out);
 void ByteRowSse41(const std::uint8_t* in, std::size_t n, const std::uint8_t* padded,
@@ -29,5 +43,12 @@ void FloatRowAvx2(const float* in, std::size_t n, double min, double max,
                   const std::uint8_t* padded, std::uint8_t* out);
 void FloatRowAvx512(const float* in, std::size_t n, double min, double max,
                     const std::uint8_t* padded, std::uint8_t* out);
+
+void ArithmeticFloatRowBaseline(const float* in, std::size_t n, double min, double max, int shift,
+                                std::uint16_t scale, std::uint8_t* out);
+void ArithmeticFloatRowAvx2(const float* in, std::size_t n, double min, double max, int shift,
+                            std::uint16_t scale, std::uint8_t* out);
+void ArithmeticFloatRowAvx512(const float* in, std::size_t n, double min, double max, int shift,
+                              std::uint16_t scale, std::uint8_t* out);
 
 } // namespace display::variants

@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "imagestore/images.h"
@@ -149,6 +151,92 @@ TEST(GreyRows, EveryByteAndWordVariantGivesTheSameBytes) {
         }
 }
 
+// The first index of a map at the level, the range when none is.
+std::size_t FirstAt(const std::vector<std::uint8_t>& table, std::uint8_t level) {
+    return std::size_t(std::find(table.begin(), table.end(), level) - table.begin());
+}
+
+TEST(GreyRows, ShiftAndScaleMapsGiveTheLookUpsBytesByArithmetic) {
+    std::mt19937 random(5);
+    struct Case {
+        int type;
+        std::uint16_t mask;
+        std::size_t range;
+    } const cases[] = {{MM_12_BIT_GREY, 0x0FFF, 4096}, {MM_16_BIT_GREY, 0xFFFF, 65536}};
+    // Shift maps min(255, i >> s) for every s, and the linear maps
+    // i x 255 / top of default map ranges up to 12, 14 and 16 bits and of
+    // uneven ones.
+    struct Map {
+        int shift;       // -1: a linear map to `top`
+        std::size_t top; // the first index at 255
+    };
+    std::vector<Map> maps;
+    for (int shift = 0; shift <= 16; ++shift)
+        maps.push_back({shift, 0});
+    for (const std::size_t top : {255, 1000, 3000, 4095, 16383, 65535})
+        maps.push_back({-1, top});
+    for (const Case& c : cases)
+        for (const Map& m : maps) {
+            if (m.top >= c.range)
+                continue; // never at the top level: a look-up map
+            std::vector<std::uint8_t> table(c.range);
+            for (std::size_t i = 0; i < c.range; ++i)
+                table[i] = std::uint8_t(
+                    std::min<std::size_t>(255, m.shift >= 0 ? i >> m.shift : i * 255 / m.top));
+            const display::PaddedMap padded(table.data(), table.size(), c.range);
+            const std::string name = (m.shift >= 0 ? "shift " + std::to_string(m.shift)
+                                                   : "top " + std::to_string(m.top)) +
+                                     " mask " + std::to_string(c.mask);
+            ASSERT_GE(padded.shift(), 0) << name;
+            if (m.shift >= 0) {
+                ASSERT_EQ(padded.scale(), 0) << name;
+            }
+            const display::GreyMap map{padded.data(), 0, 0, padded.shift(), padded.scale()};
+            const display::GreyMap lookUp{padded.data(), 0, 0, -1, 0};
+            const display::GreyRow row = display::GreyRowFor(c.type);
+            // Every tail of the 16- and 32-sample loops, with 0, the type's
+            // top, a word of all ones (the 12-bit mask's work) and the
+            // indices about the first and the top level's steps.
+            const std::size_t one = FirstAt(table, 1), full = FirstAt(table, 255);
+            const std::uint16_t edges[] = {0,
+                                           std::uint16_t(c.range - 1),
+                                           0xFFFF,
+                                           std::uint16_t(one),
+                                           std::uint16_t(one - 1),
+                                           std::uint16_t(full),
+                                           std::uint16_t(full - 1)};
+            for (std::size_t n = 0; n <= 67; ++n) {
+                std::vector<std::uint16_t> in(n);
+                for (std::size_t i = 0; i < n; ++i)
+                    in[i] = (i + n) % 3 == 0 ? edges[(i + n) % std::size(edges)]
+                                             : std::uint16_t(random());
+                std::vector<std::uint8_t> expected(n + 1, 0xEE);
+                row(in.data(), n, lookUp, expected.data());
+                for (std::size_t i = 0; i < n; ++i)
+                    ASSERT_EQ(expected[i], table[in[i] & c.mask]);
+                std::vector<std::uint8_t> out(n + 1, 0xEE);
+                row(in.data(), n, map, out.data());
+                ASSERT_EQ(out, expected) << name << " n " << n;
+                std::vector<std::vector<std::uint8_t>> variants;
+                if (padded.scale() == 0) {
+                    for (const auto& variant : display::ShiftedWordRowVariants()) {
+                        variants.emplace_back(n + 1, 0xEE);
+                        variant.kernel(in.data(), n, c.mask, padded.shift(),
+                                       variants.back().data());
+                    }
+                } else {
+                    for (const auto& variant : display::ScaledWordRowVariants()) {
+                        variants.emplace_back(n + 1, 0xEE);
+                        variant.kernel(in.data(), n, c.mask, padded.scale(), padded.shift(),
+                                       variants.back().data());
+                    }
+                }
+                for (std::size_t v = 0; v < variants.size(); ++v)
+                    ASSERT_EQ(variants[v], expected) << name << " variant " << v << " n " << n;
+            }
+        }
+}
+
 TEST(GreyRows, EveryFloatVariantFollowsTheRuleAtItsEdges) {
     // Identity-like table: the output byte tells the index's high byte, and
     // entry 2040 is unlike 2039 so that one index low shows.
@@ -187,6 +275,27 @@ TEST(GreyRows, EveryFloatVariantFollowsTheRuleAtItsEdges) {
                     << display::InstructionSetName(variant.level) << " " << c.v << " in " << c.min
                     << ".." << c.max << " at " << i;
         }
+        // Through a shift map (i >> 8) and a scale map (i x 255 / 65535):
+        // the byte of the index the rule gives.
+        struct Arithmetic {
+            int shift;
+            std::uint16_t scale;
+            std::uint8_t level;
+        } const maps[] = {{8, 0, std::uint8_t(c.index >> 8)},
+                          {8, 65281, std::uint8_t(c.index * 255 / 65535)}};
+        for (const Arithmetic& m : maps)
+            for (const auto& variant : display::ArithmeticFloatRowVariants()) {
+                // 100 values: the 64-sample blocks and a tail of the wide
+                // kernels.
+                const std::vector<float> in(100, float(c.v));
+                std::vector<std::uint8_t> out(101, 0xEE);
+                variant.kernel(in.data(), in.size(), c.min, c.max, m.shift, m.scale, out.data());
+                EXPECT_EQ(out[100], 0xEE);
+                for (std::size_t i = 0; i < in.size(); ++i)
+                    ASSERT_EQ(out[i], m.level)
+                        << display::InstructionSetName(variant.level) << " scale " << m.scale << " "
+                        << c.v << " in " << c.min << ".." << c.max << " at " << i;
+            }
     }
 }
 
@@ -223,6 +332,26 @@ TEST(GreyRows, FloatRowsAgreeWithNumpysModel) {
             ours.assign(out.begin(), out.end());
         ASSERT_EQ(std::string(out.begin(), out.end()), ours)
             << display::InstructionSetName(variant.level);
+    }
+    // The same values through a shift map and a scale map by arithmetic:
+    // the bytes of the look-up in those maps.
+    const std::pair<int, std::uint16_t> arithmetic[] = {{8, 0}, {3, 0}, {8, 65281}, {4, 65296}};
+    for (const auto& [shift, scale] : arithmetic) {
+        std::vector<std::uint8_t> map(65536);
+        for (std::size_t i = 0; i < map.size(); ++i)
+            map[i] = std::uint8_t(
+                std::min<std::size_t>(255, scale ? (i * scale) >> (16 + shift) : i >> shift));
+        for (const auto& variant : display::ArithmeticFloatRowVariants())
+            for (std::size_t r = 0; r < std::size(ranges); ++r) {
+                const float* from = in.data() + r * 4000;
+                std::vector<std::uint8_t> looked(4000), worked(4000);
+                display::MapFloatRow(from, 4000, ranges[r].first, ranges[r].second, map.data(),
+                                     looked.data());
+                variant.kernel(from, 4000, ranges[r].first, ranges[r].second, shift, scale,
+                               worked.data());
+                ASSERT_EQ(worked, looked) << display::InstructionSetName(variant.level) << " shift "
+                                          << shift << " scale " << scale << " range " << r;
+            }
     }
     const testsupport::TempDir dir;
     const auto raw = [](const auto& v) {

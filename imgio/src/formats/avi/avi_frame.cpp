@@ -75,7 +75,7 @@ bool fillAviFrame(MM_IMAGE_HANDLE image, const MM_VECTOR& position, uint8_t* fra
     const double min = MM_GetMapMin(image);
     const double max = MM_GetMapMax(image);
     const size_t used = size_t{width} * static_cast<size_t>(bits / 8);
-    const display::GreyMap greyMap{padded.data(), min, max};
+    const display::GreyMap greyMap{padded.data(), min, max, padded.shift(), padded.scale()};
     const display::GreyRow grey = display::GreyRowFor(type);
     const auto* plane = leaf.as<const uint8_t>();
     runDisplayRowBands(width, height, threads, [=](uint32_t first, uint32_t end) {

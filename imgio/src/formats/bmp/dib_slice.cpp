@@ -71,7 +71,7 @@ void dibMappedRows(MM_IMAGE_HANDLE image, int32_t type, const uint8_t* plane, ui
     const uint16_t mask = type == MM_12_BIT_GREY ? 0x0FFF : 0xFFFF;
     const size_t range = type == MM_8_BIT_BINARY || type == MM_8_BIT_GREY ? 256 : size_t{mask} + 1;
     const display::PaddedMap padded(table.as<const uint8_t>(), tableSize, range);
-    const display::GreyMap greyMap{padded.data(), min, max};
+    const display::GreyMap greyMap{padded.data(), min, max, padded.shift(), padded.scale()};
     const display::GreyRow grey = display::GreyRowFor(type);
     const size_t inRow = size_t{width} * leafBytesPerPixel(type);
     const uint64_t rowBytes = layout.stride;
