@@ -336,8 +336,22 @@ BENCHES = [
 ]
 
 
+def plain(case):
+    """A case's name without its iteration count, which a bench may raise
+    to steady a figure without the figure changing."""
+    return re.sub(r"/iterations:[0-9]+", "", case)
+
+
+def case_pattern(case):
+    name = plain(case)
+    any_count = "(/iterations:[0-9]+)?"
+    if name.endswith("/manual_time"):
+        return re.escape(name[: -len("/manual_time")]) + any_count + "/manual_time"
+    return re.escape(name) + any_count
+
+
 def filter_for(cases):
-    return "^(" + "|".join(re.escape(c) for c in cases) + ")$"
+    return "^(" + "|".join(case_pattern(c) for c in cases) + ")$"
 
 
 def run_bench(bench, bindir, timeout):
@@ -361,8 +375,8 @@ def run_bench(bench, bindir, timeout):
     for entry in report.get("benchmarks", []):
         name = entry.get("name", "")
         if entry.get("error_occurred"):
-            errors[name] = entry.get("error_message", "error")
-        counters[name] = entry
+            errors[plain(name)] = entry.get("error_message", "error")
+        counters[plain(name)] = entry
     if done.returncode != 0:
         errors.setdefault("", f"exit {done.returncode}")
     return counters, errors
@@ -370,7 +384,7 @@ def run_bench(bench, bindir, timeout):
 
 def value_of(figure, counters):
     def read(case):
-        entry = counters.get(case)
+        entry = counters.get(plain(case))
         if entry is None:
             return None
         value = entry.get(figure.counter)
@@ -395,7 +409,7 @@ def one_run(index, benches, bindir, timeout):
         counters, errors = run_bench(bench, bindir, timeout)
         for f in bench.figures:
             value = value_of(f, counters)
-            error = errors.get(f.case) or errors.get(f.over or f.case) or errors.get("")
+            error = errors.get(plain(f.case)) or errors.get(plain(f.over or f.case)) or errors.get("")
             if value is None:
                 shown, holds = "missing" + (f" ({error})" if error else ""), "no"
             else:
