@@ -4,6 +4,7 @@
 #include "store.h"
 #include "store_trace.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,14 +65,23 @@ void dropSpareTable(Store& s) {
 }
 
 // The spare becomes the table of a slot just taken with its capacity, its
-// file renamed to the slot's. Under the tables lock.
+// file renamed to the slot's. Only the process that took the slot finds no
+// file of the slot's name (the taking removes it): a slot another process
+// took already has its table in that file, which the spare must not replace.
+// Under the tables lock.
 bool adoptSpareTable(Store& s, uint32_t slot, uint32_t capacity, SlotTable& t) {
     SpareTable& spare = s.spareTable;
     if (!spare.table.view || spare.table.capacity != capacity || spare.slot == slot)
         return false;
     const std::string from = slotTablePath(spare.slot);
-    if (!spareFileIsOwn(s, from) || std::rename(from.c_str(), slotTablePath(slot).c_str()) != 0) {
+    if (!spareFileIsOwn(s, from)) {
         dropSpareTable(s);
+        return false;
+    }
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, slotTablePath(slot).c_str(),
+                  RENAME_NOREPLACE) != 0) {
+        if (errno != EEXIST)
+            dropSpareTable(s);
         return false;
     }
     t.view = std::move(spare.table.view);
