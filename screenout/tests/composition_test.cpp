@@ -77,16 +77,9 @@ protected:
     // maps and LUTs.
     MM_IMAGE_HANDLE channelImage(std::uint32_t w, std::uint32_t h, std::uint32_t channels,
                                  int type) {
-        MM_VECTOR sizes{};
-        for (auto& s : sizes.Position)
-            s = 1;
-        sizes.Position[0] = w;
-        sizes.Position[1] = h;
-        sizes.Position[2] = channels;
-        const MM_IMAGE_HANDLE image = create(sizes, type);
+        const MM_IMAGE_HANDLE image = channelStack(w, h, channels, type);
         if (image == 0)
             return 0;
-        MM_SetChannelDim(image, 2);
         std::mt19937 random(13);
         const std::size_t mapSize = type == MM_16_BIT_GREY ? 65536 : 256;
         for (std::uint32_t c = 0; c < channels; ++c) {

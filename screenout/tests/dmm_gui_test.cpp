@@ -91,16 +91,9 @@ protected:
     // dimension), each 8-bit with the identity map and the given LUT.
     MM_IMAGE_HANDLE channelImage(uint32_t w, uint32_t h, uint32_t channels, int type,
                                  std::size_t mapSize) {
-        MM_VECTOR sizes{};
-        for (auto& s : sizes.Position)
-            s = 1;
-        sizes.Position[0] = w;
-        sizes.Position[1] = h;
-        sizes.Position[2] = channels;
-        const MM_IMAGE_HANDLE image = create(sizes, type);
+        const MM_IMAGE_HANDLE image = channelStack(w, h, channels, type);
         if (image == 0)
             return 0;
-        MM_SetChannelDim(image, 2);
         std::vector<uint8_t> identity(mapSize);
         for (std::size_t i = 0; i < mapSize; ++i)
             identity[i] = uint8_t(i);

@@ -59,6 +59,21 @@ protected:
         ASSERT_EQ(MM_SetChannelMapMax(image, at, high), 1);
     }
 
+    // A w x h image of `channels` planes along dimension 2, marked as its
+    // channel dimension; 0 when the store refuses it.
+    MM_IMAGE_HANDLE channelStack(uint32_t w, uint32_t h, uint32_t channels, int type) {
+        MM_VECTOR sizes{};
+        for (auto& s : sizes.Position)
+            s = 1;
+        sizes.Position[0] = w;
+        sizes.Position[1] = h;
+        sizes.Position[2] = channels;
+        const MM_IMAGE_HANDLE image = create(sizes, type);
+        if (image != 0)
+            MM_SetChannelDim(image, 2);
+        return image;
+    }
+
     static std::vector<uint8_t> bytes(HGLOBAL block) { return blockBytes(block); }
 
     std::size_t blocksBefore_ = 0;
