@@ -1,9 +1,13 @@
 // The start of the program: slidebank started on the sample database until
-// its first window is shown and the database is open (--quit-when-shown),
-// against a minimal Qt widgets program that shows one window, in the same
-// run (counter "ratio", the median over pairs started one after the
-// other). Both run offscreen with a home of their own, so
-// that the run neither reads nor writes the user's settings.
+// its first window is shown and the database is open, against a minimal Qt
+// widgets program that shows one window, in the same run (counter "ratio",
+// the median over pairs started one after the other). What is timed is the
+// span from the spawn to the arrival, on a pipe, of the first line each
+// program writes in the first event-loop turn after its window is shown
+// (slidebank with --quit-when-shown writes the title of what it opened); the
+// exit is still awaited and its status checked, and the span to the exit is
+// kept as a second pair of counters. Both run offscreen with a home of their
+// own, so that the run neither reads nor writes the user's settings.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -14,8 +18,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,11 +44,31 @@ const fs::path& StartBenchHome() {
 }
 
 struct StartRun {
-    double seconds = -1; // negative when it did not start or did not end with status 0
+    // Both negative when it did not start, wrote no line or did not end
+    // with status 0.
+    double shownSeconds = -1;
+    double exitSeconds = -1;
     long pageFaults = 0;
 };
 
-// Runs the program to its end with its output thrown away.
+// Reads the pipe until its first line has come, then on to its end (so that
+// the program never blocks on a full pipe); returns when the first line came.
+std::optional<std::chrono::steady_clock::time_point> ReadFirstLine(int fd) {
+    std::optional<std::chrono::steady_clock::time_point> lineAt;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return lineAt;
+        if (!lineAt && std::memchr(buffer, '\n', std::size_t(n)))
+            lineAt = std::chrono::steady_clock::now();
+    }
+}
+
+// Runs the program to its end with its standard output on a pipe and its
+// errors thrown away.
 StartRun Start(const std::vector<std::string>& argv) {
     const fs::path& home = StartBenchHome();
     std::vector<std::string> env;
@@ -64,24 +91,34 @@ StartRun Start(const std::vector<std::string>& argv) {
         envp.push_back(e.data());
     envp.push_back(nullptr);
 
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
     const int spawned = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
+    ::close(out[1]);
+    if (spawned != 0) {
+        ::close(out[0]);
         return {};
+    }
+    const auto shownAt = ReadFirstLine(out[0]);
+    ::close(out[0]);
     int status = 0;
     struct rusage usage {};
     ::wait4(pid, &status, 0, &usage);
-    const double s =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    const auto exitAt = std::chrono::steady_clock::now();
+    if (!shownAt || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return {};
-    return {s, usage.ru_minflt};
+    const auto seconds = [start](std::chrono::steady_clock::time_point t) {
+        return std::chrono::duration<double>(t - start).count();
+    };
+    return {seconds(*shownAt), seconds(exitAt), usage.ru_minflt};
 }
 
 const std::vector<std::string> kMinimalWindow = {MINIMAL_WINDOW_PROGRAM};
@@ -90,7 +127,7 @@ const std::vector<std::string> kSlidebank = {SLIDEBANK_PROGRAM, "--quit-when-sho
 
 void BM_MinimalQtWindow(benchmark::State& state) {
     for (auto _ : state) {
-        const double s = Start(kMinimalWindow).seconds;
+        const double s = Start(kMinimalWindow).shownSeconds;
         if (s < 0) {
             state.SkipWithError("the minimal window program failed");
             return;
@@ -110,28 +147,36 @@ double Median(std::vector<double> values) {
 // of a pair meet the same load on a shared machine; the ratio is the median
 // of the pairs' ratios.
 void BM_SlidebankStartOnSample(benchmark::State& state) {
-    std::vector<double> references, starts, ratios, faults;
+    std::vector<double> references, starts, ratios, referenceExits, exits, exitRatios, faults;
     for (auto _ : state) {
-        const double reference = Start(kMinimalWindow).seconds;
-        if (reference <= 0) {
+        const StartRun reference = Start(kMinimalWindow);
+        if (reference.shownSeconds <= 0) {
             state.SkipWithError("the minimal window program failed");
             return;
         }
         const StartRun run = Start(kSlidebank);
-        if (run.seconds < 0) {
+        if (run.shownSeconds < 0) {
             state.SkipWithError("slidebank did not open the sample and quit");
             return;
         }
-        references.push_back(reference);
-        starts.push_back(run.seconds);
-        ratios.push_back(run.seconds / reference);
+        references.push_back(reference.shownSeconds);
+        starts.push_back(run.shownSeconds);
+        ratios.push_back(run.shownSeconds / reference.shownSeconds);
+        referenceExits.push_back(reference.exitSeconds);
+        exits.push_back(run.exitSeconds);
+        exitRatios.push_back(run.exitSeconds / reference.exitSeconds);
         faults.push_back(double(run.pageFaults));
-        state.SetIterationTime(run.seconds);
+        state.SetIterationTime(run.shownSeconds);
     }
+    // To the first shown window: the figure the target is set on.
     state.counters["minimal_window_ms"] = Median(references) * 1e3;
     state.counters["slidebank_ms"] = Median(starts) * 1e3;
-    state.counters["page_faults"] = Median(faults);
     state.counters["ratio"] = Median(ratios);
+    // To the exit, teardown included.
+    state.counters["minimal_window_exit_ms"] = Median(referenceExits) * 1e3;
+    state.counters["slidebank_exit_ms"] = Median(exits) * 1e3;
+    state.counters["exit_ratio"] = Median(exitRatios);
+    state.counters["page_faults"] = Median(faults);
 }
 BENCHMARK(BM_SlidebankStartOnSample)
     ->UseManualTime()
