@@ -19,18 +19,10 @@
 #include "forms/FontDatabaseAhead.h"
 #include "forms/ImageFormatsAhead.h"
 #include "forms/LoadAhead.h"
+#include "forms/SharedDialogs.h"
 #include "forms/SlidebankApplication.h"
-#include "forms/Tfrm_AssignIDs.h"
 #include "forms/Tfrm_DatabaseComp.h"
-#include "forms/Tfrm_Decoder.h"
-#include "forms/Tfrm_EditSlideIDs.h"
-#include "forms/Tfrm_MessageBox.h"
-#include "forms/Tfrm_NewDose.h"
-#include "forms/Tfrm_SelectStats.h"
-#include "forms/Tfrm_UpdateIDs.h"
 #include "forms/Tfrm_Viewer.h"
-#include "forms/Tfrm_WaitMessage.h"
-#include "forms/Tfrm_printsetup.h"
 #include "platform/msgbox.h"
 #include "userutility/userutility.h"
 
@@ -75,16 +67,7 @@ int main(int argc, char** argv) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     try {
         Tfrm_Viewer viewer(slidebank::settingsBasePath(UserUtility::GetWindowsUserDir()));
-        // The shared dialogs that exist, in their order.
-        GetSelectStats();
-        GetMessageBox();
-        GetWaitMessage();
-        GetDecoder();
-        GetNewDose();
-        GetAssignIDs();
-        GetEditSlideIDs();
-        GetUpdateIDs();
-        GetPrintSetup();
+        MakeSharedDialogsBeforeShow();
         slidebank::TCryptUtility crypt(
             slidebank::TCryptUtility::kContainerName, slidebank::TCryptUtility::kProviderName,
             slidebank::TCryptUtility::kProviderType, 0,
@@ -120,6 +103,8 @@ int main(int argc, char** argv) {
                 QApplication::exit(opened ? 0 : kNotOpened);
             });
         }
+        // Posted after the line above, so that the window shows first.
+        PostSharedDialogsAfterShow(&viewer);
         const int rc = app.exec();
         CryptUtility = nullptr;
         return rc;

@@ -1,11 +1,17 @@
-// The tables' header keeps what it measured per section text: its sizes must
-// be Qt's own header's for the same model and font, before and after the
-// texts, the font or a section's own font change.
+// The tables' header keeps what it measured per section text, shared by
+// every such header: its sizes must be Qt's own header's for the same model,
+// font and style, before and after the texts, the font or a section's own
+// font change, and while other tables show the same texts in other fonts or
+// styles.
 #include "forms/GridHeader.h"
 
 #include <QFont>
 #include <QStandardItemModel>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTableView>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +29,20 @@ struct TablePair {
         ours.setVerticalHeader(new GridHeader(Qt::Vertical, &ours));
         plain.setModel(&model);
         ours.setModel(&model);
+    }
+
+    void SetHeaderFont(const QFont& font) {
+        for (QTableView* view : {&plain, &ours}) {
+            view->horizontalHeader()->setFont(font);
+            view->verticalHeader()->setFont(font);
+        }
+    }
+
+    void SetHeaderStyle(QStyle* style) {
+        for (QTableView* view : {&plain, &ours}) {
+            view->horizontalHeader()->setStyle(style);
+            view->verticalHeader()->setStyle(style);
+        }
     }
 
     void ExpectSameSizes(const char* when) {
@@ -64,10 +84,7 @@ TEST(GridHeader, SizesFollowTextsFontsAndSectionFonts) {
 
     QFont large = tables.plain.font();
     large.setPointSize(large.pointSize() * 2);
-    tables.plain.horizontalHeader()->setFont(large);
-    tables.plain.verticalHeader()->setFont(large);
-    tables.ours.horizontalHeader()->setFont(large);
-    tables.ours.verticalHeader()->setFont(large);
+    tables.SetHeaderFont(large);
     tables.ExpectSameSizes("in a larger font");
     EXPECT_GT(tables.ours.verticalHeader()->sizeHint().height(), before.height());
 
@@ -75,6 +92,24 @@ TEST(GridHeader, SizesFollowTextsFontsAndSectionFonts) {
     small.setPointSize(large.pointSize() / 4);
     tables.model.setHeaderData(3, Qt::Horizontal, small, Qt::FontRole);
     tables.ExpectSameSizes("with a section font of its own");
+}
+
+TEST(GridHeader, TablesInOtherFontsOrStylesKeepTheirOwnSizes) {
+    const std::unique_ptr<QStyle> windows(QStyleFactory::create("Windows"));
+    ASSERT_NE(windows, nullptr);
+    TablePair normal, large, styled;
+    QFont bigger = normal.plain.font();
+    bigger.setPointSize(bigger.pointSize() * 3);
+    large.SetHeaderFont(bigger);
+    styled.SetHeaderStyle(windows.get());
+    // Measured in turn, each after the others filled the shared measures.
+    for (int round = 0; round < 2; ++round) {
+        normal.ExpectSameSizes("in the application's font and style");
+        large.ExpectSameSizes("in a larger font");
+        styled.ExpectSameSizes("in another style");
+    }
+    EXPECT_GT(large.ours.verticalHeader()->sizeHint().height(),
+              normal.ours.verticalHeader()->sizeHint().height());
 }
 
 } // namespace grid_header_test

@@ -18,7 +18,17 @@
 #include "core/session/identity.h"
 #include "core/session/session_settings.h"
 #include "forms/LaunchHelp.h"
+#include "forms/SharedDialogs.h"
 #include "forms/TAboutBox.h"
+#include "forms/Tfrm_AssignIDs.h"
+#include "forms/Tfrm_Decoder.h"
+#include "forms/Tfrm_EditSlideIDs.h"
+#include "forms/Tfrm_MessageBox.h"
+#include "forms/Tfrm_NewDose.h"
+#include "forms/Tfrm_SelectStats.h"
+#include "forms/Tfrm_UpdateIDs.h"
+#include "forms/Tfrm_WaitMessage.h"
+#include "forms/Tfrm_printsetup.h"
 #include "platform/folders.h"
 
 using mainwin_test::ViewerFixture;
@@ -402,6 +412,38 @@ TEST(Viewer, AboutShowsTheSameBoxEveryTime) {
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0], shown[1]);
     EXPECT_EQ(shown[0], GetAboutBox());
+}
+
+// The shared dialogs made after the first show, with a database open as at
+// a start with a file named, belong to the main window as those made before
+// it, and each is the one its users are given afterwards.
+TEST(Viewer, SharedDialogsMadeAfterTheShowBelongToTheMainWindow) {
+    ViewerFixture f;
+    MakeSharedDialogsBeforeShow();
+    f.viewer->OpenDatabaseFile(QString::fromStdString(f.Sample("s.qdb").string()));
+    ASSERT_EQ(f.viewer->OpenDatabases.size(), 1);
+    PostSharedDialogsAfterShow(f.viewer.get());
+    QApplication::processEvents();
+
+    const std::vector<std::pair<const char*, QWidget* (*)()>> dialogs = {
+        {"select stats", [] { return static_cast<QWidget*>(GetSelectStats()); }},
+        {"message box", [] { return static_cast<QWidget*>(GetMessageBox()); }},
+        {"wait message", [] { return static_cast<QWidget*>(GetWaitMessage()); }},
+        {"decoder", [] { return static_cast<QWidget*>(GetDecoder()); }},
+        {"new dose", [] { return static_cast<QWidget*>(GetNewDose()); }},
+        {"assign IDs", [] { return static_cast<QWidget*>(GetAssignIDs()); }},
+        {"edit slide IDs", [] { return static_cast<QWidget*>(GetEditSlideIDs()); }},
+        {"update IDs", [] { return static_cast<QWidget*>(GetUpdateIDs()); }},
+        {"print setup", [] { return static_cast<QWidget*>(GetPrintSetup()); }},
+    };
+    for (const auto& [name, get] : dialogs) {
+        SCOPED_TRACE(name);
+        QWidget* dialog = get();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->parentWidget(), f.viewer.get());
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(get(), dialog);
+    }
 }
 
 } // namespace viewer_gui_test
