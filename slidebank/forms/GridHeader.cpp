@@ -29,3 +29,7 @@ QSize GridHeader::sectionSizeFromContents(int logicalIndex) const {
     measured_.insert(text, size);
     return size;
 }
+
+QSize GridHeader::sizeHint() const {
+    return isVisible() ? QHeaderView::sizeHint() : QSize(0, 0);
+}

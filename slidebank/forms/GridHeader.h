@@ -18,6 +18,8 @@ public:
     // Clickable with highlighted sections, as the table view's own headers.
     GridHeader(Qt::Orientation orientation, QWidget* parent);
 
+    QSize sizeHint() const override;
+
 protected:
     QSize sectionSizeFromContents(int logicalIndex) const override;
 

@@ -9,6 +9,7 @@
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTabWidget>
 #include <QTableView>
 
 #include <memory>
@@ -29,6 +30,9 @@ struct TablePair {
         ours.setVerticalHeader(new GridHeader(Qt::Vertical, &ours));
         plain.setModel(&model);
         ours.setModel(&model);
+        // Headers are measured once shown.
+        plain.show();
+        ours.show();
     }
 
     void SetHeaderFont(const QFont& font) {
@@ -110,6 +114,58 @@ TEST(GridHeader, TablesInOtherFontsOrStylesKeepTheirOwnSizes) {
     }
     EXPECT_GT(large.ours.verticalHeader()->sizeHint().height(),
               normal.ours.verticalHeader()->sizeHint().height());
+}
+
+void ExpectSameLayout(const QTableView& ours, const QTableView& plain) {
+    EXPECT_EQ(ours.verticalHeader()->sizeHint(), plain.verticalHeader()->sizeHint());
+    EXPECT_GT(ours.verticalHeader()->width(), 0);
+    EXPECT_EQ(ours.verticalHeader()->geometry(), plain.verticalHeader()->geometry());
+    EXPECT_EQ(ours.horizontalHeader()->geometry(), plain.horizontalHeader()->geometry());
+    EXPECT_EQ(ours.viewport()->geometry(), plain.viewport()->geometry());
+}
+
+// A table sized before it is shown (its resize comes before its headers are
+// visible) is laid out again with their measures once shown.
+TEST(GridHeader, ATableSizedBeforeItsShowIsLaidOutWithItsMeasures) {
+    TablePair tables;
+    tables.plain.hide();
+    tables.ours.hide();
+    QTableView plain, ours;
+    ours.setHorizontalHeader(new GridHeader(Qt::Horizontal, &ours));
+    ours.setVerticalHeader(new GridHeader(Qt::Vertical, &ours));
+    plain.setModel(&tables.model);
+    ours.setModel(&tables.model);
+    plain.resize(600, 400);
+    ours.resize(600, 400);
+    plain.show();
+    ours.show();
+    ExpectSameLayout(ours, plain);
+}
+
+// A table on a tab not shown yet is laid out with its headers' measures when
+// the tab is first shown: the same header sizes and the same viewport as a
+// table with Qt's own headers on the same tab.
+TEST(GridHeader, ATableOnAHiddenTabIsMeasuredWhenItsTabIsShown) {
+    QStandardItemModel model{950, 3};
+    for (int c = 0; c < 3; ++c)
+        model.setHeaderData(c, Qt::Horizontal, QString("Column title %1").arg(c));
+    QTabWidget tabs;
+    tabs.resize(700, 500);
+    tabs.addTab(new QWidget, "first");
+    auto* plain = new QTableView;
+    auto* ours = new QTableView;
+    ours->setHorizontalHeader(new GridHeader(Qt::Horizontal, ours));
+    ours->setVerticalHeader(new GridHeader(Qt::Vertical, ours));
+    plain->setModel(&model);
+    ours->setModel(&model);
+    tabs.addTab(plain, "plain");
+    tabs.addTab(ours, "ours");
+    tabs.show();
+    EXPECT_EQ(ours->verticalHeader()->sizeHint(), QSize(0, 0));
+
+    tabs.setCurrentWidget(plain);
+    tabs.setCurrentWidget(ours);
+    ExpectSameLayout(*ours, *plain);
 }
 
 } // namespace grid_header_test
