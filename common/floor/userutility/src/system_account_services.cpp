@@ -1,12 +1,16 @@
 // The account services of this system: the logged-on account is the
 // process's account, the host name stands for the logon domain and server,
 // and the members of the administration groups make up "Administrators".
-// There are no domain controllers.
+// There are no domain controllers. Each answer about the logon and the
+// groups is looked up once per services object (once per run for the
+// unit's own): every lookup goes through the system's name services, which
+// open several files and directories each time.
 #include "userutility/account_services.h"
 
 #include "platform/folders.h"
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <pwd.h>
 #include <set>
@@ -23,22 +27,61 @@ bool sameName(const std::string& a, const std::string& b) {
     return ::strcasecmp(a.c_str(), b.c_str()) == 0;
 }
 
-std::set<std::string> administrators() {
-    std::set<std::string> names{"root"};
-    for (const char* group : kAdminGroups)
-        if (auto members = platform::GroupMembers(group))
-            names.insert(members->begin(), members->end());
-    return names;
-}
+using Names = std::optional<std::vector<std::string>>;
+
+// Answers kept under one lock, each looked up on its first question.
+class Lookups {
+public:
+    std::optional<LogonInfo> Logon() {
+        std::lock_guard lock(mutex_);
+        if (!logon_) {
+            std::string user = platform::UserName();
+            logon_.emplace();
+            if (!user.empty())
+                logon_->emplace(LogonInfo{user, platform::DomainName(), platform::HostName()});
+        }
+        return *logon_;
+    }
+
+    Names MembersOf(const std::string& group) {
+        std::lock_guard lock(mutex_);
+        return membersLocked(group);
+    }
+
+    Names GroupsOf(const std::string& user) {
+        std::lock_guard lock(mutex_);
+        auto known = groupsOfUser_.find(user);
+        if (known == groupsOfUser_.end())
+            known = groupsOfUser_.emplace(user, platform::GroupsOfUser(user)).first;
+        return known->second;
+    }
+
+    std::set<std::string> Administrators() {
+        std::lock_guard lock(mutex_);
+        std::set<std::string> names{"root"};
+        for (const char* group : kAdminGroups)
+            if (const Names& members = membersLocked(group))
+                names.insert(members->begin(), members->end());
+        return names;
+    }
+
+private:
+    const Names& membersLocked(const std::string& group) {
+        auto known = membersOfGroup_.find(group);
+        if (known == membersOfGroup_.end())
+            known = membersOfGroup_.emplace(group, platform::GroupMembers(group)).first;
+        return known->second;
+    }
+
+    std::mutex mutex_;
+    std::optional<std::optional<LogonInfo>> logon_;
+    std::map<std::string, Names> membersOfGroup_;
+    std::map<std::string, Names> groupsOfUser_;
+};
 
 class SystemServices : public AccountServices {
 public:
-    std::optional<LogonInfo> CurrentLogon() override {
-        std::string user = platform::UserName();
-        if (user.empty())
-            return std::nullopt;
-        return LogonInfo{user, platform::DomainName(), platform::HostName()};
-    }
+    std::optional<LogonInfo> CurrentLogon() override { return lookups_.Logon(); }
 
     NetAnswer<std::vector<std::string>> LocalGroups() override {
         auto groups = platform::AllGroups();
@@ -49,9 +92,9 @@ public:
     NetAnswer<std::vector<std::string>> GroupMembers(const std::string& group) override {
         std::vector<std::string> names;
         if (group == kAdministrators) {
-            auto admins = administrators();
+            auto admins = lookups_.Administrators();
             names.assign(admins.begin(), admins.end());
-        } else if (auto members = platform::GroupMembers(group)) {
+        } else if (auto members = lookups_.MembersOf(group)) {
             names = *members;
         } else {
             return {kNetGroupNotFound, {}};
@@ -69,10 +112,10 @@ public:
                 return {kNetNoSuchDomain, {}};
             user = account.substr(slash + 1);
         }
-        auto groups = platform::GroupsOfUser(user);
+        auto groups = lookups_.GroupsOf(user);
         if (!groups)
             return {kNetUserNotFound, {}};
-        if (administrators().count(user))
+        if (lookups_.Administrators().count(user))
             groups->push_back(kAdministrators);
         return {kNetSuccess, *groups};
     }
@@ -107,6 +150,9 @@ public:
         ::endpwent();
         return {kNetSuccess, entries};
     }
+
+private:
+    Lookups lookups_;
 };
 
 } // namespace

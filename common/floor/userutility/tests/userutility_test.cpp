@@ -4,10 +4,13 @@
 #include "platform/msgbox_script.h"
 #include "testsupport/testsupport.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <pwd.h>
+#include <set>
+#include <sstream>
 #include <unistd.h>
 
 using namespace UserUtility;
@@ -266,6 +269,65 @@ TEST(UserUtilitySystem, IdentityOfThisProcess) {
     EXPECT_TRUE(GetLocalGroups(&groups));
     EXPECT_FALSE(groups.empty());
     EXPECT_FALSE(GetLocalGroups(nullptr));
+}
+
+std::vector<std::string> words(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> out;
+    for (std::string w; in >> w;)
+        out.push_back(w);
+    return out;
+}
+
+// The members of a group as getent lists them (its last field).
+std::vector<std::string> getentMembers(const std::string& group) {
+    const auto result = testsupport::run({"getent", "group", group});
+    std::string line = result.out.substr(0, result.out.find('\n'));
+    std::vector<std::string> names;
+    if (result.exitCode != 0 || line.empty())
+        return names;
+    std::istringstream in(line.substr(line.rfind(':') + 1));
+    for (std::string name; std::getline(in, name, ',');)
+        if (!name.empty())
+            names.push_back(name);
+    return names;
+}
+
+// The system's answers, asked twice of one services object (the second
+// time from what it kept), are those of id and getent.
+TEST(UserUtilitySystem, GroupsAndAdministratorsAsTheSystemToolsSayTwice) {
+    if (!testsupport::haveTool("id") || !testsupport::haveTool("getent"))
+        GTEST_SKIP() << "id or getent missing";
+    const std::string user = loginName();
+    std::vector<std::string> groups = words(testsupport::run({"id", "-Gn"}).out);
+    std::set<std::string> admins{"root"};
+    for (const char* group : {"sudo", "wheel", "admin"})
+        for (const auto& name : getentMembers(group))
+            admins.insert(name);
+    if (admins.count(user))
+        groups.push_back("Administrators");
+    std::sort(groups.begin(), groups.end());
+    std::vector<std::string> adminMembers;
+    for (const auto& name : admins)
+        adminMembers.push_back(hostName() + "\\" + name);
+    std::sort(adminMembers.begin(), adminMembers.end());
+
+    const auto services = SystemAccountServices();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const auto logon = services->CurrentLogon();
+        ASSERT_TRUE(logon);
+        EXPECT_EQ(logon->userName, user);
+        auto ofUser = services->GroupsOfAccount(hostName() + "\\" + user, false);
+        ASSERT_EQ(ofUser.code, kNetSuccess);
+        std::sort(ofUser.value.begin(), ofUser.value.end());
+        EXPECT_EQ(ofUser.value, groups);
+        auto members = services->GroupMembers("Administrators");
+        ASSERT_EQ(members.code, kNetSuccess);
+        std::sort(members.value.begin(), members.value.end());
+        EXPECT_EQ(members.value, adminMembers);
+        EXPECT_EQ(services->GroupsOfAccount("no-such-user-here", false).code, kNetUserNotFound);
+    }
 }
 
 TEST_F(UserUtilityTest, FailuresShowTheirMessages) {
