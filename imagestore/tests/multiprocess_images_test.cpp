@@ -424,6 +424,33 @@ TEST_P(SharedImageTest, FreedSlotTakenElsewhereKeepsItsNewTable) {
     EXPECT_EQ(MM_DeleteImage(elsewhere), 1);
 }
 
+// A table kept here from a freed slot never replaces the table of another
+// slot of its size that another process took meanwhile: this process maps
+// that slot's own table, and the image made there stays whole everywhere.
+TEST_P(SharedImageTest, KeptTableLeavesASlotTakenElsewhereAlone) {
+    MM_IMAGE_HANDLE freed = makeImage(1);
+    ASSERT_NE(freed, 0u);
+    ASSERT_EQ(MM_DeleteImage(freed), 1);
+    {
+        std::shared_lock<std::shared_mutex> g(s().tables);
+        ASSERT_TRUE(s().spareTable.table.view);
+    }
+    Helper creator({"create", "16", "16", "1", "e"});
+    MM_IMAGE_HANDLE elsewhere = parseHandle(creator.line());
+    ASSERT_EQ(creator.exitCode(), 0);
+    ASSERT_NE(elsewhere, 0u);
+    ASSERT_NE(imagestore::slotOf(elsewhere), imagestore::slotOf(freed));
+
+    EXPECT_EQ(readLeaf(elsewhere, 0), std::string(256, 'e'));
+    EXPECT_EQ(leafElsewhere(elsewhere, 0, 256), std::string(256, 'e'));
+    MM_IMAGE_HANDLE mine = makeImage(1);
+    ASSERT_NE(mine, 0u);
+    EXPECT_EQ(readLeaf(mine, 0), std::string(256, '\0'));
+    EXPECT_EQ(leafElsewhere(elsewhere, 0, 256), std::string(256, 'e'));
+    EXPECT_EQ(MM_DeleteImage(mine), 1);
+    EXPECT_EQ(MM_DeleteImage(elsewhere), 1);
+}
+
 // A block freed while another process holds it locked keeps its file to
 // itself: handed on to a new block, the locked view elsewhere would write
 // into that block.
