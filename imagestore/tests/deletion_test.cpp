@@ -27,6 +27,11 @@ std::deque<int32_t>& answers() {
     static std::deque<int32_t> a;
     return a;
 }
+// Runs while the yes/no box is up, when set.
+std::function<void()>& onQuestion() {
+    static std::function<void()> f;
+    return f;
+}
 std::vector<std::string>& progress() {
     static std::vector<std::string> p;
     return p;
@@ -47,6 +52,8 @@ protected:
         hooks.WarningBox = [](const char*, const char* text) { warnings().push_back(text); };
         hooks.YesNoBox = [](const char*, const char* text) -> int32_t {
             questions().push_back(text);
+            if (onQuestion())
+                onQuestion()();
             if (answers().empty())
                 return 1;
             int32_t a = answers().front();
@@ -58,6 +65,7 @@ protected:
     }
     void TearDown() override {
         trace_.reset();
+        onQuestion() = nullptr;
         MM_RegisterProgressFunctionsExt(nullptr, nullptr);
         imagestore::setPromptState(1);
         ImageTest::TearDown();
@@ -292,6 +300,41 @@ TEST_F(DeletionTest, TheConfirmDeleteSwitchAsksBeforeDeleting) {
     EXPECT_EQ(imagestore::deleteImage(stays, false), 1);
     toggleConfirmDelete();
     EXPECT_TRUE(questions().empty());
+}
+
+// A slot that cannot be freed once its image left the list (a lock taken
+// while the user is asked) puts the image back where it was, name and all:
+// once the lock is given back, the deletion is done again.
+TEST_F(DeletionTest, AnImageWhoseSlotCannotBeFreedStaysListedForTheNextDeletion) {
+    named("First");
+    MM_IMAGE_HANDLE held = named("Held");
+    named("Last");
+    waitForAllocations(3);
+    auto listed = [] {
+        std::vector<std::pair<MM_IMAGE_HANDLE, std::string>> entries;
+        for (uint32_t i = 0; MM_GetImageHandle(i) != 0; ++i)
+            entries.emplace_back(MM_GetImageHandle(i), MM_GetImageName(i));
+        return entries;
+    };
+    const auto before = listed();
+    ASSERT_EQ(before.size(), 3u);
+    ASSERT_EQ(before[1].first, held);
+
+    toggleConfirmDelete();
+    onQuestion() = [&] { EXPECT_NE(MM_Lock(held, 0), nullptr); };
+    EXPECT_EQ(MM_DeleteImage(held), 0);
+    onQuestion() = nullptr;
+    EXPECT_EQ(MM_IsValidImageHandle(held), 2);
+    EXPECT_EQ(listed(), before);
+    EXPECT_NE(capacity(held), 0u);
+
+    EXPECT_EQ(MM_Unlock(held, 0), 1);
+    EXPECT_EQ(MM_DeleteImage(held), 1);
+    toggleConfirmDelete();
+    EXPECT_EQ(MM_IsValidImageHandle(held), 0);
+    EXPECT_EQ(capacity(held), 0u);
+    EXPECT_EQ(listed(),
+              (std::vector<std::pair<MM_IMAGE_HANDLE, std::string>>{before[0], before[2]}));
 }
 
 TEST_F(DeletionTest, DeleteImagesHandlesViewsUnlistedHandlesAndClosesTheGaps) {
