@@ -451,6 +451,52 @@ TEST_P(SharedImageTest, KeptTableLeavesASlotTakenElsewhereAlone) {
     EXPECT_EQ(MM_DeleteImage(elsewhere), 1);
 }
 
+// A process that closes removes the file of the slot it freed only while
+// no other process can take the slot: another process that tries to make an
+// image in it meanwhile waits, and its image stays whole afterwards.
+TEST_P(SharedImageTest, SlotTakenElsewhereWhileClosingKeepsItsTable) {
+    MM_IMAGE_HANDLE kept = makeImage(1);
+    ASSERT_NE(kept, 0u);
+    MM_IMAGE_HANDLE freed = makeImage(1);
+    ASSERT_NE(freed, 0u);
+    ASSERT_EQ(MM_DeleteImage(freed), 1);
+    Helper keeper({"hold-lock", hex(kept)}); // keeps a store without folder
+    ASSERT_EQ(keeper.line(), "held");
+    {
+        imagestore::VolumeGuard v;
+        ASSERT_TRUE(v);
+        v.header()->LastHandle = kept; // the next image goes to the freed slot
+    }
+    static const uint32_t slot = imagestore::slotOf(freed);
+    static std::optional<MM_IMAGE_HANDLE> madeWhileClosing;
+    madeWhileClosing.reset();
+    imagestore::beforeFreeTableRemoved = [](uint32_t removed) {
+        if (removed != slot || madeWhileClosing)
+            return;
+        setenv("TARVINE_STORE_TIMEOUT_MS", "300", 1);
+        Helper creator({"create", "16", "16", "1", "e"});
+        unsetenv("TARVINE_STORE_TIMEOUT_MS");
+        madeWhileClosing = parseHandle(creator.line());
+        creator.exitCode();
+    };
+    MM_Uninitialise();
+    imagestore::beforeFreeTableRemoved = [](uint32_t) {};
+    ASSERT_TRUE(madeWhileClosing);
+
+    MM_IMAGE_HANDLE elsewhere = *madeWhileClosing;
+    if (elsewhere == 0) {
+        Helper creator({"create", "16", "16", "1", "e"});
+        elsewhere = parseHandle(creator.line());
+        ASSERT_EQ(creator.exitCode(), 0);
+    }
+    ASSERT_EQ(elsewhere, freed);
+    EXPECT_EQ(leafElsewhere(elsewhere, 0, 256), std::string(256, 'e'));
+    ASSERT_EQ(MM_Initialise(), 1);
+    EXPECT_EQ(readLeaf(elsewhere, 0), std::string(256, 'e'));
+    keeper.killHard();
+    EXPECT_EQ(MM_DeleteImage(elsewhere), 1);
+}
+
 // A block freed while another process holds it locked keeps its file to
 // itself: handed on to a new block, the locked view elsewhere would write
 // into that block.
