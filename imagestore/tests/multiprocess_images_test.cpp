@@ -467,8 +467,10 @@ TEST_P(SharedImageTest, SlotTakenElsewhereWhileClosingKeepsItsTable) {
         ASSERT_TRUE(v);
         v.header()->LastHandle = kept; // the next image goes to the freed slot
     }
-    static const uint32_t slot = imagestore::slotOf(freed);
+    // The hook is a plain function: what it needs is kept in statics.
+    static uint32_t slot;
     static std::optional<MM_IMAGE_HANDLE> madeWhileClosing;
+    slot = imagestore::slotOf(freed);
     madeWhileClosing.reset();
     imagestore::beforeFreeTableRemoved = [](uint32_t removed) {
         if (removed != slot || madeWhileClosing)
