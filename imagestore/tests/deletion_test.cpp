@@ -104,6 +104,23 @@ protected:
         return descriptor(image >> MM_SLOT_SHIFT).BlockSize;
     }
     void toggleConfirmDelete() { MM_ConfData(0, kCommand, kConfirmDelete, 0); }
+    using NamedEntries = std::vector<std::pair<MM_IMAGE_HANDLE, std::string>>;
+    NamedEntries namedEntries() {
+        NamedEntries entries;
+        for (uint32_t i = 0; MM_GetImageHandle(i) != 0; ++i)
+            entries.emplace_back(MM_GetImageHandle(i), MM_GetImageName(i));
+        return entries;
+    }
+    // The first question asked locks the image's header, as another caller
+    // of this process may while the box is up.
+    void lockAtFirstQuestion(MM_IMAGE_HANDLE image) {
+        onQuestion() = [image, locked = false]() mutable {
+            if (!locked) {
+                EXPECT_NE(MM_Lock(image, 0), nullptr);
+                locked = true;
+            }
+        };
+    }
 
     std::optional<TraceCapture> trace_;
 };
@@ -310,22 +327,16 @@ TEST_F(DeletionTest, AnImageWhoseSlotCannotBeFreedStaysListedForTheNextDeletion)
     MM_IMAGE_HANDLE held = named("Held");
     named("Last");
     waitForAllocations(3);
-    auto listed = [] {
-        std::vector<std::pair<MM_IMAGE_HANDLE, std::string>> entries;
-        for (uint32_t i = 0; MM_GetImageHandle(i) != 0; ++i)
-            entries.emplace_back(MM_GetImageHandle(i), MM_GetImageName(i));
-        return entries;
-    };
-    const auto before = listed();
+    const auto before = namedEntries();
     ASSERT_EQ(before.size(), 3u);
     ASSERT_EQ(before[1].first, held);
 
     toggleConfirmDelete();
-    onQuestion() = [&] { EXPECT_NE(MM_Lock(held, 0), nullptr); };
+    lockAtFirstQuestion(held);
     EXPECT_EQ(MM_DeleteImage(held), 0);
     onQuestion() = nullptr;
     EXPECT_EQ(MM_IsValidImageHandle(held), 2);
-    EXPECT_EQ(listed(), before);
+    EXPECT_EQ(namedEntries(), before);
     EXPECT_NE(capacity(held), 0u);
 
     EXPECT_EQ(MM_Unlock(held, 0), 1);
@@ -333,8 +344,32 @@ TEST_F(DeletionTest, AnImageWhoseSlotCannotBeFreedStaysListedForTheNextDeletion)
     toggleConfirmDelete();
     EXPECT_EQ(MM_IsValidImageHandle(held), 0);
     EXPECT_EQ(capacity(held), 0u);
-    EXPECT_EQ(listed(),
-              (std::vector<std::pair<MM_IMAGE_HANDLE, std::string>>{before[0], before[2]}));
+    EXPECT_EQ(namedEntries(), (NamedEntries{before[0], before[2]}));
+}
+
+// The same in a batch: the image locked while the user is asked about its
+// view keeps its entry and its array entry; the view goes.
+TEST_F(DeletionTest, DeleteImagesKeepsListedAnImageWhoseSlotCannotBeFreed) {
+    named("First");
+    MM_IMAGE_HANDLE held = named("Held");
+    waitForAllocations(2);
+    selectorOf(held, "View");
+    const auto before = namedEntries();
+    ASSERT_EQ(before.size(), 3u);
+
+    lockAtFirstQuestion(held);
+    MM_IMAGE_HANDLE batch[] = {held};
+    EXPECT_EQ(MM_DeleteImages(batch, 1), 1);
+    onQuestion() = nullptr;
+    EXPECT_EQ(batch[0], held);
+    EXPECT_EQ(namedEntries(), (NamedEntries{before[1], before[2]}));
+    EXPECT_NE(capacity(held), 0u);
+
+    EXPECT_EQ(MM_Unlock(held, 0), 1);
+    EXPECT_EQ(MM_DeleteImages(batch, 1), 1);
+    EXPECT_EQ(batch[0], 0u);
+    EXPECT_EQ(namedEntries(), (NamedEntries{before[2]}));
+    EXPECT_EQ(capacity(held), 0u);
 }
 
 TEST_F(DeletionTest, DeleteImagesHandlesViewsUnlistedHandlesAndClosesTheGaps) {
