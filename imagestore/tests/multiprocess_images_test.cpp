@@ -17,6 +17,14 @@ namespace fs = std::filesystem;
 
 namespace multiprocess_images_test {
 
+// An image of one 16 x 16 leaf filled with 'e', made by another process; 0
+// when it could not be made.
+MM_IMAGE_HANDLE imageMadeElsewhere() {
+    Helper creator({"create", "16", "16", "1", "e"});
+    MM_IMAGE_HANDLE image = parseHandle(creator.line());
+    return creator.exitCode() == 0 ? image : 0;
+}
+
 // An image store per test, on disk or without folder, opened here.
 class SharedImageTest : public ImageTest, public ::testing::WithParamInterface<bool> {
 protected:
@@ -406,9 +414,7 @@ TEST_P(SharedImageTest, FreedSlotTakenElsewhereKeepsItsNewTable) {
         ASSERT_TRUE(v);
         v.header()->LastHandle = old - (1u << MM_SLOT_SHIFT);
     }
-    Helper creator({"create", "16", "16", "1", "e"});
-    MM_IMAGE_HANDLE elsewhere = parseHandle(creator.line());
-    ASSERT_EQ(creator.exitCode(), 0);
+    MM_IMAGE_HANDLE elsewhere = imageMadeElsewhere();
     ASSERT_EQ(elsewhere, old); // the same slot, the other process's image
 
     MM_IMAGE_HANDLE mine = makeImage(1);
@@ -435,9 +441,7 @@ TEST_P(SharedImageTest, KeptTableLeavesASlotTakenElsewhereAlone) {
         std::shared_lock<std::shared_mutex> g(s().tables);
         ASSERT_TRUE(s().spareTable.table.view);
     }
-    Helper creator({"create", "16", "16", "1", "e"});
-    MM_IMAGE_HANDLE elsewhere = parseHandle(creator.line());
-    ASSERT_EQ(creator.exitCode(), 0);
+    MM_IMAGE_HANDLE elsewhere = imageMadeElsewhere();
     ASSERT_NE(elsewhere, 0u);
     ASSERT_NE(imagestore::slotOf(elsewhere), imagestore::slotOf(freed));
 
@@ -476,21 +480,14 @@ TEST_P(SharedImageTest, SlotTakenElsewhereWhileClosingKeepsItsTable) {
         if (removed != slot || madeWhileClosing)
             return;
         setenv("TARVINE_STORE_TIMEOUT_MS", "300", 1);
-        Helper creator({"create", "16", "16", "1", "e"});
+        madeWhileClosing = imageMadeElsewhere();
         unsetenv("TARVINE_STORE_TIMEOUT_MS");
-        madeWhileClosing = parseHandle(creator.line());
-        creator.exitCode();
     };
     MM_Uninitialise();
     imagestore::beforeFreeTableRemoved = [](uint32_t) {};
     ASSERT_TRUE(madeWhileClosing);
 
-    MM_IMAGE_HANDLE elsewhere = *madeWhileClosing;
-    if (elsewhere == 0) {
-        Helper creator({"create", "16", "16", "1", "e"});
-        elsewhere = parseHandle(creator.line());
-        ASSERT_EQ(creator.exitCode(), 0);
-    }
+    const MM_IMAGE_HANDLE elsewhere = *madeWhileClosing ? *madeWhileClosing : imageMadeElsewhere();
     ASSERT_EQ(elsewhere, freed);
     EXPECT_EQ(leafElsewhere(elsewhere, 0, 256), std::string(256, 'e'));
     ASSERT_EQ(MM_Initialise(), 1);
