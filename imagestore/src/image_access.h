@@ -123,10 +123,14 @@ extern void (*leafAllocationPause)();
 bool singleFileMode();
 
 // --- the image list (image_list.cpp) ---
-// The following four run under the volume lock.
+// The following five run under the volume lock.
 // Takes the entry out of the list: the entries behind it move up, Images
 // becomes the new length.
 void removeListEntry(uint32_t position);
+// Puts an entry taken out back at its position (the list's end at most):
+// the entries from there on move one place back, Images grows by one.
+// `name` is a name table entry (256 bytes, not always terminated).
+void restoreListEntry(uint32_t position, MM_IMAGE_HANDLE image, const char* name);
 // Clears the entry (handle and name) and leaves the gap.
 void clearListEntry(uint32_t position);
 // Moves the non-empty entries among the first `length` up in order; Images

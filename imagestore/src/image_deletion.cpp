@@ -85,9 +85,15 @@ int32_t deleteUnlockedImage(MM_IMAGE_HANDLE image, int32_t listed, bool userAske
     int32_t at = imagePosition(image);
     if (at < 0)
         return 0;
+    // A slot that could not be freed (a lock taken while the user was asked,
+    // say) keeps its image listed, so that a later deletion can free it.
+    char listedName[256];
+    std::memcpy(listedName, getImageName(static_cast<uint32_t>(at)), sizeof listedName);
     removeListEntry(static_cast<uint32_t>(at));
     uint64_t counter = 0;
     bool freed = freeImage(image, total, &counter);
+    if (!freed)
+        restoreListEntry(static_cast<uint32_t>(at), image, listedName);
     setDeletionText("");
     relayProgressText(image, deletionText());
     flushTables();

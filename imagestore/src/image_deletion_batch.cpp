@@ -40,6 +40,20 @@ bool batchViewShowsImage(MM_IMAGE_HANDLE view, MM_IMAGE_HANDLE image) {
     return view != 0 && view != image && isViewImage(view) && dependsOnImage(view, image);
 }
 
+// Clears the entry of a listed image and frees the image. An image whose
+// slot cannot be freed (a lock taken while the user was asked, say) keeps
+// its entry, so that a later deletion can free it; false then.
+bool unlistAndFree(uint32_t at, MM_IMAGE_HANDLE image, uint64_t total, uint64_t* counter) {
+    char name[256];
+    std::memcpy(name, getImageName(at), sizeof name);
+    clearListEntry(at);
+    if (freeImage(image, total, counter))
+        return true;
+    setImageHandle(at, image);
+    setImageName(at, name);
+    return false;
+}
+
 struct Batch {
     uint32_t length; // of the list when the batch began
     uint64_t total;
@@ -57,8 +71,12 @@ bool firstPass(Batch& b, MM_IMAGE_HANDLE& entry) {
         if (listed && lockedAway(entry))
             return true;
         announce(entry, static_cast<uint32_t>(at));
-        clearListEntry(static_cast<uint32_t>(at));
-        freeImage(entry, b.total, &b.counter);
+        if (!listed) {
+            clearListEntry(static_cast<uint32_t>(at));
+            freeImage(entry, b.total, &b.counter);
+        } else if (!unlistAndFree(static_cast<uint32_t>(at), entry, b.total, &b.counter)) {
+            return true;
+        }
     }
     entry = 0;
     return true;
@@ -98,16 +116,14 @@ void secondPass(Batch& b, MM_IMAGE_HANDLE& entry) {
         for (uint32_t n : views)
             if (lockedAway(getImageHandle(n)))
                 return;
-        for (uint32_t n : views) {
-            MM_IMAGE_HANDLE view = getImageHandle(n);
-            clearListEntry(n);
-            freeImage(view, 0, nullptr);
-        }
+        for (uint32_t n : views)
+            unlistAndFree(n, getImageHandle(n), 0, nullptr);
     }
     at = listPosition(image, b.length);
-    if (at >= 0)
-        clearListEntry(static_cast<uint32_t>(at));
-    freeImage(image, b.total, &b.counter);
+    if (at < 0)
+        freeImage(image, b.total, &b.counter);
+    else if (!unlistAndFree(static_cast<uint32_t>(at), image, b.total, &b.counter))
+        return;
     entry = 0;
 }
 

@@ -34,6 +34,19 @@ void removeListEntry(uint32_t position) {
     h->Images = at;
 }
 
+void restoreListEntry(uint32_t position, MM_IMAGE_HANDLE image, const char* name) {
+    MM_DISK_INFO* h = store().header;
+    const uint32_t count = std::min<uint32_t>(h->Images, kSlots - 1);
+    const uint32_t at = std::min(position, count);
+    for (uint32_t i = count; i > at; --i) {
+        moveImageHandle(i - 1, i);
+        moveImageName(i - 1, i);
+    }
+    setImageHandle(at, image);
+    setImageName(at, name);
+    h->Images = count + 1;
+}
+
 void clearListEntry(uint32_t position) {
     setImageHandle(position, 0);
     setImageName(position, "");

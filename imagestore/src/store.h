@@ -246,6 +246,13 @@ bool setImageName(uint32_t position, const char* text);
 bool compareImageName(uint32_t position, const char* text);
 void moveImageName(uint32_t from, uint32_t to);
 void flushTables();
+// Removes the files of the free slots' tables this process still maps (its
+// spare's, and those of slots freed elsewhere since); under the volume lock,
+// as any process may take a free slot and make its file anew.
+void removeFreeTableFiles();
+// Runs just before such a file is removed; tests take the slot elsewhere there.
+extern void (*beforeFreeTableRemoved)(uint32_t slot);
+// Unmaps the tables; files of free slots are left to removeFreeTableFiles.
 void closeTables();
 
 // --- views of freed blocks kept for new ones (view_recycling.cpp), under

@@ -141,8 +141,10 @@ void closeStore() {
         bool held =
             r == platform::ipc::LockResult::Acquired || r == platform::ipc::LockResult::Abandoned;
         closeLockLedger(held);
-        if (held)
+        if (held) {
+            removeFreeTableFiles();
             s.control->volume.unlock();
+        }
     }
     s.open = false;
     syncWrittenOut();

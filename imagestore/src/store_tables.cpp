@@ -19,6 +19,8 @@ using platform::ipc::FileOpen;
 using platform::ipc::mapFile;
 using platform::ipc::MappedRegion;
 
+void (*beforeFreeTableRemoved)(uint32_t slot) = [](uint32_t) {};
+
 namespace {
 
 bool openMappedFile(const std::string& path, uint64_t size, MappedRegion* out) {
@@ -53,14 +55,20 @@ bool spareFileIsOwn(const Store& s, const std::string& path) {
            inodeAt(path) == spare.table.inode;
 }
 
+void removeFreeTableFile(uint32_t slot) {
+    beforeFreeTableRemoved(slot);
+    unlink(slotTablePath(slot).c_str());
+}
+
 // Gives up the spare, its file removed when it is still its own. Under the
-// tables lock.
+// tables lock, and the volume lock where the file may be removed: a process
+// that takes the slot makes a file of the name anew, which must not go with
+// the spare.
 void dropSpareTable(Store& s) {
     if (!s.spareTable.table.view)
         return;
-    const std::string path = slotTablePath(s.spareTable.slot);
-    if (spareFileIsOwn(s, path))
-        unlink(path.c_str());
+    if (spareFileIsOwn(s, slotTablePath(s.spareTable.slot)))
+        removeFreeTableFile(s.spareTable.slot);
     s.spareTable = SpareTable{};
 }
 
@@ -336,6 +344,19 @@ void flushTables() {
     s.headerView.flush(0, 0, true);
 }
 
+void removeFreeTableFiles() {
+    Store& s = store();
+    std::unique_lock<std::shared_mutex> g(s.tables);
+    dropSpareTable(s);
+    const MM_DESCRIPTOR_BLOCK* p = s.slotTables.empty() ? nullptr : s.slotTables[0].entries();
+    for (uint32_t slot = 1; p && slot < s.slotTables.size(); ++slot) {
+        if (s.slotTables[slot].view && p[slot].BlockSize == 0) {
+            s.slotTables[slot] = SlotTable{};
+            removeFreeTableFile(slot);
+        }
+    }
+}
+
 void closeTables() {
     Store& s = store();
     dropRecycledViews();
@@ -343,13 +364,10 @@ void closeTables() {
     s.listView.reset();
     s.namesView.reset();
     {
+        // Files of free slots not removed under the volume lock stay: the
+        // slot's next taker removes such a file before it makes its own.
         std::unique_lock<std::shared_mutex> g(s.tables);
-        dropSpareTable(s);
-        const MM_DESCRIPTOR_BLOCK* p = s.slotTables.empty() ? nullptr : s.slotTables[0].entries();
-        for (uint32_t slot = 1; slot < s.slotTables.size(); ++slot) {
-            if (s.slotTables[slot].view && p && p[slot].BlockSize == 0)
-                unlink(slotTablePath(slot).c_str());
-        }
+        s.spareTable = SpareTable{};
         s.slotTables.clear();
     }
     s.header = nullptr;

@@ -27,6 +27,11 @@ std::deque<int32_t>& answers() {
     static std::deque<int32_t> a;
     return a;
 }
+// Runs while the yes/no box is up, when set.
+std::function<void()>& onQuestion() {
+    static std::function<void()> f;
+    return f;
+}
 std::vector<std::string>& progress() {
     static std::vector<std::string> p;
     return p;
@@ -47,6 +52,8 @@ protected:
         hooks.WarningBox = [](const char*, const char* text) { warnings().push_back(text); };
         hooks.YesNoBox = [](const char*, const char* text) -> int32_t {
             questions().push_back(text);
+            if (onQuestion())
+                onQuestion()();
             if (answers().empty())
                 return 1;
             int32_t a = answers().front();
@@ -58,6 +65,7 @@ protected:
     }
     void TearDown() override {
         trace_.reset();
+        onQuestion() = nullptr;
         MM_RegisterProgressFunctionsExt(nullptr, nullptr);
         imagestore::setPromptState(1);
         ImageTest::TearDown();
@@ -96,6 +104,23 @@ protected:
         return descriptor(image >> MM_SLOT_SHIFT).BlockSize;
     }
     void toggleConfirmDelete() { MM_ConfData(0, kCommand, kConfirmDelete, 0); }
+    using NamedEntries = std::vector<std::pair<MM_IMAGE_HANDLE, std::string>>;
+    NamedEntries namedEntries() {
+        NamedEntries entries;
+        for (uint32_t i = 0; MM_GetImageHandle(i) != 0; ++i)
+            entries.emplace_back(MM_GetImageHandle(i), MM_GetImageName(i));
+        return entries;
+    }
+    // The first question asked locks the image's header, as another caller
+    // of this process may while the box is up.
+    void lockAtFirstQuestion(MM_IMAGE_HANDLE image) {
+        onQuestion() = [image, locked = false]() mutable {
+            if (!locked) {
+                EXPECT_NE(MM_Lock(image, 0), nullptr);
+                locked = true;
+            }
+        };
+    }
 
     std::optional<TraceCapture> trace_;
 };
@@ -292,6 +317,59 @@ TEST_F(DeletionTest, TheConfirmDeleteSwitchAsksBeforeDeleting) {
     EXPECT_EQ(imagestore::deleteImage(stays, false), 1);
     toggleConfirmDelete();
     EXPECT_TRUE(questions().empty());
+}
+
+// A slot that cannot be freed once its image left the list (a lock taken
+// while the user is asked) puts the image back where it was, name and all:
+// once the lock is given back, the deletion is done again.
+TEST_F(DeletionTest, AnImageWhoseSlotCannotBeFreedStaysListedForTheNextDeletion) {
+    named("First");
+    MM_IMAGE_HANDLE held = named("Held");
+    named("Last");
+    waitForAllocations(3);
+    const auto before = namedEntries();
+    ASSERT_EQ(before.size(), 3u);
+    ASSERT_EQ(before[1].first, held);
+
+    toggleConfirmDelete();
+    lockAtFirstQuestion(held);
+    EXPECT_EQ(MM_DeleteImage(held), 0);
+    onQuestion() = nullptr;
+    EXPECT_EQ(MM_IsValidImageHandle(held), 2);
+    EXPECT_EQ(namedEntries(), before);
+    EXPECT_NE(capacity(held), 0u);
+
+    EXPECT_EQ(MM_Unlock(held, 0), 1);
+    EXPECT_EQ(MM_DeleteImage(held), 1);
+    toggleConfirmDelete();
+    EXPECT_EQ(MM_IsValidImageHandle(held), 0);
+    EXPECT_EQ(capacity(held), 0u);
+    EXPECT_EQ(namedEntries(), (NamedEntries{before[0], before[2]}));
+}
+
+// The same in a batch: the image locked while the user is asked about its
+// view keeps its entry and its array entry; the view goes.
+TEST_F(DeletionTest, DeleteImagesKeepsListedAnImageWhoseSlotCannotBeFreed) {
+    named("First");
+    MM_IMAGE_HANDLE held = named("Held");
+    waitForAllocations(2);
+    selectorOf(held, "View");
+    const auto before = namedEntries();
+    ASSERT_EQ(before.size(), 3u);
+
+    lockAtFirstQuestion(held);
+    MM_IMAGE_HANDLE batch[] = {held};
+    EXPECT_EQ(MM_DeleteImages(batch, 1), 1);
+    onQuestion() = nullptr;
+    EXPECT_EQ(batch[0], held);
+    EXPECT_EQ(namedEntries(), (NamedEntries{before[1], before[2]}));
+    EXPECT_NE(capacity(held), 0u);
+
+    EXPECT_EQ(MM_Unlock(held, 0), 1);
+    EXPECT_EQ(MM_DeleteImages(batch, 1), 1);
+    EXPECT_EQ(batch[0], 0u);
+    EXPECT_EQ(namedEntries(), (NamedEntries{before[2]}));
+    EXPECT_EQ(capacity(held), 0u);
 }
 
 TEST_F(DeletionTest, DeleteImagesHandlesViewsUnlistedHandlesAndClosesTheGaps) {

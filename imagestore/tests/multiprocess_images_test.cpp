@@ -17,6 +17,14 @@ namespace fs = std::filesystem;
 
 namespace multiprocess_images_test {
 
+// An image of one 16 x 16 leaf filled with 'e', made by another process; 0
+// when it could not be made.
+MM_IMAGE_HANDLE imageMadeElsewhere() {
+    Helper creator({"create", "16", "16", "1", "e"});
+    MM_IMAGE_HANDLE image = parseHandle(creator.line());
+    return creator.exitCode() == 0 ? image : 0;
+}
+
 // An image store per test, on disk or without folder, opened here.
 class SharedImageTest : public ImageTest, public ::testing::WithParamInterface<bool> {
 protected:
@@ -406,9 +414,7 @@ TEST_P(SharedImageTest, FreedSlotTakenElsewhereKeepsItsNewTable) {
         ASSERT_TRUE(v);
         v.header()->LastHandle = old - (1u << MM_SLOT_SHIFT);
     }
-    Helper creator({"create", "16", "16", "1", "e"});
-    MM_IMAGE_HANDLE elsewhere = parseHandle(creator.line());
-    ASSERT_EQ(creator.exitCode(), 0);
+    MM_IMAGE_HANDLE elsewhere = imageMadeElsewhere();
     ASSERT_EQ(elsewhere, old); // the same slot, the other process's image
 
     MM_IMAGE_HANDLE mine = makeImage(1);
@@ -421,6 +427,72 @@ TEST_P(SharedImageTest, FreedSlotTakenElsewhereKeepsItsNewTable) {
     EXPECT_EQ(leafElsewhere(elsewhere, 0, 256), std::string(256, 'e'));
     EXPECT_EQ(leafElsewhere(mine, 0, 256), std::string(256, 'm'));
     EXPECT_EQ(MM_DeleteImage(mine), 1);
+    EXPECT_EQ(MM_DeleteImage(elsewhere), 1);
+}
+
+// A table kept here from a freed slot never replaces the table of another
+// slot of its size that another process took meanwhile: this process maps
+// that slot's own table, and the image made there stays whole everywhere.
+TEST_P(SharedImageTest, KeptTableLeavesASlotTakenElsewhereAlone) {
+    MM_IMAGE_HANDLE freed = makeImage(1);
+    ASSERT_NE(freed, 0u);
+    ASSERT_EQ(MM_DeleteImage(freed), 1);
+    {
+        std::shared_lock<std::shared_mutex> g(s().tables);
+        ASSERT_TRUE(s().spareTable.table.view);
+    }
+    MM_IMAGE_HANDLE elsewhere = imageMadeElsewhere();
+    ASSERT_NE(elsewhere, 0u);
+    ASSERT_NE(imagestore::slotOf(elsewhere), imagestore::slotOf(freed));
+
+    EXPECT_EQ(readLeaf(elsewhere, 0), std::string(256, 'e'));
+    EXPECT_EQ(leafElsewhere(elsewhere, 0, 256), std::string(256, 'e'));
+    MM_IMAGE_HANDLE mine = makeImage(1);
+    ASSERT_NE(mine, 0u);
+    EXPECT_EQ(readLeaf(mine, 0), std::string(256, '\0'));
+    EXPECT_EQ(leafElsewhere(elsewhere, 0, 256), std::string(256, 'e'));
+    EXPECT_EQ(MM_DeleteImage(mine), 1);
+    EXPECT_EQ(MM_DeleteImage(elsewhere), 1);
+}
+
+// A process that closes removes the file of the slot it freed only while
+// no other process can take the slot: another process that tries to make an
+// image in it meanwhile waits, and its image stays whole afterwards.
+TEST_P(SharedImageTest, SlotTakenElsewhereWhileClosingKeepsItsTable) {
+    MM_IMAGE_HANDLE kept = makeImage(1);
+    ASSERT_NE(kept, 0u);
+    MM_IMAGE_HANDLE freed = makeImage(1);
+    ASSERT_NE(freed, 0u);
+    ASSERT_EQ(MM_DeleteImage(freed), 1);
+    Helper keeper({"hold-lock", hex(kept)}); // keeps a store without folder
+    ASSERT_EQ(keeper.line(), "held");
+    {
+        imagestore::VolumeGuard v;
+        ASSERT_TRUE(v);
+        v.header()->LastHandle = kept; // the next image goes to the freed slot
+    }
+    // The hook is a plain function: what it needs is kept in statics.
+    static uint32_t slot;
+    static std::optional<MM_IMAGE_HANDLE> madeWhileClosing;
+    slot = imagestore::slotOf(freed);
+    madeWhileClosing.reset();
+    imagestore::beforeFreeTableRemoved = [](uint32_t removed) {
+        if (removed != slot || madeWhileClosing)
+            return;
+        setenv("TARVINE_STORE_TIMEOUT_MS", "300", 1);
+        madeWhileClosing = imageMadeElsewhere();
+        unsetenv("TARVINE_STORE_TIMEOUT_MS");
+    };
+    MM_Uninitialise();
+    imagestore::beforeFreeTableRemoved = [](uint32_t) {};
+    ASSERT_TRUE(madeWhileClosing);
+
+    const MM_IMAGE_HANDLE elsewhere = *madeWhileClosing ? *madeWhileClosing : imageMadeElsewhere();
+    ASSERT_EQ(elsewhere, freed);
+    EXPECT_EQ(leafElsewhere(elsewhere, 0, 256), std::string(256, 'e'));
+    ASSERT_EQ(MM_Initialise(), 1);
+    EXPECT_EQ(readLeaf(elsewhere, 0), std::string(256, 'e'));
+    keeper.killHard();
     EXPECT_EQ(MM_DeleteImage(elsewhere), 1);
 }
 
