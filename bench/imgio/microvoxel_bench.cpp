@@ -14,8 +14,8 @@
 // second benchmark times the making of the frames alone, without the file.
 #include "bench_store.h"
 #include "imgio/imgio.h"
-#include "in_turns.h"
 #include "microvoxel_frame_pipeline.h"
+#include "rotating_turns.h"
 #include "tonecompat/tonecompat.h"
 
 #include <benchmark/benchmark.h>
@@ -88,14 +88,6 @@ struct MemcpyReference {
     }
 };
 
-// The median over the rounds of a[i] / b[i].
-double medianRatio(const std::vector<double>& a, const std::vector<double>& b) {
-    std::vector<double> ratios(a.size());
-    for (size_t i = 0; i < a.size(); ++i)
-        ratios[i] = a[i] / b[i];
-    return bench_support::Median(std::move(ratios));
-}
-
 void BM_WriteMVX(benchmark::State& state) {
     const MM_IMAGE_HANDLE image = Stack();
     const fs::path& folder = g_folders[state.range(0)];
@@ -107,43 +99,33 @@ void BM_WriteMVX(benchmark::State& state) {
     const std::string path = (folder / "stack.mvx").string();
     const std::string plain = (folder / "plain.bin").string();
     MemcpyReference copy;
+    // Both files are new in every round, as the plain write's is.
+    ::unlink(path.c_str());
+    ::unlink(plain.c_str());
     // The seconds of each side per round: the writer, memcpy, the plain write.
-    std::vector<double> sides[3];
-    const auto writer = [&] {
-        const auto a = Clock::now();
-        const bool written = WriteMVX(path.c_str(), image) == 1;
-        sides[0].push_back(secondsOf(a, Clock::now()));
-        return written;
-    };
-    const auto memcpyOnce = [&] {
-        sides[1].push_back(copy.run());
-        return true;
-    };
-    const auto plainWrite = [&] {
-        const auto a = Clock::now();
-        const int fd = ::open(plain.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        const bool written =
-            fd >= 0 && ::write(fd, copy.from.data(), kFileBytes) == ssize_t(kFileBytes);
-        if (fd >= 0)
-            ::close(fd);
-        sides[2].push_back(secondsOf(a, Clock::now()));
-        return written;
-    };
-    size_t round = 0;
-    for (auto _ : state) {
-        // Both files are new in every round, as the plain write's is.
-        ::unlink(path.c_str());
-        ::unlink(plain.c_str());
-        for (size_t k = 0; k < 3; ++k) {
-            const size_t side = (round + k) % 3;
-            const bool done = side == 0 ? writer() : side == 1 ? memcpyOnce() : plainWrite();
-            if (!done) {
-                state.SkipWithError(side == 0 ? "WriteMVX failed" : "the plain write failed");
-                return;
-            }
-        }
-        ++round;
-    }
+    const auto sides = bench_support::RotatingTurns(
+        state,
+        {[&] {
+             const auto a = Clock::now();
+             const bool written = WriteMVX(path.c_str(), image) == 1;
+             return written ? secondsOf(a, Clock::now()) : -1.0;
+         },
+         [&] { return copy.run(); },
+         [&] {
+             const auto a = Clock::now();
+             const int fd = ::open(plain.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+             const bool written =
+                 fd >= 0 && ::write(fd, copy.from.data(), kFileBytes) == ssize_t(kFileBytes);
+             if (fd >= 0)
+                 ::close(fd);
+             return written ? secondsOf(a, Clock::now()) : -1.0;
+         }},
+        [&] {
+            ::unlink(path.c_str());
+            ::unlink(plain.c_str());
+        });
+    if (sides.empty())
+        return;
     // The shares are of the best round of each side: the writer runs on
     // several threads, which load from the rest of the machine delays far
     // more often than the one thread of memcpy or of the plain write, so a
@@ -155,8 +137,8 @@ void BM_WriteMVX(benchmark::State& state) {
     state.counters["share_of_memcpy"] = best(sides[1]) / best(sides[0]);
     state.counters["plain_write_share_of_memcpy"] = best(sides[1]) / best(sides[2]);
     state.counters["share_of_plain_write"] = best(sides[2]) / best(sides[0]);
-    state.counters["median_share_of_memcpy"] = medianRatio(sides[1], sides[0]);
-    state.counters["median_share_of_plain_write"] = medianRatio(sides[2], sides[0]);
+    state.counters["median_share_of_memcpy"] = bench_support::MedianRatio(sides[1], sides[0]);
+    state.counters["median_share_of_plain_write"] = bench_support::MedianRatio(sides[2], sides[0]);
     state.counters["writer_ms"] = best(sides[0]) * 1e3;
     state.counters["plain_write_ms"] = best(sides[2]) * 1e3;
     state.counters["memcpy_MBps"] = double(kFileBytes) / best(sides[1]) / 1e6;

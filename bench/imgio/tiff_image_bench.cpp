@@ -21,6 +21,8 @@
 #include "in_turns.h"
 #include "libtiff_reference.h"
 #include "python_timings.h"
+#include "python_turns.h"
+#include "rotating_turns.h"
 
 #include "imgio/imgio.h"
 
@@ -35,6 +37,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -125,6 +128,25 @@ std::vector<double> runInTurns(benchmark::State& state, Ours ours, Reference ref
     return times.ours;
 }
 
+// tifffile.imread of the file, once into a new array ("imread") and once
+// into an array of the stack's shape whose pages are touched already
+// ("touched").
+const char* const kTifffileReads = R"PY(
+import sys
+import numpy as np
+import tifffile
+path, nbytes, planes = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+out = np.ones((planes, 2048, 2048), dtype=np.uint16)
+def imread():
+    data = tifffile.imread(path)
+    if data.nbytes != nbytes:
+        raise ValueError("short read")
+    return data
+def touched():
+    tifffile.imread(path, out=out)
+rounds = {"imread": imread, "touched": touched}
+)PY";
+
 void BM_ReadTIF(benchmark::State& state) {
     ImageBenchStore& s = imageBenchStore();
     if (s.image == 0) {
@@ -137,59 +159,53 @@ void BM_ReadTIF(benchmark::State& state) {
     // ReadTIF fills the new pages of a new image: the reference copies into
     // new pages too, given back outside the timing.
     std::unique_ptr<uint16_t[]> planes;
-    const auto ourTimes = runInTurns(
-        state,
+    std::vector<bench_support::TurnSide> sides = {
         [&] {
-            read = ReadTIF(file.c_str());
-            if (read == 0)
-                state.SkipWithError("ReadTIF failed");
+            const double seconds = bench_support::SecondsOf([&] { read = ReadTIF(file.c_str()); });
+            return read != 0 ? seconds : -1.0;
         },
         [&] {
-            planes = std::make_unique_for_overwrite<uint16_t[]>(planePixels() * imagePlanes());
-            if (libtiffreference::decodePlanes(file.c_str(), planes.get(), planePixels(),
-                                               imagePlanes()) != int64_t(imagePlanes()))
-                state.SkipWithError("libtiff could not read the file");
-        },
-        [&] {
-            if (read)
-                MM_DeleteImage(read);
-            read = 0;
-            planes.reset();
-        });
-    if (lzw || ourTimes.empty())
+            bool decoded = false;
+            const double seconds = bench_support::SecondsOf([&] {
+                planes = std::make_unique_for_overwrite<uint16_t[]>(planePixels() * imagePlanes());
+                decoded = libtiffreference::decodePlanes(file.c_str(), planes.get(), planePixels(),
+                                                         imagePlanes()) == int64_t(imagePlanes());
+            });
+            return decoded ? seconds : -1.0;
+        }};
+    // The uncompressed file is read by tifffile too, in the same turns: a
+    // timing taken apart from ours, at another moment, measures the load of
+    // the machine as much as the readers.
+    std::optional<bench_support::PythonTurns> tifffile;
+    if (!lzw) {
+        const uint64_t bytes = uint64_t{planePixels()} * 2 * imagePlanes();
+        tifffile.emplace(kTifffileReads,
+                         std::vector<std::string>{file.string(), std::to_string(bytes),
+                                                  std::to_string(imagePlanes())});
+        if (tifffile->ready()) {
+            sides.push_back([&] { return tifffile->time("imread"); });
+            sides.push_back([&] { return tifffile->time("touched"); });
+        }
+    }
+    const auto times = bench_support::RotatingTurns(state, sides, [&] {
+        if (read)
+            MM_DeleteImage(read);
+        read = 0;
+        planes.reset();
+    });
+    if (read)
+        MM_DeleteImage(read);
+    if (times.empty())
         return;
-    const std::string script = R"(
-import sys, time
-import numpy as np
-import tifffile
-rounds, nbytes, planes = int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
-times = []
-for _ in range(rounds):
-    start = time.perf_counter()
-    data = tifffile.imread(sys.argv[1])
-    times.append(time.perf_counter() - start)
-    if data.nbytes != nbytes:
-        sys.exit(1)
-    del data
-times.sort()
-print("imread", times[len(times) // 2])
-out = np.ones((planes, 2048, 2048), dtype=np.uint16)
-times = []
-for _ in range(rounds):
-    start = time.perf_counter()
-    tifffile.imread(sys.argv[1], out=out)
-    times.append(time.perf_counter() - start)
-times.sort()
-print("touched", times[len(times) // 2])
-)";
-    const uint64_t bytes = uint64_t{planePixels()} * 2 * imagePlanes();
-    const auto tifffile = bench_support::PythonTimings(
-        script, {file.string(), std::to_string(ourTimes.size()), std::to_string(bytes),
-                 std::to_string(imagePlanes())});
-    if (tifffile.count("imread"))
-        state.counters["over_tifffile"] = median(ourTimes) / tifffile.at("imread");
-    if (tifffile.count("touched"))
-        state.counters["over_tifffile_touched"] = median(ourTimes) / tifffile.at("touched");
+    state.counters["over_libtiff"] = bench_support::MedianRatio(times[0], times[1]);
+    const double megabytes = double(planePixels()) * 2 * imagePlanes() / 1e6;
+    state.counters["MBps"] = megabytes / bench_support::Median(times[0]);
+    if (times.size() == 4) {
+        state.counters["over_tifffile"] = bench_support::MedianRatio(times[0], times[2]);
+        state.counters["over_tifffile_touched"] = bench_support::MedianRatio(times[0], times[3]);
+        state.counters["tifffile_touched_ms"] = 1e3 * bench_support::Median(times[3]);
+        state.counters["ours_ms"] = 1e3 * bench_support::Median(times[0]);
+    }
 }
 
 // tifffile.imwrite of the pixels of `file` (read before the timing), the
