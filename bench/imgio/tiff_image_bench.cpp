@@ -15,12 +15,14 @@
 // store made, ReadTIF, WriteTIF, the store closed) against `tiffcp in out`
 // on the uncompressed file, each a whole process ("over_tiffcp", target
 // <= 1).
-// The two sides take turns at going first. TARVINE_BENCH_PLANES sets the
-// number of planes (64; 100 make the 800 MiB stack).
+// The sides take turns at going first, round by round; tifffile runs in a
+// Python process kept beside this one, in the same rounds, and every figure
+// is the median over the rounds of the rounds' ratios, which a burst of
+// load from the rest of the machine cannot move much. TARVINE_BENCH_PLANES
+// sets the number of planes (64; 100 make the 800 MiB stack).
 #include "bench_store.h"
 #include "in_turns.h"
 #include "libtiff_reference.h"
-#include "python_timings.h"
 #include "python_turns.h"
 #include "rotating_turns.h"
 
@@ -108,12 +110,6 @@ struct ImageBenchStore {
 ImageBenchStore& imageBenchStore() {
     static ImageBenchStore store;
     return store;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0.0 : (values[(n - 1) / 2] + values[n / 2]) / 2;
 }
 
 // Runs ours and the reference in turns, one pair per iteration; `after`
@@ -208,25 +204,50 @@ void BM_ReadTIF(benchmark::State& state) {
     }
 }
 
-// tifffile.imwrite of the pixels of `file` (read before the timing), the
-// median over `rounds`; negative when Python cannot run it.
-double tifffileWriteSeconds(const fs::path& file, const fs::path& out, size_t rounds) {
-    const std::string script = R"(
-import sys, time
+// tifffile.imwrite of the pixels of a file, read once before the rounds,
+// into a file of its own that each round makes anew.
+const char* const kTifffileWrite = R"PY(
+import os
+import sys
 import tifffile
 data = tifffile.imread(sys.argv[1])
-times = []
-for _ in range(int(sys.argv[3])):
-    start = time.perf_counter()
+def imwrite():
+    if os.path.exists(sys.argv[2]):
+        os.remove(sys.argv[2])
     tifffile.imwrite(sys.argv[2], data)
-    times.append(time.perf_counter() - start)
-times.sort()
-print("imwrite", times[len(times) // 2])
-)";
-    const double seconds = bench_support::PythonTiming(
-        script, "imwrite", {file.string(), out.string(), std::to_string(rounds)});
-    fs::remove(out);
-    return seconds;
+rounds = {"imwrite": imwrite}
+)PY";
+
+// The sides of a write benchmark: ours, libtiff's encode of the same
+// pixels, and tifffile.imwrite when Python can run it, each a function
+// giving its seconds (negative when it failed).
+std::vector<bench_support::TurnSide> writeSides(ImageBenchStore& s, const fs::path& theirs,
+                                                bench_support::PythonTurns& tifffile,
+                                                bench_support::TurnSide ours) {
+    std::vector<bench_support::TurnSide> sides = {
+        std::move(ours), [&s, theirs] {
+            bool written = false;
+            const double seconds = bench_support::SecondsOf([&] {
+                written = libtiffreference::encodePlanes(
+                    theirs.c_str(), s.pixels.data(), kImageSide, kImageSide, imagePlanes(), false);
+            });
+            return written ? seconds : -1.0;
+        }};
+    if (tifffile.ready())
+        sides.push_back([&tifffile] { return tifffile.time("imwrite"); });
+    return sides;
+}
+
+// The counters of a write benchmark's rounds: over libtiff, and over
+// tifffile.imwrite when it took its turns.
+void writeCounters(benchmark::State& state, const std::vector<std::vector<double>>& times) {
+    if (times.empty())
+        return;
+    state.counters["over_libtiff"] = bench_support::MedianRatio(times[0], times[1]);
+    const double megabytes = double(planePixels()) * 2 * imagePlanes() / 1e6;
+    state.counters["MBps"] = megabytes / bench_support::Median(times[0]);
+    if (times.size() == 3)
+        state.counters["over_tifffile_imwrite"] = bench_support::MedianRatio(times[0], times[2]);
 }
 
 void BM_WriteTIF(benchmark::State& state) {
@@ -236,28 +257,24 @@ void BM_WriteTIF(benchmark::State& state) {
         return;
     }
     const fs::path ours = s.out / "written.tif", theirs = s.out / "libtiff.tif";
-    const auto times = runInTurns(
-        state,
-        [&] {
-            if (WriteTIF(ours.c_str(), s.image) != 1)
-                state.SkipWithError("WriteTIF failed");
-        },
-        [&] {
-            if (!libtiffreference::encodePlanes(theirs.c_str(), s.pixels.data(), kImageSide,
-                                                kImageSide, imagePlanes(), false))
-                state.SkipWithError("libtiff could not write");
-        },
-        [&] {
-            fs::remove(ours);
-            fs::remove(theirs);
-        });
-    const double imwrite = tifffileWriteSeconds(s.plainFile, s.out / "tifffile.tif", 5);
-    if (imwrite > 0)
-        state.counters["over_tifffile_imwrite"] = median(times) / imwrite;
+    const fs::path imwritten = s.out / "tifffile.tif";
+    bench_support::PythonTurns tifffile(kTifffileWrite, {s.plainFile.string(), imwritten.string()});
+    const auto sides = writeSides(s, theirs, tifffile, [&] {
+        bool written = false;
+        const double seconds =
+            bench_support::SecondsOf([&] { written = WriteTIF(ours.c_str(), s.image) == 1; });
+        return written ? seconds : -1.0;
+    });
+    const auto times = bench_support::RotatingTurns(state, sides, [&] {
+        fs::remove(ours);
+        fs::remove(theirs);
+        fs::remove(imwritten);
+    });
+    writeCounters(state, times);
 }
 
-// WriteTIF of an image ReadTIF has just made, against libtiff's encode and
-// tifffile.imwrite of the same pixels.
+// WriteTIF of an image ReadTIF has just made (outside the timing), against
+// libtiff's encode and tifffile.imwrite of the same pixels.
 void BM_WriteTIFFirstSave(benchmark::State& state) {
     ImageBenchStore& s = imageBenchStore();
     if (s.image == 0) {
@@ -265,42 +282,24 @@ void BM_WriteTIFFirstSave(benchmark::State& state) {
         return;
     }
     const fs::path ours = s.out / "resaved.tif", theirs = s.out / "libtiff.tif";
-    MM_IMAGE_HANDLE opened = 0;
-    std::vector<double> times;
-    bool oursFirst = true;
-    for (auto _ : state) {
-        state.PauseTiming();
-        opened = ReadTIF(s.plainFile.c_str());
-        state.ResumeTiming();
-        if (opened == 0) {
-            state.SkipWithError("ReadTIF failed");
-            break;
-        }
-        auto save = [&] {
-            if (WriteTIF(ours.c_str(), opened) != 1)
-                state.SkipWithError("WriteTIF failed");
-        };
-        auto reference = [&] {
-            libtiffreference::encodePlanes(theirs.c_str(), s.pixels.data(), kImageSide, kImageSide,
-                                           imagePlanes(), false);
-        };
-        if (oursFirst) {
-            times.push_back(bench_support::SecondsOf(save));
-            bench_support::SecondsOf(reference);
-        } else {
-            bench_support::SecondsOf(reference);
-            times.push_back(bench_support::SecondsOf(save));
-        }
-        oursFirst = !oursFirst;
+    const fs::path imwritten = s.out / "tifffile.tif";
+    bench_support::PythonTurns tifffile(kTifffileWrite, {s.plainFile.string(), imwritten.string()});
+    const auto sides = writeSides(s, theirs, tifffile, [&] {
+        const MM_IMAGE_HANDLE opened = ReadTIF(s.plainFile.c_str());
+        if (opened == 0)
+            return -1.0;
+        bool written = false;
+        const double seconds =
+            bench_support::SecondsOf([&] { written = WriteTIF(ours.c_str(), opened) == 1; });
         MM_DeleteImage(opened);
+        return written ? seconds : -1.0;
+    });
+    const auto times = bench_support::RotatingTurns(state, sides, [&] {
         fs::remove(ours);
         fs::remove(theirs);
-    }
-    if (times.empty())
-        return;
-    const double imwrite = tifffileWriteSeconds(s.plainFile, s.out / "tifffile.tif", 5);
-    if (imwrite > 0)
-        state.counters["over_tifffile_imwrite"] = median(times) / imwrite;
+        fs::remove(imwritten);
+    });
+    writeCounters(state, times);
 }
 
 void BM_WriteNDTIFLZW(benchmark::State& state) {
@@ -347,30 +346,28 @@ void BM_WholeProcessCopy(benchmark::State& state) {
     }
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     const fs::path ours = s.out / "copied.tif", theirs = s.out / "tiffcp.tif";
-    std::vector<double> mine, reference;
-    bool oursFirst = true;
-    for (auto _ : state) {
-        auto copy = [&] {
-            if (!runToEnd({self, "--copy", s.plainFile.string(), ours.string()}))
-                state.SkipWithError("the copy failed");
-        };
-        auto tiffcp = [&] {
-            if (!runToEnd({"tiffcp", s.plainFile.string(), theirs.string()}))
-                state.SkipWithError("tiffcp failed");
-        };
-        if (oursFirst) {
-            mine.push_back(bench_support::SecondsOf(copy));
-            reference.push_back(bench_support::SecondsOf(tiffcp));
-        } else {
-            reference.push_back(bench_support::SecondsOf(tiffcp));
-            mine.push_back(bench_support::SecondsOf(copy));
-        }
-        oursFirst = !oursFirst;
-        fs::remove(ours);
-        fs::remove(theirs);
-    }
-    if (!mine.empty())
-        state.counters["over_tiffcp"] = median(mine) / median(reference);
+    const auto times = bench_support::RotatingTurns(
+        state,
+        {[&] {
+             bool copied = false;
+             const double seconds = bench_support::SecondsOf([&] {
+                 copied = runToEnd({self, "--copy", s.plainFile.string(), ours.string()});
+             });
+             return copied ? seconds : -1.0;
+         },
+         [&] {
+             bool copied = false;
+             const double seconds = bench_support::SecondsOf([&] {
+                 copied = runToEnd({"tiffcp", s.plainFile.string(), theirs.string()});
+             });
+             return copied ? seconds : -1.0;
+         }},
+        [&] {
+            fs::remove(ours);
+            fs::remove(theirs);
+        });
+    if (!times.empty())
+        state.counters["over_tiffcp"] = bench_support::MedianRatio(times[0], times[1]);
 }
 
 // The copy a whole process makes: a store of its own, the file read and

@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,8 +40,6 @@ public:
             start(args);
     }
     ~PythonTurns() {
-        if (to_)
-            std::fclose(to_);
         if (from_)
             std::fclose(from_);
         if (pid_ > 0) {
@@ -61,7 +60,10 @@ public:
         if (!ready_)
             return -1;
         double seconds = -1;
-        if (std::fprintf(to_, "%s\n", name.c_str()) < 0 || std::fflush(to_) != 0 ||
+        // A send, not a write: a Python that has died makes it fail rather
+        // than raise SIGPIPE in this process.
+        const std::string line = name + "\n";
+        if (::send(fileno(from_), line.data(), line.size(), MSG_NOSIGNAL) != ssize_t(line.size()) ||
             std::fscanf(from_, "%lf", &seconds) != 1) {
             ready_ = false;
             return -1;
@@ -81,14 +83,11 @@ for _turns_line in _turns_sys.stdin:
 )PY";
 
     void start(const std::vector<std::string>& args) {
-        int toChild[2], fromChild[2];
-        if (pipe2(toChild, O_CLOEXEC) != 0)
+        // One connected pair of sockets: Python's stdin and stdout are one
+        // end, this process reads and sends at the other.
+        int ends[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
             return;
-        if (pipe2(fromChild, O_CLOEXEC) != 0) {
-            close(toChild[0]);
-            close(toChild[1]);
-            return;
-        }
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e)
             env.emplace_back(*e);
@@ -106,30 +105,29 @@ for _turns_line in _turns_sys.stdin:
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, ends[1], 0);
+        posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         const bool spawned =
             posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
         posix_spawn_file_actions_destroy(&actions);
-        close(toChild[0]);
-        close(fromChild[1]);
+        close(ends[1]);
         if (!spawned) {
             pid_ = -1;
-            close(toChild[1]);
-            close(fromChild[0]);
+            close(ends[0]);
             return;
         }
-        to_ = fdopen(toChild[1], "w");
-        from_ = fdopen(fromChild[0], "r");
+        from_ = fdopen(ends[0], "r");
+        if (!from_) {
+            close(ends[0]);
+            return;
+        }
         char word[16] = {};
-        ready_ =
-            to_ && from_ && std::fscanf(from_, "%15s", word) == 1 && std::string(word) == "ready";
+        ready_ = std::fscanf(from_, "%15s", word) == 1 && std::string(word) == "ready";
     }
 
     std::string scriptPath_;
     pid_t pid_ = -1;
-    std::FILE* to_ = nullptr;
     std::FILE* from_ = nullptr;
     bool ready_ = false;
 };
