@@ -218,14 +218,16 @@ def imwrite():
 rounds = {"imwrite": imwrite}
 )PY";
 
-// The sides of a write benchmark: ours, libtiff's encode of the same
-// pixels, and tifffile.imwrite when Python can run it, each a function
-// giving its seconds (negative when it failed).
-std::vector<bench_support::TurnSide> writeSides(ImageBenchStore& s, const fs::path& theirs,
-                                                bench_support::PythonTurns& tifffile,
-                                                bench_support::TurnSide ours) {
+// The rounds of a write benchmark: ours (writing `ours`, giving its seconds,
+// negative when it failed), libtiff's encode of the same pixels and
+// tifffile.imwrite when Python can run it. Prints the median ratios over
+// libtiff and over tifffile.imwrite.
+void writeTurns(benchmark::State& state, ImageBenchStore& s, const fs::path& ours,
+                bench_support::TurnSide oursSide) {
+    const fs::path theirs = s.out / "libtiff.tif", imwritten = s.out / "tifffile.tif";
+    bench_support::PythonTurns tifffile(kTifffileWrite, {s.plainFile.string(), imwritten.string()});
     std::vector<bench_support::TurnSide> sides = {
-        std::move(ours), [&s, theirs] {
+        std::move(oursSide), [&] {
             bool written = false;
             const double seconds = bench_support::SecondsOf([&] {
                 written = libtiffreference::encodePlanes(
@@ -234,13 +236,12 @@ std::vector<bench_support::TurnSide> writeSides(ImageBenchStore& s, const fs::pa
             return written ? seconds : -1.0;
         }};
     if (tifffile.ready())
-        sides.push_back([&tifffile] { return tifffile.time("imwrite"); });
-    return sides;
-}
-
-// The counters of a write benchmark's rounds: over libtiff, and over
-// tifffile.imwrite when it took its turns.
-void writeCounters(benchmark::State& state, const std::vector<std::vector<double>>& times) {
+        sides.push_back([&] { return tifffile.time("imwrite"); });
+    const auto times = bench_support::RotatingTurns(state, sides, [&] {
+        fs::remove(ours);
+        fs::remove(theirs);
+        fs::remove(imwritten);
+    });
     if (times.empty())
         return;
     state.counters["over_libtiff"] = bench_support::MedianRatio(times[0], times[1]);
@@ -256,21 +257,13 @@ void BM_WriteTIF(benchmark::State& state) {
         state.SkipWithError("no store image");
         return;
     }
-    const fs::path ours = s.out / "written.tif", theirs = s.out / "libtiff.tif";
-    const fs::path imwritten = s.out / "tifffile.tif";
-    bench_support::PythonTurns tifffile(kTifffileWrite, {s.plainFile.string(), imwritten.string()});
-    const auto sides = writeSides(s, theirs, tifffile, [&] {
+    const fs::path ours = s.out / "written.tif";
+    writeTurns(state, s, ours, [&] {
         bool written = false;
         const double seconds =
             bench_support::SecondsOf([&] { written = WriteTIF(ours.c_str(), s.image) == 1; });
         return written ? seconds : -1.0;
     });
-    const auto times = bench_support::RotatingTurns(state, sides, [&] {
-        fs::remove(ours);
-        fs::remove(theirs);
-        fs::remove(imwritten);
-    });
-    writeCounters(state, times);
 }
 
 // WriteTIF of an image ReadTIF has just made (outside the timing), against
@@ -281,10 +274,8 @@ void BM_WriteTIFFirstSave(benchmark::State& state) {
         state.SkipWithError("no store image");
         return;
     }
-    const fs::path ours = s.out / "resaved.tif", theirs = s.out / "libtiff.tif";
-    const fs::path imwritten = s.out / "tifffile.tif";
-    bench_support::PythonTurns tifffile(kTifffileWrite, {s.plainFile.string(), imwritten.string()});
-    const auto sides = writeSides(s, theirs, tifffile, [&] {
+    const fs::path ours = s.out / "resaved.tif";
+    writeTurns(state, s, ours, [&] {
         const MM_IMAGE_HANDLE opened = ReadTIF(s.plainFile.c_str());
         if (opened == 0)
             return -1.0;
@@ -294,12 +285,6 @@ void BM_WriteTIFFirstSave(benchmark::State& state) {
         MM_DeleteImage(opened);
         return written ? seconds : -1.0;
     });
-    const auto times = bench_support::RotatingTurns(state, sides, [&] {
-        fs::remove(ours);
-        fs::remove(theirs);
-        fs::remove(imwritten);
-    });
-    writeCounters(state, times);
 }
 
 void BM_WriteNDTIFLZW(benchmark::State& state) {
