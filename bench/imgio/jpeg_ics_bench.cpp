@@ -380,7 +380,7 @@ void BM_ReadICS(benchmark::State& state) {
 }
 
 // Pairs per benchmark: enough that the median stands still between runs.
-constexpr int kRounds = 15;
+constexpr int kRounds = 21;
 
 BENCHMARK(BM_DecodeJPEG)->Iterations(kRounds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadJPEG)->Iterations(kRounds)->Unit(benchmark::kMillisecond);

@@ -1,16 +1,21 @@
 // WriteMVX of a 512 x 512 x 100 16-bit stack against memcpy of the bytes
 // the file holds, in the same run: the writer turns every plane into
 // display bytes with its rows bottom-up and writes it. Prints the writer's
-// share of memcpy's bandwidth (memcpy time / writer time, best of the runs
-// on both sides; the target is 0.35) once for a file on disk (the store's
-// folder under /tmp) and once on tmpfs (/dev/shm), each beside the share of
-// a plain write(2) of the same bytes into a new file in the same folder,
-// the most any writer can reach there, and of the writer's share of that
-// plain write (both files are made anew in every round). A second
-// benchmark times the making of the frames alone, without the file.
+// share of memcpy's bandwidth (memcpy time / writer time, best of the
+// rounds on both sides; the target is 0.35) once for a file on disk
+// (the store's folder under /tmp) and once on tmpfs (/dev/shm), each beside
+// the share of a plain write(2) of the same bytes into a new file in the
+// same folder, the most any writer can reach there, and of the writer's
+// share of that plain write. The writer, the memcpy and the plain write
+// take turns at going first within each round, so that a burst of load
+// from the rest of the machine falls on all three alike (both files are
+// made anew in every round); the medians over the rounds of the rounds'
+// ratios are printed too. A
+// second benchmark times the making of the frames alone, without the file.
 #include "bench_store.h"
 #include "imgio/imgio.h"
 #include "microvoxel_frame_pipeline.h"
+#include "rotating_turns.h"
 #include "tonecompat/tonecompat.h"
 
 #include <benchmark/benchmark.h>
@@ -73,11 +78,13 @@ struct MemcpyReference {
     std::vector<uint8_t> from = std::vector<uint8_t>(kFileBytes, 1);
     std::vector<uint8_t> to = std::vector<uint8_t>(kFileBytes, 2);
     double best = 1e30;
-    void run() {
+    double run() {
         const auto a = Clock::now();
         std::memcpy(to.data(), from.data(), kFileBytes);
         benchmark::DoNotOptimize(to.data());
-        best = std::min(best, secondsOf(a, Clock::now()));
+        const double seconds = secondsOf(a, Clock::now());
+        best = std::min(best, seconds);
+        return seconds;
     }
 };
 
@@ -92,39 +99,53 @@ void BM_WriteMVX(benchmark::State& state) {
     const std::string path = (folder / "stack.mvx").string();
     const std::string plain = (folder / "plain.bin").string();
     MemcpyReference copy;
-    double writer = 1e30, fileWrite = 1e30;
-    for (auto _ : state) {
-        // Both files are new in every round, as the plain write's is.
-        state.PauseTiming();
-        ::unlink(path.c_str());
-        ::unlink(plain.c_str());
-        state.ResumeTiming();
-        const auto a = Clock::now();
-        if (WriteMVX(path.c_str(), image) != 1) {
-            state.SkipWithError("WriteMVX failed");
-            return;
-        }
-        const auto b = Clock::now();
-        copy.run();
-        const auto c = Clock::now();
-        const int fd = ::open(plain.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0 || ::write(fd, copy.from.data(), kFileBytes) != ssize_t(kFileBytes)) {
-            state.SkipWithError("the plain write failed");
-            return;
-        }
-        ::close(fd);
-        const auto d = Clock::now();
-        writer = std::min(writer, secondsOf(a, b));
-        fileWrite = std::min(fileWrite, secondsOf(c, d));
-    }
-    state.counters["share_of_memcpy"] = copy.best / writer;
-    state.counters["plain_write_share_of_memcpy"] = copy.best / fileWrite;
-    state.counters["share_of_plain_write"] = fileWrite / writer;
-    state.counters["writer_ms"] = writer * 1e3;
-    state.counters["plain_write_ms"] = fileWrite * 1e3;
-    state.counters["memcpy_MBps"] = double(kFileBytes) / copy.best / 1e6;
+    // Both files are new in every round, as the plain write's is.
+    ::unlink(path.c_str());
+    ::unlink(plain.c_str());
+    // The seconds of each side per round: the writer, memcpy, the plain write.
+    const auto sides = bench_support::RotatingTurns(
+        state,
+        {[&] {
+             const auto a = Clock::now();
+             const bool written = WriteMVX(path.c_str(), image) == 1;
+             return written ? secondsOf(a, Clock::now()) : -1.0;
+         },
+         [&] { return copy.run(); },
+         [&] {
+             const auto a = Clock::now();
+             const int fd = ::open(plain.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+             const bool written =
+                 fd >= 0 && ::write(fd, copy.from.data(), kFileBytes) == ssize_t(kFileBytes);
+             if (fd >= 0)
+                 ::close(fd);
+             return written ? secondsOf(a, Clock::now()) : -1.0;
+         }},
+        [&] {
+            ::unlink(path.c_str());
+            ::unlink(plain.c_str());
+        });
+    if (sides.empty())
+        return;
+    // The shares are of the best round of each side: the writer runs on
+    // several threads, which load from the rest of the machine delays far
+    // more often than the one thread of memcpy or of the plain write, so a
+    // typical round measures the machine more than the writer. The medians
+    // of the rounds' ratios are printed beside them.
+    const auto best = [](const std::vector<double>& v) {
+        return *std::min_element(v.begin(), v.end());
+    };
+    state.counters["share_of_memcpy"] = best(sides[1]) / best(sides[0]);
+    state.counters["plain_write_share_of_memcpy"] = best(sides[1]) / best(sides[2]);
+    state.counters["share_of_plain_write"] = best(sides[2]) / best(sides[0]);
+    state.counters["median_share_of_memcpy"] = bench_support::MedianRatio(sides[1], sides[0]);
+    state.counters["median_share_of_plain_write"] = bench_support::MedianRatio(sides[2], sides[0]);
+    state.counters["writer_ms"] = best(sides[0]) * 1e3;
+    state.counters["plain_write_ms"] = best(sides[2]) * 1e3;
+    state.counters["memcpy_MBps"] = double(kFileBytes) / best(sides[1]) / 1e6;
 }
-BENCHMARK(BM_WriteMVX)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
+// Rounds: enough that each side's best round is a quiet one on a machine
+// that other programs load now and then.
+BENCHMARK(BM_WriteMVX)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(41);
 
 // The frames of the whole stack made as the writer makes them, on its
 // threads and through its ring, handed to a sink that keeps nothing: the

@@ -1,10 +1,11 @@
 // The save road's whole-image TIFF save (FM_WriteImage, save type 7: the
 // estimate, free space, the size limit's split decision and one file)
 // against WriteNDTIF of the same 2048 x 2048 x 64 16-bit image in the same
-// run. Target: road_over_WriteNDTIF <= 1.05 (the median over the runs of
-// the road's time over WriteNDTIF's). The two take turns at going first. TARVINE_BENCH_PLANES sets
-// the number of planes.
+// run. Target: road_over_WriteNDTIF <= 1.05 (the median over the rounds
+// of the road's time over WriteNDTIF's). The two take turns at going first.
+// TARVINE_BENCH_PLANES sets the number of planes.
 #include "bench_store.h"
+#include "rotating_turns.h"
 
 #include "imgio/imgio.h"
 
@@ -89,46 +90,35 @@ void BM_WriteImageTifAgainstWriteNDTIF(benchmark::State& state) {
     MM_NDROI whole{};
     MM_VECTOR sizes{};
     MM_InitBoundaries(store.image, &sizes, &whole);
-    std::vector<double> road, direct;
-    bool roadFirst = true;
-    for (auto _ : state) {
-        const auto viaRoad = [&] {
-            FM_FILE_RECORD record{};
-            std::strncpy(record.FileName, roadFile.c_str(), sizeof record.FileName - 1);
-            record.SaveExt = FM_SAVE_TIF;
-            if (FM_WriteImage(&record, store.image) != 1)
-                state.SkipWithError("FM_WriteImage failed");
-        };
-        const auto viaWriter = [&] {
-            if (WriteNDTIF(directFile.c_str(), store.image, &whole, 0) != 1)
-                state.SkipWithError("WriteNDTIF failed");
-        };
-        if (roadFirst) {
-            road.push_back(saveBenchSeconds(viaRoad));
-            direct.push_back(saveBenchSeconds(viaWriter));
-        } else {
-            direct.push_back(saveBenchSeconds(viaWriter));
-            road.push_back(saveBenchSeconds(viaRoad));
-        }
-        roadFirst = !roadFirst;
-        fs::remove(roadFile);
-        fs::remove(directFile);
-    }
-    if (road.empty())
+    // Each file goes as soon as its time is taken, so that neither writer
+    // meets the other's pages still waiting in the page cache.
+    const auto sides = bench_support::RotatingTurns(
+        state, {[&] {
+                    FM_FILE_RECORD record{};
+                    std::strncpy(record.FileName, roadFile.c_str(), sizeof record.FileName - 1);
+                    record.SaveExt = FM_SAVE_TIF;
+                    const double seconds = saveBenchSeconds(
+                        [&] { record.SaveExt = FM_WriteImage(&record, store.image); });
+                    fs::remove(roadFile);
+                    return record.SaveExt == 1 ? seconds : -1.0;
+                },
+                [&] {
+                    int32_t written = 0;
+                    const double seconds = saveBenchSeconds(
+                        [&] { written = WriteNDTIF(directFile.c_str(), store.image, &whole, 0); });
+                    fs::remove(directFile);
+                    return written == 1 ? seconds : -1.0;
+                }});
+    if (sides.empty())
         return;
-    // The median of the runs' ratios: the page cache's write-back, which
+    // The median of the rounds' ratios: the page cache's write-back, which
     // other programs share, lands on either side at random.
-    std::vector<double> ratios;
-    for (size_t i = 0; i < road.size(); ++i)
-        ratios.push_back(road[i] / direct[i]);
-    std::sort(ratios.begin(), ratios.end());
-    const size_t n = ratios.size();
-    state.counters["road_over_WriteNDTIF"] = (ratios[(n - 1) / 2] + ratios[n / 2]) / 2;
-    std::sort(road.begin(), road.end());
-    state.counters["road_MBps"] =
-        double(MM_GetLeafSize(store.image)) * sizes.Position[2] / road[(n - 1) / 2] / 1e6;
+    state.counters["road_over_WriteNDTIF"] = bench_support::MedianRatio(sides[0], sides[1]);
+    state.counters["road_MBps"] = double(MM_GetLeafSize(store.image)) * sizes.Position[2] /
+                                  bench_support::Median(sides[0]) / 1e6;
 }
-BENCHMARK(BM_WriteImageTifAgainstWriteNDTIF)->Iterations(12)->Unit(benchmark::kMillisecond);
+// Rounds: enough that the median stands still between runs.
+BENCHMARK(BM_WriteImageTifAgainstWriteNDTIF)->Iterations(21)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

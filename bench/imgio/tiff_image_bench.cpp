@@ -15,12 +15,16 @@
 // store made, ReadTIF, WriteTIF, the store closed) against `tiffcp in out`
 // on the uncompressed file, each a whole process ("over_tiffcp", target
 // <= 1).
-// The two sides take turns at going first. TARVINE_BENCH_PLANES sets the
-// number of planes (64; 100 make the 800 MiB stack).
+// The sides take turns at going first, round by round; tifffile runs in a
+// Python process kept beside this one, in the same rounds, and every figure
+// is the median over the rounds of the rounds' ratios, which a burst of
+// load from the rest of the machine cannot move much. TARVINE_BENCH_PLANES
+// sets the number of planes (64; 100 make the 800 MiB stack).
 #include "bench_store.h"
 #include "in_turns.h"
 #include "libtiff_reference.h"
-#include "python_timings.h"
+#include "python_turns.h"
+#include "rotating_turns.h"
 
 #include "imgio/imgio.h"
 
@@ -35,6 +39,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -107,12 +112,6 @@ ImageBenchStore& imageBenchStore() {
     return store;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0.0 : (values[(n - 1) / 2] + values[n / 2]) / 2;
-}
-
 // Runs ours and the reference in turns, one pair per iteration; `after`
 // clears up outside the timing. Prints the median ratio and our rate.
 template <class Ours, class Reference, class After>
@@ -124,6 +123,25 @@ std::vector<double> runInTurns(benchmark::State& state, Ours ours, Reference ref
     state.counters["MBps"] = megabytes / times.medianOurs();
     return times.ours;
 }
+
+// tifffile.imread of the file, once into a new array ("imread") and once
+// into an array of the stack's shape whose pages are touched already
+// ("touched").
+const char* const kTifffileReads = R"PY(
+import sys
+import numpy as np
+import tifffile
+path, nbytes, planes = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+out = np.ones((planes, 2048, 2048), dtype=np.uint16)
+def imread():
+    data = tifffile.imread(path)
+    if data.nbytes != nbytes:
+        raise ValueError("short read")
+    return data
+def touched():
+    tifffile.imread(path, out=out)
+rounds = {"imread": imread, "touched": touched}
+)PY";
 
 void BM_ReadTIF(benchmark::State& state) {
     ImageBenchStore& s = imageBenchStore();
@@ -137,80 +155,100 @@ void BM_ReadTIF(benchmark::State& state) {
     // ReadTIF fills the new pages of a new image: the reference copies into
     // new pages too, given back outside the timing.
     std::unique_ptr<uint16_t[]> planes;
-    const auto ourTimes = runInTurns(
-        state,
+    std::vector<bench_support::TurnSide> sides = {
         [&] {
-            read = ReadTIF(file.c_str());
-            if (read == 0)
-                state.SkipWithError("ReadTIF failed");
+            const double seconds = bench_support::SecondsOf([&] { read = ReadTIF(file.c_str()); });
+            return read != 0 ? seconds : -1.0;
         },
         [&] {
-            planes = std::make_unique_for_overwrite<uint16_t[]>(planePixels() * imagePlanes());
-            if (libtiffreference::decodePlanes(file.c_str(), planes.get(), planePixels(),
-                                               imagePlanes()) != int64_t(imagePlanes()))
-                state.SkipWithError("libtiff could not read the file");
-        },
-        [&] {
-            if (read)
-                MM_DeleteImage(read);
-            read = 0;
-            planes.reset();
-        });
-    if (lzw || ourTimes.empty())
+            bool decoded = false;
+            const double seconds = bench_support::SecondsOf([&] {
+                planes = std::make_unique_for_overwrite<uint16_t[]>(planePixels() * imagePlanes());
+                decoded = libtiffreference::decodePlanes(file.c_str(), planes.get(), planePixels(),
+                                                         imagePlanes()) == int64_t(imagePlanes());
+            });
+            return decoded ? seconds : -1.0;
+        }};
+    // The uncompressed file is read by tifffile too, in the same turns: a
+    // timing taken apart from ours, at another moment, measures the load of
+    // the machine as much as the readers.
+    std::optional<bench_support::PythonTurns> tifffile;
+    if (!lzw) {
+        const uint64_t bytes = uint64_t{planePixels()} * 2 * imagePlanes();
+        tifffile.emplace(kTifffileReads,
+                         std::vector<std::string>{file.string(), std::to_string(bytes),
+                                                  std::to_string(imagePlanes())});
+        if (tifffile->ready()) {
+            sides.push_back([&] { return tifffile->time("imread"); });
+            sides.push_back([&] { return tifffile->time("touched"); });
+        }
+    }
+    const auto times = bench_support::RotatingTurns(state, sides, [&] {
+        if (read)
+            MM_DeleteImage(read);
+        read = 0;
+        planes.reset();
+    });
+    if (read)
+        MM_DeleteImage(read);
+    if (times.empty())
         return;
-    const std::string script = R"(
-import sys, time
-import numpy as np
-import tifffile
-rounds, nbytes, planes = int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
-times = []
-for _ in range(rounds):
-    start = time.perf_counter()
-    data = tifffile.imread(sys.argv[1])
-    times.append(time.perf_counter() - start)
-    if data.nbytes != nbytes:
-        sys.exit(1)
-    del data
-times.sort()
-print("imread", times[len(times) // 2])
-out = np.ones((planes, 2048, 2048), dtype=np.uint16)
-times = []
-for _ in range(rounds):
-    start = time.perf_counter()
-    tifffile.imread(sys.argv[1], out=out)
-    times.append(time.perf_counter() - start)
-times.sort()
-print("touched", times[len(times) // 2])
-)";
-    const uint64_t bytes = uint64_t{planePixels()} * 2 * imagePlanes();
-    const auto tifffile = bench_support::PythonTimings(
-        script, {file.string(), std::to_string(ourTimes.size()), std::to_string(bytes),
-                 std::to_string(imagePlanes())});
-    if (tifffile.count("imread"))
-        state.counters["over_tifffile"] = median(ourTimes) / tifffile.at("imread");
-    if (tifffile.count("touched"))
-        state.counters["over_tifffile_touched"] = median(ourTimes) / tifffile.at("touched");
+    state.counters["over_libtiff"] = bench_support::MedianRatio(times[0], times[1]);
+    const double megabytes = double(planePixels()) * 2 * imagePlanes() / 1e6;
+    state.counters["MBps"] = megabytes / bench_support::Median(times[0]);
+    if (times.size() == 4) {
+        state.counters["over_tifffile"] = bench_support::MedianRatio(times[0], times[2]);
+        state.counters["over_tifffile_touched"] = bench_support::MedianRatio(times[0], times[3]);
+        state.counters["tifffile_touched_ms"] = 1e3 * bench_support::Median(times[3]);
+        state.counters["ours_ms"] = 1e3 * bench_support::Median(times[0]);
+    }
 }
 
-// tifffile.imwrite of the pixels of `file` (read before the timing), the
-// median over `rounds`; negative when Python cannot run it.
-double tifffileWriteSeconds(const fs::path& file, const fs::path& out, size_t rounds) {
-    const std::string script = R"(
-import sys, time
+// tifffile.imwrite of the pixels of a file, read once before the rounds,
+// into a file of its own that each round makes anew.
+const char* const kTifffileWrite = R"PY(
+import os
+import sys
 import tifffile
 data = tifffile.imread(sys.argv[1])
-times = []
-for _ in range(int(sys.argv[3])):
-    start = time.perf_counter()
+def imwrite():
+    if os.path.exists(sys.argv[2]):
+        os.remove(sys.argv[2])
     tifffile.imwrite(sys.argv[2], data)
-    times.append(time.perf_counter() - start)
-times.sort()
-print("imwrite", times[len(times) // 2])
-)";
-    const double seconds = bench_support::PythonTiming(
-        script, "imwrite", {file.string(), out.string(), std::to_string(rounds)});
-    fs::remove(out);
-    return seconds;
+rounds = {"imwrite": imwrite}
+)PY";
+
+// The rounds of a write benchmark: ours (writing `ours`, giving its seconds,
+// negative when it failed), libtiff's encode of the same pixels and
+// tifffile.imwrite when Python can run it. Prints the median ratios over
+// libtiff and over tifffile.imwrite.
+void writeTurns(benchmark::State& state, ImageBenchStore& s, const fs::path& ours,
+                bench_support::TurnSide oursSide) {
+    const fs::path theirs = s.out / "libtiff.tif", imwritten = s.out / "tifffile.tif";
+    bench_support::PythonTurns tifffile(kTifffileWrite, {s.plainFile.string(), imwritten.string()});
+    std::vector<bench_support::TurnSide> sides = {
+        std::move(oursSide), [&] {
+            bool written = false;
+            const double seconds = bench_support::SecondsOf([&] {
+                written = libtiffreference::encodePlanes(
+                    theirs.c_str(), s.pixels.data(), kImageSide, kImageSide, imagePlanes(), false);
+            });
+            return written ? seconds : -1.0;
+        }};
+    if (tifffile.ready())
+        sides.push_back([&] { return tifffile.time("imwrite"); });
+    const auto times = bench_support::RotatingTurns(state, sides, [&] {
+        fs::remove(ours);
+        fs::remove(theirs);
+        fs::remove(imwritten);
+    });
+    if (times.empty())
+        return;
+    state.counters["over_libtiff"] = bench_support::MedianRatio(times[0], times[1]);
+    const double megabytes = double(planePixels()) * 2 * imagePlanes() / 1e6;
+    state.counters["MBps"] = megabytes / bench_support::Median(times[0]);
+    if (times.size() == 3)
+        state.counters["over_tifffile_imwrite"] = bench_support::MedianRatio(times[0], times[2]);
 }
 
 void BM_WriteTIF(benchmark::State& state) {
@@ -219,72 +257,34 @@ void BM_WriteTIF(benchmark::State& state) {
         state.SkipWithError("no store image");
         return;
     }
-    const fs::path ours = s.out / "written.tif", theirs = s.out / "libtiff.tif";
-    const auto times = runInTurns(
-        state,
-        [&] {
-            if (WriteTIF(ours.c_str(), s.image) != 1)
-                state.SkipWithError("WriteTIF failed");
-        },
-        [&] {
-            if (!libtiffreference::encodePlanes(theirs.c_str(), s.pixels.data(), kImageSide,
-                                                kImageSide, imagePlanes(), false))
-                state.SkipWithError("libtiff could not write");
-        },
-        [&] {
-            fs::remove(ours);
-            fs::remove(theirs);
-        });
-    const double imwrite = tifffileWriteSeconds(s.plainFile, s.out / "tifffile.tif", 5);
-    if (imwrite > 0)
-        state.counters["over_tifffile_imwrite"] = median(times) / imwrite;
+    const fs::path ours = s.out / "written.tif";
+    writeTurns(state, s, ours, [&] {
+        bool written = false;
+        const double seconds =
+            bench_support::SecondsOf([&] { written = WriteTIF(ours.c_str(), s.image) == 1; });
+        return written ? seconds : -1.0;
+    });
 }
 
-// WriteTIF of an image ReadTIF has just made, against libtiff's encode and
-// tifffile.imwrite of the same pixels.
+// WriteTIF of an image ReadTIF has just made (outside the timing), against
+// libtiff's encode and tifffile.imwrite of the same pixels.
 void BM_WriteTIFFirstSave(benchmark::State& state) {
     ImageBenchStore& s = imageBenchStore();
     if (s.image == 0) {
         state.SkipWithError("no store image");
         return;
     }
-    const fs::path ours = s.out / "resaved.tif", theirs = s.out / "libtiff.tif";
-    MM_IMAGE_HANDLE opened = 0;
-    std::vector<double> times;
-    bool oursFirst = true;
-    for (auto _ : state) {
-        state.PauseTiming();
-        opened = ReadTIF(s.plainFile.c_str());
-        state.ResumeTiming();
-        if (opened == 0) {
-            state.SkipWithError("ReadTIF failed");
-            break;
-        }
-        auto save = [&] {
-            if (WriteTIF(ours.c_str(), opened) != 1)
-                state.SkipWithError("WriteTIF failed");
-        };
-        auto reference = [&] {
-            libtiffreference::encodePlanes(theirs.c_str(), s.pixels.data(), kImageSide, kImageSide,
-                                           imagePlanes(), false);
-        };
-        if (oursFirst) {
-            times.push_back(bench_support::SecondsOf(save));
-            bench_support::SecondsOf(reference);
-        } else {
-            bench_support::SecondsOf(reference);
-            times.push_back(bench_support::SecondsOf(save));
-        }
-        oursFirst = !oursFirst;
+    const fs::path ours = s.out / "resaved.tif";
+    writeTurns(state, s, ours, [&] {
+        const MM_IMAGE_HANDLE opened = ReadTIF(s.plainFile.c_str());
+        if (opened == 0)
+            return -1.0;
+        bool written = false;
+        const double seconds =
+            bench_support::SecondsOf([&] { written = WriteTIF(ours.c_str(), opened) == 1; });
         MM_DeleteImage(opened);
-        fs::remove(ours);
-        fs::remove(theirs);
-    }
-    if (times.empty())
-        return;
-    const double imwrite = tifffileWriteSeconds(s.plainFile, s.out / "tifffile.tif", 5);
-    if (imwrite > 0)
-        state.counters["over_tifffile_imwrite"] = median(times) / imwrite;
+        return written ? seconds : -1.0;
+    });
 }
 
 void BM_WriteNDTIFLZW(benchmark::State& state) {
@@ -331,30 +331,28 @@ void BM_WholeProcessCopy(benchmark::State& state) {
     }
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     const fs::path ours = s.out / "copied.tif", theirs = s.out / "tiffcp.tif";
-    std::vector<double> mine, reference;
-    bool oursFirst = true;
-    for (auto _ : state) {
-        auto copy = [&] {
-            if (!runToEnd({self, "--copy", s.plainFile.string(), ours.string()}))
-                state.SkipWithError("the copy failed");
-        };
-        auto tiffcp = [&] {
-            if (!runToEnd({"tiffcp", s.plainFile.string(), theirs.string()}))
-                state.SkipWithError("tiffcp failed");
-        };
-        if (oursFirst) {
-            mine.push_back(bench_support::SecondsOf(copy));
-            reference.push_back(bench_support::SecondsOf(tiffcp));
-        } else {
-            reference.push_back(bench_support::SecondsOf(tiffcp));
-            mine.push_back(bench_support::SecondsOf(copy));
-        }
-        oursFirst = !oursFirst;
-        fs::remove(ours);
-        fs::remove(theirs);
-    }
-    if (!mine.empty())
-        state.counters["over_tiffcp"] = median(mine) / median(reference);
+    const auto times = bench_support::RotatingTurns(
+        state,
+        {[&] {
+             bool copied = false;
+             const double seconds = bench_support::SecondsOf([&] {
+                 copied = runToEnd({self, "--copy", s.plainFile.string(), ours.string()});
+             });
+             return copied ? seconds : -1.0;
+         },
+         [&] {
+             bool copied = false;
+             const double seconds = bench_support::SecondsOf([&] {
+                 copied = runToEnd({"tiffcp", s.plainFile.string(), theirs.string()});
+             });
+             return copied ? seconds : -1.0;
+         }},
+        [&] {
+            fs::remove(ours);
+            fs::remove(theirs);
+        });
+    if (!times.empty())
+        state.counters["over_tiffcp"] = bench_support::MedianRatio(times[0], times[1]);
 }
 
 // The copy a whole process makes: a store of its own, the file read and

@@ -4,6 +4,7 @@
 #include "tiff_image_layout.h"
 
 #include "display/grey_rows.h"
+#include "display/padded_map.h"
 #include "tonecompat/tonecompat.h"
 
 #include <algorithm>
@@ -42,11 +43,18 @@ MvxFrameMaker::MvxFrameMaker(MM_IMAGE_HANDLE image)
     : image_(image), type_(MM_GetImageType(image)), width_(MM_GetWidth(image)),
       height_(MM_GetHeight(image)), leafBytes_(leafBytesPerPixel(type_)),
       mask_(type_ == MM_12_BIT_GREY ? 0x0FFF : 0xFFFF) {
-    table_ = mvxDisplayTable(image, leafBytes_ == 1 ? 256 : size_t{mask_} + 1);
+    const size_t range = leafBytes_ == 1 ? 256 : size_t{mask_} + 1;
+    table_ = mvxDisplayTable(image, range);
+    if (leafBytes_ != 1 && !table_.empty()) {
+        const display::PaddedMap map(table_.data(), table_.size(), range);
+        shift_ = map.shift();
+        scale_ = map.scale();
+    }
 }
 
 void MvxFrameMaker::makeRows(const uint8_t* plane, size_t first, size_t end, uint8_t* frame) const {
     const uint8_t* t = table_.data();
+    const display::GreyMap map{.padded = t, .shift = shift_, .scale = scale_};
     for (size_t r = first; r < end; ++r) {
         uint8_t* out = frame + (height_ - 1 - r) * width_;
         const uint8_t* in = plane ? plane + r * width_ * leafBytes_ : nullptr;
@@ -55,7 +63,7 @@ void MvxFrameMaker::makeRows(const uint8_t* plane, size_t first, size_t end, uin
         } else if (leafBytes_ == 1) {
             display::MapByteRow(in, width_, t, out);
         } else {
-            display::MapWordRow(reinterpret_cast<const uint16_t*>(in), width_, mask_, t, out);
+            display::MapWordRow(reinterpret_cast<const uint16_t*>(in), width_, mask_, map, out);
         }
     }
 }

@@ -26,7 +26,8 @@ struct MvxFrameRun {
 class MvxFrameMaker {
 public:
     // The image's display table (made when the image has none), padded so
-    // that every sample of the pixel type indexes it. The image must be of
+    // that every sample of the pixel type indexes it, and whether it is a
+    // shift or scale map (display::PaddedMap). The image must be of
     // a type the writers take: 8-bit binary or grey, 12- or 16-bit grey.
     explicit MvxFrameMaker(MM_IMAGE_HANDLE image);
 
@@ -48,6 +49,11 @@ private:
     uint32_t leafBytes_;
     uint16_t mask_;
     std::vector<uint8_t> table_;
+    // The table's shift or scale when it follows one (a default map), so
+    // that word samples are worked out rather than looked up: the same
+    // bytes for far fewer loads.
+    int shift_ = -1;
+    uint16_t scale_ = 0;
 };
 
 } // namespace imgio

@@ -170,8 +170,9 @@ TEST_F(MicroVoxel, WritesDisplayBytesBottomUpWithTheAxisOfDimensionTwo) {
 }
 
 // Every type the writer takes, with widths that end mid-way through the
-// row kernel's blocks, a map over part of the range, 12-bit samples with
-// bits above the twelfth, and an image whose map is only made by the
+// row kernel's blocks, a map over part of the range, maps over the whole
+// range (worked out by arithmetic rather than looked up), 12-bit samples
+// with bits above the twelfth, and an image whose map is only made by the
 // writer: the frames are the display bytes ConvertSliceTo8Bit gives.
 TEST_F(MicroVoxel, FramesAreTheDisplayBytesOfEveryWritableType) {
     const struct {
@@ -183,6 +184,7 @@ TEST_F(MicroVoxel, FramesAreTheDisplayBytesOfEveryWritableType) {
         {MM_12_BIT_GREY, 13, 7, 100, 3000}, {MM_16_BIT_GREY, 13, 7, 1000, 50000},
         {MM_16_BIT_GREY, 67, 33, 0, 65535}, {MM_16_BIT_GREY, 9, 5, -1, -1},
         {MM_12_BIT_GREY, 64, 3, -1, -1},    {MM_8_BIT_GREY, 5, 9, -1, -1},
+        {MM_12_BIT_GREY, 45, 4, 0, 4095},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message()
