@@ -22,8 +22,6 @@ trap report_phases EXIT
 
 bash scripts/setup.sh
 end_phase setup
-bash scripts/start_check.sh
-end_phase start
 build=build/test
 # The benchmarks are not built here: they are measured in a release build of
 # their own (cmake -B build/release -DCMAKE_BUILD_TYPE=Release), and leaving
@@ -37,6 +35,10 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# The README's start, checked with the slidebank just built (under the
+# sanitizers) rather than with a release build of its own.
+bash scripts/start_check.sh "$build"
+end_phase start
 status=0
 ctest --test-dir "$build" --output-on-failure --timeout 900 -j "$jobs" "$@" || status=$?
 end_phase test
