@@ -199,6 +199,10 @@ struct TifHandle {
     uint16_t byteOrderMark = 0;
     uint16_t version = 0;
     uint32_t firstDirectoryOffset = 0;
+    // Writing: where the next-directory field of the directory this handle
+    // wrote last lies, so the next one links without walking the chain; 0
+    // before the first.
+    uint64_t lastNextField = 0;
     int32_t shift[6] = {};
     uint32_t mask[6] = {};
     uint32_t currentRow = kTifUnset;
