@@ -46,9 +46,14 @@ std::string planeBytes(const Layout& l, uint32_t plane) {
     return p;
 }
 
+enum class Rows { OneByOne, WholePlanes };
+
 // Writes the planes in the writers' order: file-wide tags first, then per
 // plane the stamp, set-up, subfile type, directory, rows and strip tables.
-void writeFile(const fs::path& path, const Layout& l, const std::string& description) {
+// Whole planes go in one write where the engine takes them so, else row by
+// row; `wholePlanesTaken` counts the planes it took.
+void writeFile(const fs::path& path, const Layout& l, const std::string& description,
+               Rows rows = Rows::OneByOne, uint32_t* wholePlanesTaken = nullptr) {
     tifLzwFlag() = l.lzw ? 1 : 0;
     TifHandle* h = TIFCreate(path.c_str(), 1);
     ASSERT_NE(h, nullptr);
@@ -76,7 +81,14 @@ void writeFile(const fs::path& path, const Layout& l, const std::string& descrip
         ASSERT_EQ(TIFWriteDirectory(*h), 1);
         const std::string pixels = planeBytes(l, plane);
         const size_t rowBytes = static_cast<size_t>(kWidth) * l.bytesPerPixel;
-        for (uint32_t r = 0; r < kHeight; ++r)
+        const int whole =
+            rows == Rows::WholePlanes
+                ? TIFWritePlainPlane(*h, reinterpret_cast<const uint8_t*>(pixels.data()), kHeight)
+                : -1;
+        ASSERT_NE(whole, 0);
+        if (whole == 1 && wholePlanesTaken)
+            ++*wholePlanesTaken;
+        for (uint32_t r = 0; whole != 1 && r < kHeight; ++r)
             ASSERT_EQ(TIFWriteScanline(
                           *h, reinterpret_cast<const uint8_t*>(pixels.data()) + r * rowBytes, r, 0),
                       1);
@@ -223,6 +235,62 @@ INSTANTIATE_TEST_SUITE_P(Layouts, TiffWrite, ::testing::ValuesIn(kLayouts),
                              return std::string(info.param.name);
                          });
 
+// A plane handed over whole, in one write from the caller's memory, makes
+// the file that row by row makes, byte for byte: for every layout stored
+// unchanged (no compression), and also when the system takes each write
+// only a few bytes at a time. Compressed layouts are left to the rows.
+TEST(TiffWritePlainPlanes, MakeTheFileRowsMake) {
+    testsupport::TempDir dir;
+    for (const Layout& l : kLayouts) {
+        SCOPED_TRACE(l.name);
+        writeFile(dir / "rows.tif", l, "text");
+        uint32_t taken = 0;
+        writeFile(dir / "whole.tif", l, "text", Rows::WholePlanes, &taken);
+        EXPECT_EQ(taken, l.lzw ? 0u : kPlanes);
+        capSystemWrites(7);
+        writeFile(dir / "short.tif", l, "text", Rows::WholePlanes);
+        capSystemWrites(0);
+        const std::string rows = testsupport::readFile(dir / "rows.tif");
+        EXPECT_TRUE(testsupport::readFile(dir / "whole.tif") == rows);
+        EXPECT_TRUE(testsupport::readFile(dir / "short.tif") == rows);
+    }
+}
+
+// Handles that change rows on the way (bits reversed, planes of separate
+// samples) or have begun a plane row by row keep the rows' road: nothing
+// is written by the whole-plane call.
+TEST(TiffWritePlainPlanes, HandlesThatChangeRowsAreLeftToThem) {
+    testsupport::TempDir dir;
+    const std::vector<uint8_t> plane(16 * 4 * 3, 7);
+    const struct {
+        const char* name;
+        void (*set)(TifHandle&);
+    } cases[] = {{"reversed bits", [](TifHandle& h) { TIFSetTag(&h, 266, 2); }},
+                 {"separate samples",
+                  [](TifHandle& h) {
+                      TIFSetTag(&h, 277, 3u);
+                      TIFSetTag(&h, 284, 2);
+                  }},
+                 {"rows begun", [](TifHandle& h) {
+                      const uint8_t row[16] = {};
+                      ASSERT_EQ(TIFWriteScanline(h, row, 0, 0), 1);
+                  }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TifHandle* h = TIFCreate((dir / "left.tif").c_str(), 1);
+        ASSERT_NE(h, nullptr);
+        setDirectoryFieldsFor(*h, {MM_8_BIT_GREY, 16, 4, nullptr});
+        ASSERT_EQ(TIFWriteCheck(*h), 1);
+        ASSERT_EQ(TIFWriteDirectory(*h), 1);
+        c.set(*h);
+        const uint64_t before = h->io->size();
+        EXPECT_EQ(TIFWritePlainPlane(*h, plane.data(), 4), -1);
+        EXPECT_EQ(h->io->size(), before);
+        h->mode = 0;
+        TIFClose(h);
+    }
+}
+
 // Offsets are 32-bit: a strip or a directory that would start or end past
 // 4 GiB fails the write instead of wrapping. A sparse byte near 4 GiB moves
 // the end of the file there cheaply.
@@ -238,6 +306,10 @@ TEST(TiffWriteLimits, NothingIsPlacedPastFourGiB) {
     EXPECT_EQ(TIFWriteScanline(*h, row, 0, 0), 1);
     EXPECT_EQ(TIFWriteScanline(*h, row, 1, 0), 1);
     EXPECT_EQ(TIFRewriteStripTables(*h), 0);
+    const uint8_t plane[32] = {};
+    h->currentStrip = kTifUnset;
+    h->rawCount = 0;
+    EXPECT_EQ(TIFWritePlainPlane(*h, plane, 2), 0);
     TIFFreeWrittenFields(*h);
     TIFSetTag(h, 254, 2);
     EXPECT_EQ(TIFWriteDirectory(*h), 0);

@@ -199,6 +199,10 @@ struct TifHandle {
     uint16_t byteOrderMark = 0;
     uint16_t version = 0;
     uint32_t firstDirectoryOffset = 0;
+    // Writing: where the next-directory field of the directory this handle
+    // wrote last lies, so the next one links without walking the chain; 0
+    // before the first.
+    uint64_t lastNextField = 0;
     int32_t shift[6] = {};
     uint32_t mask[6] = {};
     uint32_t currentRow = kTifUnset;
@@ -316,6 +320,14 @@ enum class TifCreateFailure { None, Open, Memory, Header };
 TifHandle* TIFCreateReporting(const char* path, uint16_t mode, TifCreateFailure& failure);
 int TIFWriteCheck(TifHandle& h);
 int TIFWriteScanline(TifHandle& h, const uint8_t* row, uint32_t rowIndex, uint32_t sample);
+// All rows of a plane of one sample, `count` rows of TIFRowSize bytes back
+// to back, sent to the file as they stand in one write when the handle
+// stores rows unchanged (no compression, no bits reversed, no bytes
+// swapped, rows in order from the first): the file is the one
+// TIFWriteScanline would make row by row. 1 written, 0 failed, -1 when
+// the handle would change the rows or writing has begun: the caller then
+// writes them row by row.
+int TIFWritePlainPlane(TifHandle& h, const uint8_t* rows, uint32_t count);
 int TIFWriteDirectory(TifHandle& h);
 int TIFRewriteStripTables(TifHandle& h);
 void TIFFreeWrittenFields(TifHandle& h);

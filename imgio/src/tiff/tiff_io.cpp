@@ -15,6 +15,16 @@
 namespace imgio {
 namespace {
 
+size_t& systemWriteCap() {
+    static size_t cap = 0;
+    return cap;
+}
+
+size_t cappedWrite(size_t n) {
+    const size_t cap = systemWriteCap();
+    return cap && n > cap ? cap : n;
+}
+
 class FileIo final : public TifIo {
 public:
     explicit FileIo(int fd) : fd_(fd) {
@@ -101,6 +111,24 @@ public:
 
     bool sendPending() override { return flushPending(); }
 
+    // The gathered bytes and the parts in one system call for up to
+    // IOV_MAX pieces, straight from the callers' memory.
+    bool append(std::span<const std::span<const uint8_t>> parts) override {
+        std::vector<iovec> pieces;
+        pieces.reserve(parts.size() + 1);
+        if (!pending_.empty())
+            pieces.push_back({pending_.data(), pending_.size()});
+        for (const auto& part : parts)
+            if (!part.empty())
+                pieces.push_back({const_cast<uint8_t*>(part.data()), part.size()});
+        const uint64_t at = end_ - pending_.size();
+        uint64_t done = 0;
+        const bool ok = writeAllPieces(at, pieces, done);
+        pending_.clear();
+        end_ = at + done;
+        return ok;
+    }
+
     int descriptor() const override { return fd_; }
 
     bool flush() override {
@@ -116,13 +144,51 @@ private:
         const auto* in = static_cast<const uint8_t*>(buffer);
         size_t done = 0;
         while (done < n) {
-            const ssize_t w = ::pwrite(fd_, in + done, n - done, static_cast<off_t>(offset + done));
+            const ssize_t w =
+                ::pwrite(fd_, in + done, cappedWrite(n - done), static_cast<off_t>(offset + done));
             if (w < 0) {
                 if (errno == EINTR)
                     continue;
                 return false;
             }
+            // Nothing written without an error: the medium takes no more.
+            if (w == 0)
+                return false;
             done += static_cast<size_t>(w);
+        }
+        return true;
+    }
+
+    // Writes the pieces from the offset on, continuing after short writes;
+    // `done` counts the bytes written.
+    bool writeAllPieces(uint64_t offset, std::vector<iovec>& pieces, uint64_t& done) {
+        size_t first = 0;
+        while (first < pieces.size()) {
+            const size_t count = std::min<size_t>(pieces.size() - first, IOV_MAX);
+            ssize_t w;
+            if (systemWriteCap() != 0)
+                w = ::pwrite(fd_, pieces[first].iov_base, cappedWrite(pieces[first].iov_len),
+                             static_cast<off_t>(offset + done));
+            else
+                w = ::pwritev(fd_, pieces.data() + first, static_cast<int>(count),
+                              static_cast<off_t>(offset + done));
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            if (w == 0)
+                return false;
+            done += static_cast<uint64_t>(w);
+            for (auto left = static_cast<size_t>(w); left > 0;) {
+                iovec& piece = pieces[first];
+                const size_t taken = std::min(left, piece.iov_len);
+                piece.iov_base = static_cast<uint8_t*>(piece.iov_base) + taken;
+                piece.iov_len -= taken;
+                left -= taken;
+                if (piece.iov_len == 0)
+                    ++first;
+            }
         }
         return true;
     }
@@ -166,6 +232,13 @@ private:
 
 } // namespace
 
+bool TifIo::append(std::span<const std::span<const uint8_t>> parts) {
+    for (const auto& part : parts)
+        if (!writeAt(size(), part.data(), part.size()))
+            return false;
+    return true;
+}
+
 int64_t TifIo::readRowsAt(uint64_t offset, uint8_t* const* rows, size_t count, size_t rowBytes) {
     int64_t done = 0;
     for (size_t r = 0; r < count; ++r) {
@@ -199,6 +272,10 @@ int& injectedCreationError() {
 }
 
 } // namespace
+
+void capSystemWrites(size_t bytes) {
+    systemWriteCap() = bytes;
+}
 
 void failNextCreation(int error) {
     injectedCreationError() = error;

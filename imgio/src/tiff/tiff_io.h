@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace imgio {
@@ -24,6 +25,9 @@ public:
     // The descriptor of the file, for copies the system makes from it; -1
     // for bytes in memory.
     virtual int descriptor() const { return -1; }
+    // Appends the parts, in order, at the end of the data after the
+    // gathered writes; true when every byte was written.
+    virtual bool append(std::span<const std::span<const uint8_t>> parts);
 
     // Bytes read at the offset into `count` rows of rowBytes each, the first
     // bytes into rows[0]; fewer at the end of the data, -1 on error.
@@ -44,6 +48,9 @@ std::unique_ptr<TifIo> createFileForWriting(const std::string& path);
 // Makes the next creation fail with the error as if the system had
 // refused it (a read-only medium cannot be made on demand); 0 clears it.
 void failNextCreation(int error);
+// Makes every system write of a file send at most `bytes`, as a system
+// may when a signal or a full pipe cuts a write short; 0 lifts the cap.
+void capSystemWrites(size_t bytes);
 // A view of bytes the caller keeps alive while the handle lives.
 std::unique_ptr<TifIo> memoryIo(const uint8_t* data, size_t size);
 

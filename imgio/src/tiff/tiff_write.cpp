@@ -2,8 +2,10 @@
 // rows into strips.
 #include "tiff_engine.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <span>
 
 namespace imgio {
 
@@ -128,6 +130,43 @@ int TIFWriteScanline(TifHandle& h, const uint8_t* row, uint32_t r, uint32_t samp
     const int result = h.hooks.encodeRow(h, row, static_cast<uint32_t>(h.rowSize));
     ++h.currentRow;
     return result;
+}
+
+int TIFWritePlainPlane(TifHandle& h, const uint8_t* rows, uint32_t count) {
+    if (!TIFWriteCheck(h))
+        return 0;
+    TifDirectory& d = h.dir;
+    const int64_t rowSize = TIFRowSize(h);
+    if (!TIFRowsStoredPlain(h) || h.hooks.preEncode || h.hooks.postEncode || d.planarConfig != 1 ||
+        d.fillOrder != h.naturalFillOrder || (h.flags & kTifSwapBytes) || rowSize <= 0 ||
+        count == 0 || count != d.imageLength || h.currentStrip != kTifUnset || h.rawCount != 0)
+        return -1;
+    const uint32_t rps = d.rowsPerStrip == kTifUnset || d.rowsPerStrip == 0
+                             ? count
+                             : std::min(d.rowsPerStrip, count);
+    const uint32_t strips = (count + rps - 1) / rps;
+    if (strips > d.stripOffsets.size() || strips > d.stripByteCounts.size())
+        return -1;
+    const uint64_t total = static_cast<uint64_t>(rowSize) * count;
+    const uint64_t end = h.io->size();
+    // Strip offsets and counts are 32-bit: a plane that would pass 4 GiB
+    // fails the write instead of wrapping.
+    if (end + total > 0xFFFFFFFFull)
+        return 0;
+    uint64_t at = end;
+    for (uint32_t s = 0; s < strips; ++s) {
+        const uint32_t stripRows = std::min(rps, count - s * rps);
+        d.stripOffsets[s] = static_cast<uint32_t>(at);
+        d.stripByteCounts[s] = static_cast<uint32_t>(stripRows * static_cast<uint64_t>(rowSize));
+        at += d.stripByteCounts[s];
+    }
+    const std::span<const uint8_t> plane(rows, static_cast<size_t>(total));
+    if (!h.io->append({&plane, 1}))
+        return 0;
+    h.rowSize = static_cast<int32_t>(rowSize);
+    h.currentRow = count;
+    h.currentOffset = end + total;
+    return 1;
 }
 
 void TIFFreeWrittenFields(TifHandle& h) {

@@ -295,9 +295,10 @@ int TIFWriteDirectory(TifHandle& h) {
             return 0;
         h.firstDirectoryOffset = first;
     } else {
-        uint64_t nextField = 0;
+        uint64_t nextField = h.lastNextField;
         const uint32_t value = static_cast<uint32_t>(dirOffset);
-        if (!lastDirectory(h, nextField) || !h.io->writeAt(nextField, &value, 4))
+        if ((nextField == 0 && !lastDirectory(h, nextField)) ||
+            !h.io->writeAt(nextField, &value, 4))
             return 0;
     }
     h.outOfLinePosition = (dirOffset + 12ull * count + 6 + 1) & ~uint64_t{1};
@@ -328,6 +329,7 @@ int TIFWriteDirectory(TifHandle& h) {
     if (!h.io->writeAt(dirOffset, bytes.data(), bytes.size()))
         return 0;
     h.currentDirectoryOffset = static_cast<uint32_t>(dirOffset);
+    h.lastNextField = dirOffset + bytes.size() - 4;
     h.flags &= static_cast<uint16_t>(~kTifDirectoryChanged);
     return 1;
 }

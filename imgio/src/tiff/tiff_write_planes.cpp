@@ -179,6 +179,13 @@ PlaneFailure writeLeafPlane(TifHandle& h, MM_IMAGE_HANDLE image, const MM_VECTOR
     if (!scratch.data() || MM_ReadBufferFromLeaf(image, at, scratch.data(), leafBytes) != 1)
         return PlaneFailure::Lock;
     const size_t pixelBytes = exchangesRedAndBlue(type) ? (type == MM_24_BIT_COLOUR ? 3 : 4) : 1;
+    // Rows the file holds as the leaf does go from the scratch to the file
+    // in one write.
+    if (pixelBytes == 1 && static_cast<int64_t>(rowBytes) == TIFRowSize(h)) {
+        const int whole = TIFWritePlainPlane(h, scratch.data(), height);
+        if (whole >= 0)
+            return whole == 1 ? endPlane(h) : PlaneFailure::Row;
+    }
     if (!writeRows(h, scratch.data(), static_cast<ptrdiff_t>(rowBytes), height, rowBytes,
                    pixelBytes))
         return PlaneFailure::Row;
