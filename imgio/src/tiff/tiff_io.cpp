@@ -141,22 +141,11 @@ private:
     static constexpr size_t kPendingLimit = 1 << 20;
 
     bool writeAll(uint64_t offset, const void* buffer, size_t n) {
-        const auto* in = static_cast<const uint8_t*>(buffer);
-        size_t done = 0;
-        while (done < n) {
-            const ssize_t w =
-                ::pwrite(fd_, in + done, cappedWrite(n - done), static_cast<off_t>(offset + done));
-            if (w < 0) {
-                if (errno == EINTR)
-                    continue;
-                return false;
-            }
-            // Nothing written without an error: the medium takes no more.
-            if (w == 0)
-                return false;
-            done += static_cast<size_t>(w);
-        }
-        return true;
+        if (n == 0)
+            return true;
+        std::vector<iovec> whole{{const_cast<void*>(buffer), n}};
+        uint64_t done = 0;
+        return writeAllPieces(offset, whole, done);
     }
 
     // Writes the pieces from the offset on, continuing after short writes;
@@ -177,6 +166,7 @@ private:
                     continue;
                 return false;
             }
+            // Nothing written without an error: the medium takes no more.
             if (w == 0)
                 return false;
             done += static_cast<uint64_t>(w);
