@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <span>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -143,14 +144,14 @@ private:
     bool writeAll(uint64_t offset, const void* buffer, size_t n) {
         if (n == 0)
             return true;
-        std::vector<iovec> whole{{const_cast<void*>(buffer), n}};
+        iovec whole{const_cast<void*>(buffer), n};
         uint64_t done = 0;
-        return writeAllPieces(offset, whole, done);
+        return writeAllPieces(offset, std::span<iovec>(&whole, 1), done);
     }
 
     // Writes the pieces from the offset on, continuing after short writes;
     // `done` counts the bytes written.
-    bool writeAllPieces(uint64_t offset, std::vector<iovec>& pieces, uint64_t& done) {
+    bool writeAllPieces(uint64_t offset, std::span<iovec> pieces, uint64_t& done) {
         size_t first = 0;
         while (first < pieces.size()) {
             const size_t count = std::min<size_t>(pieces.size() - first, IOV_MAX);
