@@ -1,11 +1,17 @@
 // Multi-Load and the Z series import of 200 files of 512x512 16-bit
-// uncompressed TIFF, against tifffile.imread of the same list timed in the
-// same run (the ratio is the reference's time over ours: 1.0 or more is
-// at least as fast).
+// uncompressed TIFF, against tifffile.imread of the same list (stacked into
+// one array) in the same run. The sides take turns round by round, the
+// first side moving on each round; tifffile runs in a Python process kept
+// beside this one. Every file is read once before the rounds, so both sides
+// find the files in the page cache alike. The counter `ratio` is the median
+// over the rounds of tifffile's time over ours (1.0 or more: at least as
+// fast); TARVINE_BENCH_ROUNDS sets the number of rounds (15).
 #include "multi_load.h"
 
 #include "bench_store.h"
-#include "python_timings.h"
+#include "in_turns.h"
+#include "python_turns.h"
+#include "rotating_turns.h"
 
 #include "imgio/imgio.h"
 #include "imgio/imgio_series.h"
@@ -13,11 +19,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -27,26 +35,30 @@ namespace fs = std::filesystem;
 constexpr uint32_t kSeriesBenchFiles = 200;
 constexpr uint32_t kSeriesBenchSide = 512;
 
-const char* const kSeriesBenchReference = R"(
-import sys, time, glob
+uint32_t seriesBenchRounds() {
+    const char* p = std::getenv("TARVINE_BENCH_ROUNDS");
+    return p ? static_cast<uint32_t>(std::max(1, std::atoi(p))) : 15;
+}
+
+// tifffile's side: the folder's files read in name order into one stack.
+const char* const kSeriesBenchReference = R"PY(
+import sys, glob
 import numpy as np
 import tifffile
 files = sorted(glob.glob(sys.argv[1] + '/plane*.tif'))
-best = None
-for _ in range(2):
-    start = time.perf_counter()
+def imread():
     stack = np.stack([tifffile.imread(f) for f in files])
-    took = time.perf_counter() - start
-    best = took if best is None else min(best, took)
-assert stack.shape == (len(files), 512, 512)
-print('imread', best)
-)";
+    if stack.shape != (len(files), 512, 512):
+        raise ValueError("wrong stack")
+    return stack
+rounds = {"imread": imread}
+)PY";
 
-// The store and the folder of files, made once for the program.
+// The store and the folder of files, made once for the program, every file
+// read once so that both sides start from the page cache.
 struct SeriesBenchData {
     bench_support::PrivateStore store{"series-bench"};
     fs::path folder;
-    double reference = -1;
 
     SeriesBenchData() {
         if (!store.ready())
@@ -60,6 +72,7 @@ struct SeriesBenchData {
         sizes.Position[1] = kSeriesBenchSide;
         const MM_IMAGE_HANDLE image = bench_support::PrivateStore::createND(sizes, MM_16_BIT_GREY);
         std::vector<uint16_t> plane(size_t{kSeriesBenchSide} * kSeriesBenchSide);
+        std::vector<char> readBack(plane.size() * 2 + 4096);
         for (uint32_t i = 0; i < kSeriesBenchFiles; ++i) {
             std::fill(plane.begin(), plane.end(), static_cast<uint16_t>(i * 37));
             MM_WriteBufferToLeaf(image, MM_VECTOR{}, plane.data(),
@@ -67,9 +80,10 @@ struct SeriesBenchData {
             char name[32];
             std::snprintf(name, sizeof name, "plane%04u.tif", i + 1);
             WriteTIF((folder / name).c_str(), image);
+            std::ifstream(folder / name, std::ios::binary)
+                .read(readBack.data(), std::streamsize(readBack.size()));
         }
         MM_DeleteImage(image);
-        reference = bench_support::PythonTiming(kSeriesBenchReference, "imread", {folder.string()});
     }
 };
 
@@ -78,31 +92,38 @@ SeriesBenchData& seriesBenchData() {
     return data;
 }
 
+// Ours (`build` gives the new image) and tifffile in rotating turns.
 template <class Build> void seriesBenchRun(benchmark::State& state, Build build) {
     SeriesBenchData& data = seriesBenchData();
-    if (!data.store.ready() || data.reference <= 0) {
-        state.SkipWithError("no store or no tifffile reference");
+    if (!data.store.ready()) {
+        state.SkipWithError("no store");
         return;
     }
-    double best = 1e30;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const MM_IMAGE_HANDLE image = build(data);
-        const double took =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (image == 0 || MM_GetSize(image, 2) != kSeriesBenchFiles) {
-            state.SkipWithError("the series was not built");
-            return;
-        }
-        MM_DeleteImage(image);
-        best = std::min(best, took);
-        state.SetIterationTime(took);
+    bench_support::PythonTurns tifffile(kSeriesBenchReference, {data.folder.string()});
+    if (!tifffile.ready()) {
+        state.SkipWithError("no tifffile reference");
+        return;
     }
-    state.counters["ours_s"] = best;
-    state.counters["tifffile_s"] = data.reference;
-    state.counters["ratio"] = data.reference / best;
+    MM_IMAGE_HANDLE image = 0;
+    const std::vector<bench_support::TurnSide> sides = {
+        [&] {
+            const double seconds = bench_support::SecondsOf([&] { image = build(data); });
+            return image != 0 && MM_GetSize(image, 2) == kSeriesBenchFiles ? seconds : -1.0;
+        },
+        [&] { return tifffile.time("imread"); }};
+    const auto times = bench_support::RotatingTurns(state, sides, [&] {
+        if (image)
+            MM_DeleteImage(image);
+        image = 0;
+    });
+    if (image)
+        MM_DeleteImage(image);
+    if (times.empty())
+        return;
+    state.counters["ours_ms"] = 1e3 * bench_support::Median(times[0]);
+    state.counters["tifffile_ms"] = 1e3 * bench_support::Median(times[1]);
+    state.counters["ratio"] = bench_support::MedianRatio(times[1], times[0]);
 }
-
 void BM_MultiLoad(benchmark::State& state) {
     seriesBenchRun(state, [](SeriesBenchData& data) {
         return imgio::MultiLoad((data.folder / "plane0001.tif").string());
@@ -126,7 +147,7 @@ void BM_ImportZ(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_MultiLoad)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ImportZ)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MultiLoad)->Iterations(seriesBenchRounds())->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportZ)->Iterations(seriesBenchRounds())->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
