@@ -7,6 +7,7 @@
 #include "imgio/imgio_bitmap_formats.h"
 #include "imgio/imgio_open.h"
 #include "platform/msgbox_script.h"
+#include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,8 @@ namespace seriestest {
 
 class MultiLoadTest : public SeriesFolder {
 protected:
+    explicit MultiLoadTest(bool onDisk = true) : SeriesFolder(onDisk) {}
+
     MM_IMAGE_HANDLE multiLoad(const fs::path& chosen) {
         FM_FILE_RECORD r{};
         std::strncpy(r.FileName, chosen.c_str(), sizeof r.FileName - 1);
@@ -297,5 +300,89 @@ TEST_F(MultiLoadTest, CopiesCarryStampsOnlyWhereTheFileHasThem) {
     const MM_IMAGE_HANDLE narrow = create(3, 3, MM_8_BIT_GREY);
     EXPECT_EQ(imgio::CopyImageAlongDim(target, 2, 0, narrow), 1);
 }
+
+// Stacks of files tifffile wrote, in a store on disk and in one in shared
+// memory (whose leaves are filled from the files by the system).
+class MultiLoadStores : public MultiLoadTest, public ::testing::WithParamInterface<bool> {
+protected:
+    MultiLoadStores() : MultiLoadTest(GetParam()) {}
+
+    // The leaf's bytes.
+    static std::string leafBytes(MM_IMAGE_HANDLE image, MM_VECTOR at) {
+        std::string leaf(MM_GetLeafSize(image), '\0');
+        EXPECT_EQ(MM_ReadBufferFromLeaf(image, at, leaf.data(), static_cast<uint32_t>(leaf.size())),
+                  1);
+        return leaf;
+    }
+};
+
+TEST_P(MultiLoadStores, StackHoldsEachFittingFilesPixelsInNameOrder) {
+    TARVINE_REQUIRE_PYTHON_MODULE("tifffile");
+    // Every file that fits the first one's 16-bit plane joins the stack, in
+    // whatever byte order and strips it is stored; a file of another pixel
+    // type or width, or no image at all, is skipped. Each plane written
+    // goes to stdout as little-endian bytes, in the stack's order.
+    const auto r = testsupport::runPython(
+        "import sys, numpy as np, tifffile\n"
+        "d = sys.argv[1]\n"
+        "rng = np.random.default_rng(7)\n"
+        "def plane(w=37):\n"
+        "    return rng.integers(0, 65536, (23, w), dtype=np.uint16)\n"
+        "files = [('s001', plane(), {}), ('s002', plane(), {'byteorder': '>'}),\n"
+        "         ('s003', plane().astype(np.uint8), {}),\n"
+        "         ('s004', plane(), {'rowsperstrip': 5}), ('s005', plane(38), {}),\n"
+        "         ('s006', plane(), {'byteorder': '>', 'rowsperstrip': 4}),\n"
+        "         ('s008', plane(), {})]\n"
+        "for name, data, options in files:\n"
+        "    tifffile.imwrite(d + '/' + name + '.tif', data, photometric='minisblack', **options)\n"
+        "    if data.dtype == np.uint16 and data.shape[1] == 37:\n"
+        "        sys.stdout.buffer.write(data.astype('<u2').tobytes())\n",
+        {folder_.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // A TIFF header whose directory lies past the end.
+    testsupport::writeFile(folder_ / "s007.tif", std::string("II*\0\xff\0\0\0", 8));
+    const size_t planeBytes = 37 * 23 * 2;
+    ASSERT_EQ(r.out.size(), 5 * planeBytes);
+
+    const MM_IMAGE_HANDLE image = multiLoad(folder_ / "s004.tif");
+    ASSERT_NE(image, 0u);
+    EXPECT_EQ(MM_GetImageType(image), MM_16_BIT_GREY);
+    ASSERT_EQ(MM_GetSize(image, 2), 5u);
+    for (uint32_t k = 0; k < 5; ++k) {
+        EXPECT_TRUE(leafBytes(image, at2(k)) == r.out.substr(k * planeBytes, planeBytes))
+            << "plane " << k;
+        EXPECT_DOUBLE_EQ(stampAt(image, at2(k), 2), k);
+    }
+    EXPECT_EQ(imageCount(), 1) << "no file leaves an image behind";
+}
+
+TEST_P(MultiLoadStores, PlanesKeepTheStampTheirFileHolds) {
+    // Files of our writer carry their plane's stamp; a stack whose first
+    // and last stamps differ keeps them all as the files give them.
+    for (uint32_t k = 0; k < 4; ++k) {
+        const MM_IMAGE_HANDLE plane = makeSeriesImage(static_cast<uint8_t>(k + 1));
+        MM_STAMP stamp{};
+        stamp.SpatialPosition[0] = 10.5 + k;
+        stamp.SpatialPosition[3] = k == 2 ? 0.0 : -2.0;
+        ASSERT_EQ(MM_SetStamp(plane, &stamp, at2(0)), 1);
+        char name[16];
+        std::snprintf(name, sizeof name, "t%02u.tif", k);
+        ASSERT_EQ(WriteTIF((folder_ / name).c_str(), plane), 1);
+        MM_DeleteImage(plane);
+    }
+    const MM_IMAGE_HANDLE image = multiLoad(folder_ / "t00.tif");
+    ASSERT_NE(image, 0u);
+    ASSERT_EQ(MM_GetSize(image, 2), 4u);
+    for (uint32_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(pixelAt(image, at2(k)), static_cast<int>(k + 1));
+        EXPECT_DOUBLE_EQ(stampAt(image, at2(k), 2), 10.5 + k);
+        EXPECT_DOUBLE_EQ(stampAt(image, at2(k), 5), k == 2 ? 0.0 : -2.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, MultiLoadStores, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "OnDisk" : "InMemory";
+                         });
 
 } // namespace seriestest

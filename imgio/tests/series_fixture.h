@@ -18,6 +18,9 @@ namespace fs = std::filesystem;
 
 class SeriesFolder : public testsupport::DiskStoreTest {
 protected:
+    // A store on disk, or one that keeps its leaves in shared memory.
+    explicit SeriesFolder(bool onDisk = true) : DiskStoreTest(false, onDisk) {}
+
     void SetUp() override {
         DiskStoreTest::SetUp();
         folder_ = dir_.path() / "series";

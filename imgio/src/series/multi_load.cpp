@@ -121,8 +121,23 @@ MM_IMAGE_HANDLE StackSeries(const SeriesList& list, const std::string& folder,
 
     uint32_t copied = 0;
     for (size_t i = 0; i < list.size(); ++i) {
-        OwnedImage file(i == 0 ? first.release()
-                               : ReadFileByName(seriesJoinPath(folder, list[i].onDisk)));
+        // A later file of one plane goes straight into its leaf, unless
+        // the stack runs along the channels, whose names and LUTs come from
+        // each file's own image.
+        const std::string path = seriesJoinPath(folder, list[i].onDisk);
+        TiffLeafRead direct = TiffLeafRead::Declined;
+        if (i > 0 && !stackIsChannel) {
+            MM_VECTOR to{};
+            to.Position[stackDim] = copied;
+            direct = ReadFilePlaneInto(image.get(), to, path);
+            if (direct == TiffLeafRead::Stored)
+                ++copied;
+        }
+        OwnedImage file;
+        if (i == 0)
+            file.reset(first.release());
+        else if (direct == TiffLeafRead::Declined)
+            file.reset(ReadFileByName(path));
         if (file) {
             if (stackIsChannel)
                 copySeriesChannel(image.get(), copied, file.get(), 0);

@@ -1,7 +1,10 @@
 // Plane, stamp, LUT and name copies of the series builders.
 #include "series_copy.h"
 
+#include "imgio/imgio.h"
 #include "leaffill/fill_scratch.h"
+#include "open_identify.h"
+#include "open_types.h"
 #include "read_by_type.h"
 
 #include <algorithm>
@@ -93,6 +96,16 @@ MM_IMAGE_HANDLE ReadFileByName(const std::string& path) {
     if (path.empty() || path.size() > kSeriesMaxPath)
         return 0;
     return ReadImageByType(path, 0);
+}
+
+TiffLeafRead ReadFilePlaneInto(MM_IMAGE_HANDLE destination, const MM_VECTOR& to,
+                               const std::string& path) {
+    if (path.empty() || path.size() > kSeriesMaxPath)
+        return TiffLeafRead::Declined;
+    const int32_t type = identifyFileFormat(path, 0);
+    if (type == 0 || openTypeRow(type).whole != &ReadTIF)
+        return TiffLeafRead::Declined;
+    return ReadTIFPlaneIntoLeaf(path, destination, to);
 }
 
 int CopyImageAlongDim(MM_IMAGE_HANDLE destination, int32_t dimension, uint32_t index,

@@ -4,6 +4,7 @@
 
 #include "imagestore/imagestore.h"
 #include "owned_image.h"
+#include "tiff_readers.h"
 
 #include <array>
 #include <cstdint>
@@ -18,6 +19,14 @@ using SeriesRoles = std::array<int32_t, 10>;
 // The file read by its own format's reader; 0 when it cannot be read or
 // its path is longer than a file record holds.
 MM_IMAGE_HANDLE ReadFileByName(const std::string& path);
+
+// A file of one plane of the destination's plane shape and type, of a type
+// whose reader puts it straight into the destination's leaf at `to`, with
+// the stamp and progress steps its own read gives: Stored, or Failed when
+// it counted as read in vain (its error recorded). Declined, with nothing
+// done, for every other file: the caller reads it whole and copies it.
+TiffLeafRead ReadFilePlaneInto(MM_IMAGE_HANDLE destination, const MM_VECTOR& to,
+                               const std::string& path);
 
 // 0 when every leaf of the source went to the destination with the
 // dimension's entry set to index; 1 otherwise.

@@ -199,15 +199,29 @@ MM_IMAGE_HANDLE impBuild(const FM_IMPORT_REQUEST& r, ImpAxes axes) {
     int32_t lastWavelength = -1;
     for (size_t i = 0; i < list->size(); ++i) {
         const std::string& name = (*list)[i].onDisk;
-        OwnedImage file(i == 0 ? first.release() : ReadFileByName(seriesJoinPath(folder, name)));
+        const int32_t w = plan.w ? FindWavelengthIndex(name, r.WavelengthNames) : -1;
+        const int32_t tNumber = plan.t ? NumberAfterTag(timeTag, name) : -1;
+        const int32_t zNumber = plan.z ? NumberAfterTag(zTag, name) : -1;
+        const int64_t t = tNumber < 0 ? -1 : static_cast<int64_t>(tNumber) - r.FirstTime;
+        const int64_t z = zNumber < 0 ? -1 : static_cast<int64_t>(zNumber) - r.FirstZ;
+        const uint32_t zAt = plan.z ? impIndex(z, sizes.Position[zDim]) : 0;
+        // A later file of one plane of a Z series goes straight into its
+        // leaf when its place lies inside the image.
+        bool direct = false;
+        if (i > 0 && axes == ImpAxes::Z && zAt < sizes.Position[zDim]) {
+            MM_VECTOR to{};
+            to.Position[zDim] = zAt;
+            direct = ReadFilePlaneInto(image.get(), to, seriesJoinPath(folder, name)) !=
+                     TiffLeafRead::Declined;
+        }
+        OwnedImage file;
+        if (i == 0)
+            file.reset(first.release());
+        else if (!direct)
+            file.reset(ReadFileByName(seriesJoinPath(folder, name)));
         if (file) {
-            const int32_t w = plan.w ? FindWavelengthIndex(name, r.WavelengthNames) : -1;
-            const int32_t tNumber = plan.t ? NumberAfterTag(timeTag, name) : -1;
-            const int32_t zNumber = plan.z ? NumberAfterTag(zTag, name) : -1;
-            const int64_t t = tNumber < 0 ? -1 : static_cast<int64_t>(tNumber) - r.FirstTime;
-            const int64_t z = zNumber < 0 ? -1 : static_cast<int64_t>(zNumber) - r.FirstZ;
             if (axes == ImpAxes::Z) {
-                CopyImageAlongDim(image.get(), zDim, impIndex(z, sizes.Position[zDim]), file.get());
+                CopyImageAlongDim(image.get(), zDim, zAt, file.get());
             } else {
                 MM_VECTOR position{};
                 if (plan.w)

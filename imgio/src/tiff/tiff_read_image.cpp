@@ -19,11 +19,6 @@
 namespace imgio {
 namespace {
 
-struct CloseTif {
-    void operator()(TifHandle* h) const { TIFClose(h); }
-};
-using TifPtr = std::unique_ptr<TifHandle, CloseTif>;
-
 std::vector<uint8_t>& mmExtraCopy() {
     static std::vector<uint8_t> copy;
     return copy;
@@ -59,15 +54,6 @@ void applyCommentAndUserField(const TifDirectory& d, MM_IMAGE_HANDLE image) {
                           static_cast<uint32_t>(d.mmUserDefinedBlock.size()));
 }
 
-// Clears the whole-image header copy on the way in and on every way out.
-struct HeaderCopyScope {
-    HeaderCopyScope() { LastTiffHeader() = {}; }
-    ~HeaderCopyScope() {
-        LastTiffHeader() = {};
-        FreeMMExtraCopy();
-    }
-};
-
 // A plane read plain whose rows lie in the file one after the other is
 // copied into its leaf by the system, by the read's writers; false when its
 // rows lie elsewhere, or in a disk store.
@@ -82,18 +68,8 @@ bool copyPlaneFromFile(TifHandle& h, const TiffImageLayout& layout, MM_IMAGE_HAN
 
 MM_IMAGE_HANDLE readWholeFile(const char* path) {
     const std::string p = path ? path : "";
-    const bool ownsProgress = fileProgress().FileCount == 0;
-    if (ownsProgress)
-        BeginFileProgress();
+    const bool ownsProgress = beginTiffFileProgress();
     FileProgressCounters& c = fileProgress();
-    if (c.FileIndex <= 1) {
-        ShowProgressText("Reading TIFF file");
-        ShowProgressPercent(2);
-    }
-    if (!c.ProgressSuppressed) {
-        NextFileProgress();
-        c.ImagesPerFile = 1;
-    }
     FileProgressEnd progressEnd{ownsProgress};
 
     if (IsAbortRequested()) {
@@ -148,7 +124,6 @@ MM_IMAGE_HANDLE readWholeFile(const char* path) {
     bool cancelled = IsAbortRequested() != 0;
     std::vector<uint8_t> row;
     MM_VECTOR at{};
-    const size_t planeBytes = size_t{layout.leafRowBytes} * layout.sizes.Position[1];
     bool pagesLeft = true;
     // Planes read whole go to the store through the read's writers, each
     // beside the reading of the next; they end before the image is
@@ -168,29 +143,8 @@ MM_IMAGE_HANDLE readWholeFile(const char* path) {
         const bool thisPage = index == 0 || (pagesLeft && (pagesLeft = TIFReadNextPage(*h) != 0));
         // A page not read leaves its leaf as created.
         const bool readPage = thisPage && sameRowShape(first, h->dir);
-        const bool plain = readPage && tiffPlaneReadPlain(*h, layout);
-        if (plain && copyPlaneFromFile(*h, layout, image, at, writes)) {
-            if (writes.failed())
-                return fail(Err::TifReadLock);
-        } else {
-            std::optional<leaffill::LeafFill> leaf;
-            if (plain)
-                leaf.emplace(image, at, planeBytes, writes);
-            else
-                leaf.emplace(image, at, planeBytes, leaffill::LeafFill::Cover::Partial);
-            bool stored = leaf->data() != nullptr;
-            if (stored && readPage) {
-                if (!readTiffPlane(*h, layout, leaf->data(), row) && plain) {
-                    // A file cut short ends the plane where its rows end, the
-                    // rest as created: the read starts over on a zeroed plane.
-                    leaf->restart();
-                    readTiffPlane(*h, layout, leaf->data(), row);
-                }
-                stored = leaf->commit() && !writes.failed();
-            }
-            if (!stored)
-                return fail(Err::TifReadLock);
-        }
+        if (!storeTiffPlane(*h, layout, image, at, readPage, writes, row))
+            return fail(Err::TifReadLock);
         if (thisPage) {
             if (h->dir.mmStamp.size() == kMMStampSize) {
                 MM_STAMP stamp;
@@ -218,6 +172,47 @@ MM_IMAGE_HANDLE readWholeFile(const char* path) {
 }
 
 } // namespace
+
+bool beginTiffFileProgress() {
+    const bool ownsProgress = fileProgress().FileCount == 0;
+    if (ownsProgress)
+        BeginFileProgress();
+    FileProgressCounters& c = fileProgress();
+    if (c.FileIndex <= 1) {
+        ShowProgressText("Reading TIFF file");
+        ShowProgressPercent(2);
+    }
+    if (!c.ProgressSuppressed) {
+        NextFileProgress();
+        c.ImagesPerFile = 1;
+    }
+    return ownsProgress;
+}
+
+bool storeTiffPlane(TifHandle& h, const TiffImageLayout& layout, MM_IMAGE_HANDLE image,
+                    const MM_VECTOR& at, bool readPage, leaffill::LeafWrites& writes,
+                    std::vector<uint8_t>& row) {
+    const bool plain = readPage && tiffPlaneReadPlain(h, layout);
+    if (plain && copyPlaneFromFile(h, layout, image, at, writes))
+        return !writes.failed();
+    const size_t planeBytes = size_t{layout.leafRowBytes} * layout.sizes.Position[1];
+    std::optional<leaffill::LeafFill> leaf;
+    if (plain)
+        leaf.emplace(image, at, planeBytes, writes);
+    else
+        leaf.emplace(image, at, planeBytes, leaffill::LeafFill::Cover::Partial);
+    if (leaf->data() == nullptr)
+        return false;
+    if (!readPage)
+        return true;
+    if (!readTiffPlane(h, layout, leaf->data(), row) && plain) {
+        // A file cut short ends the plane where its rows end, the rest as
+        // created: the read starts over on a zeroed plane.
+        leaf->restart();
+        readTiffPlane(h, layout, leaf->data(), row);
+    }
+    return leaf->commit() && !writes.failed();
+}
 
 bool sameRowShape(const TifDirectory& first, const TifDirectory& later) {
     return first.imageWidth == later.imageWidth && first.bitsPerSample == later.bitsPerSample &&
