@@ -14,6 +14,8 @@ namespace seriestest {
 
 class SeriesImport : public SeriesFolder {
 protected:
+    explicit SeriesImport(bool onDisk = true) : SeriesFolder(onDisk) {}
+
     std::unique_ptr<FM_IMPORT_REQUEST> request(int w, int t, int z) {
         auto r = std::make_unique<FM_IMPORT_REQUEST>();
         std::memset(r.get(), 0, sizeof *r);
@@ -201,5 +203,34 @@ TEST_F(SeriesImport, HostileRequestsBuildNothing) {
     EXPECT_EQ(Import3rdPartyImage(many.get()), 0u);
     EXPECT_EQ(imageCount(), 0);
 }
+
+// A Z series in a store on disk and in one in shared memory (whose leaves
+// are filled from the files by the system).
+class SeriesImportStores : public SeriesImport, public ::testing::WithParamInterface<bool> {
+protected:
+    SeriesImportStores() : SeriesImport(GetParam()) {}
+};
+
+TEST_P(SeriesImportStores, ZPlanesLandAtTheirNumbersAndAMisfitLeavesItsPlaneEmpty) {
+    // Names sort apart from their numbers; z4 is wider than the rest.
+    for (const int z : {0, 1, 10, 11, 2, 3, 4, 5, 6, 7, 8, 9})
+        writeSeriesFile("deep_z" + std::to_string(z) + ".tif", static_cast<uint8_t>(z + 1),
+                        z == 4 ? 9 : 8);
+    auto r = request(0, 0, 1);
+    std::strcpy(r->Pattern, "deep");
+    const MM_IMAGE_HANDLE stack = Import3rdPartyImage(r.get());
+    ASSERT_NE(stack, 0u);
+    ASSERT_EQ(MM_GetSize(stack, 2), 12u);
+    for (uint32_t z = 0; z < 12; ++z) {
+        EXPECT_EQ(pixelAt(stack, at2(z)), z == 4 ? 0 : static_cast<int>(z + 1)) << z;
+        EXPECT_DOUBLE_EQ(stampAt(stack, at2(z), 2), z);
+    }
+    EXPECT_EQ(imageCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, SeriesImportStores, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "OnDisk" : "InMemory";
+                         });
 
 } // namespace seriestest
