@@ -5,7 +5,7 @@
 // beside this one. Every file is read once before the rounds, so both sides
 // find the files in the page cache alike. The counter `ratio` is the median
 // over the rounds of tifffile's time over ours (1.0 or more: at least as
-// fast); TARVINE_BENCH_ROUNDS sets the number of rounds (15).
+// fast).
 #include "multi_load.h"
 
 #include "bench_store.h"
@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -35,10 +34,9 @@ namespace fs = std::filesystem;
 constexpr uint32_t kSeriesBenchFiles = 200;
 constexpr uint32_t kSeriesBenchSide = 512;
 
-uint32_t seriesBenchRounds() {
-    const char* p = std::getenv("TARVINE_BENCH_ROUNDS");
-    return p ? static_cast<uint32_t>(std::max(1, std::atoi(p))) : 15;
-}
+// Rounds of turns: enough that the median ratio stays put under the load
+// of a shared machine.
+constexpr int kSeriesBenchRounds = 15;
 
 // tifffile's side: the folder's files read in name order into one stack.
 const char* const kSeriesBenchReference = R"PY(
@@ -147,7 +145,7 @@ void BM_ImportZ(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_MultiLoad)->Iterations(seriesBenchRounds())->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ImportZ)->Iterations(seriesBenchRounds())->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MultiLoad)->Iterations(kSeriesBenchRounds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportZ)->Iterations(kSeriesBenchRounds)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
