@@ -126,6 +126,9 @@ private:
     void buildTab(QWidget* tab);
     void buildTabContent(QWidget* tab, slidebank::db::Table& table);
     void showOpeningRecordImages(slidebank::db::Table& table);
+    // With `widen`, a window narrower than a picture with its scale is
+    // widened to show it.
+    void showRecordImages(slidebank::db::Table& table, bool widen);
     QList<QWidget*> panelContents();
     void freeTabs();
     void memoContextMenu(QPlainTextEdit* memo, const QPoint& at);

@@ -285,14 +285,18 @@ void Tfrm_DatabaseComp::buildTabContent(QWidget* tab, Table& table) {
 
 void Tfrm_DatabaseComp::showOpeningRecordImages(Table& table) {
     // A tab shows the first record's images until a row is chosen, however
-    // late it is built; the cursor of the table stays where it was.
+    // late it is built; the cursor of the table stays where it was. A window
+    // is widened for them while it opens, before the main window's area
+    // gives its frame a size; a tab built later in that area leaves the
+    // frame as it is.
+    const bool widen = qobject_cast<QMdiSubWindow*>(parentWidget()) == nullptr;
     const int at = table.RecNo();
     if (at <= 0 || table.GetState() != Table::State::Browse) {
-        ShowRecordImages(table);
+        showRecordImages(table, widen);
         return;
     }
     table.First();
-    ShowRecordImages(table);
+    showRecordImages(table, widen);
     table.First();
     table.MoveBy(at);
 }
@@ -329,6 +333,10 @@ QList<QPlainTextEdit*> Tfrm_DatabaseComp::AuditMemos() {
 }
 
 void Tfrm_DatabaseComp::ShowRecordImages(Table& table) {
+    showRecordImages(table, true);
+}
+
+void Tfrm_DatabaseComp::showRecordImages(Table& table, bool widen) {
     if (Db.ControlsDisabled || table.IsEmpty())
         return;
     QWidget* tab = TabOf(QString::fromStdString(table.TableName()));
@@ -373,7 +381,7 @@ void Tfrm_DatabaseComp::ShowRecordImages(Table& table) {
         QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
         if (frame == nullptr)
             frame = this;
-        if (frame->width() < needed)
+        if (widen && frame->width() < needed)
             frame->resize(needed, frame->height());
         if (chart != nullptr && scaleLabel != nullptr)
             DrawScaleBar(chart, scaleLabel, table, control->width());

@@ -307,6 +307,10 @@ TEST(DatabaseWindow, TabsBuiltLaterShowWhatTabsBuiltAtOpenShow) {
     ASSERT_GE(images->RecordCount(), 2);
     images->Last();
     const int last = images->RecNo();
+    // Frames narrower than any picture with its scale: showing a tab keeps
+    // the frame the user gave the window.
+    for (Tfrm_DatabaseComp* window : {w, built})
+        window->parentWidget()->resize(120, 300);
 
     // Shown by the user, one after the other.
     for (int i = 0; i < w->Page_Database->count(); ++i) {
@@ -317,6 +321,7 @@ TEST(DatabaseWindow, TabsBuiltLaterShowWhatTabsBuiltAtOpenShow) {
         EXPECT_EQ(w->Page_Database->currentWidget()->children().isEmpty(), false) << i;
     }
     EXPECT_EQ(images->RecNo(), last);
+    EXPECT_EQ(w->parentWidget()->size(), built->parentWidget()->size());
     for (int i = 0; i < w->Page_Database->count(); ++i) {
         SCOPED_TRACE(w->Page_Database->tabText(i).toStdString());
         EXPECT_EQ(lookOf(*w, i), lookOf(*built, i));
