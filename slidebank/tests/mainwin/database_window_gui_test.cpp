@@ -24,6 +24,13 @@ Tfrm_DatabaseComp* openFile(ViewerFixture& f, const std::filesystem::path& path)
     return f.viewer->ActiveDatabase;
 }
 
+// A copy of the small Jet assay database under `name`, opened.
+Tfrm_DatabaseComp* openSmallCopy(ViewerFixture& f, const std::string& name) {
+    const auto path = f.dir / name;
+    std::filesystem::copy_file(testData("jet/assay_small.qdb"), path);
+    return openFile(f, path);
+}
+
 QStringList tabCaptions(const Tfrm_DatabaseComp& w, bool visibleOnly) {
     QStringList list;
     for (int i = 0; i < w.Page_Database->count(); ++i)
@@ -41,9 +48,7 @@ QStringList headers(const QTableView* grid) {
 
 TEST(DatabaseWindow, OneTabPerTableWithItsGrid) {
     ViewerFixture f;
-    const auto path = f.dir / "assay_small.qdb";
-    std::filesystem::copy_file(testData("jet/assay_small.qdb"), path);
-    Tfrm_DatabaseComp* w = openFile(f, path);
+    Tfrm_DatabaseComp* w = openSmallCopy(f, "assay_small.qdb");
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(tabCaptions(*w, false), (QStringList{"DATA", "DATA_AUDIT", "DECODE", "DetailList",
                                                    "IMAGES", "SESSION_RECORD", "SYSTEM_AUDIT"}));
@@ -78,9 +83,7 @@ TEST(DatabaseWindow, OneTabPerTableWithItsGrid) {
 
 TEST(DatabaseWindow, CellImagesFollowTheCurrentRecordWithTheirScale) {
     ViewerFixture f;
-    const auto path = f.dir / "assay_small.qdb";
-    std::filesystem::copy_file(testData("jet/assay_small.qdb"), path);
-    Tfrm_DatabaseComp* w = openFile(f, path);
+    Tfrm_DatabaseComp* w = openSmallCopy(f, "assay_small.qdb");
     ASSERT_NE(w, nullptr);
     QTableView* grid = w->GridOf("DATA");
     ASSERT_NE(grid, nullptr);
@@ -116,9 +119,7 @@ TEST(DatabaseWindow, CellImagesFollowTheCurrentRecordWithTheirScale) {
 // pictures in its tab.
 TEST(DatabaseWindow, GridsAuditPanesAndImagesTabReadWell) {
     ViewerFixture f;
-    const auto path = f.dir / "assay_small.qdb";
-    std::filesystem::copy_file(testData("jet/assay_small.qdb"), path);
-    Tfrm_DatabaseComp* w = openFile(f, path);
+    Tfrm_DatabaseComp* w = openSmallCopy(f, "assay_small.qdb");
     ASSERT_NE(w, nullptr);
 
     QTableView* data = w->GridOf("DATA");
@@ -285,14 +286,10 @@ TabLook lookOf(Tfrm_DatabaseComp& w, int index) {
 // it stays there), and the same audit memos.
 TEST(DatabaseWindow, TabsBuiltLaterShowWhatTabsBuiltAtOpenShow) {
     ViewerFixture f;
-    const auto atOnce = f.dir / "at_once.qdb";
-    const auto later = f.dir / "later.qdb";
-    std::filesystem::copy_file(testData("jet/assay_small.qdb"), atOnce);
-    std::filesystem::copy_file(testData("jet/assay_small.qdb"), later);
-    Tfrm_DatabaseComp* built = openFile(f, atOnce);
+    Tfrm_DatabaseComp* built = openSmallCopy(f, "at_once.qdb");
     ASSERT_NE(built, nullptr);
     built->BuildAllTabs();
-    Tfrm_DatabaseComp* w = openFile(f, later);
+    Tfrm_DatabaseComp* w = openSmallCopy(f, "later.qdb");
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(w->Page_Database->count(), built->Page_Database->count());
     EXPECT_EQ(w->Page_Database->currentIndex(), built->Page_Database->currentIndex());
@@ -363,9 +360,7 @@ TEST(DatabaseWindow, TabsBuiltLaterShowWhatTabsBuiltAtOpenShow) {
 // tab: it gets the whole grid, and the tab it reached is not made current.
 TEST(DatabaseWindow, CommandsReachGridsOfTabsNotShownYet) {
     ViewerFixture f;
-    const auto path = f.dir / "assay_small.qdb";
-    std::filesystem::copy_file(testData("jet/assay_small.qdb"), path);
-    Tfrm_DatabaseComp* w = openFile(f, path);
+    Tfrm_DatabaseComp* w = openSmallCopy(f, "assay_small.qdb");
     ASSERT_NE(w, nullptr);
     QWidget* current = w->Page_Database->currentWidget();
     slidebank::db::Table* audit = w->Db.FindOpenTable("DATA_AUDIT");
