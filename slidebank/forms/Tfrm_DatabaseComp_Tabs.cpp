@@ -440,6 +440,9 @@ void Tfrm_DatabaseComp::RefreshTab(QWidget* tab) {
 }
 
 void Tfrm_DatabaseComp::SetTableDisplay(const QString& tableName, bool attach) {
+    // A tab not built yet reads its table when it is built.
+    if (attach && unbuilt_.contains(tabNamed(tableName)))
+        return;
     QTableView* grid = GridOf(tableName);
     if (grid == nullptr)
         return;

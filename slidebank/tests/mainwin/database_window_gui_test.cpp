@@ -383,6 +383,20 @@ TEST(DatabaseWindow, CommandsReachGridsOfTabsNotShownYet) {
     EXPECT_EQ(grid->selectionModel()->selectedRows().size(), 1);
     EXPECT_EQ(grid->currentIndex().row(), 1);
     EXPECT_EQ(w->GridOf("DATA_AUDIT"), grid) << "built once";
+
+    // A table rewritten while its tab was never shown: detached, its grid
+    // shows no rows; attached again, every row.
+    slidebank::db::Table* images = w->Db.FindOpenTable("IMAGES");
+    ASSERT_NE(images, nullptr);
+    w->SetTableDisplay("IMAGES", false);
+    EXPECT_EQ(w->GridOf("IMAGES")->model()->rowCount(), 0);
+    w->SetTableDisplay("IMAGES", true);
+    EXPECT_EQ(w->GridOf("IMAGES")->model()->rowCount(), images->RecordCount());
+    slidebank::db::Table* setup = w->Db.FindOpenTable("SETUP");
+    ASSERT_NE(setup, nullptr);
+    w->SetTableDisplay("SETUP", true);
+    EXPECT_EQ(w->GridOf("SETUP")->model()->rowCount(), setup->RecordCount());
+    EXPECT_GT(setup->RecordCount(), 0);
 }
 
 } // namespace database_window_gui_test
