@@ -30,8 +30,11 @@ Tfrm_DatabaseComp::Tfrm_DatabaseComp(QWidget* owner) : QWidget(owner), Db(Databa
     Db.OnShowTable = [this](slidebank::db::Table& table) { ShowTable(table); };
     // Rows written while the database is open (audit entries, session
     // records, exclusions) show when their tab is next looked at.
-    connect(Page_Database, &QTabWidget::currentChanged, this,
-            [this](int index) { RefreshTab(Page_Database->widget(index)); });
+    connect(Page_Database, &QTabWidget::currentChanged, this, [this](int index) {
+        QWidget* tab = Page_Database->widget(index);
+        buildTab(tab);
+        RefreshTab(tab);
+    });
 }
 
 Tfrm_DatabaseComp::~Tfrm_DatabaseComp() {
@@ -73,10 +76,7 @@ void Tfrm_DatabaseComp::CloseDatabase() {
 }
 
 void Tfrm_DatabaseComp::freeTabs() {
-    ImageControls.clear();
-    ScaleCharts.clear();
-    ScaleLabels.clear();
-    AuditMemos.clear();
+    unbuilt_.clear();
     while (Page_Database->count() > 0) {
         QWidget* tab = Page_Database->widget(0);
         Page_Database->removeTab(0);

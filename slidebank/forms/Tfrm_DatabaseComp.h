@@ -13,6 +13,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -64,13 +65,20 @@ public:
     std::function<void(Tfrm_DatabaseComp*)> OnClose;
 
     QTabWidget* Page_Database = nullptr;
-    QList<QLabel*> ImageControls;
-    QList<ScaleBar*> ScaleCharts; // with empty places, aligned with ImageControls
-    QList<QLabel*> ScaleLabels;
-    QList<QPlainTextEdit*> AuditMemos;
 
-    // Tabs and cell images.
+    // The controls of every tab, in tab order; asking builds the tabs not
+    // built yet.
+    QList<QLabel*> ImageControls();
+    QList<ScaleBar*> ScaleCharts(); // with empty places, aligned with ImageControls
+    QList<QLabel*> ScaleLabels();
+    QList<QPlainTextEdit*> AuditMemos();
+
+    // Tabs and cell images. A table's tab is placed at once; its content
+    // (grid, cell images, memos) is built when the tab is first shown or
+    // first asked for through TabOf or GridOf, and looks as if it had been
+    // built at open.
     void ShowTable(slidebank::db::Table& table);
+    void BuildAllTabs();
     void ShowRecordImages(slidebank::db::Table& table);
     void DrawScaleBar(ScaleBar* chart, QLabel* label, slidebank::db::Table& table, int imageWidth);
     void AddGridColumn(const QString& table, const QString& field);
@@ -78,12 +86,14 @@ public:
     // Shows what the tab's table holds now, when the database was written
     // since the tab last showed it.
     void RefreshTab(QWidget* tab);
-    QTableView* GridOf(const QString& table) const;
-    QWidget* TabOf(const QString& table) const;
+    QTableView* GridOf(const QString& table);
+    QWidget* TabOf(const QString& table);
 
     // Audit trail and table printing.
     void FillAuditMemos(slidebank::db::Table& table);
     void LayoutAuditMemos(QWidget* panel);
+    // The memos a tab's panel holds, in field order.
+    static QList<QPlainTextEdit*> AuditMemosOf(const QWidget* panel);
     void PrintAuditTrail(const QString& itemCaption);
     // The text of the audit entry a DATA record's REASON names, or "" when
     // it names none (0, or no such entry).
@@ -110,9 +120,21 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QWidget* tabNamed(const QString& table) const;
+    // The panel of a tab's cell images or memos, or null.
+    static QWidget* panelOf(const QWidget* tab);
+    void buildTab(QWidget* tab);
+    void buildTabContent(QWidget* tab, slidebank::db::Table& table);
+    void showOpeningRecordImages(slidebank::db::Table& table);
+    // With `widen`, a window narrower than a picture with its scale is
+    // widened to show it.
+    void showRecordImages(slidebank::db::Table& table, bool widen);
+    QList<QWidget*> panelContents();
     void freeTabs();
     void memoContextMenu(QPlainTextEdit* memo, const QPoint& at);
 
+    // Tabs placed whose content is not built yet, with their tables.
+    QHash<QWidget*, slidebank::db::Table*> unbuilt_;
     QList<QPointer<QWidget>> views_;
     std::unique_ptr<slidebank::ConnectionChartDatabase> chartData_;
 };

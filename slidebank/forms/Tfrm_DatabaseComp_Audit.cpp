@@ -33,13 +33,22 @@ constexpr const char* kPrintAuditTrail = "Print Audit Trail: ";
 
 } // namespace
 
+QList<QPlainTextEdit*> Tfrm_DatabaseComp::AuditMemosOf(const QWidget* panel) {
+    return panel->findChildren<QPlainTextEdit*>(Qt::FindDirectChildrenOnly);
+}
+
 void Tfrm_DatabaseComp::FillAuditMemos(Table& table) {
+    const QWidget* tab = tabNamed(QString::fromStdString(table.TableName()));
+    QWidget* panel = tab != nullptr ? panelOf(tab) : nullptr;
+    if (panel == nullptr)
+        return;
+    const QList<QPlainTextEdit*> memos = AuditMemosOf(panel);
     const auto& fields = table.Fields();
     for (std::size_t f = 0; f < fields.size(); ++f) {
         if (fields[f].type != FieldType::Memo)
             continue;
         QPlainTextEdit* memo = nullptr;
-        for (QPlainTextEdit* candidate : AuditMemos)
+        for (QPlainTextEdit* candidate : memos)
             if (candidate->objectName() == QString::fromStdString(fields[f].name))
                 memo = candidate;
         if (memo == nullptr)
@@ -52,28 +61,29 @@ void Tfrm_DatabaseComp::FillAuditMemos(Table& table) {
         });
         memo->setPlainText(lines.join('\n'));
     }
-    if (!AuditMemos.isEmpty())
-        LayoutAuditMemos(AuditMemos.first()->parentWidget());
+    if (!memos.isEmpty())
+        LayoutAuditMemos(panel);
 }
 
 void Tfrm_DatabaseComp::LayoutAuditMemos(QWidget* panel) {
     if (panel == nullptr)
         return;
+    const QList<QPlainTextEdit*> memos = AuditMemosOf(panel);
     const auto geometry =
-        slidebank::layoutAuditMemos(int(AuditMemos.size()), panel->width(), panel->height());
-    for (int i = 0; i < AuditMemos.size(); ++i) {
+        slidebank::layoutAuditMemos(int(memos.size()), panel->width(), panel->height());
+    for (int i = 0; i < memos.size(); ++i) {
         const auto& place = geometry[std::size_t(i)];
         int top = place.top;
         int height = std::max(0, place.height);
         // The heading takes the top of the memo's share.
         if (auto* heading =
-                panel->findChild<QLabel*>(AuditMemos[i]->objectName() + kAuditHeadingSuffix)) {
+                panel->findChild<QLabel*>(memos[i]->objectName() + kAuditHeadingSuffix)) {
             const int headingHeight = std::min(height, heading->sizeHint().height());
             heading->setGeometry(5, top, place.width, headingHeight);
             top += headingHeight;
             height -= headingHeight;
         }
-        AuditMemos[i]->setGeometry(5, top, place.width, height);
+        memos[i]->setGeometry(5, top, place.width, height);
     }
 }
 
@@ -94,7 +104,7 @@ void Tfrm_DatabaseComp::memoContextMenu(QPlainTextEdit* memo, const QPoint& at) 
 void Tfrm_DatabaseComp::PrintAuditTrail(const QString& itemCaption) {
     const QString name = itemCaption.mid(int(std::strlen(kPrintAuditTrail)));
     QPlainTextEdit* memo = nullptr;
-    for (QPlainTextEdit* candidate : AuditMemos)
+    for (QPlainTextEdit* candidate : AuditMemos())
         if (candidate->objectName() == name)
             memo = candidate;
     if (memo == nullptr)

@@ -33,6 +33,32 @@ namespace {
 
 constexpr const char* kCellImage = "cellImage";
 constexpr const char* kPanelContents = "panelContents";
+constexpr const char* kScaleChart = "scaleChart";
+constexpr const char* kScaleLabel = "scaleLabel";
+
+// The cell-image controls of a tab's panel, in field order.
+QList<QLabel*> cellImages(const QWidget* contents) {
+    QList<QLabel*> controls;
+    for (QLabel* label : contents->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        if (label->property(kCellImage).toBool())
+            controls.append(label);
+    return controls;
+}
+
+// One scale control per panel with cell images, after an empty place for
+// each of its other images.
+template <typename Control>
+QList<Control*> scaleControls(const QList<QWidget*>& panels, const char* name) {
+    QList<Control*> controls;
+    for (const QWidget* contents : panels) {
+        const qsizetype images = cellImages(contents).size();
+        if (images == 0)
+            continue;
+        controls.resize(controls.size() + images - 1);
+        controls.append(contents->findChild<Control*>(name));
+    }
+    return controls;
+}
 
 double numberOf(const Variant& value) {
     if (value.is<double>())
@@ -79,14 +105,24 @@ QImage decodeJpeg(const slidebank::Blob& bytes) {
 
 } // namespace
 
-QWidget* Tfrm_DatabaseComp::TabOf(const QString& table) const {
+QWidget* Tfrm_DatabaseComp::tabNamed(const QString& table) const {
     for (int i = 0; i < Page_Database->count(); ++i)
         if (Page_Database->widget(i)->objectName() == table)
             return Page_Database->widget(i);
     return nullptr;
 }
 
-QTableView* Tfrm_DatabaseComp::GridOf(const QString& table) const {
+QWidget* Tfrm_DatabaseComp::panelOf(const QWidget* tab) {
+    return tab->findChild<QWidget*>(kPanelContents);
+}
+
+QWidget* Tfrm_DatabaseComp::TabOf(const QString& table) {
+    QWidget* tab = tabNamed(table);
+    buildTab(tab);
+    return tab;
+}
+
+QTableView* Tfrm_DatabaseComp::GridOf(const QString& table) {
     QWidget* tab = TabOf(table);
     return tab != nullptr ? tab->findChild<QTableView*>("grid") : nullptr;
 }
@@ -96,13 +132,38 @@ void Tfrm_DatabaseComp::ShowTable(Table& table) {
     const QString qname = QString::fromStdString(name);
     auto* tab = new QWidget();
     tab->setObjectName(qname);
-    if (Db.EngineDatabase() != nullptr)
-        tab->setProperty("changesShown",
-                         qlonglong(sqlite3_total_changes64(Db.EngineDatabase()->Handle())));
     const int index =
         Page_Database->addTab(tab, name == "SETUP" ? QString("SESSION_RECORD") : qname);
     if (name == "DetailList")
         Page_Database->setTabVisible(index, false);
+    unbuilt_.insert(tab, &table);
+    // The tab shown at open is built at once; the others wait until they
+    // are shown or asked for.
+    if (Page_Database->currentWidget() == tab)
+        buildTab(tab);
+}
+
+void Tfrm_DatabaseComp::BuildAllTabs() {
+    for (int i = 0; i < Page_Database->count(); ++i)
+        buildTab(Page_Database->widget(i));
+}
+
+void Tfrm_DatabaseComp::buildTab(QWidget* tab) {
+    const auto pending = unbuilt_.constFind(tab);
+    if (pending == unbuilt_.cend())
+        return;
+    Table& table = **pending;
+    // Marked first: building shows the record's images, which looks the
+    // tab up again.
+    unbuilt_.erase(pending);
+    buildTabContent(tab, table);
+}
+
+void Tfrm_DatabaseComp::buildTabContent(QWidget* tab, Table& table) {
+    const std::string name = table.TableName();
+    if (Db.EngineDatabase() != nullptr)
+        tab->setProperty("changesShown",
+                         qlonglong(sqlite3_total_changes64(Db.EngineDatabase()->Handle())));
     auto* tabLayout = new QVBoxLayout(tab);
     tabLayout->setContentsMargins(0, 0, 0, 0);
     auto* splitter = new QSplitter(Qt::Vertical, tab);
@@ -129,7 +190,6 @@ void Tfrm_DatabaseComp::ShowTable(Table& table) {
             image->setProperty(kCellImage, true);
             image->setFixedSize(50, 50);
             panelLayout->addWidget(image);
-            ImageControls.append(image);
             ++images;
             break;
         }
@@ -148,7 +208,6 @@ void Tfrm_DatabaseComp::ShowTable(Table& table) {
             memo->setContextMenuPolicy(Qt::CustomContextMenu);
             connect(memo, &QWidget::customContextMenuRequested, this,
                     [this, memo](const QPoint& at) { memoContextMenu(memo, at); });
-            AuditMemos.append(memo);
             memos = true;
             break;
         }
@@ -203,21 +262,15 @@ void Tfrm_DatabaseComp::ShowTable(Table& table) {
     if (images == 0 && grid != nullptr && !slidebank::isSystemAuditTable(name)) {
         delete panel;
     } else if (images > 0) {
-        for (int i = 1; i < images; ++i) {
-            ScaleCharts.append(nullptr);
-            ScaleLabels.append(nullptr);
-        }
         auto* scaleRow = new QHBoxLayout();
         auto* chart = new ScaleBar(contents);
-        chart->setObjectName("scaleChart");
+        chart->setObjectName(kScaleChart);
         auto* label = new QLabel(contents);
-        label->setObjectName("scaleLabel");
+        label->setObjectName(kScaleLabel);
         scaleRow->addWidget(chart);
         scaleRow->addWidget(label);
         scaleRow->addStretch(1);
         panelLayout->addLayout(scaleRow);
-        ScaleCharts.append(chart);
-        ScaleLabels.append(label);
         if (grid != nullptr)
             splitter->setSizes({1, 1});
     }
@@ -225,26 +278,76 @@ void Tfrm_DatabaseComp::ShowTable(Table& table) {
         contents->installEventFilter(this);
 
     if (images > 0)
-        ShowRecordImages(table);
+        showOpeningRecordImages(table);
     if (memos)
         FillAuditMemos(table);
 }
 
+void Tfrm_DatabaseComp::showOpeningRecordImages(Table& table) {
+    // A tab shows the first record's images until a row is chosen, however
+    // late it is built; the cursor of the table stays where it was. A window
+    // is widened for them while it opens, before the main window's area
+    // gives its frame a size; a tab built later in that area leaves the
+    // frame as it is.
+    const bool widen = qobject_cast<QMdiSubWindow*>(parentWidget()) == nullptr;
+    const int at = table.RecNo();
+    if (at <= 0 || table.GetState() != Table::State::Browse) {
+        showRecordImages(table, widen);
+        return;
+    }
+    table.First();
+    showRecordImages(table, widen);
+    table.First();
+    table.MoveBy(at);
+}
+
+QList<QWidget*> Tfrm_DatabaseComp::panelContents() {
+    BuildAllTabs();
+    QList<QWidget*> panels;
+    for (int i = 0; i < Page_Database->count(); ++i)
+        if (QWidget* contents = panelOf(Page_Database->widget(i)))
+            panels.append(contents);
+    return panels;
+}
+
+QList<QLabel*> Tfrm_DatabaseComp::ImageControls() {
+    QList<QLabel*> controls;
+    for (QWidget* contents : panelContents())
+        controls.append(cellImages(contents));
+    return controls;
+}
+
+QList<ScaleBar*> Tfrm_DatabaseComp::ScaleCharts() {
+    return scaleControls<ScaleBar>(panelContents(), kScaleChart);
+}
+
+QList<QLabel*> Tfrm_DatabaseComp::ScaleLabels() {
+    return scaleControls<QLabel>(panelContents(), kScaleLabel);
+}
+
+QList<QPlainTextEdit*> Tfrm_DatabaseComp::AuditMemos() {
+    QList<QPlainTextEdit*> memos;
+    for (QWidget* contents : panelContents())
+        memos.append(AuditMemosOf(contents));
+    return memos;
+}
+
 void Tfrm_DatabaseComp::ShowRecordImages(Table& table) {
+    showRecordImages(table, true);
+}
+
+void Tfrm_DatabaseComp::showRecordImages(Table& table, bool widen) {
     if (Db.ControlsDisabled || table.IsEmpty())
         return;
     QWidget* tab = TabOf(QString::fromStdString(table.TableName()));
     if (tab == nullptr)
         return;
-    auto* contents = tab->findChild<QWidget*>(kPanelContents);
+    QWidget* contents = panelOf(tab);
     if (contents == nullptr)
         return;
-    QList<QLabel*> controls;
-    for (QLabel* label : contents->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
-        if (label->property(kCellImage).toBool())
-            controls.append(label);
-    auto* chart = contents->findChild<ScaleBar*>();
-    auto* scaleLabel = contents->findChild<QLabel*>("scaleLabel");
+    const QList<QLabel*> controls = cellImages(contents);
+    auto* chart = contents->findChild<ScaleBar*>(kScaleChart);
+    auto* scaleLabel = contents->findChild<QLabel*>(kScaleLabel);
 
     const std::string name = table.TableName();
     int k = 0;
@@ -278,7 +381,7 @@ void Tfrm_DatabaseComp::ShowRecordImages(Table& table) {
         QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
         if (frame == nullptr)
             frame = this;
-        if (frame->width() < needed)
+        if (widen && frame->width() < needed)
             frame->resize(needed, frame->height());
         if (chart != nullptr && scaleLabel != nullptr)
             DrawScaleBar(chart, scaleLabel, table, control->width());
@@ -332,11 +435,14 @@ void Tfrm_DatabaseComp::RefreshTab(QWidget* tab) {
         grid != nullptr && grid->property("attached").toBool())
         if (auto* model = grid->findChild<TableGridModel*>())
             model->reload();
-    if (!AuditMemos.isEmpty() && tab->isAncestorOf(AuditMemos.first()))
+    if (QWidget* contents = panelOf(tab); contents != nullptr && !AuditMemosOf(contents).isEmpty())
         FillAuditMemos(*table);
 }
 
 void Tfrm_DatabaseComp::SetTableDisplay(const QString& tableName, bool attach) {
+    // A tab not built yet reads its table when it is built.
+    if (attach && unbuilt_.contains(tabNamed(tableName)))
+        return;
     QTableView* grid = GridOf(tableName);
     if (grid == nullptr)
         return;

@@ -1,5 +1,6 @@
 #include "mainwin_fixture.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -23,6 +24,13 @@ Tfrm_DatabaseComp* openFile(ViewerFixture& f, const std::filesystem::path& path)
     return f.viewer->ActiveDatabase;
 }
 
+// A copy of the small Jet assay database under `name`, opened.
+Tfrm_DatabaseComp* openSmallCopy(ViewerFixture& f, const std::string& name) {
+    const auto path = f.dir / name;
+    std::filesystem::copy_file(testData("jet/assay_small.qdb"), path);
+    return openFile(f, path);
+}
+
 QStringList tabCaptions(const Tfrm_DatabaseComp& w, bool visibleOnly) {
     QStringList list;
     for (int i = 0; i < w.Page_Database->count(); ++i)
@@ -40,9 +48,7 @@ QStringList headers(const QTableView* grid) {
 
 TEST(DatabaseWindow, OneTabPerTableWithItsGrid) {
     ViewerFixture f;
-    const auto path = f.dir / "assay_small.qdb";
-    std::filesystem::copy_file(testData("jet/assay_small.qdb"), path);
-    Tfrm_DatabaseComp* w = openFile(f, path);
+    Tfrm_DatabaseComp* w = openSmallCopy(f, "assay_small.qdb");
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(tabCaptions(*w, false), (QStringList{"DATA", "DATA_AUDIT", "DECODE", "DetailList",
                                                    "IMAGES", "SESSION_RECORD", "SYSTEM_AUDIT"}));
@@ -69,17 +75,15 @@ TEST(DatabaseWindow, OneTabPerTableWithItsGrid) {
     // The audit memos replace the grid of SYSTEM_AUDIT.
     EXPECT_EQ(w->GridOf("SYSTEM_AUDIT"), nullptr);
     QStringList memos;
-    for (QPlainTextEdit* memo : w->AuditMemos)
+    for (QPlainTextEdit* memo : w->AuditMemos())
         memos.append(memo->objectName());
     EXPECT_EQ(memos, (QStringList{"Data_Audit", "Protocol_Audit", "QC_Audit", "QC_Audit_Details"}));
-    EXPECT_FALSE(w->AuditMemos.first()->toPlainText().isEmpty());
+    EXPECT_FALSE(w->AuditMemos().first()->toPlainText().isEmpty());
 }
 
 TEST(DatabaseWindow, CellImagesFollowTheCurrentRecordWithTheirScale) {
     ViewerFixture f;
-    const auto path = f.dir / "assay_small.qdb";
-    std::filesystem::copy_file(testData("jet/assay_small.qdb"), path);
-    Tfrm_DatabaseComp* w = openFile(f, path);
+    Tfrm_DatabaseComp* w = openSmallCopy(f, "assay_small.qdb");
     ASSERT_NE(w, nullptr);
     QTableView* grid = w->GridOf("DATA");
     ASSERT_NE(grid, nullptr);
@@ -115,9 +119,7 @@ TEST(DatabaseWindow, CellImagesFollowTheCurrentRecordWithTheirScale) {
 // pictures in its tab.
 TEST(DatabaseWindow, GridsAuditPanesAndImagesTabReadWell) {
     ViewerFixture f;
-    const auto path = f.dir / "assay_small.qdb";
-    std::filesystem::copy_file(testData("jet/assay_small.qdb"), path);
-    Tfrm_DatabaseComp* w = openFile(f, path);
+    Tfrm_DatabaseComp* w = openSmallCopy(f, "assay_small.qdb");
     ASSERT_NE(w, nullptr);
 
     QTableView* data = w->GridOf("DATA");
@@ -137,7 +139,7 @@ TEST(DatabaseWindow, GridsAuditPanesAndImagesTabReadWell) {
         EXPECT_EQ(alignment & Qt::AlignHorizontal_Mask, c.horizontal);
     }
 
-    for (QPlainTextEdit* memo : w->AuditMemos) {
+    for (QPlainTextEdit* memo : w->AuditMemos()) {
         SCOPED_TRACE(memo->objectName().toStdString());
         auto* heading = memo->parentWidget()->findChild<QLabel*>(
             memo->objectName() + Tfrm_DatabaseComp::kAuditHeadingSuffix);
@@ -230,9 +232,9 @@ TEST(DatabaseWindow, TabsShowRowsWrittenDuringTheSession) {
     EXPECT_EQ(audit->model()->rowCount(), before + 1);
     EXPECT_EQ(audit->model()->index(before, 2).data().toString(), "EXCLUDED");
     w->Page_Database->setCurrentWidget(w->TabOf("SYSTEM_AUDIT"));
-    ASSERT_FALSE(w->AuditMemos.isEmpty());
-    EXPECT_TRUE(w->AuditMemos.first()->toPlainText().endsWith("Written today"))
-        << w->AuditMemos.first()->toPlainText().toStdString();
+    ASSERT_FALSE(w->AuditMemos().isEmpty());
+    EXPECT_TRUE(w->AuditMemos().first()->toPlainText().endsWith("Written today"))
+        << w->AuditMemos().first()->toPlainText().toStdString();
 }
 
 TEST(DatabaseWindow, ReadOnlyFilesAreNeverWritten) {
@@ -245,6 +247,156 @@ TEST(DatabaseWindow, ReadOnlyFilesAreNeverWritten) {
     w->SetModified();
     f.viewer->CloseDatabase1Click();
     EXPECT_EQ(readFile(raw), bytes);
+}
+
+// What one tab shows, as far as a user or a command can tell.
+struct TabLook {
+    QString title;
+    bool visible = false;
+    QStringList columns;
+    std::vector<int> widths;
+    int rowHeight = 0;
+    int rows = -1;
+    QStringList cells; // first, middle and last row
+    bool operator==(const TabLook&) const = default;
+};
+
+TabLook lookOf(Tfrm_DatabaseComp& w, int index) {
+    TabLook look;
+    look.title = w.Page_Database->tabText(index);
+    look.visible = w.Page_Database->isTabVisible(index);
+    const QTableView* grid = w.GridOf(w.Page_Database->widget(index)->objectName());
+    if (grid == nullptr)
+        return look;
+    const QAbstractItemModel* model = grid->model();
+    look.columns = headers(grid);
+    for (int c = 0; c < model->columnCount(); ++c)
+        look.widths.push_back(grid->columnWidth(c));
+    look.rowHeight = grid->verticalHeader()->defaultSectionSize();
+    look.rows = model->rowCount();
+    for (const int row : {0, look.rows / 2, look.rows - 1})
+        for (int c = 0; c < model->columnCount() && row >= 0; ++c)
+            look.cells.append(model->index(row, c).data().toString());
+    return look;
+}
+
+// Tabs not shown at open are built when first shown or asked for, and then
+// show what a tab built at open shows: the same grid, the first record's
+// pictures with their scale (wherever the table's cursor went meanwhile, and
+// it stays there), and the same audit memos.
+TEST(DatabaseWindow, TabsBuiltLaterShowWhatTabsBuiltAtOpenShow) {
+    ViewerFixture f;
+    Tfrm_DatabaseComp* built = openSmallCopy(f, "at_once.qdb");
+    ASSERT_NE(built, nullptr);
+    built->BuildAllTabs();
+    Tfrm_DatabaseComp* w = openSmallCopy(f, "later.qdb");
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->Page_Database->count(), built->Page_Database->count());
+    EXPECT_EQ(w->Page_Database->currentIndex(), built->Page_Database->currentIndex());
+    EXPECT_EQ(w->size(), built->size());
+    const int shown = w->Page_Database->currentIndex();
+    for (int i = 0; i < w->Page_Database->count(); ++i)
+        EXPECT_EQ(w->Page_Database->widget(i)->findChild<QTableView*>() == nullptr, i != shown)
+            << "only the tab shown is built at open: " << i;
+
+    slidebank::db::Table* images = w->Db.FindOpenTable("IMAGES");
+    ASSERT_NE(images, nullptr);
+    ASSERT_GE(images->RecordCount(), 2);
+    images->Last();
+    const int last = images->RecNo();
+    // Frames narrower than any picture with its scale: showing a tab keeps
+    // the frame the user gave the window.
+    for (Tfrm_DatabaseComp* window : {w, built})
+        window->parentWidget()->resize(120, 300);
+
+    // Shown by the user, one after the other.
+    for (int i = 0; i < w->Page_Database->count(); ++i) {
+        if (!w->Page_Database->isTabVisible(i))
+            continue;
+        w->Page_Database->setCurrentIndex(i);
+        QApplication::processEvents();
+        EXPECT_EQ(w->Page_Database->currentWidget()->children().isEmpty(), false) << i;
+    }
+    EXPECT_EQ(images->RecNo(), last);
+    EXPECT_EQ(w->parentWidget()->size(), built->parentWidget()->size());
+    for (int i = 0; i < w->Page_Database->count(); ++i) {
+        SCOPED_TRACE(w->Page_Database->tabText(i).toStdString());
+        EXPECT_EQ(lookOf(*w, i), lookOf(*built, i));
+    }
+
+    const QList<QLabel*> pictures = w->ImageControls();
+    const QList<QLabel*> picturesAtOpen = built->ImageControls();
+    ASSERT_EQ(pictures.size(), picturesAtOpen.size());
+    ASSERT_GE(pictures.size(), 2) << "DATA and IMAGES carry pictures";
+    for (int i = 0; i < pictures.size(); ++i) {
+        EXPECT_EQ(pictures[i]->objectName(), picturesAtOpen[i]->objectName());
+        EXPECT_EQ(pictures[i]->size(), picturesAtOpen[i]->size());
+        EXPECT_EQ(pictures[i]->pixmap().toImage(), picturesAtOpen[i]->pixmap().toImage()) << i;
+    }
+    const QList<QLabel*> scales = w->ScaleLabels();
+    const QList<QLabel*> scalesAtOpen = built->ScaleLabels();
+    ASSERT_EQ(scales.size(), pictures.size());
+    ASSERT_EQ(w->ScaleCharts().size(), pictures.size());
+    for (int i = 0; i < scales.size(); ++i) {
+        ASSERT_EQ(scales[i] == nullptr, scalesAtOpen[i] == nullptr) << i;
+        EXPECT_EQ(w->ScaleCharts()[i] == nullptr, scales[i] == nullptr) << i;
+        if (scales[i] != nullptr) {
+            EXPECT_EQ(scales[i]->text(), scalesAtOpen[i]->text()) << i;
+        }
+    }
+
+    const QList<QPlainTextEdit*> memos = w->AuditMemos();
+    const QList<QPlainTextEdit*> memosAtOpen = built->AuditMemos();
+    ASSERT_EQ(memos.size(), 4);
+    ASSERT_EQ(memos.size(), memosAtOpen.size());
+    for (int i = 0; i < memos.size(); ++i) {
+        EXPECT_EQ(memos[i]->objectName(), memosAtOpen[i]->objectName());
+        EXPECT_EQ(memos[i]->toPlainText(), memosAtOpen[i]->toPlainText());
+        EXPECT_FALSE(memos[i]->toPlainText().isEmpty());
+    }
+}
+
+// A command reaches a tab's grid right after open, before anyone showed the
+// tab: it gets the whole grid, and the tab it reached is not made current.
+TEST(DatabaseWindow, CommandsReachGridsOfTabsNotShownYet) {
+    ViewerFixture f;
+    Tfrm_DatabaseComp* w = openSmallCopy(f, "assay_small.qdb");
+    ASSERT_NE(w, nullptr);
+    QWidget* current = w->Page_Database->currentWidget();
+    slidebank::db::Table* audit = w->Db.FindOpenTable("DATA_AUDIT");
+    ASSERT_NE(audit, nullptr);
+    QTableView* grid = w->GridOf("DATA_AUDIT");
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(w->Page_Database->currentWidget(), current);
+    EXPECT_EQ(grid->model()->rowCount(), audit->RecordCount());
+    audit->Last();
+    const std::string lastAction =
+        audit->FieldText(audit->HasField("Action") ? "Action" : "ACTION");
+    const int action = int(headers(grid).indexOf(audit->HasField("Action") ? "Action" : "ACTION"));
+    ASSERT_GE(action, 0);
+    EXPECT_EQ(
+        grid->model()->index(audit->RecordCount() - 1, action).data().toString().toStdString(),
+        lastAction);
+
+    // Selecting rows of a grid on a tab never shown works as on a shown one.
+    grid->selectRow(1);
+    EXPECT_EQ(grid->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+    EXPECT_EQ(w->GridOf("DATA_AUDIT"), grid) << "built once";
+
+    // A table rewritten while its tab was never shown: detached, its grid
+    // shows no rows; attached again, every row.
+    slidebank::db::Table* images = w->Db.FindOpenTable("IMAGES");
+    ASSERT_NE(images, nullptr);
+    w->SetTableDisplay("IMAGES", false);
+    EXPECT_EQ(w->GridOf("IMAGES")->model()->rowCount(), 0);
+    w->SetTableDisplay("IMAGES", true);
+    EXPECT_EQ(w->GridOf("IMAGES")->model()->rowCount(), images->RecordCount());
+    slidebank::db::Table* setup = w->Db.FindOpenTable("SETUP");
+    ASSERT_NE(setup, nullptr);
+    w->SetTableDisplay("SETUP", true);
+    EXPECT_EQ(w->GridOf("SETUP")->model()->rowCount(), setup->RecordCount());
+    EXPECT_GT(setup->RecordCount(), 0);
 }
 
 } // namespace database_window_gui_test

@@ -223,7 +223,7 @@ TEST(Viewer, AuditTrailPrintsThePathAndTheMemo) {
     EXPECT_NE(text.find("Printed by: " + slidebank::GetDomainUserName()), std::string::npos)
         << text;
     const std::string firstLine =
-        w->AuditMemos.first()->toPlainText().split('\n').first().toStdString();
+        w->AuditMemos().first()->toPlainText().split('\n').first().toStdString();
     EXPECT_NE(text.find(firstLine.substr(0, 10)), std::string::npos) << firstLine;
 }
 
