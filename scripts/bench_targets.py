@@ -200,9 +200,9 @@ BENCHES = [
     ]),
     Bench("imgio_series_bench", [
         F("Multi-Load of 200 TIFF files: speed vs tifffile",
-          "BM_MultiLoad/iterations:2/manual_time", "ratio", ">=", 1),
+          "BM_MultiLoad/iterations:15", "ratio", ">=", 1),
         F("Z import of 200 TIFF files: speed vs tifffile",
-          "BM_ImportZ/iterations:2/manual_time", "ratio", ">=", 1),
+          "BM_ImportZ/iterations:15", "ratio", ">=", 1),
     ]),
     Bench("histokit_bench", [
         F("16-bit histogram: speed vs numpy.bincount",
