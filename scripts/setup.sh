@@ -11,7 +11,7 @@ packages=(
   # libraries
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev
   libqt6svg6 libgl-dev libglx-dev
-  libsqlite3-dev mdbtools-dev libssl-dev libjpeg-dev zlib1g-dev
+  libsqlite3-dev libfontconfig-dev mdbtools-dev libssl-dev libjpeg-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # running the program without a desktop
   xvfb xauth fonts-dejavu-core

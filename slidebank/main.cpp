@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
     // The first fetch of a digest sets up the crypto library's providers;
     // the record checksums' fetch then finds them ready.
     const LoadAhead digests([] { EVP_MD_free(EVP_MD_fetch(nullptr, "MD5", nullptr)); });
+    const FontConfigAhead fontConfig;
     SlidebankApplication app(argc, argv);
     const FontDatabaseAhead fonts;
     const ImageFormatsAhead imageFormats;

@@ -5,6 +5,14 @@
 
 #include "forms/LoadAhead.h"
 
+// The font configuration, read ahead: most of the font database's cost is
+// the font library reading its configuration files and caches, which needs
+// no application object, so it runs while that object is made.
+class FontConfigAhead : private LoadAhead {
+public:
+    FontConfigAhead();
+};
+
 class FontDatabaseAhead : private LoadAhead {
 public:
     // Once the application object exists.

@@ -1,32 +1,29 @@
 #include "forms/TabButtonIcons.h"
 
-#include <QTabWidget>
+#include <QEvent>
 #include <QToolButton>
 
-#include <algorithm>
+TabButtonIcons::TabButtonIcons(QObject* owner) : QObject(owner) {}
 
-TabButtonIcons::TabButtonIcons(QTabWidget* tabs) : QObject(tabs), tabs_(tabs) {
-    connect(tabs_, &QTabWidget::currentChanged, this, &TabButtonIcons::ShowPage);
+void TabButtonIcons::Add(QToolButton* button, QStyle::StandardPixmap icon) {
+    pending_[button] = icon;
+    button->installEventFilter(this);
+    connect(button, &QObject::destroyed, this, [this](QObject* gone) { pending_.erase(gone); });
 }
 
-void TabButtonIcons::Add(QWidget* tab, QToolButton* button, QStyle::StandardPixmap icon) {
-    pending_.push_back({tab, button, icon});
-    if (tabs_->currentWidget() == tab)
-        ShowPage(tabs_->currentIndex());
-}
-
-void TabButtonIcons::ShowPage(int index) {
-    QWidget* page = tabs_->widget(index);
-    if (page == nullptr)
-        return;
-    const auto shown = [page](const Pending& p) { return p.tab == page; };
-    for (const Pending& p : pending_) {
-        if (!shown(p) || !p.button)
-            continue;
-        auto it = read_.find(p.icon);
-        if (it == read_.end())
-            it = read_.emplace(p.icon, tabs_->style()->standardIcon(p.icon)).first;
-        p.button->setIcon(it->second);
-    }
-    pending_.erase(std::remove_if(pending_.begin(), pending_.end(), shown), pending_.end());
+bool TabButtonIcons::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::Paint)
+        return false;
+    const auto it = pending_.find(watched);
+    if (it == pending_.end())
+        return false;
+    auto* button = static_cast<QToolButton*>(watched);
+    auto icon = read_.find(it->second);
+    if (icon == read_.end())
+        icon = read_.emplace(it->second, button->style()->standardIcon(it->second)).first;
+    pending_.erase(it);
+    button->removeEventFilter(this);
+    // Set before the button's own paint handler draws it, in this paint.
+    button->setIcon(icon->second);
+    return false;
 }

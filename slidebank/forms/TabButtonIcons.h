@@ -1,36 +1,28 @@
-// The icons of a tab bar's buttons, set when their tab is first shown: the
-// style's standard icons are read from image files when they are made, and
-// at start only the first tab is seen. Each kind of icon is read once.
+// The icons of a tab bar's buttons, set when each button is first painted:
+// the style's standard icons are read from image files when they are made,
+// and at start only the first tab's buttons are seen, after the window's
+// first paint. Each kind of icon is read once.
 #pragma once
 
 #include <QIcon>
 #include <QObject>
-#include <QPointer>
 #include <QStyle>
 
 #include <map>
-#include <vector>
 
-class QTabWidget;
 class QToolButton;
 
 class TabButtonIcons : public QObject {
 public:
-    explicit TabButtonIcons(QTabWidget* tabs);
+    explicit TabButtonIcons(QObject* owner);
 
-    // The button, on page `tab` of the tab widget, gets the standard icon
-    // once its page is shown; at once when it is shown now.
-    void Add(QWidget* tab, QToolButton* button, QStyle::StandardPixmap icon);
+    // The button gets the standard icon just before it is first painted.
+    void Add(QToolButton* button, QStyle::StandardPixmap icon);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void ShowPage(int index);
-
-    struct Pending {
-        QPointer<QWidget> tab;
-        QPointer<QToolButton> button;
-        QStyle::StandardPixmap icon;
-    };
-    QTabWidget* tabs_;
-    std::vector<Pending> pending_;
+    std::map<QObject*, QStyle::StandardPixmap> pending_;
     std::map<QStyle::StandardPixmap, QIcon> read_;
 };

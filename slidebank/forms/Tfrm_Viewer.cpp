@@ -50,9 +50,9 @@ Tfrm_Viewer::Tfrm_Viewer(const std::filesystem::path& settingsBase, QWidget* own
                 DatabaseActivated(window);
     });
 
-    // The tool bar first: its first tab lays out its captions (the fonts
-    // are loaded) before its icons are read, and the menu bar reads its
-    // icon after them, so the image-format plug-ins have that long to load.
+    // The tool bar first: its first tab lays out its captions while the
+    // fonts are loaded, and the menu bar reads its icon after that, so the
+    // image-format plug-ins have that long to load.
     buildToolBar();
     buildMenus();
     SlidebankPlugInOptions::Install(this, File1);
@@ -174,7 +174,7 @@ QToolButton* Tfrm_Viewer::addButton(QWidget* tab, const QString& name, const QSt
     auto* button = new QToolButton(tab);
     button->setObjectName(name);
     button->setToolTip(hint);
-    toolBarIcons_->Add(tab, button, QStyle::StandardPixmap(icon));
+    toolBarIcons_->Add(button, QStyle::StandardPixmap(icon));
     button->setIconSize(QSize(32, 32));
     button->setFixedSize(57, 41);
     button->setAutoRaise(true);

@@ -383,6 +383,45 @@ bool Connection::HasRowIdentity(const std::string& table) const {
     return !shadowed.Step();
 }
 
+std::vector<Connection::TableSchema> Connection::Catalog() const {
+    std::vector<TableSchema> tables;
+    try {
+        auto st = Prepare(
+            "SELECT m.name, COALESCE(NOT (l.type = 'virtual' OR l.wr), 0), c.name, c.type, "
+            "c.\"notnull\" FROM sqlite_master AS m LEFT JOIN pragma_table_list(m.name) AS l "
+            "ON l.schema = 'main' LEFT JOIN pragma_table_info(m.name) AS c WHERE m.type = "
+            "'table' AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' AND m.name <> ? ORDER BY "
+            "m.name COLLATE NOCASE, m.rowid, c.cid");
+        st.Bind(1, Variant(kPasswordTable));
+        while (st.Step()) {
+            std::string name = st.ColumnText(0);
+            if (tables.empty() || tables.back().name != name)
+                tables.push_back({std::move(name), st.ColumnInt(1) != 0, {}});
+            if (!st.ColumnIsNull(2))
+                tables.back().fields.push_back(
+                    FieldFromDeclared(st.ColumnText(2), st.ColumnText(3), st.ColumnInt(4) != 0));
+        }
+    } catch (const DbError&) {
+        // A virtual table whose module this engine lacks cannot list its
+        // fields: every table is then asked on its own, as an open does.
+        tables.clear();
+        for (auto& name : TableNames()) {
+            const bool rowIdentity = HasRowIdentity(name);
+            tables.push_back({name, rowIdentity, rowIdentity ? Fields(name) : FieldDefs{}});
+        }
+        return tables;
+    }
+    // A field of that name hides the row identity from every statement.
+    for (auto& table : tables)
+        for (const auto& field : table.fields)
+            if (SameName(field.name, "rowid"))
+                table.rowIdentity = false;
+    for (auto& table : tables)
+        if (!table.rowIdentity)
+            table.fields.clear();
+    return tables;
+}
+
 FieldDefs Connection::Fields(const std::string& table) const {
     auto st = Prepare("SELECT name, type, \"notnull\" FROM pragma_table_info(?) ORDER BY cid");
     st.Bind(1, Variant(table));

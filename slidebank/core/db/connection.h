@@ -99,6 +99,15 @@ public:
     // and tables with a field named "rowid".
     bool HasRowIdentity(const std::string& table) const;
     FieldDefs Fields(const std::string& table) const;
+    // What an open asks of every table, answered in one read of the schema:
+    // the tables of TableNames in its order, each with HasRowIdentity's
+    // answer and, where that is yes, its Fields.
+    struct TableSchema {
+        std::string name;
+        bool rowIdentity = false;
+        FieldDefs fields;
+    };
+    std::vector<TableSchema> Catalog() const;
     // The caller's names of the indexes of a table (the table part of the
     // engine name removed).
     std::vector<std::string> IndexNames(const std::string& table) const;

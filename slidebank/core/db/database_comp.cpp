@@ -151,15 +151,15 @@ int DatabaseComp::OpenDatabase(const std::string& path, const std::string& passw
         return kFileRefused;
     }
     ReadOnly = readOnly || fromAccess_;
-    const std::vector<std::string> names = engine_->TableNames();
-    if (names.empty()) {
+    const std::vector<Connection::TableSchema> schema = engine_->Catalog();
+    if (schema.empty()) {
         Message("Unable to read database table structure.  Cannot open database", "Open Database");
         CloseDatabase();
         return -1;
     }
     std::string leftOut;
-    for (const auto& name : names) {
-        if (!engine_->HasRowIdentity(name)) {
+    for (const auto& [name, rowIdentity, fields] : schema) {
+        if (!rowIdentity) {
             leftOut += (leftOut.empty() ? "'" : ", '") + name + "'";
             continue;
         }
@@ -167,7 +167,7 @@ int DatabaseComp::OpenDatabase(const std::string& path, const std::string& passw
         Table& table = *Tables.back();
         table.SetReadOnly(ReadOnly);
         AddDataSource(table, DataSources.size());
-        table.Open();
+        table.Open(fields);
         table.Last();
         table.First();
         if (name == "DetailList")

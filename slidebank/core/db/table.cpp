@@ -144,7 +144,13 @@ void Table::Open() {
         return;
     if (!connection_->HasTable(name_))
         throw DbError("table '" + name_ + "' does not exist");
-    fields_ = connection_->Fields(name_);
+    Open(connection_->Fields(name_));
+}
+
+void Table::Open(FieldDefs fields) {
+    if (Active())
+        return;
+    fields_ = std::move(fields);
     for (const auto& f : filter_.FieldNames())
         if (FindField(fields_, f) < 0)
             throw DbError("filter names an unknown field '" + f + "' of table '" + name_ + "'");

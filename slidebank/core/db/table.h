@@ -52,6 +52,9 @@ public:
     const RowFilter& Filter() const { return filter_; }
 
     void Open();
+    // Opens with the fields already read from the schema (Connection's
+    // Catalog), which must be the table's own.
+    void Open(FieldDefs fields);
     void Close();
     bool Active() const { return state_ != State::Inactive; }
     State GetState() const { return state_; }

@@ -182,4 +182,58 @@ TEST(BatchMove, SkippedRowsAreCountedNotLost) {
     EXPECT_EQ(f.skipped, 0);
 }
 
+// The schema an open reads at once answers as each table asked on its own:
+// the same tables in the same order, the same row identities and fields,
+// over plain, keyed, virtual and shadowing tables, views and the password
+// table.
+TEST(Table, CatalogAnswersAsEachTableAsksOnItsOwn) {
+    Db f;
+    f.c.Exec("CREATE TABLE \"Zeta Cells\"(ID INTEGER, Seen DATETIME NOT NULL, Note MEMO);"
+             "CREATE TABLE alpha(k TEXT(64), v DOUBLE);"
+             "CREATE TABLE keyed(k PRIMARY KEY, v) WITHOUT ROWID;"
+             "CREATE TABLE Shadow(ID INTEGER, RowID TEXT);"
+             "CREATE VIRTUAL TABLE notes USING fts5(body);"
+             "CREATE VIEW Beta AS SELECT * FROM alpha;"
+             "CREATE TABLE \"" +
+             std::string(kPasswordTable) + "\"(salt BLOB);");
+    const auto catalog = f.c.Catalog();
+    const auto names = f.c.TableNames();
+    ASSERT_EQ(catalog.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(catalog[i].name, names[i]);
+        EXPECT_EQ(catalog[i].rowIdentity, f.c.HasRowIdentity(names[i]));
+        const FieldDefs want = catalog[i].rowIdentity ? f.c.Fields(names[i]) : FieldDefs{};
+        ASSERT_EQ(catalog[i].fields.size(), want.size());
+        for (std::size_t k = 0; k < want.size(); ++k) {
+            EXPECT_EQ(catalog[i].fields[k].name, want[k].name);
+            EXPECT_EQ(catalog[i].fields[k].type, want[k].type);
+            EXPECT_EQ(catalog[i].fields[k].size, want[k].size);
+            EXPECT_EQ(catalog[i].fields[k].required, want[k].required);
+        }
+    }
+    const auto entry = [&](const std::string& name) {
+        for (const auto& t : catalog)
+            if (t.name == name)
+                return t;
+        ADD_FAILURE() << name << " missing";
+        return Connection::TableSchema{};
+    };
+    EXPECT_TRUE(entry("alpha").rowIdentity);
+    EXPECT_EQ(entry("Zeta Cells").fields.size(), 3u);
+    EXPECT_FALSE(entry("keyed").rowIdentity);
+    EXPECT_FALSE(entry("Shadow").rowIdentity);
+    EXPECT_FALSE(entry("notes").rowIdentity);
+
+    // A table opened with the catalog's fields reads as one opened alone.
+    f.c.Exec("INSERT INTO \"Zeta Cells\" VALUES (7, '2026-01-02 03:04:05', 'x');");
+    Table alone(f.c, "Zeta Cells");
+    Table known(f.c, "Zeta Cells");
+    alone.Open();
+    known.Open(entry("Zeta Cells").fields);
+    EXPECT_EQ(known.RecordCount(), 1);
+    for (const char* field : {"ID", "Seen", "Note"})
+        EXPECT_EQ(known.FieldText(field), alone.FieldText(field)) << field;
+}
+
 } // namespace table_test

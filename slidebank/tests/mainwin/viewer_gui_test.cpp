@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QStyle>
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
@@ -90,6 +91,57 @@ TEST(Viewer, FrameMenusAndToolBar) {
     EXPECT_FALSE(slidebank::CurrentUserName.empty());
     EXPECT_EQ(slidebank::GetDomainUserName(),
               slidebank::CurrentDomainName + "\\" + slidebank::CurrentUserName);
+}
+
+// The tool bar's pictures are the style's standard icons, read when a
+// button is first drawn: the first tab's at the window's first paint, the
+// others' when their tab is shown; buttons of one kind share one read.
+TEST(Viewer, ToolBarButtonsTakeTheirIconsWhenFirstDrawn) {
+    testsupport::TempDir dir;
+    Tfrm_Viewer viewer(dir / "LastSession");
+    const auto button = [&viewer](const char* name) {
+        auto* found = viewer.findChild<QToolButton*>(name);
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    };
+    const auto samePicture = [&viewer](const QIcon& icon, QStyle::StandardPixmap kind) {
+        const QImage want = viewer.style()->standardIcon(kind).pixmap(32, 32).toImage();
+        return !icon.isNull() && icon.pixmap(32, 32).toImage() == want;
+    };
+    EXPECT_TRUE(button("btnOpenDatabase2")->icon().isNull());
+    viewer.resize(1000, 600);
+    viewer.show();
+    const auto drawn = [&] {
+        for (int i = 0; i < 50 && button("btnOpenDatabase2")->icon().isNull(); ++i)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    drawn();
+    EXPECT_TRUE(samePicture(button("btnOpenDatabase2")->icon(), QStyle::SP_DialogOpenButton));
+    EXPECT_TRUE(samePicture(button("btnCloseDatabase")->icon(), QStyle::SP_DialogCloseButton));
+    EXPECT_TRUE(button("btnGraphsHistogram")->icon().isNull());
+
+    const struct {
+        int tab;
+        const char* name;
+        QStyle::StandardPixmap kind;
+    } cases[] = {
+        {1, "btnGraphsHistogram", QStyle::SP_FileDialogContentsView},
+        {1, "btnGraphs3DHistogram", QStyle::SP_FileDialogInfoView},
+        {3, "btnCreateSummaryTable2", QStyle::SP_FileDialogInfoView},
+        {3, "btnViewOutliers2", QStyle::SP_MessageBoxWarning},
+        {5, "btnDisplayAboutInformation2", QStyle::SP_MessageBoxInformation},
+    };
+    for (const auto& c : cases) {
+        viewer.PageControl1->setCurrentIndex(c.tab);
+        for (int i = 0; i < 50 && button(c.name)->icon().isNull(); ++i)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(samePicture(button(c.name)->icon(), c.kind)) << c.name;
+    }
+    EXPECT_EQ(button("btnGraphs3DHistogram")->icon().cacheKey(),
+              button("btnCreateSummaryTable2")->icon().cacheKey());
+    // The hidden caption buttons are never drawn.
+    EXPECT_TRUE(button("btnDecodeDatabases")->icon().isNull());
+    viewer.close();
 }
 
 TEST(Viewer, RecentFilesComeFromTheSettingsAndGoBackAtShutDown) {
