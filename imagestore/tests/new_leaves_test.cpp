@@ -43,6 +43,15 @@ protected:
         return d.FileReference == 0 && d.FileOffset == MM_NEW_BLOCK_MARK;
     }
     uint32_t lockCount(MM_IMAGE_HANDLE image) { return descriptor(image >> MM_SLOT_SHIFT).Owner; }
+    // A copy between a range of a leaf and a range of an open file.
+    struct FileRange {
+        MM_IMAGE_HANDLE image;
+        const MM_VECTOR* position;
+        uint32_t offset;
+        int fd;
+        uint64_t fileOffset;
+        uint32_t count;
+    };
 
     static std::vector<uint8_t> pattern(size_t size, uint8_t seed) {
         std::vector<uint8_t> v(size);
@@ -344,14 +353,7 @@ TEST_P(NewLeafTest, PartsCopiedFromAnOpenFile) {
         EXPECT_EQ(bytes[part - 1], 0);
         MM_Unlock(held, MM_UNLOCK_READ);
 
-        struct Refused {
-            MM_IMAGE_HANDLE image;
-            const MM_VECTOR* position;
-            uint32_t offset;
-            int fd;
-            uint64_t fileOffset;
-            uint32_t count;
-        } refused[] = {
+        const FileRange refused[] = {
             {image, &whole, 0, fd, 1001, size},     // the file ends one byte early
             {image, &whole, 0, fd, 1u << 30, 16},   // past the file's end
             {image, &whole, size - 1, fd, 0, 2},    // past the leaf's end
@@ -361,7 +363,7 @@ TEST_P(NewLeafTest, PartsCopiedFromAnOpenFile) {
             {image, &whole, 0, -1, 0, 2},           // no file
             {image, &whole, 0, fd, 0, 0},           // nothing to copy
         };
-        for (const Refused& r : refused)
+        for (const FileRange& r : refused)
             EXPECT_EQ(
                 MM_WriteFileToLeafPart(r.image, r.position, r.offset, r.fd, r.fileOffset, r.count),
                 0)
@@ -443,14 +445,7 @@ TEST_P(NewLeafTest, PartsCopiedIntoAnOpenFile) {
 
         const int readOnly = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         ASSERT_GE(readOnly, 0);
-        struct Refused {
-            MM_IMAGE_HANDLE image;
-            const MM_VECTOR* position;
-            uint32_t offset;
-            int fd;
-            uint64_t fileOffset;
-            uint32_t count;
-        } refused[] = {
+        const FileRange refused[] = {
             {image, &written, size - 1, fd, 0, 2},            // past the leaf's end
             {image, &written, 0xFFFFFFFFu, fd, 0, 2},         // the offset wraps
             {image, &written, 0, fd, uint64_t(INT64_MAX), 2}, // past the file's offsets
@@ -462,7 +457,7 @@ TEST_P(NewLeafTest, PartsCopiedIntoAnOpenFile) {
             {image, &unmade, 0, readOnly, 0, size},           // nor zeros
             {image, &changed, 0, readOnly, 0, size},          // nor a view's bytes
         };
-        for (const Refused& r : refused)
+        for (const FileRange& r : refused)
             EXPECT_EQ(
                 MM_WriteLeafPartToFile(r.image, r.position, r.offset, r.fd, r.fileOffset, r.count),
                 0)

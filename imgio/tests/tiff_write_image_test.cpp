@@ -89,21 +89,22 @@ void expectTiffinfoAccepts(const fs::path& file) {
     }
 }
 
+// An image's sizes: those given, then 1 in every further dimension.
+MM_VECTOR sizes(std::initializer_list<uint32_t> v) {
+    MM_VECTOR s{};
+    for (auto& x : s.Position)
+        x = 1;
+    int i = 0;
+    for (uint32_t x : v)
+        s.Position[i++] = x;
+    return s;
+}
+
 class TiffWriteImage : public testsupport::DiskStoreTest {
 protected:
     void TearDown() override {
         imgio::failNextCreation(0);
         DiskStoreTest::TearDown();
-    }
-
-    static MM_VECTOR sizes(std::initializer_list<uint32_t> v) {
-        MM_VECTOR s{};
-        for (auto& x : s.Position)
-            x = 1;
-        int i = 0;
-        for (uint32_t x : v)
-            s.Position[i++] = x;
-        return s;
     }
 
     // An image whose plane p holds bytes (p * 37 + i * 11 + 5) mod 251.
@@ -453,13 +454,8 @@ TEST_P(TiffPlanesSentBySystem, FilesEqualWhicheverWayTheLeavesTake) {
     TARVINE_REQUIRE_PYTHON_MODULE("tifffile");
     TARVINE_REQUIRE_TOOL("tiffcmp");
     const uint32_t width = 301, height = 97, planes = 4;
-    MM_VECTOR s{};
-    for (auto& size : s.Position)
-        size = 1;
-    s.Position[0] = width;
-    s.Position[1] = height;
-    s.Position[2] = planes;
-    const MM_IMAGE_HANDLE image = MM_CreateDefoliatedNDIM(s, MM_16_BIT_GREY, 0);
+    const MM_IMAGE_HANDLE image =
+        MM_CreateDefoliatedNDIM(sizes({width, height, planes}), MM_16_BIT_GREY, 0);
     ASSERT_NE(image, 0u);
     ASSERT_EQ(MM_SetDimName(image, 2, "z"), 1);
     std::vector<uint16_t> pixels(size_t{width} * height * planes, 0);
