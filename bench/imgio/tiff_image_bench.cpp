@@ -15,10 +15,12 @@
 // store made, ReadTIF, WriteTIF, the store closed) against `tiffcp in out`
 // on the uncompressed file, each a whole process ("over_tiffcp", target
 // <= 1).
-// The sides take turns at going first, round by round; tifffile runs in a
-// Python process kept beside this one, in the same rounds, and every figure
-// is the median over the rounds of the rounds' ratios, which a burst of
-// load from the rest of the machine cannot move much. TARVINE_BENCH_PLANES
+// The sides take turns at going first, round by round (the write
+// benchmarks run them in every order, each from settled free memory);
+// tifffile runs in a Python process kept beside this one, in the same
+// rounds, and every figure is the median over the rounds of the rounds'
+// ratios, which a burst of load from the rest of the machine cannot move
+// much. TARVINE_BENCH_PLANES
 // sets the number of planes (64; 100 make the 800 MiB stack).
 #include "bench_store.h"
 #include "in_turns.h"
@@ -30,6 +32,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,7 +41,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <random>
 #include <string>
@@ -218,37 +223,122 @@ def imwrite():
 rounds = {"imwrite": imwrite}
 )PY";
 
+// Sends the files' bytes that still wait in memory to the disk, so that
+// their write-back does not fall into one side's turn.
+void writeBack(const std::vector<fs::path>& files) {
+    for (const fs::path& file : files) {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fdatasync(fd);
+            ::close(fd);
+        }
+    }
+}
+
+// Writes the stack's pixels to a file in large pieces and removes it. A
+// file's pages come from the memory the system has free, and what a writer
+// pays for them depends on how the file before it left that memory: pages
+// given back a moment ago are ready at once, in large pieces when the file
+// was written in large pieces; free memory left idle costs a fault per
+// page on this kind of virtual machine (12-16 us per 4 KiB page, several
+// times the whole write). After this every side starts alike, whichever
+// side wrote before it.
+void settleFreeMemory(const ImageBenchStore& s) {
+    const fs::path file = s.out / "settle.bin";
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    const auto* bytes = reinterpret_cast<const char*>(s.pixels.data());
+    const size_t total = s.pixels.size() * sizeof(uint16_t), piece = size_t{8} << 20;
+    for (size_t done = 0; done < total;) {
+        const ssize_t w = ::write(fd, bytes + done, std::min(piece, total - done));
+        if (w <= 0)
+            break;
+        done += static_cast<size_t>(w);
+    }
+    ::close(fd);
+    fs::remove(file);
+}
+
+// A side that starts from settled free memory and whose output is removed
+// as soon as its time is taken, the same way for every side.
+bench_support::TurnSide settledSide(const ImageBenchStore& s, bench_support::TurnSide side,
+                                    fs::path output) {
+    return [&s, side = std::move(side), output = std::move(output)] {
+        settleFreeMemory(s);
+        const double seconds = side();
+        fs::remove(output);
+        return seconds;
+    };
+}
+
+// The sides timed round by round in every order in turn (the six orders of
+// three sides in six rounds), `between` run untimed after each round. A
+// side's time depends on the side before it: a file written in small
+// pieces leaves the memory it gave back in small pieces, and the next
+// writer waits for larger ones to be put together. Rotating one order
+// keeps each side behind the same one in every round; every order puts
+// each side behind each other one equally often. The seconds of each side
+// per round; empty when a side failed.
+std::vector<std::vector<double>>
+turnsInEveryOrder(benchmark::State& state, const std::vector<bench_support::TurnSide>& sides,
+                  const std::function<void()>& between) {
+    std::vector<std::vector<double>> times(sides.size());
+    std::vector<size_t> order(sides.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    for (auto _ : state) {
+        for (const size_t side : order) {
+            const double seconds = sides[side]();
+            if (seconds < 0) {
+                state.SkipWithError("a side of the turns failed");
+                return {};
+            }
+            times[side].push_back(seconds);
+        }
+        if (between)
+            between();
+        std::next_permutation(order.begin(), order.end());
+    }
+    return times;
+}
+
 // The rounds of a write benchmark: ours (writing `ours`, giving its seconds,
 // negative when it failed), libtiff's encode of the same pixels and
-// tifffile.imwrite when Python can run it. Prints the median ratios over
-// libtiff and over tifffile.imwrite.
+// tifffile.imwrite when Python can run it; `between` runs between rounds,
+// untimed. Prints the median ratios over libtiff and over tifffile.imwrite.
 void writeTurns(benchmark::State& state, ImageBenchStore& s, const fs::path& ours,
-                bench_support::TurnSide oursSide) {
+                bench_support::TurnSide oursSide, const std::function<void()>& between = {}) {
     const fs::path theirs = s.out / "libtiff.tif", imwritten = s.out / "tifffile.tif";
     bench_support::PythonTurns tifffile(kTifffileWrite, {s.plainFile.string(), imwritten.string()});
+    writeBack({s.plainFile, s.lzwFile});
     std::vector<bench_support::TurnSide> sides = {
-        std::move(oursSide), [&] {
-            bool written = false;
-            const double seconds = bench_support::SecondsOf([&] {
-                written = libtiffreference::encodePlanes(
-                    theirs.c_str(), s.pixels.data(), kImageSide, kImageSide, imagePlanes(), false);
-            });
-            return written ? seconds : -1.0;
-        }};
+        settledSide(s, std::move(oursSide), ours),
+        settledSide(
+            s,
+            [&] {
+                bool written = false;
+                const double seconds = bench_support::SecondsOf([&] {
+                    written =
+                        libtiffreference::encodePlanes(theirs.c_str(), s.pixels.data(), kImageSide,
+                                                       kImageSide, imagePlanes(), false);
+                });
+                return written ? seconds : -1.0;
+            },
+            theirs)};
     if (tifffile.ready())
-        sides.push_back([&] { return tifffile.time("imwrite"); });
-    const auto times = bench_support::RotatingTurns(state, sides, [&] {
-        fs::remove(ours);
-        fs::remove(theirs);
-        fs::remove(imwritten);
-    });
+        sides.push_back(settledSide(
+            s, [&] { return tifffile.time("imwrite"); }, imwritten));
+    const auto times = turnsInEveryOrder(state, sides, between);
     if (times.empty())
         return;
     state.counters["over_libtiff"] = bench_support::MedianRatio(times[0], times[1]);
     const double megabytes = double(planePixels()) * 2 * imagePlanes() / 1e6;
     state.counters["MBps"] = megabytes / bench_support::Median(times[0]);
-    if (times.size() == 3)
+    if (times.size() == 3) {
         state.counters["over_tifffile_imwrite"] = bench_support::MedianRatio(times[0], times[2]);
+        state.counters["ours_ms"] = 1e3 * bench_support::Median(times[0]);
+        state.counters["tifffile_ms"] = 1e3 * bench_support::Median(times[2]);
+    }
 }
 
 void BM_WriteTIF(benchmark::State& state) {
@@ -266,8 +356,10 @@ void BM_WriteTIF(benchmark::State& state) {
     });
 }
 
-// WriteTIF of an image ReadTIF has just made (outside the timing), against
-// libtiff's encode and tifffile.imwrite of the same pixels.
+// WriteTIF of an image ReadTIF has just made (its leaves never mapped here),
+// against libtiff's encode and tifffile.imwrite of the same pixels. The image
+// is read anew between rounds, after the last one is deleted: its leaves
+// take the pages the deleted one gave back, not those the sides write into.
 void BM_WriteTIFFirstSave(benchmark::State& state) {
     ImageBenchStore& s = imageBenchStore();
     if (s.image == 0) {
@@ -275,16 +367,22 @@ void BM_WriteTIFFirstSave(benchmark::State& state) {
         return;
     }
     const fs::path ours = s.out / "resaved.tif";
-    writeTurns(state, s, ours, [&] {
-        const MM_IMAGE_HANDLE opened = ReadTIF(s.plainFile.c_str());
-        if (opened == 0)
-            return -1.0;
-        bool written = false;
-        const double seconds =
-            bench_support::SecondsOf([&] { written = WriteTIF(ours.c_str(), opened) == 1; });
+    MM_IMAGE_HANDLE opened = ReadTIF(s.plainFile.c_str());
+    writeTurns(
+        state, s, ours,
+        [&] {
+            bool written = false;
+            const double seconds = bench_support::SecondsOf(
+                [&] { written = opened != 0 && WriteTIF(ours.c_str(), opened) == 1; });
+            return written ? seconds : -1.0;
+        },
+        [&] {
+            if (opened)
+                MM_DeleteImage(opened);
+            opened = ReadTIF(s.plainFile.c_str());
+        });
+    if (opened)
         MM_DeleteImage(opened);
-        return written ? seconds : -1.0;
-    });
 }
 
 void BM_WriteNDTIFLZW(benchmark::State& state) {
@@ -368,8 +466,8 @@ int copyInProcess(const char* from, const char* to) {
 }
 
 BENCHMARK(BM_ReadTIF)->ArgName("lzw")->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteTIF)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteTIFFirstSave)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteTIF)->Iterations(12)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteTIFFirstSave)->Iterations(12)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteNDTIFLZW)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeProcessCopy)->Iterations(5)->Unit(benchmark::kMillisecond);
 

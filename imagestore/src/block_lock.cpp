@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -327,7 +326,7 @@ FileCopyPlan prepareFileCopy(MM_HANDLE handle, uint32_t offset, uint32_t count, 
 
 // The copy through the block's file: `transfer` moves the bytes at the
 // block's offset in the opened file; `zeros` gives a block never made to a
-// read.
+// read, false when it could not.
 template <class Transfer, class Zeros>
 FileCopyResult copyThroughBlockFile(MM_HANDLE handle, uint32_t offset, uint32_t size,
                                     bool intoBlock, bool reuseWhole, Transfer transfer,
@@ -340,8 +339,7 @@ FileCopyResult copyThroughBlockFile(MM_HANDLE handle, uint32_t offset, uint32_t 
     case FileCopyPlan::NoView:
         return FileCopyResult::NoView;
     case FileCopyPlan::Zeros:
-        zeros();
-        return FileCopyResult::Copied;
+        return zeros() ? FileCopyResult::Copied : FileCopyResult::Failed;
     case FileCopyPlan::File:
         break;
     }
@@ -368,14 +366,77 @@ FileCopyResult copyThroughBlockFile(MM_HANDLE handle, uint32_t offset, uint32_t 
 
 // How a copy between two files moves its bytes, the fastest the two files
 // allow first.
-enum class FileTransfer { ByRange, BySendfile, ByBuffer };
+enum class FileTransfer { ByRange, BySplice, ByBuffer };
+
+// A pipe for bytes spliced from one file into another, closed when it goes.
+class SplicePipe {
+public:
+    SplicePipe() = default;
+    SplicePipe(const SplicePipe&) = delete;
+    SplicePipe& operator=(const SplicePipe&) = delete;
+    ~SplicePipe() { close(); }
+    bool open() {
+        if (ends_[0] >= 0)
+            return true;
+        if (::pipe2(ends_, O_CLOEXEC) != 0)
+            return false;
+        // Larger pieces take fewer calls; a smaller pipe works all the same.
+        ::fcntl(ends_[1], F_SETPIPE_SZ, 1 << 20);
+        return true;
+    }
+    void close() {
+        for (int& end : ends_) {
+            if (end >= 0)
+                ::close(end);
+            end = -1;
+        }
+    }
+    int in() const { return ends_[1]; }
+    int out() const { return ends_[0]; }
+
+private:
+    int ends_[2] = {-1, -1};
+};
+
+// Moves up to n bytes of the source from `from` on into the file at `at`
+// through the pipe, neither file's position moved: the bytes the file took,
+// 0 at the source's end, -1 with errno when nothing was moved. Bytes left
+// in the pipe by a write cut short are dropped with the pipe, to be read
+// from the source again.
+ssize_t spliceThrough(SplicePipe& pipe, int source, off_t from, int fd, off_t at, size_t n) {
+    if (!pipe.open())
+        return -1;
+    loff_t in = from;
+    const ssize_t got = ::splice(source, &in, pipe.in(), nullptr, n, SPLICE_F_MOVE);
+    if (got <= 0)
+        return got;
+    ssize_t written = 0;
+    loff_t out = at;
+    while (written < got) {
+        const ssize_t w = ::splice(pipe.out(), nullptr, fd, &out,
+                                   static_cast<size_t>(got - written), SPLICE_F_MOVE);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0) {
+            const int error = w == 0 ? EIO : errno;
+            pipe.close();
+            if (written > 0)
+                return written;
+            errno = error;
+            return -1;
+        }
+        written += w;
+    }
+    return written;
+}
 
 // Moves n bytes of the source file from `from` on into the file at `at`:
-// copy_file_range where both files allow it, else sendfile (which writes
-// at the file's position; the block file is opened for this copy alone),
-// else through a buffer. False when the source holds fewer bytes.
+// copy_file_range where both files allow it, else spliced through a pipe
+// (files on two file systems), else through a buffer. Neither file's
+// position moves. False when the source holds fewer bytes.
 bool transferFromFile(int source, off_t from, int fd, off_t at, size_t n) {
     FileTransfer way = FileTransfer::ByRange;
+    SplicePipe pipe;
     std::vector<char> buffer;
     while (n > 0) {
         ssize_t w = -1;
@@ -385,13 +446,9 @@ bool transferFromFile(int source, off_t from, int fd, off_t at, size_t n) {
             w = ::copy_file_range(source, &in, fd, &out, n, 0);
             break;
         }
-        case FileTransfer::BySendfile: {
-            if (::lseek(fd, at, SEEK_SET) != at)
-                return false;
-            off_t in = from;
-            w = ::sendfile(fd, source, &in, n);
+        case FileTransfer::BySplice:
+            w = spliceThrough(pipe, source, from, fd, at, n);
             break;
-        }
         case FileTransfer::ByBuffer:
             buffer.resize(std::min<size_t>(n, size_t{1} << 20));
             w = ::pread(source, buffer.data(), std::min(n, buffer.size()), from);
@@ -404,7 +461,7 @@ bool transferFromFile(int source, off_t from, int fd, off_t at, size_t n) {
             continue;
         if (w < 0 && way != FileTransfer::ByBuffer &&
             (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
-            way = way == FileTransfer::ByRange ? FileTransfer::BySendfile : FileTransfer::ByBuffer;
+            way = way == FileTransfer::ByRange ? FileTransfer::BySplice : FileTransfer::ByBuffer;
             continue;
         }
         if (w <= 0)
@@ -412,6 +469,19 @@ bool transferFromFile(int source, off_t from, int fd, off_t at, size_t n) {
         from += w;
         at += w;
         n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+// Writes n zero bytes into the file at `at`.
+bool writeZeros(int fd, off_t at, size_t n) {
+    std::vector<char> zeros(std::min<size_t>(n, size_t{1} << 20), 0);
+    while (n > 0) {
+        const size_t k = std::min(n, zeros.size());
+        if (!transferAll(fd, zeros.data(), k, at, BlockFileCopy::IntoBlock))
+            return false;
+        at += static_cast<off_t>(k);
+        n -= k;
     }
     return true;
 }
@@ -425,7 +495,10 @@ FileCopyResult copyBlockFile(MM_HANDLE handle, void* buffer, uint32_t size, Bloc
         [&](int fd, off_t at) {
             return transferAll(fd, static_cast<char*>(buffer), size, at, direction);
         },
-        [&] { std::memset(buffer, 0, size); });
+        [&] {
+            std::memset(buffer, 0, size);
+            return true;
+        });
 }
 
 FileCopyResult copyFileIntoBlock(MM_HANDLE handle, int source, uint64_t sourceOffset, uint32_t size,
@@ -437,7 +510,16 @@ FileCopyResult copyFileIntoBlock(MM_HANDLE handle, int source, uint64_t sourceOf
         [&](int fd, off_t at) {
             return transferFromFile(source, static_cast<off_t>(sourceOffset), fd, at, size);
         },
-        [] {});
+        [] { return true; });
+}
+
+FileCopyResult copyBlockIntoFile(MM_HANDLE handle, uint32_t offset, uint32_t size, int target,
+                                 uint64_t targetOffset) {
+    const auto at = static_cast<off_t>(targetOffset);
+    return copyThroughBlockFile(
+        handle, offset, size, false, false,
+        [&](int fd, off_t from) { return transferFromFile(fd, from, target, at, size); },
+        [&] { return writeZeros(target, at, size); });
 }
 
 bool createBlockBacking(MM_HANDLE handle) {

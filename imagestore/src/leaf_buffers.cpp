@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -63,6 +64,31 @@ int32_t copyFileToLeafRange(MM_HANDLE leaf, uint32_t offset, int source, uint64_
     return read ? 1 : 0;
 }
 
+int32_t copyLeafRangeToFile(MM_HANDLE leaf, uint32_t offset, int target, uint64_t targetOffset,
+                            uint32_t count) {
+    const FileCopyResult viaFile = copyBlockIntoFile(leaf, offset, count, target, targetOffset);
+    if (viaFile != FileCopyResult::NoView)
+        return viaFile == FileCopyResult::Copied ? 1 : 0;
+    auto* bytes = static_cast<uint8_t*>(MM_Lock(leaf, 0));
+    if (bytes == nullptr)
+        return 0;
+    populate(bytes + offset, count, Direction::IntoBuffer);
+    const bool written = transferAll(target, reinterpret_cast<char*>(bytes + offset), count,
+                                     static_cast<off_t>(targetOffset), BlockFileCopy::IntoBlock);
+    MM_Unlock(leaf, MM_UNLOCK_READ);
+    return written ? 1 : 0;
+}
+
+// The leaf at the position when [offset, offset + count) lies inside it, or 0.
+MM_HANDLE leafHolding(MM_IMAGE_HANDLE image, const MM_VECTOR* position, uint32_t offset,
+                      uint32_t count) {
+    if (position == nullptr || count == 0 || !MM_IsValidImageHandle(image))
+        return 0;
+    const MM_HANDLE leaf = MM_GetData(image, *position);
+    const uint32_t leafSize = leaf != 0 ? MM_GetHandleSize(leaf) : 0;
+    return offset <= leafSize && count <= leafSize - offset ? leaf : 0;
+}
+
 int32_t copyLeaf(MM_IMAGE_HANDLE image, const MM_VECTOR& position, void* buffer, uint32_t size,
                  Direction direction) {
     if (buffer == nullptr || !MM_IsValidImageHandle(image))
@@ -112,14 +138,11 @@ extern "C" IMAGESTORE_API int32_t MM_WriteBufferToLeafPart(MM_IMAGE_HANDLE image
                                                            uint32_t offset, const void* data,
                                                            uint32_t dataSize) {
     return guarded<int32_t>(0, [&]() -> int32_t {
-        if (position == nullptr || data == nullptr || dataSize == 0 ||
-            !MM_IsValidImageHandle(image))
-            return 0;
-        const MM_HANDLE leaf = MM_GetData(image, *position);
-        const uint32_t leafSize = leaf != 0 ? MM_GetHandleSize(leaf) : 0;
-        if (offset > leafSize || dataSize > leafSize - offset)
-            return 0;
-        return copyLeafRange(leaf, offset, const_cast<void*>(data), dataSize, Direction::IntoLeaf);
+        const MM_HANDLE leaf =
+            data != nullptr ? leafHolding(image, position, offset, dataSize) : MM_HANDLE{0};
+        return leaf != 0 ? copyLeafRange(leaf, offset, const_cast<void*>(data), dataSize,
+                                         Direction::IntoLeaf)
+                         : 0;
     });
 }
 
@@ -128,12 +151,20 @@ extern "C" IMAGESTORE_API int32_t MM_WriteFileToLeafPart(MM_IMAGE_HANDLE image,
                                                          int32_t fd, uint64_t fileOffset,
                                                          uint32_t dataSize) {
     return guarded<int32_t>(0, [&]() -> int32_t {
-        if (position == nullptr || fd < 0 || dataSize == 0 || !MM_IsValidImageHandle(image))
+        const MM_HANDLE leaf = fd >= 0 ? leafHolding(image, position, offset, dataSize) : 0;
+        return leaf != 0 ? copyFileToLeafRange(leaf, offset, fd, fileOffset, dataSize) : 0;
+    });
+}
+
+extern "C" IMAGESTORE_API int32_t MM_WriteLeafPartToFile(MM_IMAGE_HANDLE image,
+                                                         const MM_VECTOR* position, uint32_t offset,
+                                                         int32_t fd, uint64_t fileOffset,
+                                                         uint32_t dataSize) {
+    return guarded<int32_t>(0, [&]() -> int32_t {
+        // The file's offsets are signed: a range past their end is refused.
+        if (fd < 0 || fileOffset > static_cast<uint64_t>(INT64_MAX) - dataSize)
             return 0;
-        const MM_HANDLE leaf = MM_GetData(image, *position);
-        const uint32_t leafSize = leaf != 0 ? MM_GetHandleSize(leaf) : 0;
-        if (offset > leafSize || dataSize > leafSize - offset)
-            return 0;
-        return copyFileToLeafRange(leaf, offset, fd, fileOffset, dataSize);
+        const MM_HANDLE leaf = leafHolding(image, position, offset, dataSize);
+        return leaf != 0 ? copyLeafRangeToFile(leaf, offset, fd, fileOffset, dataSize) : 0;
     });
 }

@@ -364,6 +364,12 @@ FileCopyResult copyBlockFile(MM_HANDLE handle, void* buffer, uint32_t size, Bloc
 // buffer into it. Failed when the file holds fewer bytes.
 FileCopyResult copyFileIntoBlock(MM_HANDLE handle, int source, uint64_t sourceOffset, uint32_t size,
                                  uint32_t offset);
+// Copies `size` bytes of the block from `offset` on into an open file at
+// `targetOffset`, inside the system, as copyBlockFile copies the block into
+// a buffer; a block never made gives the file zeros. The file's position
+// does not move. Failed when the file takes fewer bytes.
+FileCopyResult copyBlockIntoFile(MM_HANDLE handle, uint32_t offset, uint32_t size, int target,
+                                 uint64_t targetOffset);
 
 // Blocks written by a copy on their way to the disk (block_copy.cpp): each
 // write-back starts when its block is copied and is waited for a few blocks

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -42,6 +43,15 @@ protected:
         return d.FileReference == 0 && d.FileOffset == MM_NEW_BLOCK_MARK;
     }
     uint32_t lockCount(MM_IMAGE_HANDLE image) { return descriptor(image >> MM_SLOT_SHIFT).Owner; }
+    // A copy between a range of a leaf and a range of an open file.
+    struct FileRange {
+        MM_IMAGE_HANDLE image;
+        const MM_VECTOR* position;
+        uint32_t offset;
+        int fd;
+        uint64_t fileOffset;
+        uint32_t count;
+    };
 
     static std::vector<uint8_t> pattern(size_t size, uint8_t seed) {
         std::vector<uint8_t> v(size);
@@ -343,14 +353,7 @@ TEST_P(NewLeafTest, PartsCopiedFromAnOpenFile) {
         EXPECT_EQ(bytes[part - 1], 0);
         MM_Unlock(held, MM_UNLOCK_READ);
 
-        struct Refused {
-            MM_IMAGE_HANDLE image;
-            const MM_VECTOR* position;
-            uint32_t offset;
-            int fd;
-            uint64_t fileOffset;
-            uint32_t count;
-        } refused[] = {
+        const FileRange refused[] = {
             {image, &whole, 0, fd, 1001, size},     // the file ends one byte early
             {image, &whole, 0, fd, 1u << 30, 16},   // past the file's end
             {image, &whole, size - 1, fd, 0, 2},    // past the leaf's end
@@ -360,12 +363,108 @@ TEST_P(NewLeafTest, PartsCopiedFromAnOpenFile) {
             {image, &whole, 0, -1, 0, 2},           // no file
             {image, &whole, 0, fd, 0, 0},           // nothing to copy
         };
-        for (const Refused& r : refused)
+        for (const FileRange& r : refused)
             EXPECT_EQ(
                 MM_WriteFileToLeafPart(r.image, r.position, r.offset, r.fd, r.fileOffset, r.count),
                 0)
                 << r.offset << " " << r.fileOffset << " " << r.count;
         EXPECT_EQ(lockCount(image), 0u);
+        ::close(fd);
+        std::remove(path.c_str());
+        EXPECT_EQ(MM_DeleteImage(image), 1);
+    }
+}
+
+// Parts of leaves copied into an open file by the system, whether the file
+// lies on the file system of the store's leaves or on another: each range
+// of the file holds the leaf's bytes as a lock would show them (a leaf
+// written through its file, one never made as zeros, one locked here now,
+// one whose view here was changed since it was written), the bytes around
+// each range and the file's position stay as they were, and a range
+// outside the leaf or the file's offsets, a file that takes no bytes and
+// no descriptor are refused.
+TEST_P(NewLeafTest, PartsCopiedIntoAnOpenFile) {
+    const uint32_t size = 256 * 64 * 2;
+    for (const std::string folder : {"/dev/shm", "/tmp"}) {
+        if (!std::filesystem::is_directory(folder))
+            continue;
+        SCOPED_TRACE(folder);
+        const MM_IMAGE_HANDLE image = makeImage(256, 64, 4);
+        ASSERT_NE(image, 0u);
+        const MM_VECTOR written = pos({0}), unmade = pos({1}), locked = pos({2}),
+                        changed = pos({3});
+        const auto first = pattern(size, 9), second = pattern(size, 40);
+        ASSERT_EQ(MM_WriteBufferToLeaf(image, written, first.data(), size), 1);
+        ASSERT_EQ(MM_WriteBufferToLeaf(image, changed, first.data(), size), 1);
+        const MM_HANDLE changedLeaf = MM_GetData(image, changed);
+        auto* view = static_cast<uint8_t*>(MM_Lock(changedLeaf, 0));
+        ASSERT_NE(view, nullptr);
+        std::copy(second.begin(), second.end(), view);
+        ASSERT_EQ(MM_Unlock(changedLeaf, MM_UNLOCK_WRITTEN_LATER), 1);
+        const MM_HANDLE held = MM_GetData(image, locked);
+        auto* heldView = static_cast<uint8_t*>(MM_Lock(held, 0));
+        ASSERT_NE(heldView, nullptr);
+        std::copy(second.begin(), second.end(), heldView);
+
+        const std::string path = folder + "/leaf-target-" + std::to_string(::getpid());
+        const size_t fileSize = 5 * size;
+        std::vector<uint8_t> expected(fileSize, 0xEE);
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(expected.data()), std::streamsize(fileSize));
+        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::lseek(fd, 17, SEEK_SET), 17);
+
+        struct Copy {
+            const MM_VECTOR* position;
+            uint32_t offset;
+            uint64_t fileOffset;
+            uint32_t count;
+            const uint8_t* bytes; // the leaf's bytes, null for zeros
+        } copies[] = {
+            {&written, 0, 0, size, first.data()},                 // whole, at the file's start
+            {&unmade, 100, size + 3, size - 200, nullptr},        // zeros over the file's bytes
+            {&locked, 1, 2 * size + 1, size - 1, second.data()},  // through the view
+            {&changed, 0, 3 * size + 7, size / 2, second.data()}, // the view's change
+            {&written, size - 5, 5 * size - 5, 5, first.data()},  // the leaf's last bytes
+            {&written, 12, 6 * size, 64, first.data()},           // past the file's end
+        };
+        expected.resize(6 * size + 64, 0);
+        for (const Copy& c : copies) {
+            ASSERT_EQ(
+                MM_WriteLeafPartToFile(image, c.position, c.offset, fd, c.fileOffset, c.count), 1)
+                << c.offset << " " << c.fileOffset;
+            for (uint32_t i = 0; i < c.count; ++i)
+                expected[c.fileOffset + i] = c.bytes ? c.bytes[c.offset + i] : 0;
+        }
+        EXPECT_EQ(fileBytes(path), expected);
+        EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 17) << "the file's position stays";
+        EXPECT_EQ(lockCount(image), 1u) << "only the lock held here";
+        MM_Unlock(held, MM_UNLOCK_READ);
+        EXPECT_TRUE(isNew(MM_GetData(image, unmade))) << "a copy out makes no leaf";
+
+        const int readOnly = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(readOnly, 0);
+        const FileRange refused[] = {
+            {image, &written, size - 1, fd, 0, 2},            // past the leaf's end
+            {image, &written, 0xFFFFFFFFu, fd, 0, 2},         // the offset wraps
+            {image, &written, 0, fd, uint64_t(INT64_MAX), 2}, // past the file's offsets
+            {image, nullptr, 0, fd, 0, 2},                    // no position
+            {image + 1, &written, 0, fd, 0, 2},               // a leaf is not an image
+            {image, &written, 0, -1, 0, 2},                   // no file
+            {image, &written, 0, fd, 0, 0},                   // nothing to copy
+            {image, &written, 0, readOnly, 0, size},          // the file takes nothing
+            {image, &unmade, 0, readOnly, 0, size},           // nor zeros
+            {image, &changed, 0, readOnly, 0, size},          // nor a view's bytes
+        };
+        for (const FileRange& r : refused)
+            EXPECT_EQ(
+                MM_WriteLeafPartToFile(r.image, r.position, r.offset, r.fd, r.fileOffset, r.count),
+                0)
+                << r.offset << " " << r.fileOffset << " " << r.count;
+        EXPECT_EQ(fileBytes(path), expected);
+        EXPECT_EQ(lockCount(image), 0u);
+        ::close(readOnly);
         ::close(fd);
         std::remove(path.c_str());
         EXPECT_EQ(MM_DeleteImage(image), 1);

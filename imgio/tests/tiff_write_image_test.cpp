@@ -89,21 +89,22 @@ void expectTiffinfoAccepts(const fs::path& file) {
     }
 }
 
+// An image's sizes: those given, then 1 in every further dimension.
+MM_VECTOR sizes(std::initializer_list<uint32_t> v) {
+    MM_VECTOR s{};
+    for (auto& x : s.Position)
+        x = 1;
+    int i = 0;
+    for (uint32_t x : v)
+        s.Position[i++] = x;
+    return s;
+}
+
 class TiffWriteImage : public testsupport::DiskStoreTest {
 protected:
     void TearDown() override {
         imgio::failNextCreation(0);
         DiskStoreTest::TearDown();
-    }
-
-    static MM_VECTOR sizes(std::initializer_list<uint32_t> v) {
-        MM_VECTOR s{};
-        for (auto& x : s.Position)
-            x = 1;
-        int i = 0;
-        for (uint32_t x : v)
-            s.Position[i++] = x;
-        return s;
     }
 
     // An image whose plane p holds bytes (p * 37 + i * 11 + 5) mod 251.
@@ -420,6 +421,92 @@ TEST_F(TiffWriteImage, FindDimByPrefix) {
     for (const auto& c : cases)
         EXPECT_EQ(FindDimByPrefix(c.prefix, image), c.dim) << c.prefix;
 }
+
+// A stack's plain planes go from the leaves' files to the file by the
+// system; the file is the same byte for byte whichever way a leaf's bytes
+// take: through its file (a leaf written, one never made giving zeros, the
+// leaves of an image ReadTIF has just made, never mapped here) or through a
+// view locked here while it is written; libtiff and tifffile read the
+// pixels back. In the disk store and in the store without folder, whose
+// leaves lie on another file system than the file.
+class TiffPlanesSentBySystem : public testsupport::DiskStoreTest,
+                               public ::testing::WithParamInterface<bool> {
+protected:
+    TiffPlanesSentBySystem() : DiskStoreTest(false, GetParam()) {}
+};
+
+// WriteTIF of the image to `path`, with every leaf locked here meanwhile
+// when `viaViews`; 1 when written.
+int32_t writeTIF(MM_IMAGE_HANDLE image, const fs::path& path, bool viaViews) {
+    std::vector<MM_HANDLE> locked;
+    for (uint32_t p = 0; viaViews && p < MM_GetSize(image, 2); ++p) {
+        const MM_HANDLE leaf = MM_GetData(image, MM_VECTOR{{0, 0, p}});
+        if (MM_Lock(leaf, 0) != nullptr)
+            locked.push_back(leaf);
+    }
+    const int32_t written = WriteTIF(path.c_str(), image);
+    for (const MM_HANDLE leaf : locked)
+        MM_Unlock(leaf, MM_UNLOCK_READ);
+    return written;
+}
+
+TEST_P(TiffPlanesSentBySystem, FilesEqualWhicheverWayTheLeavesTake) {
+    TARVINE_REQUIRE_PYTHON_MODULE("tifffile");
+    TARVINE_REQUIRE_TOOL("tiffcmp");
+    const uint32_t width = 301, height = 97, planes = 4;
+    const MM_IMAGE_HANDLE image =
+        MM_CreateDefoliatedNDIM(sizes({width, height, planes}), MM_16_BIT_GREY, 0);
+    ASSERT_NE(image, 0u);
+    ASSERT_EQ(MM_SetDimName(image, 2, "z"), 1);
+    std::vector<uint16_t> pixels(size_t{width} * height * planes, 0);
+    for (uint32_t p = 0; p < planes; ++p) {
+        if (p == 2)
+            continue; // never made: the file holds zeros
+        uint16_t* plane = pixels.data() + size_t{width} * height * p;
+        for (size_t i = 0; i < size_t{width} * height; ++i)
+            plane[i] = static_cast<uint16_t>(p * 9001 + i * 37);
+        const MM_VECTOR at = {{0, 0, p}};
+        ASSERT_EQ(MM_WriteBufferToLeaf(image, at, plane, width * height * 2), 1);
+    }
+    const fs::path viaFiles = dir_.path() / "files.tif", viaViews = dir_.path() / "views.tif",
+                   resaved = dir_.path() / "resaved.tif",
+                   resavedViaViews = dir_.path() / "resaved_views.tif",
+                   expected = dir_.path() / "pixels.raw";
+    ASSERT_EQ(writeTIF(image, viaFiles, false), 1) << imgio::lastErrorText();
+    ASSERT_EQ(writeTIF(image, viaViews, true), 1) << imgio::lastErrorText();
+    EXPECT_TRUE(testsupport::readFile(viaViews) == testsupport::readFile(viaFiles));
+
+    // The image just read carries the file's name: its own files compare.
+    const MM_IMAGE_HANDLE opened = ReadTIF(viaFiles.c_str());
+    ASSERT_NE(opened, 0u) << imgio::lastErrorText();
+    ASSERT_EQ(writeTIF(opened, resaved, false), 1) << imgio::lastErrorText();
+    ASSERT_EQ(writeTIF(opened, resavedViaViews, true), 1) << imgio::lastErrorText();
+    EXPECT_TRUE(testsupport::readFile(resavedViaViews) == testsupport::readFile(resaved));
+    expectTiffinfoAccepts(resaved);
+    EXPECT_EQ(testsupport::run({"tiffcmp", viaFiles.string(), resaved.string()}).exitCode, 0);
+
+    testsupport::writeFile(
+        expected, std::string(reinterpret_cast<const char*>(pixels.data()), pixels.size() * 2));
+    for (const fs::path& file : {viaFiles, resaved}) {
+        const auto r = testsupport::runPython(
+            R"PY(
+import sys
+import numpy as np
+import tifffile
+read = tifffile.imread(sys.argv[1])
+want = np.fromfile(sys.argv[2], dtype="<u2").reshape(int(sys.argv[3]), int(sys.argv[4]), -1)
+print(read.shape == want.shape and read.dtype == np.uint16 and bool((read == want).all()))
+)PY",
+            {file.string(), expected.string(), std::to_string(planes), std::to_string(height)});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, "True\n") << file;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DiskAndMemory, TiffPlanesSentBySystem, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                             return p.param ? "Disk" : "WithoutFolder";
+                         });
 
 // Writes that cannot succeed: a type without a layout, a folder that is a
 // file, a read-only medium, a disk that fills in the middle of the file.

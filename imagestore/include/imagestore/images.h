@@ -286,6 +286,15 @@ IMAGESTORE_API int32_t MM_WriteBufferToLeafPart(MM_IMAGE_HANDLE image, const MM_
 IMAGESTORE_API int32_t MM_WriteFileToLeafPart(MM_IMAGE_HANDLE image, const MM_VECTOR* position,
                                               uint32_t offset, int32_t fd, uint64_t fileOffset,
                                               uint32_t dataSize);
+/* Bytes [offset, offset + dataSize) of a leaf copied into an open file at
+   fileOffset by the system, without mapping the leaf in the caller: a
+   writer sends uncompressed planes straight to their file. A leaf never
+   made gives the file zeros. The file's position does not move. 0 when
+   the range is not inside the leaf or the file takes fewer bytes (the
+   file may then hold part of them). */
+IMAGESTORE_API int32_t MM_WriteLeafPartToFile(MM_IMAGE_HANDLE image, const MM_VECTOR* position,
+                                              uint32_t offset, int32_t fd, uint64_t fileOffset,
+                                              uint32_t dataSize);
 
 /* Stamps. */
 IMAGESTORE_API int32_t MM_InitLeafStamp(MM_LEAF_RECORD* record, MM_VECTOR position);

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -328,6 +329,10 @@ int TIFWriteScanline(TifHandle& h, const uint8_t* row, uint32_t rowIndex, uint32
 // the handle would change the rows or writing has begun: the caller then
 // writes them row by row.
 int TIFWritePlainPlane(TifHandle& h, const uint8_t* rows, uint32_t count);
+// The same for rows the caller sends itself: `send` appends the plane's
+// `total` bytes to the handle's data, true when all were written.
+using TifPlaneSender = std::function<bool(TifIo& io, uint64_t total)>;
+int TIFWritePlainPlane(TifHandle& h, uint32_t count, const TifPlaneSender& send);
 int TIFWriteDirectory(TifHandle& h);
 int TIFRewriteStripTables(TifHandle& h);
 void TIFFreeWrittenFields(TifHandle& h);

@@ -130,6 +130,13 @@ public:
         return ok;
     }
 
+    bool appendBySystem(uint64_t n, const std::function<bool(int fd, uint64_t at)>& send) override {
+        if (!flushPending() || !send(fd_, end_))
+            return false;
+        end_ += n;
+        return true;
+    }
+
     int descriptor() const override { return fd_; }
 
     bool flush() override {
@@ -228,6 +235,10 @@ bool TifIo::append(std::span<const std::span<const uint8_t>> parts) {
         if (!writeAt(size(), part.data(), part.size()))
             return false;
     return true;
+}
+
+bool TifIo::appendBySystem(uint64_t, const std::function<bool(int fd, uint64_t at)>&) {
+    return false;
 }
 
 int64_t TifIo::readRowsAt(uint64_t offset, uint8_t* const* rows, size_t count, size_t rowBytes) {

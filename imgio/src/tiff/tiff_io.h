@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -28,6 +29,11 @@ public:
     // Appends the parts, in order, at the end of the data after the
     // gathered writes; true when every byte was written.
     virtual bool append(std::span<const std::span<const uint8_t>> parts);
+    // Appends n bytes at the end of the data after the gathered writes,
+    // which `send` writes into the file's descriptor at the offset it is
+    // given (a copy the system makes); false for bytes in memory or when a
+    // write failed.
+    virtual bool appendBySystem(uint64_t n, const std::function<bool(int fd, uint64_t at)>& send);
 
     // Bytes read at the offset into `count` rows of rowBytes each, the first
     // bytes into rows[0]; fewer at the end of the data, -1 on error.

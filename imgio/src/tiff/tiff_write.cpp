@@ -133,6 +133,13 @@ int TIFWriteScanline(TifHandle& h, const uint8_t* row, uint32_t r, uint32_t samp
 }
 
 int TIFWritePlainPlane(TifHandle& h, const uint8_t* rows, uint32_t count) {
+    return TIFWritePlainPlane(h, count, [rows](TifIo& io, uint64_t total) {
+        const std::span<const uint8_t> plane(rows, static_cast<size_t>(total));
+        return io.append({&plane, 1});
+    });
+}
+
+int TIFWritePlainPlane(TifHandle& h, uint32_t count, const TifPlaneSender& send) {
     if (!TIFWriteCheck(h))
         return 0;
     TifDirectory& d = h.dir;
@@ -160,8 +167,7 @@ int TIFWritePlainPlane(TifHandle& h, const uint8_t* rows, uint32_t count) {
         d.stripByteCounts[s] = static_cast<uint32_t>(stripRows * static_cast<uint64_t>(rowSize));
         at += d.stripByteCounts[s];
     }
-    const std::span<const uint8_t> plane(rows, static_cast<size_t>(total));
-    if (!h.io->append({&plane, 1}))
+    if (!send(*h.io, total))
         return 0;
     h.rowSize = static_cast<int32_t>(rowSize);
     h.currentRow = count;

@@ -172,20 +172,26 @@ PlaneFailure writeLeafPlane(TifHandle& h, MM_IMAGE_HANDLE image, const MM_VECTOR
     const uint32_t leafBytes = leaf ? MM_GetHandleSize(leaf) : 0;
     if (leafBytes == 0 || leafBytes < rowBytes * height)
         return PlaneFailure::Lock;
-    // The plane comes through the leaf's file into scratch memory: the
-    // leaves of an image just read from a file were never mapped here, and
-    // a view of each would fault its pages in one by one.
-    const leaffill::FillScratch scratch(leafBytes);
-    if (!scratch.data() || MM_ReadBufferFromLeaf(image, at, scratch.data(), leafBytes) != 1)
-        return PlaneFailure::Lock;
     const size_t pixelBytes = exchangesRedAndBlue(type) ? (type == MM_24_BIT_COLOUR ? 3 : 4) : 1;
-    // Rows the file holds as the leaf does go from the scratch to the file
-    // in one write.
+    // Rows the file holds as the leaf does go from the leaf's file to the
+    // file by the system: the leaves of an image just read from a file were
+    // never mapped here, and neither a view (one fault a page) nor a copy
+    // through memory is needed.
     if (pixelBytes == 1 && static_cast<int64_t>(rowBytes) == TIFRowSize(h)) {
-        const int whole = TIFWritePlainPlane(h, scratch.data(), height);
+        const int whole = TIFWritePlainPlane(h, height, [&](TifIo& io, uint64_t total) {
+            return io.appendBySystem(total, [&](int fd, uint64_t offset) {
+                return MM_WriteLeafPartToFile(image, &at, 0, fd, offset,
+                                              static_cast<uint32_t>(total)) == 1;
+            });
+        });
         if (whole >= 0)
             return whole == 1 ? endPlane(h) : PlaneFailure::Row;
     }
+    // Other planes come through the leaf's file into scratch memory, for
+    // the same reason.
+    const leaffill::FillScratch scratch(leafBytes);
+    if (!scratch.data() || MM_ReadBufferFromLeaf(image, at, scratch.data(), leafBytes) != 1)
+        return PlaneFailure::Lock;
     if (!writeRows(h, scratch.data(), static_cast<ptrdiff_t>(rowBytes), height, rowBytes,
                    pixelBytes))
         return PlaneFailure::Row;
