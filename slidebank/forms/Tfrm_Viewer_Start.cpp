@@ -16,13 +16,17 @@ namespace {
 // first paint, so that the window is painted once, with the database in it.
 class FollowAreaUntilPainted : public QObject {
 public:
-    explicit FollowAreaUntilPainted(QMdiArea* area) : QObject(area), area_(area) {
-        area->viewport()->installEventFilter(this);
+    explicit FollowAreaUntilPainted(QMdiArea* area)
+        : QObject(area), area_(area), viewport_(area->viewport()) {
+        viewport_->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != area_->viewport())
+        // The area is asked nothing on other events, and once hidden (as
+        // at the close of a window never painted) no longer followed: the
+        // viewport has events while the area is torn down.
+        if (watched != viewport_)
             return false;
         if (event->type() == QEvent::Resize) {
             for (QMdiSubWindow* frame : area_->subWindowList()) {
@@ -30,10 +34,10 @@ protected:
                     continue;
                 frame->resize(window_placement::DatabaseFrameSize(area_->size()));
                 frame->setGeometry(
-                    window_placement::InsideArea(frame->geometry(), area_->viewport()->size()));
+                    window_placement::InsideArea(frame->geometry(), viewport_->size()));
             }
-        } else if (event->type() == QEvent::Paint) {
-            area_->viewport()->removeEventFilter(this);
+        } else if (event->type() == QEvent::Paint || event->type() == QEvent::Hide) {
+            viewport_->removeEventFilter(this);
             deleteLater();
         }
         return false;
@@ -41,6 +45,7 @@ protected:
 
 private:
     QMdiArea* area_;
+    QWidget* viewport_;
 };
 
 } // namespace
