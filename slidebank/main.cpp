@@ -5,8 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <openssl/evp.h>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "comlite/comlite.h"
 #include "core/db/password_check_ahead.h"
@@ -28,6 +32,38 @@
 
 namespace {
 
+// The sweep of ended runs' working folders, on a thread of its own until the
+// scope ends (with no thread to be had, at once). It leaves every folder whose
+// owner still runs or is not written yet, this run's own among them.
+class StaleFolderSweep {
+public:
+    explicit StaleFolderSweep(std::filesystem::path parent) : parent_(std::move(parent)) {
+        try {
+            thread_ = std::thread([this] { Sweep(); });
+        } catch (const std::system_error&) {
+            Sweep();
+        }
+    }
+    ~StaleFolderSweep() {
+        if (thread_.joinable())
+            thread_.join();
+    }
+    StaleFolderSweep(const StaleFolderSweep&) = delete;
+    StaleFolderSweep& operator=(const StaleFolderSweep&) = delete;
+
+private:
+    void Sweep() const noexcept {
+        try {
+            slidebank::db::RemoveStaleWorkingFolders(parent_);
+        } catch (...) {
+            // What is left is swept at the next start.
+        }
+    }
+
+    std::filesystem::path parent_;
+    std::thread thread_;
+};
+
 constexpr int kNotOpened = 3;
 constexpr int kRefusedCommandLine = 2;
 
@@ -46,8 +82,9 @@ int main(int argc, char** argv) {
     }
 
     // Working copies of assay data must not linger: those of ended runs go
-    // now, and this run's go with it when it is terminated.
-    slidebank::db::RemoveStaleWorkingFolders(slidebank::db::WorkingFolderParent());
+    // while the windows are built, and this run's go with it when it is
+    // terminated.
+    const StaleFolderSweep sweep(slidebank::db::WorkingFolderParent());
     slidebank::db::RemoveWorkingFoldersOnTermination();
 
     // The database named on the command line is first tried with the

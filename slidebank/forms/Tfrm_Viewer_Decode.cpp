@@ -30,6 +30,7 @@
 #include "forms/Tfrm_NewDose.h"
 #include "forms/Tfrm_WaitMessage.h"
 #include "forms/ViewerMessages.h"
+#include "forms/WindowPlacement.h"
 #include "platform/msgbox.h"
 
 namespace {
@@ -101,7 +102,7 @@ bool Tfrm_Viewer::OpenDatabaseForWriting(const QString& path) {
     window->OnActivate = [this](Tfrm_DatabaseComp* w) { DatabaseActivated(w); };
     window->OnClose = [this](Tfrm_DatabaseComp* w) { DatabaseClosed(w); };
     QMdiSubWindow* frame = AddMdiChild(window);
-    frame->resize(std::min(900, MdiArea()->width()), std::min(600, MdiArea()->height()));
+    frame->resize(window_placement::DatabaseFrameSize(MdiArea()->size()));
     frame->show();
     MdiArea()->setActiveSubWindow(frame);
     ActiveDatabase = window;

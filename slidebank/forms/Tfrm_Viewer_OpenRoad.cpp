@@ -21,6 +21,7 @@
 #include "forms/Tfrm_DatabaseComp.h"
 #include "forms/Tfrm_MessageBox.h"
 #include "forms/Tfrm_WaitMessage.h"
+#include "forms/WindowPlacement.h"
 #include "platform/msgbox.h"
 
 namespace {
@@ -155,7 +156,7 @@ bool Tfrm_Viewer::OpenDatabase(const QString& path) {
     window->OnClose = [this](Tfrm_DatabaseComp* w) { DatabaseClosed(w); };
     OpenDatabases.append(window);
     QMdiSubWindow* frame = AddMdiChild(window);
-    frame->resize(std::min(900, MdiArea()->width()), std::min(600, MdiArea()->height()));
+    frame->resize(window_placement::DatabaseFrameSize(MdiArea()->size()));
     frame->show();
     ActiveDatabase = window;
     return true;

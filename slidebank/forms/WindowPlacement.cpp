@@ -15,6 +15,10 @@ QSize ReadableFrameSize(QSize frame, QSize plot, QSize area) {
     return (kReadablePlot + extra).expandedTo(frame).boundedTo(area);
 }
 
+QSize DatabaseFrameSize(QSize area) {
+    return area.boundedTo({900, 600});
+}
+
 QRect InsideArea(QRect frame, QSize area) {
     frame.setSize(frame.size().boundedTo(area));
     frame.moveLeft(std::clamp(frame.left(), 0, area.width() - frame.width()));

@@ -18,6 +18,9 @@ inline constexpr QSize kReadablePlot{640, 400};
 // area.
 QSize ReadableFrameSize(QSize frame, QSize plot, QSize area);
 
+// The size a database window opens with in an area of the given size.
+QSize DatabaseFrameSize(QSize area);
+
 // The frame moved (and shrunk where it must be) to lie inside an area of
 // the given size with its top-left corner at the origin.
 QRect InsideArea(QRect frame, QSize area);

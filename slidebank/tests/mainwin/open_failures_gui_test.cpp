@@ -129,6 +129,10 @@ TEST(FirstScreen, CommandLineOpenMatchesTheOpenDialog) {
         ASSERT_NE(frame, nullptr);
         sizes[road] = frame->size();
         places[road] = frame->pos();
+        // Sized from the maximised area, not from the area the window had
+        // before the window system answered the show.
+        EXPECT_EQ(frame->size(), QSize(std::min(900, f.viewer->MdiArea()->width()),
+                                       std::min(600, f.viewer->MdiArea()->height())));
         if (road != 0)
             continue;
         // The render: the database window covers most of the work area, so
