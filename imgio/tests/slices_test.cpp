@@ -123,15 +123,6 @@ protected:
         EXPECT_NE(im, 0u);
         return im;
     }
-    static MM_VECTOR sizes(std::initializer_list<uint32_t> v) {
-        MM_VECTOR s{};
-        for (auto& x : s.Position)
-            x = 1;
-        int i = 0;
-        for (uint32_t x : v)
-            s.Position[i++] = x;
-        return s;
-    }
 };
 
 TEST_F(SliceRegions, EntryLutsAreRestoredAfterAFailureInTheMiddle) {

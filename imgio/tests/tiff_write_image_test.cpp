@@ -89,17 +89,6 @@ void expectTiffinfoAccepts(const fs::path& file) {
     }
 }
 
-// An image's sizes: those given, then 1 in every further dimension.
-MM_VECTOR sizes(std::initializer_list<uint32_t> v) {
-    MM_VECTOR s{};
-    for (auto& x : s.Position)
-        x = 1;
-    int i = 0;
-    for (uint32_t x : v)
-        s.Position[i++] = x;
-    return s;
-}
-
 class TiffWriteImage : public testsupport::DiskStoreTest {
 protected:
     void TearDown() override {

@@ -37,15 +37,6 @@ TEST(TiffCompaction, LongerDimensionsMoveDown) {
 
 class TiffWriteRegion : public testsupport::DiskStoreTest {
 protected:
-    static MM_VECTOR sizes(std::initializer_list<uint32_t> v) {
-        MM_VECTOR s{};
-        for (auto& x : s.Position)
-            x = 1;
-        int i = 0;
-        for (uint32_t x : v)
-            s.Position[i++] = x;
-        return s;
-    }
     MM_IMAGE_HANDLE patterned(MM_VECTOR s, int32_t type) {
         const MM_IMAGE_HANDLE image = create(s, type);
         EXPECT_NE(image, 0u);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -37,6 +38,17 @@ protected:
     // not on disk keeps its leaves in shared memory, without a folder.
     explicit DiskStoreTest(bool shared = false, bool onDisk = true)
         : shared_(shared), onDisk_(onDisk) {}
+
+    // An image's sizes: those given, then 1 in every further dimension.
+    static MM_VECTOR sizes(std::initializer_list<uint32_t> v) {
+        MM_VECTOR s{};
+        for (auto& x : s.Position)
+            x = 1;
+        int i = 0;
+        for (uint32_t x : v)
+            s.Position[i++] = x;
+        return s;
+    }
 
     void SetUp() override {
         namespace reg = platform::registry;

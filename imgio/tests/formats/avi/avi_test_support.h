@@ -79,15 +79,6 @@ protected:
         FM_RegisterProgressAbortFunction(nullptr);
         DiskStoreTest::TearDown();
     }
-    static MM_VECTOR sizes(std::initializer_list<uint32_t> v) {
-        MM_VECTOR s{};
-        for (auto& x : s.Position)
-            x = 1;
-        int i = 0;
-        for (uint32_t x : v)
-            s.Position[i++] = x;
-        return s;
-    }
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
     static std::string errorText() { return imgio::lastErrorText(); }
     static int32_t errorCode() { return imgio::lastErrorCode(); }

@@ -119,15 +119,6 @@ protected:
         at.Position[dim] = index;
         return at;
     }
-    static MM_VECTOR sizes(std::initializer_list<uint32_t> v) {
-        MM_VECTOR s{};
-        for (auto& x : s.Position)
-            x = 1;
-        int i = 0;
-        for (uint32_t x : v)
-            s.Position[i++] = x;
-        return s;
-    }
     // An image whose planes hold the generator's pattern, plane p with seed p.
     MM_IMAGE_HANDLE patterned(MM_VECTOR s, int32_t type) {
         const MM_IMAGE_HANDLE image = create(s, type);
