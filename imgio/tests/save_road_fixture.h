@@ -18,12 +18,7 @@ protected:
     // bytes; names go to dimensions 2, 3, ...
     MM_IMAGE_HANDLE image(std::initializer_list<uint32_t> dims, int32_t type,
                           std::initializer_list<const char*> names = {}) {
-        MM_VECTOR s{};
-        for (auto& x : s.Position)
-            x = 1;
-        int i = 0;
-        for (uint32_t x : dims)
-            s.Position[i++] = x;
+        const MM_VECTOR s = sizes(dims);
         const MM_IMAGE_HANDLE h = create(s, type);
         EXPECT_NE(h, 0u);
         int d = 2;

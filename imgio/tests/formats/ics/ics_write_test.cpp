@@ -40,15 +40,6 @@ protected:
         }
         return image;
     }
-    static MM_VECTOR sizesOf(std::initializer_list<uint32_t> s) {
-        MM_VECTOR v{};
-        for (auto& p : v.Position)
-            p = 1;
-        int i = 0;
-        for (uint32_t x : s)
-            v.Position[i++] = x;
-        return v;
-    }
 };
 
 TEST(IcsPaths, DataPathAndFilenameLine) {
@@ -83,7 +74,7 @@ TEST(IcsPaths, DataPathAndFilenameLine) {
 }
 
 TEST_F(IcsWriteTest, HeaderLinesAreWrittenAsTheFormatSays) {
-    const MM_IMAGE_HANDLE image = imageOf(sizesOf({4, 3, 2}), MM_16_BIT_GREY);
+    const MM_IMAGE_HANDLE image = imageOf(sizes({4, 3, 2}), MM_16_BIT_GREY);
     MM_SetDimName(image, 2, "z");
     MM_SetOrigin(image, 0, 1.5);
     MM_SetResolution(image, 0, 0.25);
@@ -137,7 +128,7 @@ TEST_F(IcsWriteTest, EveryWritableTypeReadsBackAsNumpyReadsIt) {
                           {MM_32_BIT_FLOAT, MM_32_BIT_FLOAT}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
-        const MM_IMAGE_HANDLE image = imageOf(sizesOf({7, 5, 3, 2}), c.type);
+        const MM_IMAGE_HANDLE image = imageOf(sizes({7, 5, 3, 2}), c.type);
         MM_SetChannelDim(image, 3);
         const std::string header = (dir_ / ("t" + std::to_string(c.type) + ".ics")).string();
         imgio::resetLastError();
@@ -174,7 +165,7 @@ TEST_F(IcsWriteTest, ColourIsWrittenAsWeightedGrey) {
 TEST_F(IcsWriteTest, DimensionsNamedZAndChannelsAreChosen) {
     // Dimension 4 named "Z" is written as z; a channel dimension set on the
     // image wins over a dimension named "wavelength".
-    const MM_IMAGE_HANDLE image = imageOf(sizesOf({3, 2, 1, 2, 4, 3}), MM_8_BIT_GREY);
+    const MM_IMAGE_HANDLE image = imageOf(sizes({3, 2, 1, 2, 4, 3}), MM_8_BIT_GREY);
     MM_SetDimName(image, 4, "Z");
     MM_SetDimName(image, 3, "wavelength");
     MM_SetChannelDim(image, 5);
@@ -195,7 +186,7 @@ TEST_F(IcsWriteTest, DimensionsNamedZAndChannelsAreChosen) {
 
     // A channel dimension that is also the default z: z moves to the next
     // dimension instead of repeating the channel planes.
-    const MM_IMAGE_HANDLE stack = imageOf(sizesOf({2, 2, 3, 2}), MM_8_BIT_GREY);
+    const MM_IMAGE_HANDLE stack = imageOf(sizes({2, 2, 3, 2}), MM_8_BIT_GREY);
     MM_SetChannelDim(stack, 2);
     const std::string other = (dir_ / "stack.ics").string();
     ASSERT_EQ(WriteICS(other.c_str(), stack), 1);
@@ -204,7 +195,7 @@ TEST_F(IcsWriteTest, DimensionsNamedZAndChannelsAreChosen) {
 }
 
 TEST_F(IcsWriteTest, ZOriginAndStepComeFromThePlaneStamps) {
-    const MM_IMAGE_HANDLE image = imageOf(sizesOf({2, 2, 3}), MM_8_BIT_GREY);
+    const MM_IMAGE_HANDLE image = imageOf(sizes({2, 2, 3}), MM_8_BIT_GREY);
     MM_SetOrigin(image, 2, 100.0);
     MM_SetResolution(image, 2, 2.0);
     for (uint32_t z = 0; z < 3; ++z) {
@@ -248,7 +239,7 @@ int32_t icsAbortAlways() {
 }
 
 TEST_F(IcsWriteTest, FailedWritesLeaveNoFiles) {
-    const MM_IMAGE_HANDLE grey = imageOf(sizesOf({4, 4, 3}), MM_8_BIT_GREY);
+    const MM_IMAGE_HANDLE grey = imageOf(sizes({4, 4, 3}), MM_8_BIT_GREY);
     // Paths whose data file would be the header itself.
     for (const char* name : {"cell", "cell.ic", "dotted.dir/cell"}) {
         SCOPED_TRACE(name);
