@@ -43,7 +43,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <numeric>
 #include <optional>
 #include <random>
 #include <string>
@@ -272,36 +271,6 @@ bench_support::TurnSide settledSide(const ImageBenchStore& s, bench_support::Tur
     };
 }
 
-// The sides timed round by round in every order in turn (the six orders of
-// three sides in six rounds), `between` run untimed after each round. A
-// side's time depends on the side before it: a file written in small
-// pieces leaves the memory it gave back in small pieces, and the next
-// writer waits for larger ones to be put together. Rotating one order
-// keeps each side behind the same one in every round; every order puts
-// each side behind each other one equally often. The seconds of each side
-// per round; empty when a side failed.
-std::vector<std::vector<double>>
-turnsInEveryOrder(benchmark::State& state, const std::vector<bench_support::TurnSide>& sides,
-                  const std::function<void()>& between) {
-    std::vector<std::vector<double>> times(sides.size());
-    std::vector<size_t> order(sides.size());
-    std::iota(order.begin(), order.end(), size_t{0});
-    for (auto _ : state) {
-        for (const size_t side : order) {
-            const double seconds = sides[side]();
-            if (seconds < 0) {
-                state.SkipWithError("a side of the turns failed");
-                return {};
-            }
-            times[side].push_back(seconds);
-        }
-        if (between)
-            between();
-        std::next_permutation(order.begin(), order.end());
-    }
-    return times;
-}
-
 // The rounds of a write benchmark: ours (writing `ours`, giving its seconds,
 // negative when it failed), libtiff's encode of the same pixels and
 // tifffile.imwrite when Python can run it; `between` runs between rounds,
@@ -328,7 +297,10 @@ void writeTurns(benchmark::State& state, ImageBenchStore& s, const fs::path& our
     if (tifffile.ready())
         sides.push_back(settledSide(
             s, [&] { return tifffile.time("imwrite"); }, imwritten));
-    const auto times = turnsInEveryOrder(state, sides, between);
+    // A side's time depends on the side before it: a file written in small
+    // pieces leaves the memory it gave back in small pieces, and the next
+    // writer waits for larger ones to be put together.
+    const auto times = bench_support::EveryOrderTurns(state, sides, between);
     if (times.empty())
         return;
     state.counters["over_libtiff"] = bench_support::MedianRatio(times[0], times[1]);

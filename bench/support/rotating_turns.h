@@ -8,8 +8,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <numeric>
 #include <vector>
 
 namespace bench_support {
@@ -19,15 +21,17 @@ using TurnSide = std::function<double()>;
 
 // The seconds of each side per round, in the order of the rounds; empty
 // when a side failed (the benchmark is then skipped with an error naming
-// it). `after` runs after each round, untimed.
-inline std::vector<std::vector<double>> RotatingTurns(benchmark::State& state,
-                                                      const std::vector<TurnSide>& sides,
-                                                      const std::function<void()>& after = {}) {
+// it). `next(order)` sets the order of the sides for the next round, from
+// first to last as given; `after` runs after each round, untimed.
+template <class NextOrder>
+std::vector<std::vector<double>> TurnsInOrders(benchmark::State& state,
+                                               const std::vector<TurnSide>& sides,
+                                               const std::function<void()>& after, NextOrder next) {
     std::vector<std::vector<double>> times(sides.size());
-    std::size_t round = 0;
+    std::vector<std::size_t> order(sides.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
     for (auto _ : state) {
-        for (std::size_t k = 0; k < sides.size(); ++k) {
-            const std::size_t side = (round + k) % sides.size();
+        for (const std::size_t side : order) {
             const double seconds = sides[side]();
             if (seconds < 0) {
                 state.SkipWithError("a side of the turns failed");
@@ -37,9 +41,30 @@ inline std::vector<std::vector<double>> RotatingTurns(benchmark::State& state,
         }
         if (after)
             after();
-        ++round;
+        next(order);
     }
     return times;
+}
+
+// The first side moving on by one from round to round.
+inline std::vector<std::vector<double>> RotatingTurns(benchmark::State& state,
+                                                      const std::vector<TurnSide>& sides,
+                                                      const std::function<void()>& after = {}) {
+    return TurnsInOrders(state, sides, after, [](std::vector<std::size_t>& order) {
+        std::rotate(order.begin(), order.begin() + 1, order.end());
+    });
+}
+
+// Every order of the sides in turn (the six orders of three sides in six
+// rounds): where a side's time depends on the side before it, each side
+// follows each other one equally often, which one rotated order does not
+// give.
+inline std::vector<std::vector<double>> EveryOrderTurns(benchmark::State& state,
+                                                        const std::vector<TurnSide>& sides,
+                                                        const std::function<void()>& after = {}) {
+    return TurnsInOrders(state, sides, after, [](std::vector<std::size_t>& order) {
+        std::next_permutation(order.begin(), order.end());
+    });
 }
 
 // The median over the rounds of a[i] / b[i].
