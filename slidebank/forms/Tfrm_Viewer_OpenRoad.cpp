@@ -155,9 +155,15 @@ bool Tfrm_Viewer::OpenDatabase(const QString& path) {
     window->OnActivate = [this](Tfrm_DatabaseComp* w) { DatabaseActivated(w); };
     window->OnClose = [this](Tfrm_DatabaseComp* w) { DatabaseClosed(w); };
     OpenDatabases.append(window);
+    // A frame elides its child's title afresh at each step of being set up
+    // and shown, and a database's title holds its whole path: the frame
+    // takes the title once it is shown.
+    const QString title = window->windowTitle();
+    window->setWindowTitle(QString());
     QMdiSubWindow* frame = AddMdiChild(window);
     frame->resize(window_placement::DatabaseFrameSize(MdiArea()->size()));
     frame->show();
+    window->setWindowTitle(title);
     ActiveDatabase = window;
     return true;
 }

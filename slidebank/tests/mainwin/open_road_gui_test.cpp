@@ -1,7 +1,10 @@
 #include "mainwin_fixture.h"
 
+#include <QAction>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QTabWidget>
+#include <algorithm>
 #include <sys/stat.h>
 
 #include "core/openroad/open_rules.h"
@@ -45,6 +48,15 @@ TEST(OpenRoad, DefaultPasswordOpensSilentlyAndReadOnly) {
     EXPECT_EQ(f.viewer->ActiveDatabase, window);
     EXPECT_TRUE(window->IsReadOnly());
     EXPECT_EQ(window->windowTitle().toStdString(), "Database Open: " + path.string());
+    // The frame shows the database's title, in the Windows menu too.
+    const auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->windowTitle(), window->windowTitle());
+    emit f.viewer->Windows1->aboutToShow();
+    const QList<QAction*> items = f.viewer->Windows1->actions();
+    EXPECT_TRUE(std::any_of(items.cbegin(), items.cend(), [&](const QAction* item) {
+        return item->text() == "&1 " + window->windowTitle();
+    }));
     EXPECT_EQ(f.viewer->RecentFiles, slidebank::RecentFileList{path.string()});
     EXPECT_EQ(f.viewer->SaveDirectory.toStdString(), f.dir.path().string());
 }
