@@ -1,6 +1,8 @@
 #include "forms/FontDatabaseAhead.h"
 
 #include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
 
 #include <fontconfig/fontconfig.h>
 
@@ -9,4 +11,11 @@
 FontConfigAhead::FontConfigAhead() : LoadAhead([] { FcInit(); }) {}
 
 // Asking for the families fills the whole database, under its own lock.
-FontDatabaseAhead::FontDatabaseAhead() : LoadAhead([] { QFontDatabase::families(); }) {}
+// Measuring in the application's font then works out the fonts it falls
+// back on, which the database keeps for every thread; the font itself is
+// loaded again by each thread that uses it.
+FontDatabaseAhead::FontDatabaseAhead()
+    : LoadAhead([] {
+          QFontDatabase::families();
+          QFontMetrics(QGuiApplication::font()).height();
+      }) {}

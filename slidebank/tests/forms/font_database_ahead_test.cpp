@@ -1,6 +1,7 @@
 // Text measured while the font database fills on its own thread: the same
-// widths as once it is filled, and the database lists the fonts the
-// measuring used.
+// widths as once it is filled, for characters the font lacks too (those
+// come from the fonts it falls back on, worked out on that thread), and the
+// database lists the fonts the measuring used.
 #include "forms/FontDatabaseAhead.h"
 
 #include <QFont>
@@ -14,18 +15,22 @@ namespace font_database_ahead_test {
 
 TEST(FontDatabaseAhead, TextMeasuredWhileTheDatabaseFills) {
     const QString text = QStringLiteral("Tail Moment 0123456789");
+    const QString fallenBack = QStringLiteral("Slide \u2A0C \u4E2D \u0E01");
     QFont bold;
     bold.setBold(true);
-    int regularWidth = 0, boldWidth = 0;
+    int regularWidth = 0, boldWidth = 0, fallenBackWidth = 0;
     {
         const FontDatabaseAhead ahead;
         regularWidth = QFontMetrics(QFont()).horizontalAdvance(text);
         boldWidth = QFontMetrics(bold).horizontalAdvance(text);
+        fallenBackWidth = QFontMetrics(bold).horizontalAdvance(fallenBack);
     }
     EXPECT_GT(regularWidth, 0);
     EXPECT_GE(boldWidth, regularWidth);
     EXPECT_EQ(QFontMetrics(QFont()).horizontalAdvance(text), regularWidth);
     EXPECT_EQ(QFontMetrics(bold).horizontalAdvance(text), boldWidth);
+    EXPECT_GT(fallenBackWidth, 0);
+    EXPECT_EQ(QFontMetrics(bold).horizontalAdvance(fallenBack), fallenBackWidth);
     EXPECT_TRUE(QFontDatabase::families().contains(QFontInfo(QFont()).family()));
 }
 
