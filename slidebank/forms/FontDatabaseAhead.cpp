@@ -1,8 +1,8 @@
 #include "forms/FontDatabaseAhead.h"
 
+#include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
-#include <QGuiApplication>
 
 #include <fontconfig/fontconfig.h>
 
@@ -17,5 +17,5 @@ FontConfigAhead::FontConfigAhead() : LoadAhead([] { FcInit(); }) {}
 FontDatabaseAhead::FontDatabaseAhead()
     : LoadAhead([] {
           QFontDatabase::families();
-          QFontMetrics(QGuiApplication::font()).height();
+          QFontMetrics(QFont()).height();
       }) {}
