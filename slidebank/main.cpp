@@ -27,6 +27,7 @@
 #include "forms/SlidebankApplication.h"
 #include "forms/Tfrm_DatabaseComp.h"
 #include "forms/Tfrm_Viewer.h"
+#include "platform/large_page_heap.h"
 #include "platform/msgbox.h"
 #include "userutility/userutility.h"
 
@@ -70,6 +71,9 @@ constexpr int kRefusedCommandLine = 2;
 } // namespace
 
 int main(int argc, char** argv) {
+    // The windows and the database's tables are thousands of small blocks:
+    // a heap that grows in huge pages saves most of their page faults.
+    platform::GrowHeapInLargePages(std::size_t(8) << 20);
     const slidebank::StartOptions options =
         slidebank::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc),
                                     std::getenv(slidebank::kQuitWhenShownVariable));
