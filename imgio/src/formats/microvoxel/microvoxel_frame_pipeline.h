@@ -22,6 +22,10 @@ struct MvxPipelineShape {
     size_t slots = 1;
     // Rows of a frame one thread makes at a time.
     size_t bandRows = 1;
+    // Frames handed to the sink at once at the least, but where the ring or
+    // the run ends: a file takes a few large writes far faster than many
+    // small ones.
+    size_t batch = 1;
 };
 
 // The shape for `count` frames of the maker's size on this processor:

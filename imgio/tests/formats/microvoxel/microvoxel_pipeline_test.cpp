@@ -1,6 +1,7 @@
 // The Micro Voxel frame pipeline: frames made on several threads, in bands
 // and through a ring that wraps, are the bytes of the one-thread path and
-// reach the sink in order on the calling thread; a refused sink stops it
+// reach the sink in order on the calling thread, in batches cut short only
+// by the ring's end or the run's end; a refused sink stops it
 // with every leaf unlocked; WriteMVX of a stack large enough for the
 // threads keeps its frames and its progress order, and a write that fails
 // part way leaves no file.
@@ -63,13 +64,16 @@ TEST_F(MicroVoxelPipeline, EveryShapeHandsOnTheFramesOfOneThreadInOrder) {
     const uint32_t width = 37, height = 29;
     const struct {
         unsigned workers;
-        size_t slots, bandRows;
+        size_t slots, bandRows, batch;
     } shapes[] = {
-        {0, 1, height}, // one thread, one frame at a time
-        {0, 2, 4},      // the caller alone, bands and a ring
-        {3, 2, 5},      // workers, a ring that wraps every other frame
-        {3, 3, 1},      // one row per band
-        {2, 16, 64},    // a ring larger than the stack
+        {0, 1, height, 1}, // one thread, one frame at a time
+        {0, 2, 4, 1},      // the caller alone, bands and a ring
+        {3, 2, 5, 1},      // workers, a ring that wraps every other frame
+        {3, 3, 1, 1},      // one row per band
+        {2, 16, 64, 1},    // a ring larger than the stack
+        {0, 4, 6, 3},      // batches that the ring's end cuts short
+        {3, 5, 3, 2},      // batches on workers, the ring wrapping mid-batch
+        {2, 3, 7, 8},      // batches larger than the ring
     };
     for (const uint32_t frames : {1u, 2u, 7u}) {
         const MM_IMAGE_HANDLE image = stack(width, height, frames);
@@ -80,22 +84,34 @@ TEST_F(MicroVoxelPipeline, EveryShapeHandsOnTheFramesOfOneThreadInOrder) {
         for (const auto& shape : shapes) {
             SCOPED_TRACE(testing::Message()
                          << frames << " frames, " << shape.workers << " workers, " << shape.slots
-                         << " slots, " << shape.bandRows << " rows a band");
+                         << " slots, " << shape.bandRows << " rows a band, batches of "
+                         << shape.batch);
             imgio::MvxPipelineShape s;
             s.workers = shape.workers;
             s.slots = std::min<size_t>(shape.slots, frames);
             s.bandRows = shape.bandRows;
+            s.batch = shape.batch;
             std::string handed;
             bool onCaller = true;
+            // Every hand-on is a whole batch, or ends at the ring's end or
+            // the run's end, and none runs past the ring's end.
+            bool batched = true;
+            size_t next = 0;
             const auto caller = std::this_thread::get_id();
             const imgio::MvxPipeEnd end = imgio::mvxPipeFrames(
                 maker, zRun(frames), s, [&](const uint8_t* data, size_t count) {
                     onCaller = onCaller && std::this_thread::get_id() == caller;
+                    const size_t after = next + count;
+                    const size_t ringEnd = (next / s.slots + 1) * s.slots;
+                    batched = batched && count > 0 && after <= ringEnd &&
+                              (count >= s.batch || after == ringEnd || after == frames);
+                    next = after;
                     handed.append(reinterpret_cast<const char*>(data), count * width * height);
                     return true;
                 });
             EXPECT_EQ(end, imgio::MvxPipeEnd::Done);
             EXPECT_TRUE(onCaller);
+            EXPECT_TRUE(batched);
             EXPECT_TRUE(handed == expected);
             expectNoLeafLocked(image, frames);
         }
