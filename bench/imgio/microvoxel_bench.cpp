@@ -145,7 +145,7 @@ void BM_WriteMVX(benchmark::State& state) {
 }
 // Rounds: enough that each side's best round is a quiet one on a machine
 // that other programs load now and then, or most of the time; a round
-// takes some 20 ms.
+// takes some 40 ms.
 BENCHMARK(BM_WriteMVX)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(81);
 
 // The frames of the whole stack made as the writer makes them, on its
