@@ -201,12 +201,16 @@ MvxPipelineShape mvxPipelineShape(const MvxFrameMaker& maker, uint32_t count) {
 }
 
 MvxPipeEnd mvxPipeFrames(const MvxFrameMaker& maker, const MvxFrameRun& run,
-                         const MvxPipelineShape& shape, const MvxFrameSink& sink) {
+                         const MvxPipelineShape& shape, const MvxFrameSink& sink,
+                         const MvxPipeStart& start) {
+    const auto started = [&] { return !start || start(); };
     const leaffill::FillScratch ring(std::max<size_t>(1, shape.slots * maker.frameBytes()));
     if (!ring.data())
-        return MvxPipeEnd::NoMemory;
+        return started() ? MvxPipeEnd::NoMemory : MvxPipeEnd::StartRefused;
     MvxPipeline pipeline(maker, run, shape, ring.data());
     pipeline.startWorkers(shape.workers);
+    if (!started())
+        return MvxPipeEnd::StartRefused;
     return pipeline.run(sink) ? MvxPipeEnd::Done : MvxPipeEnd::SinkRefused;
 }
 

@@ -1,7 +1,7 @@
 // The Micro Voxel frame pipeline: frames made on several threads, in bands
 // and through a ring that wraps, are the bytes of the one-thread path and
 // reach the sink in order on the calling thread, in batches cut short only
-// by the ring's end or the run's end; a refused sink stops it
+// by the ring's end or the run's end; a refused sink or start stops it
 // with every leaf unlocked; WriteMVX of a stack large enough for the
 // threads keeps its frames and its progress order, and a write that fails
 // part way leaves no file.
@@ -139,6 +139,46 @@ TEST_F(MicroVoxelPipeline, RefusedSinkStopsTheFramesAndUnlocksEveryLeaf) {
     EXPECT_LT(handed, frames);
     EXPECT_LE(calls, 3u);
     expectNoLeafLocked(image, frames);
+    MM_DeleteImage(image);
+}
+
+// The start runs once, on the calling thread, before any frame is handed
+// on; refused, it stops the pipeline with nothing handed on and every leaf
+// unlocked while the workers were already making frames.
+TEST_F(MicroVoxelPipeline, StartRunsFirstOnTheCallerAndMayStopThePipeline) {
+    const uint32_t frames = 9;
+    const MM_IMAGE_HANDLE image = stack(64, 48, frames);
+    const imgio::MvxFrameMaker maker(image);
+    imgio::MvxPipelineShape shape;
+    shape.workers = 3;
+    shape.slots = 4;
+    shape.bandRows = 7;
+    shape.batch = 2;
+    const auto caller = std::this_thread::get_id();
+    for (const bool accept : {true, false}) {
+        SCOPED_TRACE(accept ? "start accepts" : "start refuses");
+        size_t starts = 0, handed = 0;
+        bool startFirst = true, onCaller = true;
+        const imgio::MvxPipeEnd end = imgio::mvxPipeFrames(
+            maker, zRun(frames), shape,
+            [&](const uint8_t*, size_t count) {
+                startFirst = startFirst && starts == 1;
+                handed += count;
+                return true;
+            },
+            [&] {
+                ++starts;
+                onCaller = onCaller && std::this_thread::get_id() == caller;
+                startFirst = startFirst && handed == 0;
+                return accept;
+            });
+        EXPECT_EQ(end, accept ? imgio::MvxPipeEnd::Done : imgio::MvxPipeEnd::StartRefused);
+        EXPECT_EQ(starts, 1u);
+        EXPECT_TRUE(startFirst);
+        EXPECT_TRUE(onCaller);
+        EXPECT_EQ(handed, accept ? frames : 0u);
+        expectNoLeafLocked(image, frames);
+    }
     MM_DeleteImage(image);
 }
 
