@@ -52,6 +52,14 @@ protected:
             EXPECT_EQ(MM_Unlock(MM_GetData_ptr(image, &at), MM_UNLOCK_READ), 0) << k;
         }
     }
+    // Three workers, a ring of four frames that wraps, bands of seven rows.
+    static imgio::MvxPipelineShape wrappingShape() {
+        imgio::MvxPipelineShape shape;
+        shape.workers = 3;
+        shape.slots = 4;
+        shape.bandRows = 7;
+        return shape;
+    }
     static imgio::MvxFrameRun zRun(uint32_t frames) {
         imgio::MvxFrameRun run;
         run.dim = 2;
@@ -123,10 +131,7 @@ TEST_F(MicroVoxelPipeline, RefusedSinkStopsTheFramesAndUnlocksEveryLeaf) {
     const uint32_t frames = 9;
     const MM_IMAGE_HANDLE image = stack(64, 48, frames);
     const imgio::MvxFrameMaker maker(image);
-    imgio::MvxPipelineShape shape;
-    shape.workers = 3;
-    shape.slots = 4;
-    shape.bandRows = 7;
+    const imgio::MvxPipelineShape shape = wrappingShape();
     size_t calls = 0, handed = 0;
     const imgio::MvxPipeEnd end =
         imgio::mvxPipeFrames(maker, zRun(frames), shape, [&](const uint8_t*, size_t count) {
@@ -149,10 +154,7 @@ TEST_F(MicroVoxelPipeline, StartRunsFirstOnTheCallerAndMayStopThePipeline) {
     const uint32_t frames = 9;
     const MM_IMAGE_HANDLE image = stack(64, 48, frames);
     const imgio::MvxFrameMaker maker(image);
-    imgio::MvxPipelineShape shape;
-    shape.workers = 3;
-    shape.slots = 4;
-    shape.bandRows = 7;
+    imgio::MvxPipelineShape shape = wrappingShape();
     shape.batch = 2;
     const auto caller = std::this_thread::get_id();
     for (const bool accept : {true, false}) {
