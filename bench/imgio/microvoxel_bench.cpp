@@ -144,8 +144,9 @@ void BM_WriteMVX(benchmark::State& state) {
     state.counters["memcpy_MBps"] = double(kFileBytes) / best(sides[1]) / 1e6;
 }
 // Rounds: enough that each side's best round is a quiet one on a machine
-// that other programs load now and then.
-BENCHMARK(BM_WriteMVX)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(41);
+// that other programs load now and then, or most of the time; a round
+// takes some 40 ms.
+BENCHMARK(BM_WriteMVX)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(81);
 
 // The frames of the whole stack made as the writer makes them, on its
 // threads and through its ring, handed to a sink that keeps nothing: the

@@ -18,11 +18,14 @@
 namespace imgio {
 namespace {
 
-// The ring's size: enough frames ahead that the write seldom waits for
-// one, few enough that a frame is still in the caches when it is written.
-constexpr size_t kMvxRingBytes = size_t{8} << 20;
+// The ring's size: room for the workers to make several batches ahead
+// while one is written, so that the write seldom waits for frames, and few
+// enough that a batch is still in the caches when it is written.
+constexpr size_t kMvxRingBytes = size_t{16} << 20;
 // A band: rows of about this many bytes, the share one thread takes.
 constexpr size_t kMvxBandBytes = size_t{256} << 10;
+// A batch: frames of about this many bytes handed to the sink at once.
+constexpr size_t kMvxBatchBytes = size_t{2} << 20;
 // Stacks from this many frame bytes on are made on worker threads.
 constexpr uint64_t kMvxThreadedBytes = uint64_t{2} << 20;
 
@@ -44,7 +47,8 @@ public:
                 uint8_t* ring)
         : maker_(maker), run_(run), bandRows_(shape.bandRows),
           bands_(std::max<size_t>(1, (maker.height() + shape.bandRows - 1) / shape.bandRows)),
-          items_(uint64_t{run.count} * bands_), ring_(ring), slots_(shape.slots) {}
+          items_(uint64_t{run.count} * bands_), batch_(std::max<size_t>(1, shape.batch)),
+          ring_(ring), slots_(shape.slots) {}
     MvxPipeline(const MvxPipeline&) = delete;
     MvxPipeline& operator=(const MvxPipeline&) = delete;
 
@@ -66,7 +70,7 @@ public:
     bool run(const MvxFrameSink& sink) {
         std::unique_lock<std::mutex> lock(mutex_);
         while (handed_ < run_.count) {
-            const size_t ready = readyRun();
+            const size_t ready = handable();
             if (ready > 0) {
                 const uint32_t first = handed_;
                 lock.unlock();
@@ -80,7 +84,7 @@ public:
             } else if (claimable()) {
                 makeItem(lock);
             } else {
-                frameReady_.wait(lock, [&] { return readyRun() > 0 || claimable(); });
+                frameReady_.wait(lock, [&] { return handable() > 0 || claimable(); });
             }
         }
         return true;
@@ -104,6 +108,16 @@ private:
                 break;
         }
         return n;
+    }
+
+    // The ready run when it is to be handed on now: a batch, or all up to
+    // the ring's end or the run's end; zero while more should come first.
+    size_t handable() {
+        const size_t n = readyRun();
+        const uint64_t end = uint64_t{handed_} + n;
+        if (n >= batch_ || end == run_.count || end % slots_.size() == 0)
+            return n;
+        return 0;
     }
 
     // Takes the next item and makes it, the lock released meanwhile.
@@ -156,6 +170,7 @@ private:
     const size_t bandRows_;
     const size_t bands_;
     const uint64_t items_;
+    const size_t batch_;
     uint8_t* const ring_;
 
     std::mutex mutex_;
@@ -178,6 +193,7 @@ MvxPipelineShape mvxPipelineShape(const MvxFrameMaker& maker, uint32_t count) {
     shape.slots = std::min<size_t>(std::max<size_t>(kMvxRingBytes / frameBytes, 2),
                                    std::max<uint32_t>(count, 1));
     shape.bandRows = std::max<size_t>(1, kMvxBandBytes / std::max<size_t>(1, maker.width()));
+    shape.batch = std::clamp<size_t>(kMvxBatchBytes / frameBytes, 1, shape.slots);
     const uint64_t bytes = uint64_t{frameBytes} * count;
     if (bytes >= kMvxThreadedBytes)
         shape.workers = MvxWorkers::kept();
@@ -185,12 +201,16 @@ MvxPipelineShape mvxPipelineShape(const MvxFrameMaker& maker, uint32_t count) {
 }
 
 MvxPipeEnd mvxPipeFrames(const MvxFrameMaker& maker, const MvxFrameRun& run,
-                         const MvxPipelineShape& shape, const MvxFrameSink& sink) {
+                         const MvxPipelineShape& shape, const MvxFrameSink& sink,
+                         const MvxPipeStart& start) {
+    const auto started = [&] { return !start || start(); };
     const leaffill::FillScratch ring(std::max<size_t>(1, shape.slots * maker.frameBytes()));
     if (!ring.data())
-        return MvxPipeEnd::NoMemory;
+        return started() ? MvxPipeEnd::NoMemory : MvxPipeEnd::StartRefused;
     MvxPipeline pipeline(maker, run, shape, ring.data());
     pipeline.startWorkers(shape.workers);
+    if (!started())
+        return MvxPipeEnd::StartRefused;
     return pipeline.run(sink) ? MvxPipeEnd::Done : MvxPipeEnd::SinkRefused;
 }
 

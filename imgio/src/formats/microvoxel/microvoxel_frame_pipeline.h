@@ -22,6 +22,10 @@ struct MvxPipelineShape {
     size_t slots = 1;
     // Rows of a frame one thread makes at a time.
     size_t bandRows = 1;
+    // Frames handed to the sink at once at the least, but where the ring or
+    // the run ends: a file takes a few large writes far faster than many
+    // small ones.
+    size_t batch = 1;
 };
 
 // The shape for `count` frames of the maker's size on this processor:
@@ -34,12 +38,21 @@ enum class MvxPipeEnd {
     SinkRefused,
     // No memory for the ring: nothing was made.
     NoMemory,
+    // The start refused: nothing was handed on.
+    StartRefused,
 };
+
+// Runs once on the calling thread while the workers make the first frames,
+// before any is handed on (so that a file is got ready beside them); false
+// stops the pipeline.
+using MvxPipeStart = std::function<bool()>;
 
 // Makes the frames of `run` and hands them to the sink in order, from the
 // calling thread, which also locks and unlocks the leaves and makes frames
-// itself while nothing is ready to hand on.
+// itself while nothing is ready to hand on. The start runs first, even
+// when there is no memory for the ring.
 MvxPipeEnd mvxPipeFrames(const MvxFrameMaker& maker, const MvxFrameRun& run,
-                         const MvxPipelineShape& shape, const MvxFrameSink& sink);
+                         const MvxPipelineShape& shape, const MvxFrameSink& sink,
+                         const MvxPipeStart& start = {});
 
 } // namespace imgio

@@ -63,20 +63,22 @@ int32_t mvxWriteFrames(const std::string& path, MM_IMAGE_HANDLE image, const Mvx
     RGBQUAD lut[256];
     MM_GetLUT(image, lut);
     const auto table = mvxBuildColourTable(lut);
-    if (!out.write(header.data(), header.size()) || !out.write(table.data(), table.size())) {
-        recordError(Err::MvxWriteError, path);
-        return 0;
-    }
-    if (progress)
-        NextFileProgress();
-    const int fd = out.descriptor();
-    if (fd < 0) {
-        recordError(Err::MvxWriteError, path);
-        return 0;
-    }
     const MvxFrameMaker maker(image);
     const size_t frameBytes = maker.frameBytes();
-    mvxReserve(fd, uint64_t{frameBytes} * run.count);
+    int fd = -1;
+    // Header, colour table and the frames' room while the first frames are
+    // made.
+    const MvxPipeStart toStart = [&] {
+        if (!out.write(header.data(), header.size()) || !out.write(table.data(), table.size()))
+            return false;
+        if (progress)
+            NextFileProgress();
+        fd = out.descriptor();
+        if (fd < 0)
+            return false;
+        mvxReserve(fd, uint64_t{frameBytes} * run.count);
+        return true;
+    };
     const MvxFrameSink toFile = [&](const uint8_t* data, size_t frames) {
         if (!platform::WriteAll(fd, data, frames * frameBytes))
             return false;
@@ -84,7 +86,8 @@ int32_t mvxWriteFrames(const std::string& path, MM_IMAGE_HANDLE image, const Mvx
             NextImageProgress();
         return true;
     };
-    const MvxPipeEnd end = mvxPipeFrames(maker, run, mvxPipelineShape(maker, run.count), toFile);
+    const MvxPipeEnd end =
+        mvxPipeFrames(maker, run, mvxPipelineShape(maker, run.count), toFile, toStart);
     if (end != MvxPipeEnd::Done) {
         recordError(end == MvxPipeEnd::NoMemory ? Err::MvxWriteLock : Err::MvxWriteError, path);
         return 0;

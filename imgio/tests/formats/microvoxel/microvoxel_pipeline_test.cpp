@@ -1,6 +1,7 @@
 // The Micro Voxel frame pipeline: frames made on several threads, in bands
 // and through a ring that wraps, are the bytes of the one-thread path and
-// reach the sink in order on the calling thread; a refused sink stops it
+// reach the sink in order on the calling thread, in batches cut short only
+// by the ring's end or the run's end; a refused sink or start stops it
 // with every leaf unlocked; WriteMVX of a stack large enough for the
 // threads keeps its frames and its progress order, and a write that fails
 // part way leaves no file.
@@ -51,6 +52,14 @@ protected:
             EXPECT_EQ(MM_Unlock(MM_GetData_ptr(image, &at), MM_UNLOCK_READ), 0) << k;
         }
     }
+    // Three workers, a ring of four frames that wraps, bands of seven rows.
+    static imgio::MvxPipelineShape wrappingShape() {
+        imgio::MvxPipelineShape shape;
+        shape.workers = 3;
+        shape.slots = 4;
+        shape.bandRows = 7;
+        return shape;
+    }
     static imgio::MvxFrameRun zRun(uint32_t frames) {
         imgio::MvxFrameRun run;
         run.dim = 2;
@@ -63,13 +72,16 @@ TEST_F(MicroVoxelPipeline, EveryShapeHandsOnTheFramesOfOneThreadInOrder) {
     const uint32_t width = 37, height = 29;
     const struct {
         unsigned workers;
-        size_t slots, bandRows;
+        size_t slots, bandRows, batch;
     } shapes[] = {
-        {0, 1, height}, // one thread, one frame at a time
-        {0, 2, 4},      // the caller alone, bands and a ring
-        {3, 2, 5},      // workers, a ring that wraps every other frame
-        {3, 3, 1},      // one row per band
-        {2, 16, 64},    // a ring larger than the stack
+        {0, 1, height, 1}, // one thread, one frame at a time
+        {0, 2, 4, 1},      // the caller alone, bands and a ring
+        {3, 2, 5, 1},      // workers, a ring that wraps every other frame
+        {3, 3, 1, 1},      // one row per band
+        {2, 16, 64, 1},    // a ring larger than the stack
+        {0, 4, 6, 3},      // batches that the ring's end cuts short
+        {3, 5, 3, 2},      // batches on workers, the ring wrapping mid-batch
+        {2, 3, 7, 8},      // batches larger than the ring
     };
     for (const uint32_t frames : {1u, 2u, 7u}) {
         const MM_IMAGE_HANDLE image = stack(width, height, frames);
@@ -80,22 +92,34 @@ TEST_F(MicroVoxelPipeline, EveryShapeHandsOnTheFramesOfOneThreadInOrder) {
         for (const auto& shape : shapes) {
             SCOPED_TRACE(testing::Message()
                          << frames << " frames, " << shape.workers << " workers, " << shape.slots
-                         << " slots, " << shape.bandRows << " rows a band");
+                         << " slots, " << shape.bandRows << " rows a band, batches of "
+                         << shape.batch);
             imgio::MvxPipelineShape s;
             s.workers = shape.workers;
             s.slots = std::min<size_t>(shape.slots, frames);
             s.bandRows = shape.bandRows;
+            s.batch = shape.batch;
             std::string handed;
             bool onCaller = true;
+            // Every hand-on is a whole batch, or ends at the ring's end or
+            // the run's end, and none runs past the ring's end.
+            bool batched = true;
+            size_t next = 0;
             const auto caller = std::this_thread::get_id();
             const imgio::MvxPipeEnd end = imgio::mvxPipeFrames(
                 maker, zRun(frames), s, [&](const uint8_t* data, size_t count) {
                     onCaller = onCaller && std::this_thread::get_id() == caller;
+                    const size_t after = next + count;
+                    const size_t ringEnd = (next / s.slots + 1) * s.slots;
+                    batched = batched && count > 0 && after <= ringEnd &&
+                              (count >= s.batch || after == ringEnd || after == frames);
+                    next = after;
                     handed.append(reinterpret_cast<const char*>(data), count * width * height);
                     return true;
                 });
             EXPECT_EQ(end, imgio::MvxPipeEnd::Done);
             EXPECT_TRUE(onCaller);
+            EXPECT_TRUE(batched);
             EXPECT_TRUE(handed == expected);
             expectNoLeafLocked(image, frames);
         }
@@ -107,10 +131,7 @@ TEST_F(MicroVoxelPipeline, RefusedSinkStopsTheFramesAndUnlocksEveryLeaf) {
     const uint32_t frames = 9;
     const MM_IMAGE_HANDLE image = stack(64, 48, frames);
     const imgio::MvxFrameMaker maker(image);
-    imgio::MvxPipelineShape shape;
-    shape.workers = 3;
-    shape.slots = 4;
-    shape.bandRows = 7;
+    const imgio::MvxPipelineShape shape = wrappingShape();
     size_t calls = 0, handed = 0;
     const imgio::MvxPipeEnd end =
         imgio::mvxPipeFrames(maker, zRun(frames), shape, [&](const uint8_t*, size_t count) {
@@ -123,6 +144,43 @@ TEST_F(MicroVoxelPipeline, RefusedSinkStopsTheFramesAndUnlocksEveryLeaf) {
     EXPECT_LT(handed, frames);
     EXPECT_LE(calls, 3u);
     expectNoLeafLocked(image, frames);
+    MM_DeleteImage(image);
+}
+
+// The start runs once, on the calling thread, before any frame is handed
+// on; refused, it stops the pipeline with nothing handed on and every leaf
+// unlocked while the workers were already making frames.
+TEST_F(MicroVoxelPipeline, StartRunsFirstOnTheCallerAndMayStopThePipeline) {
+    const uint32_t frames = 9;
+    const MM_IMAGE_HANDLE image = stack(64, 48, frames);
+    const imgio::MvxFrameMaker maker(image);
+    imgio::MvxPipelineShape shape = wrappingShape();
+    shape.batch = 2;
+    const auto caller = std::this_thread::get_id();
+    for (const bool accept : {true, false}) {
+        SCOPED_TRACE(accept ? "start accepts" : "start refuses");
+        size_t starts = 0, handed = 0;
+        bool startFirst = true, onCaller = true;
+        const imgio::MvxPipeEnd end = imgio::mvxPipeFrames(
+            maker, zRun(frames), shape,
+            [&](const uint8_t*, size_t count) {
+                startFirst = startFirst && starts == 1;
+                handed += count;
+                return true;
+            },
+            [&] {
+                ++starts;
+                onCaller = onCaller && std::this_thread::get_id() == caller;
+                startFirst = startFirst && handed == 0;
+                return accept;
+            });
+        EXPECT_EQ(end, accept ? imgio::MvxPipeEnd::Done : imgio::MvxPipeEnd::StartRefused);
+        EXPECT_EQ(starts, 1u);
+        EXPECT_TRUE(startFirst);
+        EXPECT_TRUE(onCaller);
+        EXPECT_EQ(handed, accept ? frames : 0u);
+        expectNoLeafLocked(image, frames);
+    }
     MM_DeleteImage(image);
 }
 
