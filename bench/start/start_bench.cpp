@@ -178,10 +178,12 @@ void BM_SlidebankStartOnSample(benchmark::State& state) {
     state.counters["exit_ratio"] = Median(exitRatios);
     state.counters["page_faults"] = Median(faults);
 }
+// Pairs: enough that the median is steady against the machine's other
+// programs, which delay a start now and then by as much as the target's room.
 BENCHMARK(BM_SlidebankStartOnSample)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(15);
+    ->Iterations(31);
 
 } // namespace
 
