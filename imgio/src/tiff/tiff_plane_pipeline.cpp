@@ -187,26 +187,33 @@ int PlanePipeline::send(uint32_t index, uint64_t bytes, TifIo& io) {
         return -1;
     releaseUpTo(from);
     const uint64_t to = from + bytes;
+    std::array<std::span<const uint8_t>, kChunks> pieces;
     for (uint64_t at = from; at < to;) {
-        const uint64_t chunk = (at - base_) / kChunkBytes;
-        const uint64_t chunkEnd = chunkStart(chunk + 1);
-        const uint64_t n = std::min(to, chunkEnd) - at;
+        // The piece at `at`, waited for, and those after it already read,
+        // in one write.
+        size_t count = 0;
+        uint64_t end = at;
         {
             std::unique_lock<std::mutex> g(lock_);
-            changed_.wait(
-                g, [&] { return filled_[chunk % kChunks] == chunk || failedChunk_ <= chunk; });
-            if (filled_[chunk % kChunks] != chunk && (failedChunk_ < chunk || failedAt_ < at + n))
-                return 0;
+            while (end < to && count < kReaders + 1) {
+                const uint64_t chunk = (end - base_) / kChunkBytes;
+                const uint64_t n = std::min(to, chunkStart(chunk + 1)) - end;
+                const auto ready = [&] { return filled_[chunk % kChunks] == chunk; };
+                if (count == 0)
+                    changed_.wait(g, [&] { return ready() || failedChunk_ <= chunk; });
+                if (!ready() && (count > 0 || failedChunk_ < chunk || failedAt_ < end + n))
+                    break;
+                pieces[count++] = {scratch_ + (chunk % kChunks) * kChunkBytes +
+                                       (end - chunkStart(chunk)),
+                                   static_cast<size_t>(n)};
+                end += n;
+            }
         }
-        const std::span<const uint8_t> piece(scratch_ + (chunk % kChunks) * kChunkBytes +
-                                                 (at - chunkStart(chunk)),
-                                             static_cast<size_t>(n));
-        if (!io.append({&piece, 1}))
+        if (count == 0 || !io.append({pieces.data(), count}))
             return 0;
-        at += n;
+        at = end;
         written_ = at;
-        if (at == chunkEnd)
-            releaseUpTo(at);
+        releaseUpTo(at);
     }
     return 1;
 }
