@@ -439,6 +439,26 @@ int32_t writeTIF(MM_IMAGE_HANDLE image, const fs::path& path, bool viaViews) {
     return written;
 }
 
+// tifffile reads the 16-bit stack in the file as `pixels` (planes of
+// `height` rows), which are put in `raw` for it.
+void expectTifffileReads(const fs::path& file, const std::vector<uint16_t>& pixels, uint32_t planes,
+                         uint32_t height, const fs::path& raw) {
+    testsupport::writeFile(
+        raw, std::string(reinterpret_cast<const char*>(pixels.data()), pixels.size() * 2));
+    const auto r = testsupport::runPython(
+        R"PY(
+import sys
+import numpy as np
+import tifffile
+read = tifffile.imread(sys.argv[1])
+want = np.fromfile(sys.argv[2], dtype="<u2").reshape(int(sys.argv[3]), int(sys.argv[4]), -1)
+print(read.shape == want.shape and read.dtype == np.uint16 and bool((read == want).all()))
+)PY",
+        {file.string(), raw.string(), std::to_string(planes), std::to_string(height)});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "True\n") << file;
+}
+
 TEST_P(TiffPlanesSentBySystem, FilesEqualWhicheverWayTheLeavesTake) {
     TARVINE_REQUIRE_PYTHON_MODULE("tifffile");
     TARVINE_REQUIRE_TOOL("tiffcmp");
@@ -474,22 +494,8 @@ TEST_P(TiffPlanesSentBySystem, FilesEqualWhicheverWayTheLeavesTake) {
     expectTiffinfoAccepts(resaved);
     EXPECT_EQ(testsupport::run({"tiffcmp", viaFiles.string(), resaved.string()}).exitCode, 0);
 
-    testsupport::writeFile(
-        expected, std::string(reinterpret_cast<const char*>(pixels.data()), pixels.size() * 2));
-    for (const fs::path& file : {viaFiles, resaved}) {
-        const auto r = testsupport::runPython(
-            R"PY(
-import sys
-import numpy as np
-import tifffile
-read = tifffile.imread(sys.argv[1])
-want = np.fromfile(sys.argv[2], dtype="<u2").reshape(int(sys.argv[3]), int(sys.argv[4]), -1)
-print(read.shape == want.shape and read.dtype == np.uint16 and bool((read == want).all()))
-)PY",
-            {file.string(), expected.string(), std::to_string(planes), std::to_string(height)});
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_EQ(r.out, "True\n") << file;
-    }
+    for (const fs::path& file : {viaFiles, resaved})
+        expectTifffileReads(file, pixels, planes, height, expected);
 }
 
 // Stacks whose planes are read ahead in parts while the planes before are
@@ -524,21 +530,7 @@ TEST_P(TiffPlanesSentBySystem, LargeAndSmallPlanesReadBack) {
         ASSERT_NE(opened, 0u) << imgio::lastErrorText();
         ASSERT_EQ(WriteTIF(resaved.c_str(), opened), 1) << imgio::lastErrorText();
         EXPECT_EQ(testsupport::run({"tiffcmp", file.string(), resaved.string()}).exitCode, 0);
-        testsupport::writeFile(
-            expected, std::string(reinterpret_cast<const char*>(pixels.data()), pixels.size() * 2));
-        const auto r = testsupport::runPython(
-            R"PY(
-import sys
-import numpy as np
-import tifffile
-read = tifffile.imread(sys.argv[1])
-want = np.fromfile(sys.argv[2], dtype="<u2").reshape(int(sys.argv[3]), int(sys.argv[4]), -1)
-print(read.shape == want.shape and read.dtype == np.uint16 and bool((read == want).all()))
-)PY",
-            {file.string(), expected.string(), std::to_string(st.planes),
-             std::to_string(st.height)});
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_EQ(r.out, "True\n");
+        expectTifffileReads(file, pixels, st.planes, st.height, expected);
         MM_DeleteImage(opened);
         MM_DeleteImage(image);
     }

@@ -187,7 +187,7 @@ int PlanePipeline::send(uint32_t index, uint64_t bytes, TifIo& io) {
         return -1;
     releaseUpTo(from);
     const uint64_t to = from + bytes;
-    std::array<std::span<const uint8_t>, kChunks> pieces;
+    std::array<std::span<const uint8_t>, kReaders + 1> pieces;
     for (uint64_t at = from; at < to;) {
         // The piece at `at`, waited for, and those after it already read,
         // in one write.
@@ -195,7 +195,7 @@ int PlanePipeline::send(uint32_t index, uint64_t bytes, TifIo& io) {
         uint64_t end = at;
         {
             std::unique_lock<std::mutex> g(lock_);
-            while (end < to && count < kReaders + 1) {
+            while (end < to && count < pieces.size()) {
                 const uint64_t chunk = (end - base_) / kChunkBytes;
                 const uint64_t n = std::min(to, chunkStart(chunk + 1)) - end;
                 const auto ready = [&] { return filled_[chunk % kChunks] == chunk; };

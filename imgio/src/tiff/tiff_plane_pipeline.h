@@ -26,14 +26,14 @@ public:
     static constexpr uint64_t kReaders = 3;
 
     // Reads bytes [offset, offset + n) of plane `index` into `into`; true
-    // when all of them were read. It runs on the pipeline's thread.
+    // when all of them were read. It runs on the pipeline's threads.
     using PartReader =
         std::function<bool(uint32_t index, uint64_t offset, uint8_t* into, size_t n)>;
 
     // `planes` planes whose parts `read` gives; nothing is read before the
     // first send().
     PlanePipeline(uint32_t planes, PartReader read);
-    // Stops the reading and waits for the thread.
+    // Stops the reading and waits for the readers.
     ~PlanePipeline();
     PlanePipeline(const PlanePipeline&) = delete;
     PlanePipeline& operator=(const PlanePipeline&) = delete;
@@ -63,7 +63,7 @@ private:
     bool keptScratch_ = false;
     uint64_t planeBytes_ = 0;
     // Positions in the stream of the planes' bytes back to back; the
-    // thread reads from the first plane sent on.
+    // readers start at the first plane sent.
     uint64_t base_ = 0;
     uint64_t end_ = 0;
     uint64_t written_ = 0; // where the writer is in the stream
