@@ -146,6 +146,17 @@ extern "C" IMAGESTORE_API int32_t MM_WriteBufferToLeafPart(MM_IMAGE_HANDLE image
     });
 }
 
+extern "C" IMAGESTORE_API int32_t MM_ReadBufferFromLeafPart(MM_IMAGE_HANDLE image,
+                                                            const MM_VECTOR* position,
+                                                            uint32_t offset, void* buffer,
+                                                            uint32_t dataSize) {
+    return guarded<int32_t>(0, [&]() -> int32_t {
+        const MM_HANDLE leaf =
+            buffer != nullptr ? leafHolding(image, position, offset, dataSize) : MM_HANDLE{0};
+        return leaf != 0 ? copyLeafRange(leaf, offset, buffer, dataSize, Direction::IntoBuffer) : 0;
+    });
+}
+
 extern "C" IMAGESTORE_API int32_t MM_WriteFileToLeafPart(MM_IMAGE_HANDLE image,
                                                          const MM_VECTOR* position, uint32_t offset,
                                                          int32_t fd, uint64_t fileOffset,

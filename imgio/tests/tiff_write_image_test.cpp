@@ -439,6 +439,26 @@ int32_t writeTIF(MM_IMAGE_HANDLE image, const fs::path& path, bool viaViews) {
     return written;
 }
 
+// tifffile reads the 16-bit stack in the file as `pixels` (planes of
+// `height` rows), which are put in `raw` for it.
+void expectTifffileReads(const fs::path& file, const std::vector<uint16_t>& pixels, uint32_t planes,
+                         uint32_t height, const fs::path& raw) {
+    testsupport::writeFile(
+        raw, std::string(reinterpret_cast<const char*>(pixels.data()), pixels.size() * 2));
+    const auto r = testsupport::runPython(
+        R"PY(
+import sys
+import numpy as np
+import tifffile
+read = tifffile.imread(sys.argv[1])
+want = np.fromfile(sys.argv[2], dtype="<u2").reshape(int(sys.argv[3]), int(sys.argv[4]), -1)
+print(read.shape == want.shape and read.dtype == np.uint16 and bool((read == want).all()))
+)PY",
+        {file.string(), raw.string(), std::to_string(planes), std::to_string(height)});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "True\n") << file;
+}
+
 TEST_P(TiffPlanesSentBySystem, FilesEqualWhicheverWayTheLeavesTake) {
     TARVINE_REQUIRE_PYTHON_MODULE("tifffile");
     TARVINE_REQUIRE_TOOL("tiffcmp");
@@ -474,21 +494,45 @@ TEST_P(TiffPlanesSentBySystem, FilesEqualWhicheverWayTheLeavesTake) {
     expectTiffinfoAccepts(resaved);
     EXPECT_EQ(testsupport::run({"tiffcmp", viaFiles.string(), resaved.string()}).exitCode, 0);
 
-    testsupport::writeFile(
-        expected, std::string(reinterpret_cast<const char*>(pixels.data()), pixels.size() * 2));
-    for (const fs::path& file : {viaFiles, resaved}) {
-        const auto r = testsupport::runPython(
-            R"PY(
-import sys
-import numpy as np
-import tifffile
-read = tifffile.imread(sys.argv[1])
-want = np.fromfile(sys.argv[2], dtype="<u2").reshape(int(sys.argv[3]), int(sys.argv[4]), -1)
-print(read.shape == want.shape and read.dtype == np.uint16 and bool((read == want).all()))
-)PY",
-            {file.string(), expected.string(), std::to_string(planes), std::to_string(height)});
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_EQ(r.out, "True\n") << file;
+    for (const fs::path& file : {viaFiles, resaved})
+        expectTifffileReads(file, pixels, planes, height, expected);
+}
+
+// Stacks whose planes are read ahead in parts while the planes before are
+// written: planes larger than a part, and small planes many to a part with
+// parts ending inside them. tifffile reads every pixel back, and a save
+// of the image ReadTIF makes of the file (its leaves never mapped here)
+// holds the same planes and fields for libtiff.
+TEST_P(TiffPlanesSentBySystem, LargeAndSmallPlanesReadBack) {
+    TARVINE_REQUIRE_PYTHON_MODULE("tifffile");
+    TARVINE_REQUIRE_TOOL("tiffcmp");
+    const struct { uint32_t width, height, planes; } stacks[] = {{1537, 1400, 3}, {301, 97, 150}};
+    for (const auto& st : stacks) {
+        SCOPED_TRACE(st.planes);
+        const MM_IMAGE_HANDLE image =
+            MM_CreateDefoliatedNDIM(sizes({st.width, st.height, st.planes}), MM_16_BIT_GREY, 0);
+        ASSERT_NE(image, 0u);
+        ASSERT_EQ(MM_SetDimName(image, 2, "z"), 1);
+        const size_t planePixels = size_t{st.width} * st.height;
+        std::vector<uint16_t> pixels(planePixels * st.planes);
+        for (uint32_t p = 0; p < st.planes; ++p) {
+            uint16_t* plane = pixels.data() + planePixels * p;
+            for (size_t i = 0; i < planePixels; ++i)
+                plane[i] = static_cast<uint16_t>(p * 7919 + i * 13 + i / 4099);
+            ASSERT_EQ(MM_WriteBufferToLeaf(image, MM_VECTOR{{0, 0, p}}, plane,
+                                           static_cast<uint32_t>(planePixels * 2)),
+                      1);
+        }
+        const fs::path file = dir_.path() / "stack.tif", resaved = dir_.path() / "resaved.tif",
+                       expected = dir_.path() / "stack.raw";
+        ASSERT_EQ(WriteTIF(file.c_str(), image), 1) << imgio::lastErrorText();
+        const MM_IMAGE_HANDLE opened = ReadTIF(file.c_str());
+        ASSERT_NE(opened, 0u) << imgio::lastErrorText();
+        ASSERT_EQ(WriteTIF(resaved.c_str(), opened), 1) << imgio::lastErrorText();
+        EXPECT_EQ(testsupport::run({"tiffcmp", file.string(), resaved.string()}).exitCode, 0);
+        expectTifffileReads(file, pixels, st.planes, st.height, expected);
+        MM_DeleteImage(opened);
+        MM_DeleteImage(image);
     }
 }
 
@@ -527,20 +571,37 @@ TEST_F(TiffWriteImage, FailedWritesLeaveNoFile) {
               "WriteTIF\nCan't open file 'ro.tif'. Is disk write protected?");
     EXPECT_FALSE(fs::exists(readOnly));
 
-    const fs::path full = dir_.path() / "full.tif";
-    struct rlimit saved {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 20000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    imgio::resetLastError();
-    const int32_t written = WriteTIF(full.c_str(), grey);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
-    EXPECT_EQ(written, 0);
-    EXPECT_EQ(imgio::lastErrorCode(), 0x603);
-    EXPECT_FALSE(fs::exists(full));
+    // The disk fills within a plane of a few bytes, within one larger than
+    // the parts read ahead at a time, and within the first plane.
+    const MM_IMAGE_HANDLE large = patterned(sizes({1537, 1400, 3}), MM_16_BIT_GREY);
+    const struct {
+        MM_IMAGE_HANDLE image;
+        rlim_t room;
+    } fills[] = {{grey, 20000}, {large, 6000000}, {large, 300000}};
+    for (const auto& f : fills) {
+        SCOPED_TRACE(f.room);
+        const fs::path full = dir_.path() / "full.tif";
+        struct rlimit saved {};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = saved;
+        small.rlim_cur = f.room;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        imgio::resetLastError();
+        const int32_t written = WriteTIF(full.c_str(), f.image);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+        EXPECT_EQ(written, 0);
+        EXPECT_EQ(imgio::lastErrorCode(), 0x603);
+        EXPECT_FALSE(fs::exists(full));
+    }
+    // A save after them writes the whole file.
+    const fs::path after = dir_.path() / "after.tif";
+    ASSERT_EQ(WriteTIF(after.c_str(), large), 1) << imgio::lastErrorText();
+    const MM_IMAGE_HANDLE back = ReadTIF(after.c_str());
+    ASSERT_NE(back, 0u) << imgio::lastErrorText();
+    for (uint32_t p = 0; p < 3; ++p)
+        EXPECT_TRUE(leaf(back, MM_VECTOR{{0, 0, p}}) == leaf(large, MM_VECTOR{{0, 0, p}})) << p;
 }
 
 } // namespace tiffwriteimage

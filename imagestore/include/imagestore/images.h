@@ -278,6 +278,12 @@ IMAGESTORE_API void* MM_LockNewLeafToOverwrite(MM_HANDLE leaf);
 IMAGESTORE_API int32_t MM_WriteBufferToLeafPart(MM_IMAGE_HANDLE image, const MM_VECTOR* position,
                                                 uint32_t offset, const void* data,
                                                 uint32_t dataSize);
+/* Bytes [offset, offset + dataSize) of a leaf copied into a caller's
+   buffer, as MM_ReadBufferFromLeaf copies the whole leaf: a writer reads a
+   large leaf in parts while it sends the part before to its file. A leaf
+   never made gives zeros. 0 when the range is not inside the leaf. */
+IMAGESTORE_API int32_t MM_ReadBufferFromLeafPart(MM_IMAGE_HANDLE image, const MM_VECTOR* position,
+                                                 uint32_t offset, void* buffer, uint32_t dataSize);
 /* Bytes [offset, offset + dataSize) of a leaf copied from an open file,
    from fileOffset on, by the system without passing through the caller's
    memory: a reader hands uncompressed planes over straight from their file.

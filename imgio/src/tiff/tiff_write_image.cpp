@@ -43,6 +43,7 @@ int32_t writeWholeImage(const std::string& path, MM_IMAGE_HANDLE image) {
         sizes.Position[d] = std::max<uint32_t>(MM_GetSize(image, d), 1);
     const uint32_t planes = MM_CalculateVectorLength(sizes);
     SetDirectoryFields(image, &h);
+    PlanePipeline ahead(planes, leafPartsInOrder(image, sizes));
     MM_VECTOR at{};
     bool cancelled = false;
     for (uint32_t index = 0; index < planes; ++index) {
@@ -58,7 +59,7 @@ int32_t writeWholeImage(const std::string& path, MM_IMAGE_HANDLE image) {
             TIFSetTag(&h, 254, 2);
         if (h.dir.photometric != 2)
             SetColorMapAt(&h, image, at);
-        switch (writeLeafPlane(h, image, at)) {
+        switch (writeLeafPlane(h, image, at, {&ahead, index})) {
         case PlaneFailure::None:
             break;
         case PlaneFailure::Lock:

@@ -161,7 +161,8 @@ PlaneFailure endPlane(TifHandle& h) {
 
 } // namespace
 
-PlaneFailure writeLeafPlane(TifHandle& h, MM_IMAGE_HANDLE image, const MM_VECTOR& at) {
+PlaneFailure writeLeafPlane(TifHandle& h, MM_IMAGE_HANDLE image, const MM_VECTOR& at,
+                            PlaneAhead ahead) {
     if (!TIFWriteCheck(h) || !TIFWriteDirectory(h))
         return PlaneFailure::Directory;
     const int32_t type = MM_GetImageType(image);
@@ -173,12 +174,18 @@ PlaneFailure writeLeafPlane(TifHandle& h, MM_IMAGE_HANDLE image, const MM_VECTOR
     if (leafBytes == 0 || leafBytes < rowBytes * height)
         return PlaneFailure::Lock;
     const size_t pixelBytes = exchangesRedAndBlue(type) ? (type == MM_24_BIT_COLOUR ? 3 : 4) : 1;
-    // Rows the file holds as the leaf does go from the leaf's file to the
-    // file by the system: the leaves of an image just read from a file were
-    // never mapped here, and neither a view (one fault a page) nor a copy
-    // through memory is needed.
+    // Rows the file holds as the leaf does come from the leaf's file: read
+    // ahead into scratch by the save's pipeline while the plane before is
+    // written, or else copied to the file by the system. The leaves of an
+    // image just read from a file were never mapped here, and a view would
+    // take one fault a page.
     if (pixelBytes == 1 && static_cast<int64_t>(rowBytes) == TIFRowSize(h)) {
         const int whole = TIFWritePlainPlane(h, height, [&](TifIo& io, uint64_t total) {
+            if (ahead.pipeline) {
+                const int sent = ahead.pipeline->send(ahead.index, total, io);
+                if (sent >= 0)
+                    return sent == 1;
+            }
             return io.appendBySystem(total, [&](int fd, uint64_t offset) {
                 return MM_WriteLeafPartToFile(image, &at, 0, fd, offset,
                                               static_cast<uint32_t>(total)) == 1;
@@ -196,6 +203,16 @@ PlaneFailure writeLeafPlane(TifHandle& h, MM_IMAGE_HANDLE image, const MM_VECTOR
                    pixelBytes))
         return PlaneFailure::Row;
     return endPlane(h);
+}
+
+PlanePipeline::PartReader leafPartsInOrder(MM_IMAGE_HANDLE image, const MM_VECTOR& sizes) {
+    return [image, sizes](uint32_t index, uint64_t offset, uint8_t* into, size_t n) {
+        MM_VECTOR at{};
+        MM_CalculateIndexVector(index, &at, &sizes);
+        at.Position[0] = at.Position[1] = 0;
+        return MM_ReadBufferFromLeafPart(image, &at, static_cast<uint32_t>(offset), into,
+                                         static_cast<uint32_t>(n)) == 1;
+    };
 }
 
 void setBitmapDirectoryFields(TifHandle& h, MM_IMAGE_HANDLE image) {

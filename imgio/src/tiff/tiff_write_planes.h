@@ -6,6 +6,7 @@
 #include "last_error.h"
 #include "progress.h"
 #include "tiff_engine.h"
+#include "tiff_plane_pipeline.h"
 
 #include "imagestore/imagestore.h"
 
@@ -50,10 +51,23 @@ std::vector<uint8_t> imageUserField(MM_IMAGE_HANDLE image);
 
 enum class PlaneFailure { None, Directory, Lock, Row };
 
+// Where a save's planes are read ahead, and the plane's place among them.
+struct PlaneAhead {
+    PlanePipeline* pipeline = nullptr;
+    uint32_t index = 0;
+};
+
 // The directory already holds the plane's fields: writes it and the
 // leaf's rows (R and B exchanged for plain colour), patches the strip
 // tables, frees the written fields and sends the bytes to the system.
-PlaneFailure writeLeafPlane(TifHandle& h, MM_IMAGE_HANDLE image, const MM_VECTOR& at);
+// Rows stored as the leaf holds them come through `ahead`'s pipeline when
+// it has one.
+PlaneFailure writeLeafPlane(TifHandle& h, MM_IMAGE_HANDLE image, const MM_VECTOR& at,
+                            PlaneAhead ahead = {});
+
+// Parts of the image's planes, numbered as MM_CalculateIndexVector numbers
+// them over `sizes` (the first two sizes are the plane's own).
+PlanePipeline::PartReader leafPartsInOrder(MM_IMAGE_HANDLE image, const MM_VECTOR& sizes);
 
 // The same with the rows of the plane's display bitmap: grey planes as
 // 8-bit palette rows through the channel LUT, colour as R,G,B.

@@ -1,0 +1,221 @@
+// The stream of a save's planes, back to back, read in chunks of a few MiB
+// into a ring of chunks: a small plane takes part of a chunk, a large one
+// several, so stacks of either kind keep the readers and the writer busy
+// at once. The readers take the chunks in turn (a file is read by several
+// at once, while its writes go one at a time); each fills a chunk only when
+// the writer is done with the chunk that held its place in the ring
+// before.
+#include "tiff_plane_pipeline.h"
+
+#include "leaffill/fill_scratch.h"
+
+#include <algorithm>
+#include <span>
+#include <system_error>
+
+namespace imgio {
+namespace {
+
+constexpr uint64_t kChunkBytes = PlanePipeline::kChunkBytes;
+constexpr uint64_t kChunks = PlanePipeline::kChunks;
+
+// The ring one save at a time keeps between saves; a save beside it maps
+// its own.
+struct KeptRing {
+    std::mutex lock;
+    leaffill::FillScratch::Block block;
+    bool leased = false;
+    KeptRing() = default;
+    KeptRing(const KeptRing&) = delete;
+    KeptRing& operator=(const KeptRing&) = delete;
+    ~KeptRing() { leaffill::unmapFillScratchBlock(block); }
+};
+
+KeptRing& keptRing() {
+    static KeptRing ring;
+    return ring;
+}
+
+uint8_t* leaseRing(bool& kept) {
+    KeptRing& ring = keptRing();
+    {
+        std::lock_guard<std::mutex> g(ring.lock);
+        if (!ring.leased) {
+            if (!ring.block.data)
+                ring.block = leaffill::mapFillScratchBlock(kChunkBytes * kChunks);
+            if (ring.block.data) {
+                ring.leased = true;
+                kept = true;
+                return ring.block.data;
+            }
+        }
+    }
+    kept = false;
+    return leaffill::mapFillScratchBlock(kChunkBytes * kChunks).data;
+}
+
+void returnRing(uint8_t* data, bool kept) {
+    if (!data)
+        return;
+    if (kept) {
+        KeptRing& ring = keptRing();
+        std::lock_guard<std::mutex> g(ring.lock);
+        ring.leased = false;
+        return;
+    }
+    leaffill::FillScratch::Block own{data, leaffill::fillScratchCapacity(kChunkBytes * kChunks), 0};
+    leaffill::unmapFillScratchBlock(own);
+}
+
+} // namespace
+
+PlanePipeline::PlanePipeline(uint32_t planes, PartReader read)
+    : planes_(planes), read_(std::move(read)) {}
+
+PlanePipeline::~PlanePipeline() {
+    stopReaders();
+    returnRing(scratch_, keptScratch_);
+}
+
+void PlanePipeline::stopReaders() {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& reader : readers_)
+        if (reader.joinable())
+            reader.join();
+}
+
+bool PlanePipeline::start(uint32_t index, uint64_t bytes) {
+    if (bytes == 0 || index >= planes_)
+        return false;
+    scratch_ = leaseRing(keptScratch_);
+    if (!scratch_)
+        return false;
+    planeBytes_ = bytes;
+    base_ = uint64_t{index} * bytes;
+    end_ = uint64_t{planes_} * bytes;
+    written_ = base_;
+    filled_.fill(UINT64_MAX);
+    try {
+        for (uint64_t first = 0; first < kReaders; ++first)
+            readers_[first] = std::thread([this, first] { readAhead(first); });
+    } catch (const std::system_error&) {
+        // Fewer readers would leave their chunks unread: none reads.
+        stopReaders();
+        returnRing(scratch_, keptScratch_);
+        scratch_ = nullptr;
+        return false;
+    }
+    started_ = true;
+    return true;
+}
+
+uint64_t PlanePipeline::chunkStart(uint64_t chunk) const {
+    return std::min(base_ + chunk * kChunkBytes, end_);
+}
+
+uint64_t PlanePipeline::fillChunk(uint64_t chunk) {
+    uint8_t* into = scratch_ + (chunk % kChunks) * kChunkBytes;
+    const uint64_t to = chunkStart(chunk + 1);
+    uint64_t at = chunkStart(chunk);
+    while (at < to) {
+        const auto index = static_cast<uint32_t>(at / planeBytes_);
+        const uint64_t offset = at % planeBytes_;
+        const auto n = static_cast<size_t>(std::min(to - at, planeBytes_ - offset));
+        bool read = false;
+        try {
+            read = read_(index, offset, into, n);
+        } catch (...) {
+            read = false;
+        }
+        if (!read)
+            break;
+        into += n;
+        at += n;
+    }
+    return at;
+}
+
+void PlanePipeline::readAhead(uint64_t first) {
+    for (uint64_t chunk = first; chunkStart(chunk) < end_; chunk += kReaders) {
+        {
+            std::unique_lock<std::mutex> g(lock_);
+            changed_.wait(g, [&] { return stopping_ || chunk < released_ + kChunks; });
+            if (stopping_)
+                return;
+        }
+        const uint64_t reached = fillChunk(chunk);
+        const bool read = reached == chunkStart(chunk + 1);
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            if (read) {
+                filled_[chunk % kChunks] = chunk;
+            } else if (chunk < failedChunk_) {
+                failedChunk_ = chunk;
+                failedAt_ = reached;
+            }
+        }
+        changed_.notify_all();
+        if (!read)
+            return;
+    }
+}
+
+void PlanePipeline::releaseUpTo(uint64_t position) {
+    const uint64_t done = (position - base_) / kChunkBytes + (position == end_ ? 1 : 0);
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (done <= released_)
+            return;
+        released_ = done;
+    }
+    changed_.notify_all();
+}
+
+int PlanePipeline::send(uint32_t index, uint64_t bytes, TifIo& io) {
+    if (refused_)
+        return -1;
+    if (!started_ && !start(index, bytes)) {
+        refused_ = true;
+        return -1;
+    }
+    const uint64_t from = uint64_t{index} * planeBytes_;
+    if (bytes != planeBytes_ || index >= planes_ || from < written_)
+        return -1;
+    releaseUpTo(from);
+    const uint64_t to = from + bytes;
+    std::array<std::span<const uint8_t>, kReaders + 1> pieces;
+    for (uint64_t at = from; at < to;) {
+        // The piece at `at`, waited for, and those after it already read,
+        // in one write.
+        size_t count = 0;
+        uint64_t end = at;
+        {
+            std::unique_lock<std::mutex> g(lock_);
+            while (end < to && count < pieces.size()) {
+                const uint64_t chunk = (end - base_) / kChunkBytes;
+                const uint64_t n = std::min(to, chunkStart(chunk + 1)) - end;
+                const auto ready = [&] { return filled_[chunk % kChunks] == chunk; };
+                if (count == 0)
+                    changed_.wait(g, [&] { return ready() || failedChunk_ <= chunk; });
+                if (!ready() && (count > 0 || failedChunk_ < chunk || failedAt_ < end + n))
+                    break;
+                pieces[count++] = {scratch_ + (chunk % kChunks) * kChunkBytes +
+                                       (end - chunkStart(chunk)),
+                                   static_cast<size_t>(n)};
+                end += n;
+            }
+        }
+        if (count == 0 || !io.append({pieces.data(), count}))
+            return 0;
+        at = end;
+        written_ = at;
+        releaseUpTo(at);
+    }
+    return 1;
+}
+
+} // namespace imgio

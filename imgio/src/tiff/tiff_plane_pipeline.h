@@ -1,0 +1,85 @@
+// The planes of a save read ahead of its writer. Threads of its own read
+// the planes' bytes, in order, from their leaves' files into a ring of
+// scratch memory while the writer sends the bytes read before to the file:
+// the reads and the write of a save run side by side, and the file takes
+// its bytes from memory that is mapped already. The ring is kept between
+// saves, so its pages are faulted in once in a process.
+#pragma once
+
+#include "tiff_io.h"
+
+#include <array>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace imgio {
+
+class PlanePipeline {
+public:
+    // The ring: chunks of the stream of planes, read by the readers in turn.
+    static constexpr uint64_t kChunkBytes = uint64_t{2} << 20;
+    static constexpr uint64_t kChunks = 12;
+    static constexpr uint64_t kReaders = 3;
+
+    // Reads bytes [offset, offset + n) of plane `index` into `into`; true
+    // when all of them were read. It runs on the pipeline's threads.
+    using PartReader =
+        std::function<bool(uint32_t index, uint64_t offset, uint8_t* into, size_t n)>;
+
+    // `planes` planes whose parts `read` gives; nothing is read before the
+    // first send().
+    PlanePipeline(uint32_t planes, PartReader read);
+    // Stops the reading and waits for the readers.
+    ~PlanePipeline();
+    PlanePipeline(const PlanePipeline&) = delete;
+    PlanePipeline& operator=(const PlanePipeline&) = delete;
+
+    // Appends the first `bytes` of plane `index` to the handle's data.
+    // Planes go in increasing order (a plane left out is passed over), each
+    // of the same size as the first. 1 sent, 0 when a read or a write
+    // failed, -1 when the pipeline cannot send the plane (no thread or no
+    // memory could be had, an earlier plane, another size): the caller
+    // sends it another way.
+    int send(uint32_t index, uint64_t bytes, TifIo& io);
+
+private:
+    bool start(uint32_t index, uint64_t bytes);
+    // The reader of chunks first, first + kReaders, ...
+    void readAhead(uint64_t first);
+    void stopReaders();
+    // Reads the chunk; where in the stream the read stopped.
+    uint64_t fillChunk(uint64_t chunk);
+    uint64_t chunkStart(uint64_t chunk) const;
+    // Releases the chunks that end at or before the stream position.
+    void releaseUpTo(uint64_t position);
+
+    uint32_t planes_;
+    PartReader read_;
+    uint8_t* scratch_ = nullptr;
+    bool keptScratch_ = false;
+    uint64_t planeBytes_ = 0;
+    // Positions in the stream of the planes' bytes back to back; the
+    // readers start at the first plane sent.
+    uint64_t base_ = 0;
+    uint64_t end_ = 0;
+    uint64_t written_ = 0; // where the writer is in the stream
+    bool refused_ = false;
+    bool started_ = false;
+
+    std::mutex lock_;
+    std::condition_variable changed_;
+    // The chunk each place of the ring holds, once read.
+    std::array<uint64_t, kChunks> filled_{};
+    uint64_t released_ = 0; // chunks the writer is done with
+    // The first chunk whose read failed, and where in the stream it failed.
+    uint64_t failedChunk_ = UINT64_MAX;
+    uint64_t failedAt_ = 0;
+    bool stopping_ = false;
+    std::array<std::thread, kReaders> readers_;
+};
+
+} // namespace imgio

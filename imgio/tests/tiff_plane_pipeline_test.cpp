@@ -1,0 +1,176 @@
+// The planes of a save read ahead of its writer: every byte of every plane
+// sent reaches the file in order, for planes far smaller than the chunks
+// read at a time, planes that straddle them and planes several chunks
+// long; a failed read or write fails the plane and those after it, and the
+// reading thread ends whenever the pipeline goes.
+#include "tiff_plane_pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tiffplanepipeline {
+
+using imgio::PlanePipeline;
+
+// Byte `offset` of plane `index`: differs between neighbouring planes and
+// along a plane, so a part read from the wrong place shows.
+uint8_t patternByte(uint32_t index, uint64_t offset) {
+    return static_cast<uint8_t>(index * 131 + offset * 7 + offset / 4093);
+}
+
+// Bytes appended in memory; appends fail once `room` bytes are taken.
+class CollectingIo final : public imgio::TifIo {
+public:
+    explicit CollectingIo(size_t room = SIZE_MAX) : room_(room) {}
+    int64_t readAt(uint64_t, void*, size_t) override { return -1; }
+    bool writeAt(uint64_t offset, const void* buffer, size_t n) override {
+        if (offset != bytes.size() || bytes.size() + n > room_)
+            return false;
+        bytes.append(static_cast<const char*>(buffer), n);
+        return true;
+    }
+    uint64_t size() override { return bytes.size(); }
+    bool flush() override { return true; }
+    bool sendPending() override { return true; }
+
+    std::string bytes;
+
+private:
+    size_t room_;
+};
+
+// Reads the pattern; fails at plane `failingPlane` (none when past the
+// planes) and counts the bytes read.
+struct PatternReader {
+    uint32_t failingPlane = UINT32_MAX;
+    std::shared_ptr<std::atomic<uint64_t>> read = std::make_shared<std::atomic<uint64_t>>(0);
+
+    PlanePipeline::PartReader reader() const {
+        return [failing = failingPlane, read = read](uint32_t index, uint64_t offset, uint8_t* into,
+                                                     size_t n) {
+            if (index == failing)
+                return false;
+            for (size_t i = 0; i < n; ++i)
+                into[i] = patternByte(index, offset + i);
+            *read += n;
+            return true;
+        };
+    }
+};
+
+std::string planeBytes(uint32_t index, uint64_t bytes) {
+    std::string out(bytes, '\0');
+    for (uint64_t i = 0; i < bytes; ++i)
+        out[i] = static_cast<char>(patternByte(index, i));
+    return out;
+}
+
+constexpr uint64_t kMiB = uint64_t{1} << 20;
+
+TEST(TiffPlanePipeline, SendsEveryPlaneInOrderWhateverItsSize) {
+    const struct {
+        const char* name;
+        uint64_t bytes;
+        uint32_t planes;
+        std::vector<uint32_t> sent;
+    } cases[] = {
+        {"many planes to a chunk", 1000, 60, {}},
+        {"planes straddling chunks", 3 * kMiB + 5, 6, {}},
+        {"planes of several chunks", 9 * kMiB + 3, 3, {}},
+        {"a single byte a plane", 1, 9, {}},
+        {"one plane", 5 * kMiB, 1, {}},
+        {"from a later plane on", 2 * kMiB + 1, 5, {2, 3, 4}},
+        {"planes left out", 700 * 1024 + 9, 30, {0, 1, 7, 8, 29}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> sent = c.sent;
+        if (sent.empty())
+            for (uint32_t p = 0; p < c.planes; ++p)
+                sent.push_back(p);
+        CollectingIo io;
+        std::string expected;
+        {
+            PlanePipeline pipeline(c.planes, PatternReader{}.reader());
+            for (const uint32_t p : sent) {
+                ASSERT_EQ(pipeline.send(p, c.bytes, io), 1) << "plane " << p;
+                expected += planeBytes(p, c.bytes);
+            }
+        }
+        ASSERT_EQ(io.bytes.size(), expected.size());
+        EXPECT_TRUE(io.bytes == expected);
+    }
+}
+
+// A failed read fails its plane and every later one; the planes before it
+// arrive whole. The reading stops there.
+TEST(TiffPlanePipeline, AFailedReadFailsThePlaneAndThoseAfter) {
+    const struct {
+        uint64_t bytes;
+        uint32_t planes, failing;
+    } cases[] = {{1000, 40, 17}, {9 * kMiB + 3, 3, 1}, {3 * kMiB, 5, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        PatternReader reader;
+        reader.failingPlane = c.failing;
+        CollectingIo io;
+        std::string expected;
+        PlanePipeline pipeline(c.planes, reader.reader());
+        for (uint32_t p = 0; p < c.planes; ++p) {
+            const int sent = pipeline.send(p, c.bytes, io);
+            EXPECT_EQ(sent, p < c.failing ? 1 : 0) << "plane " << p;
+            if (p < c.failing)
+                expected += planeBytes(p, c.bytes);
+        }
+        EXPECT_TRUE(io.bytes.substr(0, expected.size()) == expected);
+        EXPECT_LE(io.bytes.size(), expected.size() + c.bytes);
+        EXPECT_LE(*reader.read, (uint64_t{c.failing} + 1) * c.bytes);
+    }
+}
+
+// A write that fails part way fails the plane; the pipeline goes at once
+// while its thread waits for room to read ahead, or is reading.
+TEST(TiffPlanePipeline, AFailedWriteFailsThePlaneAndThePipelineEnds) {
+    const struct {
+        uint64_t bytes;
+        uint32_t planes;
+        size_t room;
+    } cases[] = {{1000, 100000, 25500}, {9 * kMiB + 3, 4, 10 * kMiB}, {6 * kMiB, 8, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        CollectingIo io(c.room);
+        PlanePipeline pipeline(c.planes, PatternReader{}.reader());
+        uint32_t p = 0;
+        int sent = 1;
+        for (; p < c.planes && sent == 1; ++p)
+            sent = pipeline.send(p, c.bytes, io);
+        EXPECT_EQ(sent, 0);
+        EXPECT_EQ(p, c.room / c.bytes + 1);
+    }
+}
+
+// Planes the pipeline cannot send are left to the caller: one of another
+// size than the first, or one before a plane sent already. The planes
+// after them still go through it.
+TEST(TiffPlanePipeline, PlanesOutOfOrderOrOfAnotherSizeAreRefused) {
+    CollectingIo io;
+    PlanePipeline pipeline(6, PatternReader{}.reader());
+    ASSERT_EQ(pipeline.send(1, 5000, io), 1);
+    EXPECT_EQ(pipeline.send(2, 4999, io), -1);
+    EXPECT_EQ(pipeline.send(0, 5000, io), -1);
+    EXPECT_EQ(pipeline.send(6, 5000, io), -1);
+    ASSERT_EQ(pipeline.send(3, 5000, io), 1);
+    EXPECT_EQ(pipeline.send(3, 5000, io), -1);
+    EXPECT_TRUE(io.bytes == planeBytes(1, 5000) + planeBytes(3, 5000));
+
+    PlanePipeline empty(3, PatternReader{}.reader());
+    EXPECT_EQ(empty.send(0, 0, io), -1);
+    EXPECT_EQ(empty.send(1, 10, io), -1);
+}
+
+} // namespace tiffplanepipeline
