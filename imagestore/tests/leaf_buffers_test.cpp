@@ -56,6 +56,47 @@ TEST_F(ImageTest, LeafBufferCopiesRefuseWhatDoesNotFit) {
     EXPECT_EQ(MM_ReadBufferFromLeaf(image, pos({0}), nullptr, 16), 0);
 }
 
+// Parts of a leaf copied into a caller's buffer: any range inside the leaf,
+// zeros from a leaf never written, nothing for a range that passes its end.
+TEST_F(ImageTest, LeafPartsCopyIntoCallerBuffers) {
+    MM_IMAGE_HANDLE image = MM_CreateStack(64, 16, 2, MM_16_BIT_GREY, 0);
+    ASSERT_NE(image, 0u);
+    waitForAllocations(1);
+    const uint32_t leafSize = 64 * 16 * 2;
+    std::vector<uint8_t> in(leafSize);
+    for (uint32_t i = 0; i < leafSize; ++i)
+        in[i] = uint8_t(13 * i + 5);
+    ASSERT_EQ(MM_WriteBufferToLeaf(image, pos({1}), in.data(), leafSize), 1);
+
+    struct Case {
+        uint32_t offset;
+        uint32_t size;
+    } inside[] = {{0, leafSize}, {0, 1}, {leafSize - 1, 1}, {100, 777}, {1000, leafSize - 1000}};
+    for (const auto& c : inside) {
+        std::vector<uint8_t> out(c.size + 1, 0xEE);
+        MM_VECTOR at = pos({1});
+        ASSERT_EQ(MM_ReadBufferFromLeafPart(image, &at, c.offset, out.data(), c.size), 1)
+            << c.offset << "+" << c.size;
+        EXPECT_TRUE(std::equal(out.begin(), out.begin() + c.size, in.begin() + c.offset))
+            << c.offset << "+" << c.size;
+        EXPECT_EQ(out[c.size], 0xEE) << "nothing past the part is written";
+    }
+
+    std::vector<uint8_t> unwritten(300, 0xEE);
+    MM_VECTOR first = pos({0});
+    ASSERT_EQ(MM_ReadBufferFromLeafPart(image, &first, 50, unwritten.data(), 300), 1);
+    EXPECT_EQ(std::count(unwritten.begin(), unwritten.end(), 0), 300);
+
+    std::vector<uint8_t> untouched(64, 0x5A);
+    MM_VECTOR second = pos({1}), missing = pos({2});
+    EXPECT_EQ(MM_ReadBufferFromLeafPart(image, &second, leafSize - 10, untouched.data(), 11), 0);
+    EXPECT_EQ(MM_ReadBufferFromLeafPart(image, &second, leafSize, untouched.data(), 1), 0);
+    EXPECT_EQ(MM_ReadBufferFromLeafPart(image, &missing, 0, untouched.data(), 64), 0);
+    EXPECT_EQ(MM_ReadBufferFromLeafPart(image, nullptr, 0, untouched.data(), 64), 0);
+    EXPECT_EQ(MM_ReadBufferFromLeafPart(image, &second, 0, nullptr, 64), 0);
+    EXPECT_EQ(std::count(untouched.begin(), untouched.end(), 0x5A), 64);
+}
+
 // Buffer copies go to the leaf's file while this process holds a view of
 // the leaf: each side sees what the other wrote, a leaf locked here is
 // copied through its view, every lock taken is given back, and a leaf
