@@ -7,15 +7,26 @@
 
 using namespace storetest;
 
+namespace {
+
+// Bytes a * i + b, the i-th of `size`: a leaf's contents that show a
+// misplaced byte.
+std::vector<uint8_t> Pattern(uint32_t size, uint32_t a, uint32_t b) {
+    std::vector<uint8_t> bytes(size);
+    for (uint32_t i = 0; i < size; ++i)
+        bytes[i] = uint8_t(a * i + b);
+    return bytes;
+}
+
+} // namespace
+
 TEST_F(ImageTest, LeavesCopyToAndFromCallerBuffers) {
     MM_IMAGE_HANDLE image = MM_CreateStack(5, 3, 2, MM_16_BIT_GREY, 0);
     ASSERT_NE(image, 0u);
     waitForAllocations(1);
     const uint32_t leafSize = 5 * 3 * 2;
 
-    std::vector<uint8_t> in(leafSize);
-    for (uint32_t i = 0; i < leafSize; ++i)
-        in[i] = uint8_t(7 * i + 1);
+    const std::vector<uint8_t> in = Pattern(leafSize, 7, 1);
     ASSERT_EQ(MM_WriteBufferToLeaf(image, pos({1}), in.data(), leafSize), 1);
 
     std::vector<uint8_t> out(leafSize + 4, 0xEE);
@@ -63,9 +74,7 @@ TEST_F(ImageTest, LeafPartsCopyIntoCallerBuffers) {
     ASSERT_NE(image, 0u);
     waitForAllocations(1);
     const uint32_t leafSize = 64 * 16 * 2;
-    std::vector<uint8_t> in(leafSize);
-    for (uint32_t i = 0; i < leafSize; ++i)
-        in[i] = uint8_t(13 * i + 5);
+    const std::vector<uint8_t> in = Pattern(leafSize, 13, 5);
     ASSERT_EQ(MM_WriteBufferToLeaf(image, pos({1}), in.data(), leafSize), 1);
 
     struct Case {
