@@ -12,19 +12,17 @@
 // count (no target). 16-bit and float planes are reported as plain timings.
 //
 // Whether the cost per pixel stays linear is judged apart: the 2048 and 4096
-// planes measured in turns, round by round, the figure
-// "ns_per_pixel_ratio" the median over the rounds of the 4096 plane's cost
-// per pixel over the 2048 plane's. The machine's CPUs do not all run at one
-// speed (some run up to a third slower while the host is busy), and the scheduler
-// moves the process between them, so two sizes timed seconds apart can
-// differ by that much with no change in the work; in turns, both sizes of a
-// round run on the same CPU. "page_faults_per_call" counts the page faults
-// of the timed calls, which fresh memory per call would show.
+// planes measured in turns, round by round, the figure "ns_per_pixel_ratio"
+// the median over the rounds of the 4096 plane's cost per pixel over the
+// 2048 plane's. The machine's CPUs do not all run at one speed (some run up
+// to a third slower while the host is busy) and the scheduler moves the
+// process between them, so two sizes timed seconds apart can differ by that
+// much with no change in the work; in turns, both sizes of a round run on
+// the same CPU. "page_faults_per_call" counts the page faults of the timed
+// calls, which fresh memory per call would show.
 #include "bench_store.h"
 #include "in_turns.h"
 #include "python_timings.h"
-
-#include <sys/resource.h>
 
 #include "cellmetrics/cellmetrics.h"
 
@@ -38,6 +36,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace fs = std::filesystem;
