@@ -286,8 +286,7 @@ BENCHES = [
         F("PSA_MeasureImagePlane 2048x2048: speed vs cv2.connectedComponentsWithStats",
           "BM_Measure8BitAgainstOpenCv/size:2048/min_time:2.000", "speed_vs_opencv", ">=", 1),
         F("PSA_MeasureImagePlane: cost per pixel at 4096x4096 over 2048x2048",
-          "BM_Measure8BitAgainstOpenCv/size:4096/min_time:2.000", "ns_per_pixel", "<=", 1.25,
-          over="BM_Measure8BitAgainstOpenCv/size:2048/min_time:2.000",
+          "BM_MeasureCostPerPixelGrowth/iterations:41", "ns_per_pixel_ratio", "<=", 1.25,
           shown="<= 1.25 (linear)"),
     ]),
     Bench("sb_record_checksum_bench", label="sb_record_checksum_bench (8 CPUs)", figures=[

@@ -10,7 +10,18 @@
 // counter "speed_vs_opencv" is OpenCV's time over ours, target at least 1.0.
 // "default_threads_vs_opencv" compares with OpenCV at its default thread
 // count (no target). 16-bit and float planes are reported as plain timings.
+//
+// Whether the cost per pixel stays linear is judged apart: the 2048 and 4096
+// planes measured in turns, round by round, the figure "ns_per_pixel_ratio"
+// the median over the rounds of the 4096 plane's cost per pixel over the
+// 2048 plane's. The machine's CPUs do not all run at one speed (some run up
+// to a third slower while the host is busy) and the scheduler moves the
+// process between them, so two sizes timed seconds apart can differ by that
+// much with no change in the work; in turns, both sizes of a round run on
+// the same CPU. "page_faults_per_call" counts the page faults of the timed
+// calls, which fresh memory per call would show.
 #include "bench_store.h"
+#include "in_turns.h"
 #include "python_timings.h"
 
 #include "cellmetrics/cellmetrics.h"
@@ -25,6 +36,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -185,6 +197,69 @@ BENCHMARK(BM_Measure8BitAgainstOpenCv)
     ->ArgName("size")
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
+
+// The page faults of the process so far.
+long PageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+// One measuring of a plane into fresh lists, released untimed: its seconds
+// per pixel, negative when the export failed or found no cells. Adds the
+// call's page faults to `faults`.
+double SecondsPerPixel(MM_IMAGE_HANDLE image, uint32_t size, long& faults) {
+    PSA_CELL cells{};
+    PSA_AGGREGATE aggregates{};
+    const long faultsBefore = PageFaults();
+    const auto start = std::chrono::steady_clock::now();
+    const int32_t result =
+        PSA_MeasureImagePlane(image, MM_VECTOR{}, &cells, &aggregates, 0, 0, {0, 0, 0, 0}, 0);
+    const auto measured = std::chrono::steady_clock::now();
+    faults += PageFaults() - faultsBefore;
+    const bool found = cells.CellNext != nullptr;
+    PSA_FreeCellMeasures(&cells);
+    PSA_FreeAggregates(&aggregates);
+    if (result != 0 || !found)
+        return -1;
+    return std::chrono::duration<double>(measured - start).count() / (double(size) * size);
+}
+
+void BM_MeasureCostPerPixelGrowth(benchmark::State& state) {
+    constexpr uint32_t kSmall = 2048;
+    constexpr uint32_t kLarge = 4096;
+    MM_IMAGE_HANDLE small = DiscImage(kSmall, MM_8_BIT_GREY);
+    MM_IMAGE_HANDLE large = DiscImage(kLarge, MM_8_BIT_GREY);
+    long faults = 0;
+    // A first call of each maps its plane in, as any first look at an image
+    // does; the rounds time the calls after it.
+    const bool usable = small != 0 && large != 0 && SecondsPerPixel(small, kSmall, faults) > 0 &&
+                        SecondsPerPixel(large, kLarge, faults) > 0;
+    faults = 0;
+    bool failed = !usable;
+    const auto turn = [&](MM_IMAGE_HANDLE image, uint32_t size) {
+        return [&, image, size] {
+            const double seconds = SecondsPerPixel(image, size, faults);
+            failed = failed || seconds < 0;
+            return seconds;
+        };
+    };
+    bench_support::TurnTimes times;
+    if (usable)
+        times = bench_support::TurnsOf(state, turn(large, kLarge), turn(small, kSmall), [] {});
+    for (MM_IMAGE_HANDLE image : {small, large})
+        if (image != 0)
+            MM_DeleteImage(image);
+    if (failed) {
+        state.SkipWithError("measuring failed");
+        return;
+    }
+    state.counters["ns_per_pixel_ratio"] = times.medianRatio();
+    state.counters["ns_per_pixel_2048"] = times.medianReference() * 1e9;
+    state.counters["ns_per_pixel_4096"] = times.medianOurs() * 1e9;
+    state.counters["page_faults_per_call"] = double(faults) / (2.0 * double(times.ours.size()));
+}
+BENCHMARK(BM_MeasureCostPerPixelGrowth)->Unit(benchmark::kMillisecond)->Iterations(41);
 
 void BM_MeasureOtherTypes(benchmark::State& state) {
     const int32_t type = int32_t(state.range(0));
