@@ -148,7 +148,7 @@ BENCHES = [
         F("WriteNDTIFLZW: time over libtiff + memcpy",
           "BM_WriteNDTIFLZW/iterations:5", "over_libtiff", "<=", 1.25),
         F("whole-process TIFF copy: time over tiffcp",
-          "BM_WholeProcessCopy/iterations:5", "over_tiffcp", "<=", 1),
+          "BM_WholeProcessCopy/iterations:9", "over_tiffcp", "<=", 1),
     ]),
     Bench("imgio_display_kernels_bench", [
         F("ConvertSliceTo8Bit float, 1 thread: share of memcpy",

@@ -14,7 +14,7 @@
 // BM_WholeProcessCopy runs this program with "--copy in out" (a private
 // store made, ReadTIF, WriteTIF, the store closed) against `tiffcp in out`
 // on the uncompressed file, each a whole process ("over_tiffcp", target
-// <= 1).
+// <= 1), each process from settled free memory.
 // The sides take turns at going first, round by round (the write
 // benchmarks run them in every order, each from settled free memory);
 // tifffile runs in a Python process kept beside this one, in the same
@@ -401,26 +401,24 @@ void BM_WholeProcessCopy(benchmark::State& state) {
     }
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     const fs::path ours = s.out / "copied.tif", theirs = s.out / "tiffcp.tif";
+    // Each process takes hundreds of MiB of fresh pages (the copy's leaves,
+    // the file); both start from settled free memory, as the write
+    // benchmarks' sides do, so neither pays for the pages the other just
+    // gave back.
+    const auto copying = [&s](std::vector<std::string> command, fs::path output) {
+        return settledSide(
+            s,
+            [command = std::move(command)] {
+                bool copied = false;
+                const double seconds =
+                    bench_support::SecondsOf([&] { copied = runToEnd(command); });
+                return copied ? seconds : -1.0;
+            },
+            std::move(output));
+    };
     const auto times = bench_support::RotatingTurns(
-        state,
-        {[&] {
-             bool copied = false;
-             const double seconds = bench_support::SecondsOf([&] {
-                 copied = runToEnd({self, "--copy", s.plainFile.string(), ours.string()});
-             });
-             return copied ? seconds : -1.0;
-         },
-         [&] {
-             bool copied = false;
-             const double seconds = bench_support::SecondsOf([&] {
-                 copied = runToEnd({"tiffcp", s.plainFile.string(), theirs.string()});
-             });
-             return copied ? seconds : -1.0;
-         }},
-        [&] {
-            fs::remove(ours);
-            fs::remove(theirs);
-        });
+        state, {copying({self, "--copy", s.plainFile.string(), ours.string()}, ours),
+                copying({"tiffcp", s.plainFile.string(), theirs.string()}, theirs)});
     if (!times.empty())
         state.counters["over_tiffcp"] = bench_support::MedianRatio(times[0], times[1]);
 }
@@ -441,7 +439,7 @@ BENCHMARK(BM_ReadTIF)->ArgName("lzw")->Arg(0)->Arg(1)->Iterations(5)->Unit(bench
 BENCHMARK(BM_WriteTIF)->Iterations(12)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteTIFFirstSave)->Iterations(12)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteNDTIFLZW)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WholeProcessCopy)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeProcessCopy)->Iterations(9)->Unit(benchmark::kMillisecond);
 
 } // namespace tiffimagebench
 

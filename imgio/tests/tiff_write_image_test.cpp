@@ -16,6 +16,7 @@
 #include <map>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace tiffwriteimage {
 
@@ -502,7 +503,9 @@ TEST_P(TiffPlanesSentBySystem, FilesEqualWhicheverWayTheLeavesTake) {
 // written: planes larger than a part, and small planes many to a part with
 // parts ending inside them. tifffile reads every pixel back, and a save
 // of the image ReadTIF makes of the file (its leaves never mapped here)
-// holds the same planes and fields for libtiff.
+// holds the same planes and fields for libtiff. The space each plane is
+// given before its bytes come is all taken by them: none is held past the
+// file's end.
 TEST_P(TiffPlanesSentBySystem, LargeAndSmallPlanesReadBack) {
     TARVINE_REQUIRE_PYTHON_MODULE("tifffile");
     TARVINE_REQUIRE_TOOL("tiffcmp");
@@ -530,6 +533,14 @@ TEST_P(TiffPlanesSentBySystem, LargeAndSmallPlanesReadBack) {
         ASSERT_NE(opened, 0u) << imgio::lastErrorText();
         ASSERT_EQ(WriteTIF(resaved.c_str(), opened), 1) << imgio::lastErrorText();
         EXPECT_EQ(testsupport::run({"tiffcmp", file.string(), resaved.string()}).exitCode, 0);
+        for (const fs::path& written : {file, resaved}) {
+            struct stat st {};
+            ASSERT_EQ(::stat(written.c_str(), &st), 0);
+            // A block of the medium's extent tree may come on top.
+            EXPECT_LE(uint64_t(st.st_blocks) * 512,
+                      (uint64_t(st.st_size) + 4095) / 4096 * 4096 + uint64_t{64} * 1024)
+                << written;
+        }
         expectTifffileReads(file, pixels, st.planes, st.height, expected);
         MM_DeleteImage(opened);
         MM_DeleteImage(image);

@@ -139,6 +139,12 @@ public:
 
     int descriptor() const override { return fd_; }
 
+    void reserveAppend(uint64_t n) override {
+        const int saved = errno;
+        ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(end_), static_cast<off_t>(n));
+        errno = saved;
+    }
+
     bool flush() override {
         if (!flushPending())
             return false;

@@ -34,6 +34,10 @@ public:
     // given (a copy the system makes); false for bytes in memory or when a
     // write failed.
     virtual bool appendBySystem(uint64_t n, const std::function<bool(int fd, uint64_t at)>& send);
+    // Gives the next n bytes appended their space on the medium at once,
+    // the file's length unchanged; a medium that cannot is left to give it
+    // as the bytes come.
+    virtual void reserveAppend(uint64_t) {}
 
     // Bytes read at the offset into `count` rows of rowBytes each, the first
     // bytes into rows[0]; fewer at the end of the data, -1 on error.

@@ -82,7 +82,8 @@ void PlanePipeline::stopReaders() {
         std::lock_guard<std::mutex> g(lock_);
         stopping_ = true;
     }
-    changed_.notify_all();
+    for (std::condition_variable& reader : readerWake_)
+        reader.notify_one();
     for (std::thread& reader : readers_)
         if (reader.joinable())
             reader.join();
@@ -143,7 +144,7 @@ void PlanePipeline::readAhead(uint64_t first) {
     for (uint64_t chunk = first; chunkStart(chunk) < end_; chunk += kReaders) {
         {
             std::unique_lock<std::mutex> g(lock_);
-            changed_.wait(g, [&] { return stopping_ || chunk < released_ + kChunks; });
+            readerWake_[first].wait(g, [&] { return stopping_ || chunk < released_ + kChunks; });
             if (stopping_)
                 return;
         }
@@ -158,7 +159,7 @@ void PlanePipeline::readAhead(uint64_t first) {
                 failedAt_ = reached;
             }
         }
-        changed_.notify_all();
+        writerWake_.notify_one();
         if (!read)
             return;
     }
@@ -166,13 +167,19 @@ void PlanePipeline::readAhead(uint64_t first) {
 
 void PlanePipeline::releaseUpTo(uint64_t position) {
     const uint64_t done = (position - base_) / kChunkBytes + (position == end_ ? 1 : 0);
+    uint64_t before = 0;
     {
         std::lock_guard<std::mutex> g(lock_);
         if (done <= released_)
             return;
+        before = released_;
         released_ = done;
     }
-    changed_.notify_all();
+    // The readers of the chunks that now fit in the ring.
+    const uint64_t fitting = done + kChunks;
+    for (uint64_t chunk = before + kChunks; chunk < fitting && chunk < before + kChunks + kReaders;
+         ++chunk)
+        readerWake_[chunk % kReaders].notify_one();
 }
 
 int PlanePipeline::send(uint32_t index, uint64_t bytes, TifIo& io) {
@@ -200,7 +207,7 @@ int PlanePipeline::send(uint32_t index, uint64_t bytes, TifIo& io) {
                 const uint64_t n = std::min(to, chunkStart(chunk + 1)) - end;
                 const auto ready = [&] { return filled_[chunk % kChunks] == chunk; };
                 if (count == 0)
-                    changed_.wait(g, [&] { return ready() || failedChunk_ <= chunk; });
+                    writerWake_.wait(g, [&] { return ready() || failedChunk_ <= chunk; });
                 if (!ready() && (count > 0 || failedChunk_ < chunk || failedAt_ < end + n))
                     break;
                 pieces[count++] = {scratch_ + (chunk % kChunks) * kChunkBytes +

@@ -71,7 +71,11 @@ private:
     bool started_ = false;
 
     std::mutex lock_;
-    std::condition_variable changed_;
+    // Each reader waits on its own signal and the writer on another, so a
+    // chunk released or filled wakes only the thread it lets on: a wake-up
+    // on this kind of machine costs its sender tens of microseconds.
+    std::condition_variable writerWake_;
+    std::array<std::condition_variable, kReaders> readerWake_;
     // The chunk each place of the ring holds, once read.
     std::array<uint64_t, kChunks> filled_{};
     uint64_t released_ = 0; // chunks the writer is done with

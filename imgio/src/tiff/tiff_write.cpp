@@ -167,6 +167,7 @@ int TIFWritePlainPlane(TifHandle& h, uint32_t count, const TifPlaneSender& send)
         d.stripByteCounts[s] = static_cast<uint32_t>(stripRows * static_cast<uint64_t>(rowSize));
         at += d.stripByteCounts[s];
     }
+    h.io->reserveAppend(total);
     if (!send(*h.io, total))
         return 0;
     h.rowSize = static_cast<int32_t>(rowSize);
