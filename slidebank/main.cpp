@@ -22,7 +22,6 @@
 #include "forms/DatabaseServices.h"
 #include "forms/FontConfigAhead.h"
 #include "forms/ImageFormatsAhead.h"
-#include "forms/LoadAhead.h"
 #include "forms/SharedDialogs.h"
 #include "forms/SlidebankApplication.h"
 #include "forms/Tfrm_DatabaseComp.h"
@@ -86,8 +85,10 @@ int main(int argc, char** argv) {
     }
 
     // The font configuration is the longest of the work done ahead, and the
-    // tool bar waits for it: it starts first.
-    const FontConfigAhead fontConfig;
+    // tool bar waits for it: it starts first. The first fetch of a digest
+    // then sets up the crypto library's providers, so that the record
+    // checksums' fetch finds them ready.
+    const FontConfigAhead fontConfig([] { EVP_MD_free(EVP_MD_fetch(nullptr, "MD5", nullptr)); });
 
     // Working copies of assay data must not linger: those of ended runs go
     // while the windows are built, and this run's go with it when it is
@@ -102,9 +103,6 @@ int main(int argc, char** argv) {
         passwordAhead.emplace(options.file,
                               slidebank::db::DefaultPassword(DatabaseServices().settings));
 
-    // The first fetch of a digest sets up the crypto library's providers;
-    // the record checksums' fetch then finds them ready.
-    const LoadAhead digests([] { EVP_MD_free(EVP_MD_fetch(nullptr, "MD5", nullptr)); });
     SlidebankApplication app(argc, argv);
     const ImageFormatsAhead imageFormats;
     // Plug-ins are COM-lite objects that live on this, the UI thread.

@@ -12,5 +12,8 @@
 
 class FontConfigAhead : private LoadAhead {
 public:
-    FontConfigAhead();
+    // Then runs `then`, when given, on the same thread: work needed later
+    // than the fonts, which as a thread of its own would slow the making of
+    // the application object more than it gains.
+    explicit FontConfigAhead(void (*then)() = nullptr);
 };

@@ -9,6 +9,8 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 
+#include <atomic>
+
 #include <gtest/gtest.h>
 
 namespace font_config_ahead_test {
@@ -32,6 +34,16 @@ TEST(FontConfigAhead, TextMeasuredWhileTheConfigurationIsRead) {
     EXPECT_GT(fallenBackWidth, 0);
     EXPECT_EQ(QFontMetrics(bold).horizontalAdvance(fallenBack), fallenBackWidth);
     EXPECT_TRUE(QFontDatabase::families().contains(QFontInfo(QFont()).family()));
+}
+
+// The job given to follow the configuration is done when the scope ends.
+std::atomic<bool> followed{false};
+
+TEST(FontConfigAhead, FollowingJobDoneWhenTheScopeEnds) {
+    {
+        const FontConfigAhead ahead([] { followed = true; });
+    }
+    EXPECT_TRUE(followed);
 }
 
 } // namespace font_config_ahead_test
