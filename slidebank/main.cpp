@@ -22,6 +22,7 @@
 #include "forms/DatabaseServices.h"
 #include "forms/FontConfigAhead.h"
 #include "forms/ImageFormatsAhead.h"
+#include "forms/LoadAhead.h"
 #include "forms/SharedDialogs.h"
 #include "forms/SlidebankApplication.h"
 #include "forms/Tfrm_DatabaseComp.h"
@@ -89,6 +90,9 @@ int main(int argc, char** argv) {
     // then sets up the crypto library's providers, so that the record
     // checksums' fetch finds them ready.
     const FontConfigAhead fontConfig([] { EVP_MD_free(EVP_MD_fetch(nullptr, "MD5", nullptr)); });
+    // The main window notes who runs the program; the account lookups that
+    // takes read the system's user and group files, and are done meanwhile.
+    const LoadAhead identity(UserUtility::LookUpCurrentUserAhead);
 
     // Working copies of assay data must not linger: those of ended runs go
     // while the windows are built, and this run's go with it when it is
