@@ -90,8 +90,8 @@ int main(int argc, char** argv) {
     // then sets up the crypto library's providers, so that the record
     // checksums' fetch finds them ready.
     const FontConfigAhead fontConfig([] { EVP_MD_free(EVP_MD_fetch(nullptr, "MD5", nullptr)); });
-    // The main window notes who runs the program; the account lookups that
-    // takes read the system's user and group files, and are done meanwhile.
+    // The main window notes who runs the program: the account lookups behind
+    // that read the system's user and group files, and are done meanwhile.
     const LoadAhead identity(UserUtility::LookUpCurrentUserAhead);
 
     // Working copies of assay data must not linger: those of ended runs go
