@@ -20,7 +20,7 @@
 #include "core/session/command_line.h"
 #include "core/session/session_settings.h"
 #include "forms/DatabaseServices.h"
-#include "forms/FontDatabaseAhead.h"
+#include "forms/FontConfigAhead.h"
 #include "forms/ImageFormatsAhead.h"
 #include "forms/LoadAhead.h"
 #include "forms/SharedDialogs.h"
@@ -85,6 +85,15 @@ int main(int argc, char** argv) {
         return options.help ? 0 : kRefusedCommandLine;
     }
 
+    // The font configuration is the longest of the work done ahead, and the
+    // tool bar waits for it: it starts first. The first fetch of a digest
+    // then sets up the crypto library's providers, so that the record
+    // checksums' fetch finds them ready.
+    const FontConfigAhead fontConfig([] { EVP_MD_free(EVP_MD_fetch(nullptr, "MD5", nullptr)); });
+    // The main window notes who runs the program: the account lookups behind
+    // that read the system's user and group files, and are done meanwhile.
+    const LoadAhead identity(UserUtility::LookUpCurrentUserAhead);
+
     // Working copies of assay data must not linger: those of ended runs go
     // while the windows are built, and this run's go with it when it is
     // terminated.
@@ -98,12 +107,7 @@ int main(int argc, char** argv) {
         passwordAhead.emplace(options.file,
                               slidebank::db::DefaultPassword(DatabaseServices().settings));
 
-    // The first fetch of a digest sets up the crypto library's providers;
-    // the record checksums' fetch then finds them ready.
-    const LoadAhead digests([] { EVP_MD_free(EVP_MD_fetch(nullptr, "MD5", nullptr)); });
-    const FontConfigAhead fontConfig;
     SlidebankApplication app(argc, argv);
-    const FontDatabaseAhead fonts;
     const ImageFormatsAhead imageFormats;
     // Plug-ins are COM-lite objects that live on this, the UI thread.
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);

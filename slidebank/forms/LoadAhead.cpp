@@ -1,10 +1,11 @@
 #include "forms/LoadAhead.h"
 
 #include <system_error>
+#include <utility>
 
-LoadAhead::LoadAhead(void (*job)()) {
+LoadAhead::LoadAhead(std::function<void()> job) {
     try {
-        thread_ = std::thread(job);
+        thread_ = std::thread(std::move(job));
     } catch (const std::system_error&) {
     }
 }

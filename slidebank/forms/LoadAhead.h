@@ -5,13 +5,14 @@
 // for what is left of it.
 #pragma once
 
+#include <functional>
 #include <thread>
 
 class LoadAhead {
 public:
     // Runs the job on a thread; with no thread to be had, the UI thread
     // does the work on first need, as it would without this.
-    explicit LoadAhead(void (*job)());
+    explicit LoadAhead(std::function<void()> job);
     // Waits for the thread.
     ~LoadAhead();
     LoadAhead(const LoadAhead&) = delete;

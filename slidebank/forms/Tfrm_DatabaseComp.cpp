@@ -47,13 +47,13 @@ QString Tfrm_DatabaseComp::FilePath() const {
 }
 
 int Tfrm_DatabaseComp::OpenDatabase(const QString& path, const QString& password, bool readOnly,
-                                    bool show) {
+                                    bool show, bool showWindow) {
     resize(450, 200);
     const int result = Db.OpenDatabase(path.toStdString(), password.toStdString(), readOnly, show);
     if (result != 1)
         return result;
     setWindowTitle(QString::fromStdString(Db.Caption));
-    if (show)
+    if (show && showWindow)
         this->show();
     return 1;
 }

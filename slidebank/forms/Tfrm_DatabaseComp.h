@@ -48,9 +48,11 @@ public:
 
     // 1 opened, 0 the password was refused, -1 no tables, and
     // DatabaseComp::kFileRefused for a missing, unreadable or damaged file
-    // (its message was shown). With `show`, every table gets its tab and the
-    // window is shown.
-    int OpenDatabase(const QString& path, const QString& password, bool readOnly, bool show = true);
+    // (its message was shown). With `show`, every table gets its tab and,
+    // with `showWindow` too, the window is shown; a window that goes into a
+    // frame is shown with the frame instead, not laid out twice.
+    int OpenDatabase(const QString& path, const QString& password, bool readOnly, bool show = true,
+                     bool showWindow = true);
     // Closes the engine (a changed database is written back and, when
     // modified, signed), frees every tab and every view of the database, and
     // hides a window that is not an MDI child.

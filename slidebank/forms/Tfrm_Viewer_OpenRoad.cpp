@@ -104,7 +104,7 @@ bool Tfrm_Viewer::OpenDatabase(const QString& path) {
     for (;;) {
         int result = 0;
         try {
-            result = window->OpenDatabase(path, password, plan.readOnly, true);
+            result = window->OpenDatabase(path, password, plan.readOnly, true, false);
         } catch (...) {
             // A table that fails to open after the connection stood: the
             // half-built window goes, the failure is shown by the caller.
@@ -162,6 +162,8 @@ bool Tfrm_Viewer::OpenDatabase(const QString& path) {
     window->setWindowTitle(QString());
     QMdiSubWindow* frame = AddMdiChild(window);
     frame->resize(window_placement::DatabaseFrameSize(MdiArea()->size()));
+    // Shown for the first time with its frame, at the frame's size.
+    window->show();
     frame->show();
     window->setWindowTitle(title);
     ActiveDatabase = window;

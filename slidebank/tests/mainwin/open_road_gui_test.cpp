@@ -1,6 +1,7 @@
 #include "mainwin_fixture.h"
 
 #include <QAction>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QTabWidget>
@@ -8,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "core/openroad/open_rules.h"
+#include "forms/WindowPlacement.h"
 
 using mainwin_test::DialogAnswers;
 using mainwin_test::ViewerFixture;
@@ -59,6 +61,27 @@ TEST(OpenRoad, DefaultPasswordOpensSilentlyAndReadOnly) {
     }));
     EXPECT_EQ(f.viewer->RecentFiles, slidebank::RecentFileList{path.string()});
     EXPECT_EQ(f.viewer->SaveDirectory.toStdString(), f.dir.path().string());
+}
+
+// The database window shows only in its frame: the frame at its size,
+// the window and its tabs inside it, and nothing of it on the main window.
+TEST(OpenRoad, DatabaseWindowShowsInItsFrame) {
+    ViewerFixture f;
+    f.viewer->OpenDatabaseFile(QString::fromStdString(copyOf(f, "assay_small.qdb").string()));
+    QApplication::processEvents();
+    ASSERT_EQ(f.viewer->OpenDatabases.size(), 1);
+    Tfrm_DatabaseComp* window = f.viewer->OpenDatabases.first();
+    auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->widget(), window);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->size(), window_placement::DatabaseFrameSize(f.viewer->MdiArea()->size()));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->Page_Database->isVisible());
+    EXPECT_TRUE(frame->contentsRect().contains(window->geometry()));
+    EXPECT_EQ(window->width(), frame->contentsRect().width());
+    for (QWidget* child : f.viewer->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        EXPECT_NE(child, window);
 }
 
 TEST(OpenRoad, DecodedFileOpensForWritingUnlessNotWritable) {

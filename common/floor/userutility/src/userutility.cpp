@@ -5,6 +5,7 @@
 
 #include "platform/folders.h"
 
+#include <exception>
 #include <mutex>
 
 namespace UserUtility {
@@ -103,6 +104,25 @@ bool GetCurrentWindowsUser(std::string& userName, StringList* groups, std::strin
     if (userName.empty() || !CheckIfLocalUser(userName, groups))
         return false;
     return GetAdminStateForUser(userName);
+}
+
+void LookUpCurrentUserAhead() {
+    try {
+        auto svc = services();
+        if (!svc)
+            return;
+        const auto logon = svc->CurrentLogon();
+        const std::string userName = logon ? logon->userName : platform::UserName();
+        if (userName.empty())
+            return;
+        const std::string domain = logon ? logon->logonDomain : GetLocalComputerName();
+        const std::string account = domain.empty() ? userName : domain + "\\" + userName;
+        if (svc->GroupsOfAccount(account, true).code == kNetNoSuchDomain)
+            svc->GroupsOfAccount(account, false);
+        svc->GroupMembers("Administrators");
+    } catch (const std::exception&) {
+        // GetCurrentWindowsUser asks again, and reports what fails.
+    }
 }
 
 std::string GetDomainName() {

@@ -11,6 +11,7 @@
 #include <pwd.h>
 #include <set>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 using namespace UserUtility;
@@ -328,6 +329,78 @@ TEST(UserUtilitySystem, GroupsAndAdministratorsAsTheSystemToolsSayTwice) {
         EXPECT_EQ(members.value, adminMembers);
         EXPECT_EQ(services->GroupsOfAccount("no-such-user-here", false).code, kNetUserNotFound);
     }
+}
+
+// The questions asked ahead are those the identity lookup asks after it,
+// whatever the answers; asking ahead stores no domain and shows nothing,
+// and the lookup after it still shows its failure.
+TEST_F(UserUtilityTest, LookUpAheadAsksWhatTheIdentityLookupAsksAndShowsNothing) {
+    const std::string host = hostName();
+    const std::string login = loginName();
+    struct Case {
+        const char* name;
+        std::optional<LogonInfo> logon;
+        std::map<std::string, NetAnswer<std::vector<std::string>>> groupsOf;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"readable",
+         LogonInfo{"alice", "LAB", "DC01"},
+         {{"LAB\\alice", {kNetSuccess, {"Users"}}}},
+         {}},
+        {"unknown domain",
+         LogonInfo{"carol", "LAB", "DC01"},
+         {{"LAB\\carol", {kNetNoSuchDomain, {}}}, {"LAB\\carol|direct", {kNetSuccess, {"R"}}}},
+         {}},
+        {"unreadable",
+         LogonInfo{"erin", "LAB", "DC01"},
+         {},
+         {"NetUserGetLocalGroups failed for user [LAB\\erin] : error code = 2221"}},
+        {"no logon answer", std::nullopt, {{host + "\\" + login, {kNetSuccess, {"Users"}}}}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake = std::make_shared<FakeServices>();
+        SetAccountServices(fake);
+        fake->logon = c.logon;
+        fake->groupsOf = c.groupsOf;
+        fake->members["Administrators"] = {kNetSuccess, {"LAB\\alice"}};
+        platform::MessageBoxScript script;
+        LookUpCurrentUserAhead();
+        EXPECT_TRUE(script.Shown().empty());
+        EXPECT_EQ(GetDomainName(), "");
+        const auto askedAhead = fake->groupQueries;
+        fake->groupQueries.clear();
+        std::string user;
+        GetCurrentWindowsUser(user);
+        EXPECT_EQ(askedAhead, fake->groupQueries);
+        std::vector<std::string> texts;
+        for (const auto& box : script.Shown())
+            texts.push_back(box.text);
+        EXPECT_EQ(texts, c.messages);
+    }
+    SetAccountServices(nullptr);
+    LookUpCurrentUserAhead();
+}
+
+// Asked ahead on another thread while the identity lookup runs, the system's
+// answers are those a services object of its own gives.
+TEST(UserUtilitySystem, LookUpAheadOnAnotherThreadGivesTheDirectAnswers) {
+    SetAccountServices(SystemAccountServices());
+    std::string directUser;
+    StringList directGroups;
+    const bool directAdmin = GetCurrentWindowsUser(directUser, &directGroups);
+    EXPECT_EQ(directUser, loginName());
+
+    SetAccountServices(SystemAccountServices());
+    std::thread ahead(LookUpCurrentUserAhead);
+    std::string user;
+    StringList groups;
+    const bool admin = GetCurrentWindowsUser(user, &groups);
+    ahead.join();
+    EXPECT_EQ(user, directUser);
+    EXPECT_EQ(groups, directGroups);
+    EXPECT_EQ(admin, directAdmin);
+    EXPECT_EQ(GetDomainName(), hostName());
 }
 
 TEST_F(UserUtilityTest, FailuresShowTheirMessages) {

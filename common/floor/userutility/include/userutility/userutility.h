@@ -22,6 +22,11 @@ using StringList = std::vector<std::string>;
 bool GetCurrentWindowsUser(std::string& userName, StringList* groups = nullptr,
                            std::string* domain = nullptr, std::string* server = nullptr);
 
+// Asks the account services, ahead and from any thread, what
+// GetCurrentWindowsUser will ask them, so that the system's services keep
+// the answers for it; stores nothing and shows no message.
+void LookUpCurrentUserAhead();
+
 // The logon domain stored by GetCurrentWindowsUser; empty before it ran.
 std::string GetDomainName();
 // The logon server stored by GetCurrentWindowsUser ("\\" and its name).

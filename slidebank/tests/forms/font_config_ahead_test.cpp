@@ -1,26 +1,28 @@
-// Text measured while the font database fills on its own thread: the same
-// widths as once it is filled, for characters the font lacks too (those
-// come from the fonts it falls back on, worked out on that thread), and the
-// database lists the fonts the measuring used.
-#include "forms/FontDatabaseAhead.h"
+// Text measured while the font configuration is read on its own thread: the
+// same widths as once it is read, for characters the font lacks too (those
+// come from the fonts it falls back on), and the font database lists the
+// fonts the measuring used.
+#include "forms/FontConfigAhead.h"
 
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 
+#include <atomic>
+
 #include <gtest/gtest.h>
 
-namespace font_database_ahead_test {
+namespace font_config_ahead_test {
 
-TEST(FontDatabaseAhead, TextMeasuredWhileTheDatabaseFills) {
+TEST(FontConfigAhead, TextMeasuredWhileTheConfigurationIsRead) {
     const QString text = QStringLiteral("Tail Moment 0123456789");
     const QString fallenBack = QStringLiteral("Slide \u2A0C \u4E2D \u0E01");
     QFont bold;
     bold.setBold(true);
     int regularWidth = 0, boldWidth = 0, fallenBackWidth = 0;
     {
-        const FontDatabaseAhead ahead;
+        const FontConfigAhead ahead;
         regularWidth = QFontMetrics(QFont()).horizontalAdvance(text);
         boldWidth = QFontMetrics(bold).horizontalAdvance(text);
         fallenBackWidth = QFontMetrics(bold).horizontalAdvance(fallenBack);
@@ -34,4 +36,14 @@ TEST(FontDatabaseAhead, TextMeasuredWhileTheDatabaseFills) {
     EXPECT_TRUE(QFontDatabase::families().contains(QFontInfo(QFont()).family()));
 }
 
-} // namespace font_database_ahead_test
+// The job given to follow the configuration is done when the scope ends.
+std::atomic<bool> followed{false};
+
+TEST(FontConfigAhead, FollowingJobDoneWhenTheScopeEnds) {
+    {
+        const FontConfigAhead ahead([] { followed = true; });
+    }
+    EXPECT_TRUE(followed);
+}
+
+} // namespace font_config_ahead_test
