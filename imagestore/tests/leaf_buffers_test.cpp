@@ -7,7 +7,7 @@
 
 using namespace storetest;
 
-namespace {
+namespace leaf_buffers_test {
 
 // Bytes a * i + b, the i-th of `size`: a leaf's contents that show a
 // misplaced byte.
@@ -18,16 +18,27 @@ std::vector<uint8_t> Pattern(uint32_t size, uint32_t a, uint32_t b) {
     return bytes;
 }
 
-} // namespace
+class LeafBuffersTest : public ImageTest {
+protected:
+    // A 16-bit stack of two leaves whose second leaf holds
+    // Pattern(leaf size, a, b), given in `contents`; 0 when it cannot be had.
+    MM_IMAGE_HANDLE stackWithPattern(uint32_t width, uint32_t height, uint32_t a, uint32_t b,
+                                     std::vector<uint8_t>& contents) {
+        const MM_IMAGE_HANDLE image = MM_CreateStack(width, height, 2, MM_16_BIT_GREY, 0);
+        if (image == 0)
+            return 0;
+        waitForAllocations(1);
+        contents = Pattern(width * height * 2, a, b);
+        const auto size = uint32_t(contents.size());
+        return MM_WriteBufferToLeaf(image, pos({1}), contents.data(), size) == 1 ? image : 0;
+    }
+};
 
-TEST_F(ImageTest, LeavesCopyToAndFromCallerBuffers) {
-    MM_IMAGE_HANDLE image = MM_CreateStack(5, 3, 2, MM_16_BIT_GREY, 0);
+TEST_F(LeafBuffersTest, LeavesCopyToAndFromCallerBuffers) {
+    std::vector<uint8_t> in;
+    const MM_IMAGE_HANDLE image = stackWithPattern(5, 3, 7, 1, in);
     ASSERT_NE(image, 0u);
-    waitForAllocations(1);
     const uint32_t leafSize = 5 * 3 * 2;
-
-    const std::vector<uint8_t> in = Pattern(leafSize, 7, 1);
-    ASSERT_EQ(MM_WriteBufferToLeaf(image, pos({1}), in.data(), leafSize), 1);
 
     std::vector<uint8_t> out(leafSize + 4, 0xEE);
     ASSERT_EQ(MM_ReadBufferFromLeaf(image, pos({1}), out.data(), uint32_t(out.size())), 1);
@@ -69,13 +80,11 @@ TEST_F(ImageTest, LeafBufferCopiesRefuseWhatDoesNotFit) {
 
 // Parts of a leaf copied into a caller's buffer: any range inside the leaf,
 // zeros from a leaf never written, nothing for a range that passes its end.
-TEST_F(ImageTest, LeafPartsCopyIntoCallerBuffers) {
-    MM_IMAGE_HANDLE image = MM_CreateStack(64, 16, 2, MM_16_BIT_GREY, 0);
+TEST_F(LeafBuffersTest, LeafPartsCopyIntoCallerBuffers) {
+    std::vector<uint8_t> in;
+    const MM_IMAGE_HANDLE image = stackWithPattern(64, 16, 13, 5, in);
     ASSERT_NE(image, 0u);
-    waitForAllocations(1);
     const uint32_t leafSize = 64 * 16 * 2;
-    const std::vector<uint8_t> in = Pattern(leafSize, 13, 5);
-    ASSERT_EQ(MM_WriteBufferToLeaf(image, pos({1}), in.data(), leafSize), 1);
 
     struct Case {
         uint32_t offset;
@@ -167,3 +176,5 @@ TEST_F(ImageTest, LeafBufferCopiesAndViewsOfTheSameLeafAgree) {
     EXPECT_EQ(out, four);
     EXPECT_EQ(descriptor(image >> MM_SLOT_SHIFT).Owner, 0u);
 }
+
+} // namespace leaf_buffers_test
