@@ -62,22 +62,35 @@ TEST(ChartModule, LoadedOnTheFirstChartAndRefusedWhenMissingOrForeign) {
     EXPECT_FALSE(moduleInProcess(programFolder));
     FirstDataset choice;
 
+    // No module; a file that is no library; a module for another layout of
+    // the factory table.
     const testsupport::TempDir empty;
-    const testsupport::TempDir foreign;
-    std::ofstream(foreign / chart_module::kFileName) << "not a library";
-    for (const testsupport::TempDir* folder : {&empty, &foreign}) {
-        SCOPED_TRACE(folder->path().string());
+    const testsupport::TempDir notLibrary;
+    std::ofstream(notLibrary / chart_module::kFileName) << "not a library";
+    const testsupport::TempDir staleModule;
+    std::filesystem::copy_file(TARVINE_STALE_CHART_MODULE, staleModule / chart_module::kFileName);
+    const struct {
+        const testsupport::TempDir& folder;
+        std::string reason;
+    } cases[] = {
+        {empty, "cannot open shared object file"},
+        {notLibrary, "file too short"},
+        {staleModule, "does not belong to this program."},
+    };
+    for (const auto& [folder, reason] : cases) {
+        SCOPED_TRACE(reason);
         const std::size_t before = f.boxes.Shown().size();
         {
-            ModuleFolder elsewhere(folder->path().string());
+            ModuleFolder elsewhere(folder.path().string());
             f.viewer->BarChart1Click();
             f.viewer->Histogram1Click();
         }
         ASSERT_EQ(f.boxes.Shown().size(), before + 2);
         EXPECT_EQ(f.boxes.Shown()[before].caption, "Bar Chart");
         EXPECT_EQ(f.boxes.Shown()[before + 1].caption, "Histogram");
-        EXPECT_TRUE(f.boxes.Shown()[before].text.starts_with("The charts could not be loaded:\r"))
-            << f.boxes.Shown()[before].text;
+        const std::string text = f.boxes.Shown()[before].text;
+        EXPECT_TRUE(text.starts_with("The charts could not be loaded:\r")) << text;
+        EXPECT_NE(text.find(reason), std::string::npos) << text;
         EXPECT_TRUE(database->Views().isEmpty());
     }
     EXPECT_FALSE(moduleInProcess(programFolder));

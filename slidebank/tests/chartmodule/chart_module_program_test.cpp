@@ -28,11 +28,12 @@ TEST(ChartModuleProgram, QtChartsIsNoLoadTimeLibraryOfTheProgramButOfTheModule) 
 // window shows.
 TEST(ChartModuleProgram, TheProgramHoldsEverythingTheModuleTakesFromIt) {
     testsupport::TempDir home;
-    const auto run =
-        testsupport::run({"env", "HOME=" + home.path().string(), "QT_QPA_PLATFORM=offscreen",
-                          "LD_BIND_NOW=1", std::string("LD_PRELOAD=") + TARVINE_CHART_MODULE,
-                          "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0",
-                          TARVINE_SLIDEBANK_PROGRAM, "--quit-when-shown"});
+    std::string preload = "LD_PRELOAD=";
+    preload += TARVINE_CHART_MODULE;
+    const auto run = testsupport::run({"env", "HOME=" + home.path().string(),
+                                       "QT_QPA_PLATFORM=offscreen", "LD_BIND_NOW=1", preload,
+                                       "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0",
+                                       TARVINE_SLIDEBANK_PROGRAM, "--quit-when-shown"});
     EXPECT_EQ(run.exitCode, 0) << run.err.substr(0, 4000);
     EXPECT_EQ(run.err.find("symbol lookup error"), std::string::npos) << run.err.substr(0, 4000);
 }
