@@ -3,7 +3,6 @@
 #include <QChart>
 #include <QChartView>
 #include <QCloseEvent>
-#include <QColorDialog>
 #include <QLocale>
 #include <QSet>
 #include <QVBoxLayout>
@@ -17,14 +16,6 @@
 #include "platform/window_handles.h"
 #include "platform/winmsg.h"
 #include "textfile/iso_date_time.h"
-
-std::function<std::optional<QColor>(const QColor&, QWidget*)> ChartWindow::ChooseColour =
-    [](const QColor& start, QWidget* parent) -> std::optional<QColor> {
-    const QColor chosen = QColorDialog::getColor(start, parent);
-    if (!chosen.isValid())
-        return std::nullopt;
-    return chosen;
-};
 
 ChartWindow::ChartWindow(QWidget* owner, const ChartDataTable& dataTable,
                          const std::string& datasetName,

@@ -24,6 +24,7 @@
 
 #include "core/session/recent_files.h"
 #include "core/value/variant.h"
+#include "forms/ChartFactories.h"
 #include "platform/window_handles.h"
 
 class QAction;
@@ -213,7 +214,8 @@ private:
                            void (Tfrm_Viewer::*handler)());
     void deleteDatabaseWindow(Tfrm_DatabaseComp* window);
     void activateDatabaseWindow(Tfrm_DatabaseComp* window);
-    template <class View> void runChartCommand(const QString& caption, bool decodeAlways);
+    void runChartCommand(const QString& caption, bool decodeAlways,
+                         SingleChartMaker ChartFactories::*make);
     bool chooseChartSources(const QString& caption, std::vector<ChartSource>& sources);
     void showMultiChart(QWidget* view);
     void chooseTablePair(const char* noDatabaseCaption, const char* tabErrorCaption);

@@ -20,13 +20,12 @@
 #include "core/stats/chart_texts.h"
 #include "core/stats/stat_choice.h"
 #include "core/value/variant.h"
+#include "forms/ChartModuleLoader.h"
+#include "forms/ChartWindow.h"
 #include "forms/Tfrm_3DHistogram.h"
-#include "forms/Tfrm_Bar.h"
 #include "forms/Tfrm_DatabaseComp.h"
 #include "forms/Tfrm_DatasetSelection.h"
-#include "forms/Tfrm_Histogram.h"
 #include "forms/Tfrm_MessageBox.h"
-#include "forms/Tfrm_ResponseCurve.h"
 #include "forms/Tfrm_SelectDataset.h"
 #include "forms/Tfrm_SelectStats.h"
 #include "forms/ViewerCommandHelpers.h"
@@ -35,6 +34,16 @@
 namespace {
 
 using namespace viewer_commands;
+
+// The chart module's factories; null, once the user has been told why, when
+// the module cannot be loaded.
+const ChartFactories* chartFactories(const QString& caption) {
+    std::string error;
+    const ChartFactories* factories = chart_module::Load(error);
+    if (factories == nullptr)
+        showStop(error, caption.toStdString());
+    return factories;
+}
 
 } // namespace
 
@@ -53,19 +62,23 @@ std::function<std::optional<slidebank::DatasetType>(const slidebank::DatasetType
         };
 
 void Tfrm_Viewer::Histogram1Click() {
-    runChartCommand<Tfrm_Histogram>("Histogram", false);
+    runChartCommand("Histogram", false, &ChartFactories::histogram);
 }
 
 void Tfrm_Viewer::BarChart1Click() {
-    runChartCommand<Tfrm_Bar>("Bar Chart", true);
+    runChartCommand("Bar Chart", true, &ChartFactories::bar);
 }
 
 // The bar chart reads its measurement table only once the dataset dialog has
 // closed with OK, and always takes its values through the decode rule; the
 // histogram reads the table first and decodes only in a decoded database.
-template <class View> void Tfrm_Viewer::runChartCommand(const QString& caption, bool decodeAlways) {
+void Tfrm_Viewer::runChartCommand(const QString& caption, bool decodeAlways,
+                                  SingleChartMaker ChartFactories::*make) {
     const auto tables = analysisTables(ActiveDatabase, caption.toStdString());
     if (!tables)
+        return;
+    const ChartFactories* factories = chartFactories(caption);
+    if (factories == nullptr)
         return;
     auto [window, setup, data] = *tables;
     const std::string dataName = data->TableName();
@@ -110,8 +123,8 @@ template <class View> void Tfrm_Viewer::runChartCommand(const QString& caption, 
             } else {
                 values.push_back(name);
             }
-            auto* view = new View(window, {&chartData, dataName}, ParameterList, name, values,
-                                  DatasetFieldName.toStdString());
+            ChartWindow* view = (factories->*make)(window, {&chartData, dataName}, ParameterList,
+                                                   name, values, DatasetFieldName.toStdString());
             view->OnClose = [this](QWidget* closing) { PostDeleteRequest(closing); };
             window->AdoptView(view);
             view->show();
@@ -132,6 +145,9 @@ void Tfrm_Viewer::ResponseCurve1Click() {
     std::vector<ChartSource> sources;
     if (!chooseChartSources("Dose Response Curve", sources))
         return;
+    const ChartFactories* factories = chartFactories("Dose Response Curve");
+    if (factories == nullptr)
+        return;
     Tfrm_SelectStats* stats = GetSelectStats();
     if (!RunStatsDialog(*stats))
         return;
@@ -139,8 +155,8 @@ void Tfrm_Viewer::ResponseCurve1Click() {
     for (int statistic = 0; statistic < slidebank::kCurveStatisticCount; ++statistic) {
         int percent = -1;
         if (stats->IsStatisticSelected(statistic, percent))
-            showMultiChart(
-                new Tfrm_ResponseCurve(this, sources, ParameterList, statistic, percent, errorBar));
+            showMultiChart(factories->responseCurve(this, sources, ParameterList, statistic,
+                                                    percent, errorBar));
     }
 }
 

@@ -10,6 +10,8 @@
 #include "core/export/access_export.h"
 #include "core/standalone/copy_name.h"
 #include "core/standalone/make_cd.h"
+#include "core/standalone/runtime_libraries.h"
+#include "forms/ChartModuleLoader.h"
 #include "forms/DatabaseServices.h"
 #include "forms/Tfrm_DatabaseComp.h"
 #include "forms/Tfrm_MessageBox.h"
@@ -130,10 +132,14 @@ void Tfrm_Viewer::MakeStandaloneCD1Click() {
     MessageBoxCdSink messages;
     // The libraries this process runs with go along (Qt's and its platform
     // plug-ins included), so that the copy starts where they are missing.
+    // The chart module's libraries (Qt Charts) go along as well, whether or
+    // not a chart has been opened yet, so that the copy can draw charts.
+    std::vector<std::filesystem::path> loaded = slidebank::MappedLibraries("/proc/self/maps");
+    for (const auto& library : slidebank::LddLibraries(program / chart_module::kFileName))
+        loaded.push_back(library);
     slidebank::CdPlaces places{program, platform::SystemDir(), {}};
     places.libraries =
-        slidebank::CdLibraries(QCoreApplication::applicationFilePath().toStdString(),
-                               slidebank::MappedLibraries("/proc/self/maps"),
+        slidebank::CdLibraries(QCoreApplication::applicationFilePath().toStdString(), loaded,
                                QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString());
     slidebank::MakeStandaloneCD(definition.string(), folder.toStdString() + "/", source, copyName,
                                 places, progress, messages);

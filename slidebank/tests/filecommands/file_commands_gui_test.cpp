@@ -147,6 +147,9 @@ TEST(FileCommands, StandaloneCdOfAChangedDatabase) {
     testsupport::writeFile(
         dialogs.programFolder / "dbcd.ini",
         "[File]\r\nDataDirectory=Data\r\n[autorun]\r\nOPEN=Program\\slidebank\r\n");
+    // The chart module beside the program, not loaded: its Qt Charts goes
+    // onto the CD all the same.
+    fs::copy_file(TARVINE_CHART_MODULE, dialogs.programFolder / "slidebank_charts.so");
     const fs::path target = f.dir / "cd";
     fs::create_directories(target);
 
@@ -169,6 +172,10 @@ TEST(FileCommands, StandaloneCdOfAChangedDatabase) {
                           "SELECT COUNT(*) FROM SETUP WHERE Session_Action = 'ON THE CD';"});
     EXPECT_EQ(action.out, "1\n") << action.err;
     EXPECT_EQ(f.viewer->OpenDatabases.size(), 1);
+    bool charts = false;
+    for (const auto& entry : fs::recursive_directory_iterator(target))
+        charts = charts || entry.path().filename() == "libQt6Charts.so.6";
+    EXPECT_TRUE(charts);
 }
 
 // Two raw databases merge into a new file, which stays open as the active

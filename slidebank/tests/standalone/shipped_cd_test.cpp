@@ -49,16 +49,31 @@ TEST(ShippedCd, TheCopiedProgramFindsItsLibrariesInsideTheFolder) {
         {"env", "-u", "LD_LIBRARY_PATH", "ldd", (target / "Program" / "slidebank").string()});
     ASSERT_EQ(ldd.exitCode, 0) << ldd.err;
     EXPECT_EQ(ldd.out.find("not found"), std::string::npos) << ldd.out;
+    // The chart module goes along too; the program loads it only when a
+    // chart is asked for, and its libraries are found inside the folder as
+    // well.
+    const std::string module = "slidebank_charts.so";
+    const auto moduleLdd = testsupport::run(
+        {"env", "-u", "LD_LIBRARY_PATH", "ldd", (target / "Program" / module).string()});
+    ASSERT_EQ(moduleLdd.exitCode, 0) << moduleLdd.err;
+    EXPECT_EQ(moduleLdd.out.find("not found"), std::string::npos) << moduleLdd.out;
+    const std::string found = ldd.out + moduleLdd.out;
     const int items = shipped.ReadInteger("APP PATH", "Items", 0);
     ASSERT_GT(items, 1);
+    bool moduleListed = false;
     for (int k = 1; k < items; ++k) {
         const std::string library = shipped.ReadString("APP PATH", "Item" + std::to_string(k), "");
-        const auto at = ldd.out.find(library + " => ");
-        ASSERT_NE(at, std::string::npos) << library << "\n" << ldd.out;
+        if (library == module) {
+            moduleListed = true;
+            continue;
+        }
+        const auto at = found.find(library + " => ");
+        ASSERT_NE(at, std::string::npos) << library << "\n" << found;
         const auto start = at + library.size() + 4;
-        const fs::path found = ldd.out.substr(start, ldd.out.find(" (", start) - start);
-        EXPECT_EQ(fs::canonical(found), fs::canonical(target / "Program" / library)) << library;
+        const fs::path path = found.substr(start, found.find(" (", start) - start);
+        EXPECT_EQ(fs::canonical(path), fs::canonical(target / "Program" / library)) << library;
     }
+    EXPECT_TRUE(moduleListed);
 }
 
 // The folder holds every library the program loads outside the C library
