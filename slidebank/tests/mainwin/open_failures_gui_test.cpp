@@ -77,7 +77,8 @@ TEST(OpenFailures, SayWhatHappenedWithoutPromptWindowOrWrite) {
         ASSERT_EQ(f.boxes.Shown().size(), shownBefore + 1);
         const auto shown = f.boxes.Shown();
         const auto& box = shown.back();
-        EXPECT_NE(box.text.find("'" + path.string() + c.says), std::string::npos) << box.text;
+        const std::string says = '\'' + path.string() + c.says;
+        EXPECT_NE(box.text.find(says), std::string::npos) << box.text;
         EXPECT_EQ(box.caption, "Open Database");
         EXPECT_EQ(box.flags, 0x2010u);
         EXPECT_TRUE(f.viewer->OpenDatabases.isEmpty());
