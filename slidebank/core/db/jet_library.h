@@ -3,6 +3,9 @@
 // lengthens every start of the program.
 #pragma once
 
+// The reader's header reads glib's inside a C-linkage block, where glib's C++
+// parts do not compile: glib comes first, on its own.
+#include <glib.h>
 #include <mdbtools.h>
 
 namespace slidebank::db {

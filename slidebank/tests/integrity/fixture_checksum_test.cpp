@@ -6,6 +6,9 @@
 #include <map>
 #include <memory>
 
+// The reader's header reads glib's inside a C-linkage block, where glib's C++
+// parts do not compile: glib comes first, on its own.
+#include <glib.h>
 #include <mdbtools.h>
 
 #include <gtest/gtest.h>
