@@ -37,11 +37,38 @@ std::string storedDomain() {
     return state().logonDomain;
 }
 
-// The account as the account services name it: "domain\user" once a logon
-// domain is known, else the bare name.
-std::string qualified(const std::string& userName) {
-    std::string domain = storedDomain();
+// The account as the account services name it: "domain\user" in a known
+// domain, else the bare name.
+std::string accountIn(const std::string& domain, const std::string& userName) {
     return domain.empty() ? userName : domain + "\\" + userName;
+}
+
+// The account in the logon domain stored by GetCurrentWindowsUser.
+std::string qualified(const std::string& userName) {
+    return accountIn(storedDomain(), userName);
+}
+
+// Who runs the program: the logon's user and domain, or without a logon
+// answer the system's user name on this computer.
+struct Runner {
+    std::string userName;
+    std::string domain;
+};
+
+Runner whoRuns(const std::optional<LogonInfo>& logon) {
+    if (logon)
+        return {logon->userName, logon->logonDomain};
+    return {platform::UserName(), GetLocalComputerName()};
+}
+
+// The account's groups, looked up as a domain account first and directly
+// when the domain is unknown.
+NetAnswer<std::vector<std::string>> groupsOfAccount(AccountServices& svc,
+                                                    const std::string& account) {
+    auto answer = svc.GroupsOfAccount(account, true);
+    if (answer.code == kNetNoSuchDomain)
+        answer = svc.GroupsOfAccount(account, false);
+    return answer;
 }
 
 void fill(StringList* list, const std::vector<std::string>& names) {
@@ -78,29 +105,19 @@ bool GetCurrentWindowsUser(std::string& userName, StringList* groups, std::strin
             server->clear();
         return true;
     }
-    if (auto logon = svc->CurrentLogon()) {
-        userName = logon->userName;
-        {
-            std::lock_guard lock(state().mutex);
-            state().logonDomain = logon->logonDomain;
+    const auto logon = svc->CurrentLogon();
+    Runner runner = whoRuns(logon);
+    userName = runner.userName;
+    {
+        std::lock_guard lock(state().mutex);
+        state().logonDomain = std::move(runner.domain);
+        if (logon)
             state().logonServer = "\\\\" + logon->logonServer;
-        }
-        if (domain)
-            *domain = logon->logonDomain;
-        if (server)
-            *server = "\\\\" + logon->logonServer;
-    } else {
-        userName = platform::UserName();
-        std::string computer = GetLocalComputerName();
-        {
-            std::lock_guard lock(state().mutex);
-            state().logonDomain = computer;
-        }
-        if (domain)
-            domain->clear();
-        if (server)
-            server->clear();
     }
+    if (domain)
+        *domain = logon ? logon->logonDomain : std::string();
+    if (server)
+        *server = logon ? "\\\\" + logon->logonServer : std::string();
     if (userName.empty() || !CheckIfLocalUser(userName, groups))
         return false;
     return GetAdminStateForUser(userName);
@@ -111,14 +128,10 @@ void LookUpCurrentUserAhead() {
         auto svc = services();
         if (!svc)
             return;
-        const auto logon = svc->CurrentLogon();
-        const std::string userName = logon ? logon->userName : platform::UserName();
-        if (userName.empty())
+        const Runner runner = whoRuns(svc->CurrentLogon());
+        if (runner.userName.empty())
             return;
-        const std::string domain = logon ? logon->logonDomain : GetLocalComputerName();
-        const std::string account = domain.empty() ? userName : domain + "\\" + userName;
-        if (svc->GroupsOfAccount(account, true).code == kNetNoSuchDomain)
-            svc->GroupsOfAccount(account, false);
+        groupsOfAccount(*svc, accountIn(runner.domain, runner.userName));
         svc->GroupMembers("Administrators");
     } catch (const std::exception&) {
         // GetCurrentWindowsUser asks again, and reports what fails.
@@ -216,9 +229,7 @@ bool CheckIfLocalUser(const std::string& userName, StringList* groups) {
     if (!svc)
         return false;
     const std::string account = qualified(userName);
-    auto answer = svc->GroupsOfAccount(account, true);
-    if (answer.code == kNetNoSuchDomain)
-        answer = svc->GroupsOfAccount(account, false);
+    const auto answer = groupsOfAccount(*svc, account);
     if (answer.code != kNetSuccess) {
         ShowUserMessage("NetUserGetLocalGroups failed for user [" + account +
                         "] : error code = " + std::to_string(answer.code));
