@@ -1,14 +1,19 @@
 // The planes of a save read ahead of its writer: every byte of every plane
 // sent reaches the file in order, for planes far smaller than the chunks
 // read at a time, planes that straddle them and planes several chunks
-// long; a failed read or write fails the plane and those after it, and the
-// reading thread ends whenever the pipeline goes.
+// long, whether the readers watch for room or sleep until woken; each part
+// is read once, by a reader or by the writer; a failed read or write fails
+// the plane and those after it, and the reading thread ends whenever the
+// pipeline goes.
 #include "tiff_plane_pipeline.h"
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -72,6 +77,35 @@ std::string planeBytes(uint32_t index, uint64_t bytes) {
 
 constexpr uint64_t kMiB = uint64_t{1} << 20;
 
+// Holds the calling thread, and the threads it starts, to two processors,
+// where the readers sleep until the writer wakes them instead of watching.
+class OnTwoProcessors {
+public:
+    OnTwoProcessors() {
+        CPU_ZERO(&saved_);
+        if (sched_getaffinity(0, sizeof saved_, &saved_) != 0)
+            return;
+        cpu_set_t two;
+        CPU_ZERO(&two);
+        for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < 2; ++cpu)
+            if (CPU_ISSET(cpu, &saved_)) {
+                CPU_SET(cpu, &two);
+                ++kept;
+            }
+        pinned_ = sched_setaffinity(0, sizeof two, &two) == 0;
+    }
+    ~OnTwoProcessors() {
+        if (pinned_)
+            sched_setaffinity(0, sizeof saved_, &saved_);
+    }
+    OnTwoProcessors(const OnTwoProcessors&) = delete;
+    OnTwoProcessors& operator=(const OnTwoProcessors&) = delete;
+
+private:
+    cpu_set_t saved_;
+    bool pinned_ = false;
+};
+
 TEST(TiffPlanePipeline, SendsEveryPlaneInOrderWhateverItsSize) {
     const struct {
         const char* name;
@@ -87,23 +121,36 @@ TEST(TiffPlanePipeline, SendsEveryPlaneInOrderWhateverItsSize) {
         {"from a later plane on", 2 * kMiB + 1, 5, {2, 3, 4}},
         {"planes left out", 700 * 1024 + 9, 30, {0, 1, 7, 8, 29}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<uint32_t> sent = c.sent;
-        if (sent.empty())
-            for (uint32_t p = 0; p < c.planes; ++p)
-                sent.push_back(p);
-        CollectingIo io;
-        std::string expected;
-        {
-            PlanePipeline pipeline(c.planes, PatternReader{}.reader());
-            for (const uint32_t p : sent) {
-                ASSERT_EQ(pipeline.send(p, c.bytes, io), 1) << "plane " << p;
-                expected += planeBytes(p, c.bytes);
+    for (const bool few : {false, true}) {
+        SCOPED_TRACE(few ? "on two processors" : "on every processor");
+        std::optional<OnTwoProcessors> pinned;
+        if (few)
+            pinned.emplace();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            std::vector<uint32_t> sent = c.sent;
+            if (sent.empty())
+                for (uint32_t p = 0; p < c.planes; ++p)
+                    sent.push_back(p);
+            CollectingIo io;
+            std::string expected;
+            PatternReader reader;
+            {
+                PlanePipeline pipeline(c.planes, reader.reader());
+                for (const uint32_t p : sent) {
+                    ASSERT_EQ(pipeline.send(p, c.bytes, io), 1) << "plane " << p;
+                    expected += planeBytes(p, c.bytes);
+                }
             }
+            ASSERT_EQ(io.bytes.size(), expected.size());
+            EXPECT_TRUE(io.bytes == expected);
+            // The stream from the first plane sent to the last plane, each
+            // part taken by one thread only.
+            if (c.sent.empty())
+                EXPECT_EQ(*reader.read, c.bytes * c.planes);
+            else
+                EXPECT_LE(*reader.read, c.bytes * (c.planes - sent.front()));
         }
-        ASSERT_EQ(io.bytes.size(), expected.size());
-        EXPECT_TRUE(io.bytes == expected);
     }
 }
 

@@ -1,15 +1,17 @@
 // The stream of a save's planes, back to back, read in chunks of a few MiB
 // into a ring of chunks: a small plane takes part of a chunk, a large one
 // several, so stacks of either kind keep the readers and the writer busy
-// at once. The readers take the chunks in turn (a file is read by several
-// at once, while its writes go one at a time); each fills a chunk only when
-// the writer is done with the chunk that held its place in the ring
-// before.
+// at once. The readers take the chunks in order, each the next one free (a
+// file is read by several at once, while its writes go one at a time); a
+// chunk is taken only when the writer is done with the chunk that held its
+// place in the ring before.
 #include "tiff_plane_pipeline.h"
 
 #include "leaffill/fill_scratch.h"
+#include "processors/usable_processors.h"
 
 #include <algorithm>
+#include <chrono>
 #include <span>
 #include <system_error>
 
@@ -18,6 +20,20 @@ namespace {
 
 constexpr uint64_t kChunkBytes = PlanePipeline::kChunkBytes;
 constexpr uint64_t kChunks = PlanePipeline::kChunks;
+
+// How long a reader waiting for room watches for it before it sleeps:
+// about two of the writer's writes. Waking a sleeping thread costs the
+// waker tens of microseconds on this kind of machine, for each reader
+// after each write; a reader that watches costs the writer nothing.
+constexpr auto kWatch = std::chrono::microseconds(2000);
+
+void pauseBriefly() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
 
 // The ring one save at a time keeps between saves; a save beside it maps
 // its own.
@@ -82,8 +98,7 @@ void PlanePipeline::stopReaders() {
         std::lock_guard<std::mutex> g(lock_);
         stopping_ = true;
     }
-    for (std::condition_variable& reader : readerWake_)
-        reader.notify_one();
+    readerWake_.notify_all();
     for (std::thread& reader : readers_)
         if (reader.joinable())
             reader.join();
@@ -99,10 +114,12 @@ bool PlanePipeline::start(uint32_t index, uint64_t bytes) {
     base_ = uint64_t{index} * bytes;
     end_ = uint64_t{planes_} * bytes;
     written_ = base_;
+    chunks_ = (end_ - base_ + kChunkBytes - 1) / kChunkBytes;
     filled_.fill(UINT64_MAX);
+    watches_ = processors::UsableProcessors() > kReaders + 1;
     try {
-        for (uint64_t first = 0; first < kReaders; ++first)
-            readers_[first] = std::thread([this, first] { readAhead(first); });
+        for (std::thread& reader : readers_)
+            reader = std::thread([this] { readAhead(); });
     } catch (const std::system_error&) {
         // Fewer readers would leave their chunks unread: none reads.
         stopReaders();
@@ -140,46 +157,77 @@ uint64_t PlanePipeline::fillChunk(uint64_t chunk) {
     return at;
 }
 
-void PlanePipeline::readAhead(uint64_t first) {
-    for (uint64_t chunk = first; chunkStart(chunk) < end_; chunk += kReaders) {
+bool PlanePipeline::readChunk(uint64_t chunk) {
+    const uint64_t reached = fillChunk(chunk);
+    const bool read = reached == chunkStart(chunk + 1);
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (read) {
+            filled_[chunk % kChunks] = chunk;
+        } else if (chunk < failedChunk_) {
+            failedChunk_ = chunk;
+            failedAt_ = reached;
+        }
+    }
+    return read;
+}
+
+void PlanePipeline::readAhead() {
+    for (;;) {
+        uint64_t chunk = 0;
         {
             std::unique_lock<std::mutex> g(lock_);
-            readerWake_[first].wait(g, [&] { return stopping_ || chunk < released_ + kChunks; });
-            if (stopping_)
-                return;
-        }
-        const uint64_t reached = fillChunk(chunk);
-        const bool read = reached == chunkStart(chunk + 1);
-        {
-            std::lock_guard<std::mutex> g(lock_);
-            if (read) {
-                filled_[chunk % kChunks] = chunk;
-            } else if (chunk < failedChunk_) {
-                failedChunk_ = chunk;
-                failedAt_ = reached;
+            const auto mayGoOn = [&] {
+                return stopping_ || taken_ >= chunks_ || failedChunk_ != UINT64_MAX ||
+                       taken_ < released_ + kChunks;
+            };
+            if (!mayGoOn() && watches_) {
+                const uint64_t next = taken_;
+                g.unlock();
+                watchForRoom(next);
+                g.lock();
             }
+            if (!mayGoOn()) {
+                ++sleeping_;
+                readerWake_.wait(g, mayGoOn);
+                --sleeping_;
+            }
+            if (stopping_ || taken_ >= chunks_ || failedChunk_ != UINT64_MAX)
+                return;
+            chunk = taken_++;
         }
+        const bool read = readChunk(chunk);
         writerWake_.notify_one();
         if (!read)
             return;
     }
 }
 
+void PlanePipeline::watchForRoom(uint64_t chunk) const {
+    const auto until = std::chrono::steady_clock::now() + kWatch;
+    for (uint32_t turn = 1;; ++turn) {
+        if (chunk < released_.load(std::memory_order_acquire) + kChunks)
+            return;
+        pauseBriefly();
+        if (turn % 64 == 0 && std::chrono::steady_clock::now() >= until)
+            return;
+    }
+}
+
 void PlanePipeline::releaseUpTo(uint64_t position) {
     const uint64_t done = (position - base_) / kChunkBytes + (position == end_ ? 1 : 0);
-    uint64_t before = 0;
+    uint64_t wakes = 0;
     {
         std::lock_guard<std::mutex> g(lock_);
-        if (done <= released_)
+        const uint64_t before = released_;
+        if (done <= before)
             return;
-        before = released_;
-        released_ = done;
+        released_.store(done, std::memory_order_release);
+        // A sleeping reader for each chunk that now fits in the ring.
+        wakes = std::min<uint64_t>(done - before, sleeping_);
     }
-    // The readers of the chunks that now fit in the ring.
-    const uint64_t fitting = done + kChunks;
-    for (uint64_t chunk = before + kChunks; chunk < fitting && chunk < before + kChunks + kReaders;
-         ++chunk)
-        readerWake_[chunk % kReaders].notify_one();
+    for (uint64_t n = 0; n < wakes; ++n)
+        readerWake_.notify_one();
 }
 
 int PlanePipeline::send(uint32_t index, uint64_t bytes, TifIo& io) {
@@ -206,6 +254,13 @@ int PlanePipeline::send(uint32_t index, uint64_t bytes, TifIo& io) {
                 const uint64_t chunk = (end - base_) / kChunkBytes;
                 const uint64_t n = std::min(to, chunkStart(chunk + 1)) - end;
                 const auto ready = [&] { return filled_[chunk % kChunks] == chunk; };
+                if (count == 0 && !ready() && taken_ == chunk && failedChunk_ == UINT64_MAX) {
+                    // No reader has come to it yet: it is read here.
+                    ++taken_;
+                    g.unlock();
+                    readChunk(chunk);
+                    g.lock();
+                }
                 if (count == 0)
                     writerWake_.wait(g, [&] { return ready() || failedChunk_ <= chunk; });
                 if (!ready() && (count > 0 || failedChunk_ < chunk || failedAt_ < end + n))

@@ -3,12 +3,16 @@
 // scratch memory while the writer sends the bytes read before to the file:
 // the reads and the write of a save run side by side, and the file takes
 // its bytes from memory that is mapped already. The ring is kept between
-// saves, so its pages are faulted in once in a process.
+// saves, so its pages are faulted in once in a process. A chunk no reader
+// has taken yet when the writer comes to it is read by the writer itself:
+// a new thread can take milliseconds to be given a processor, and the save
+// does not wait for it.
 #pragma once
 
 #include "tiff_io.h"
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -48,8 +52,14 @@ public:
 
 private:
     bool start(uint32_t index, uint64_t bytes);
-    // The reader of chunks first, first + kReaders, ...
-    void readAhead(uint64_t first);
+    // A reader: takes the next chunk nobody has taken while the ring has
+    // room for it, until none is left.
+    void readAhead();
+    // Watches, for a short while and without the lock, for the writer to
+    // make room in the ring for the chunk.
+    void watchForRoom(uint64_t chunk) const;
+    // Reads the chunk and records it read, or where its read failed.
+    bool readChunk(uint64_t chunk);
     void stopReaders();
     // Reads the chunk; where in the stream the read stopped.
     uint64_t fillChunk(uint64_t chunk);
@@ -66,19 +76,28 @@ private:
     // readers start at the first plane sent.
     uint64_t base_ = 0;
     uint64_t end_ = 0;
+    uint64_t chunks_ = 0;  // chunks in the stream from base_ to end_
     uint64_t written_ = 0; // where the writer is in the stream
     bool refused_ = false;
     bool started_ = false;
 
     std::mutex lock_;
-    // Each reader waits on its own signal and the writer on another, so a
-    // chunk released or filled wakes only the thread it lets on: a wake-up
-    // on this kind of machine costs its sender tens of microseconds.
+    // The readers wait on one signal and the writer on another, so a chunk
+    // released or filled wakes only a thread it lets on: a wake-up on this
+    // kind of machine costs its sender tens of microseconds.
     std::condition_variable writerWake_;
-    std::array<std::condition_variable, kReaders> readerWake_;
+    std::condition_variable readerWake_;
+    uint64_t taken_ = 0; // chunks a reader or the writer has taken
     // The chunk each place of the ring holds, once read.
     std::array<uint64_t, kChunks> filled_{};
-    uint64_t released_ = 0; // chunks the writer is done with
+    // Chunks the writer is done with; changed under the lock, watched
+    // without it.
+    std::atomic<uint64_t> released_{0};
+    // Readers asleep until there is room, which the writer wakes.
+    uint32_t sleeping_ = 0;
+    // Whether readers watch for room before they sleep: only where each of
+    // the pipeline's threads has a processor of its own.
+    bool watches_ = false;
     // The first chunk whose read failed, and where in the stream it failed.
     uint64_t failedChunk_ = UINT64_MAX;
     uint64_t failedAt_ = 0;
