@@ -24,7 +24,8 @@ namespace imgio {
 
 class PlanePipeline {
 public:
-    // The ring: chunks of the stream of planes, read by the readers in turn.
+    // The ring: chunks of the stream of planes, each read by the next free
+    // reader.
     static constexpr uint64_t kChunkBytes = uint64_t{2} << 20;
     static constexpr uint64_t kChunks = 12;
     static constexpr uint64_t kReaders = 3;
