@@ -3,8 +3,7 @@
 // kind of deletion goes through, also with all the threads on one processor,
 // where a reader is often preempted in the middle of its read.
 #include "image_fixture.h"
-
-#include <sched.h>
+#include "testsupport/first_processors.h"
 
 #include <algorithm>
 #include <atomic>
@@ -15,29 +14,6 @@
 namespace concurrent_deletion_test {
 
 using namespace storetest;
-
-// Keeps this thread, and the threads it starts meanwhile, on the processor
-// it runs on while it lives.
-class OneProcessor {
-public:
-    OneProcessor() {
-        pinned_ = sched_getaffinity(0, sizeof saved_, &saved_) == 0;
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(std::max(sched_getcpu(), 0), &one);
-        pinned_ = pinned_ && sched_setaffinity(0, sizeof one, &one) == 0;
-    }
-    ~OneProcessor() {
-        if (pinned_)
-            sched_setaffinity(0, sizeof saved_, &saved_);
-    }
-    OneProcessor(const OneProcessor&) = delete;
-    OneProcessor& operator=(const OneProcessor&) = delete;
-
-private:
-    cpu_set_t saved_{};
-    bool pinned_ = false;
-};
 
 // Threads reading the image's header fields, leaves and stamps until they
 // are stopped; the constructor returns once each has read.
@@ -108,7 +84,7 @@ enum class Deletion { One, Batch, All };
 TEST_F(ConcurrentDeletionTest, ReadersOfAnImageNeverRefuseItsDeletion) {
     constexpr int kRounds = 10;
     TraceCapture trace;
-    const OneProcessor oneProcessor;
+    const testsupport::FirstProcessors oneProcessor(1);
     for (Deletion kind : {Deletion::One, Deletion::Batch, Deletion::All}) {
         const char* name = kind == Deletion::One     ? "MM_DeleteImage"
                            : kind == Deletion::Batch ? "MM_DeleteImages"

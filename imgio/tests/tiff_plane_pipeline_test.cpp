@@ -7,9 +7,9 @@
 // pipeline goes.
 #include "tiff_plane_pipeline.h"
 
-#include <gtest/gtest.h>
+#include "testsupport/first_processors.h"
 
-#include <sched.h>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstring>
@@ -77,35 +77,6 @@ std::string planeBytes(uint32_t index, uint64_t bytes) {
 
 constexpr uint64_t kMiB = uint64_t{1} << 20;
 
-// Holds the calling thread, and the threads it starts, to two processors,
-// where the readers sleep until the writer wakes them instead of watching.
-class OnTwoProcessors {
-public:
-    OnTwoProcessors() {
-        CPU_ZERO(&saved_);
-        if (sched_getaffinity(0, sizeof saved_, &saved_) != 0)
-            return;
-        cpu_set_t two;
-        CPU_ZERO(&two);
-        for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < 2; ++cpu)
-            if (CPU_ISSET(cpu, &saved_)) {
-                CPU_SET(cpu, &two);
-                ++kept;
-            }
-        pinned_ = sched_setaffinity(0, sizeof two, &two) == 0;
-    }
-    ~OnTwoProcessors() {
-        if (pinned_)
-            sched_setaffinity(0, sizeof saved_, &saved_);
-    }
-    OnTwoProcessors(const OnTwoProcessors&) = delete;
-    OnTwoProcessors& operator=(const OnTwoProcessors&) = delete;
-
-private:
-    cpu_set_t saved_;
-    bool pinned_ = false;
-};
-
 TEST(TiffPlanePipeline, SendsEveryPlaneInOrderWhateverItsSize) {
     const struct {
         const char* name;
@@ -123,9 +94,11 @@ TEST(TiffPlanePipeline, SendsEveryPlaneInOrderWhateverItsSize) {
     };
     for (const bool few : {false, true}) {
         SCOPED_TRACE(few ? "on two processors" : "on every processor");
-        std::optional<OnTwoProcessors> pinned;
+        // On two processors the readers sleep until the writer wakes them
+        // instead of watching.
+        std::optional<testsupport::FirstProcessors> pinned;
         if (few)
-            pinned.emplace();
+            pinned.emplace(2);
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
             std::vector<uint32_t> sent = c.sent;

@@ -177,10 +177,10 @@ void PlanePipeline::readAhead() {
         uint64_t chunk = 0;
         {
             std::unique_lock<std::mutex> g(lock_);
-            const auto mayGoOn = [&] {
-                return stopping_ || taken_ >= chunks_ || failedChunk_ != UINT64_MAX ||
-                       taken_ < released_ + kChunks;
+            const auto over = [&] {
+                return stopping_ || taken_ >= chunks_ || failedChunk_ != UINT64_MAX;
             };
+            const auto mayGoOn = [&] { return over() || taken_ < released_ + kChunks; };
             if (!mayGoOn() && watches_) {
                 const uint64_t next = taken_;
                 g.unlock();
@@ -192,7 +192,7 @@ void PlanePipeline::readAhead() {
                 readerWake_.wait(g, mayGoOn);
                 --sleeping_;
             }
-            if (stopping_ || taken_ >= chunks_ || failedChunk_ != UINT64_MAX)
+            if (over())
                 return;
             chunk = taken_++;
         }

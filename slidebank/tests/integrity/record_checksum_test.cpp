@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <sched.h>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -13,6 +12,7 @@
 #include "core/integrity/run_verifier.h"
 #include "integrity_test_util.h"
 #include "platform/codepage.h"
+#include "testsupport/first_processors.h"
 #include "textfile/format_settings.h"
 
 using namespace slidebank;
@@ -609,31 +609,6 @@ TEST(RecordChecksum, LongTablesFailOnAnyChangedRecord) {
     }
 }
 
-// Limits the calling thread to its first allowed processor for one test:
-// the processors it may use decide how the checksums are checked.
-class OneProcessor {
-public:
-    OneProcessor() {
-        sched_getaffinity(0, sizeof old_, &old_);
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-            if (CPU_ISSET(cpu, &old_)) {
-                CPU_SET(cpu, &one);
-                break;
-            }
-        limited_ = sched_setaffinity(0, sizeof one, &one) == 0;
-    }
-    bool Limited() const { return limited_; }
-    ~OneProcessor() { sched_setaffinity(0, sizeof old_, &old_); }
-    OneProcessor(const OneProcessor&) = delete;
-    OneProcessor& operator=(const OneProcessor&) = delete;
-
-private:
-    cpu_set_t old_;
-    bool limited_ = false;
-};
-
 // With one processor the walking thread checks each record itself: a
 // changed record anywhere still fails the table, and the same records pass.
 TEST(RecordChecksum, OneProcessorChecksEveryRecordOnTheWalk) {
@@ -647,7 +622,8 @@ TEST(RecordChecksum, OneProcessorChecksEveryRecordOnTheWalk) {
                             Md5Text(std::to_string(i) + FloatToText(0.5 * double(i)) +
                                     platform::Utf8ToCp1252(action))}});
     }
-    OneProcessor one;
+    // The processors it may use decide how the checksums are checked.
+    const testsupport::FirstProcessors one(1);
     if (!one.Limited())
         GTEST_SKIP() << "the processors of this thread cannot be limited";
     DataHashAlgorithm hash;
