@@ -49,6 +49,49 @@ void ComposeBand(const void* context, std::uint32_t first, std::uint32_t end) {
                                  job.rows + i * job.stride, scratch);
 }
 
+// The source offset a zoomed offset shows: zoom > 0 magnifies, zoom < 0
+// shrinks; division truncates toward zero.
+std::int64_t Unzoomed(std::int64_t v, int zoom) {
+    return zoom > 0 ? v / zoom : v * -std::int64_t(zoom);
+}
+
+// The rows of a zoomed bitmap: DIB row i shows source row rowAt(i).
+struct ScaledJob {
+    const Composer* composer;
+    const std::int64_t* xs;
+    std::uint32_t width;
+    std::uint32_t height;
+    std::int64_t top;
+    std::int64_t zoomedHeight;
+    int zoom;
+    std::uint8_t* rows;
+    std::uint64_t stride;
+
+    // Zoomed content is centred.
+    std::int64_t rowAt(std::uint32_t i) const {
+        return top +
+               Unzoomed(std::int64_t(height) - 1 - i - ((std::int64_t(height) - zoomedHeight) >> 1),
+                        zoom);
+    }
+};
+
+void ScaledBand(const void* context, std::uint32_t first, std::uint32_t end) {
+    const auto& job = *static_cast<const ScaledJob*>(context);
+    RowScratch scratch;
+    // Zoomed in, consecutive DIB rows show the same source row: it is
+    // composed once per band and copied.
+    std::int64_t previous = 0;
+    for (std::uint32_t i = first; i < end; ++i) {
+        const std::int64_t y = job.rowAt(i);
+        std::uint8_t* out = job.rows + i * job.stride;
+        if (i > first && y == previous)
+            std::memcpy(out, out - job.stride, std::size_t(job.width) * 3);
+        else
+            job.composer->composeRow(y, job.xs, job.width, out, scratch);
+        previous = y;
+    }
+}
+
 } // namespace
 
 HGLOBAL ComposeBitmap(const CompositionSource& source, HGLOBAL dib, unsigned threads) {
@@ -94,28 +137,18 @@ HGLOBAL ScaledBitmap(const CompositionSource& source, const RECT* from, int zoom
     const std::int64_t sh = std::int64_t(area.bottom) - area.top;
     const std::int64_t g = zoom >= 0 ? std::int64_t(zoom) * sw : sw / -std::int64_t(zoom);
     const std::int64_t h = zoom >= 0 ? std::int64_t(zoom) * sh : sh / -std::int64_t(zoom);
-    // Zoomed content is centred; division truncates toward zero.
-    const auto scale = [zoom](std::int64_t v) {
-        return zoom > 0 ? v / zoom : v * -std::int64_t(zoom);
-    };
+    // Zoomed content is centred.
     std::vector<std::int64_t> xs(W);
     for (std::uint32_t j = 0; j < W; ++j)
-        xs[j] = area.left + scale(std::int64_t(j) - ((std::int64_t(W) - g) >> 1));
+        xs[j] = area.left + Unzoomed(std::int64_t(j) - ((std::int64_t(W) - g) >> 1), zoom);
     const platform::GlobalLockGuard block(dib);
-    auto* rows = block.as<std::uint8_t>() + sizeof(BITMAPINFOHEADER);
-    const std::uint64_t stride = Stride24(W);
-    // Zoomed in, consecutive DIB rows show the same source row: it is
-    // composed once and copied.
-    std::int64_t previous = 0;
-    for (std::uint32_t i = 0; i < H; ++i) {
-        const std::int64_t o = std::int64_t(H) - 1 - i - ((std::int64_t(H) - h) >> 1);
-        const std::int64_t y = area.top + scale(o);
-        if (i > 0 && y == previous)
-            std::memcpy(rows + i * stride, rows + (i - 1) * stride, std::size_t(W) * 3);
-        else
-            composer.composeRow(y, xs.data(), W, rows + i * stride);
-        previous = y;
-    }
+    const ScaledJob job{
+        &composer,  xs.data(), W,    H,
+        area.top,   h,         zoom, block.as<std::uint8_t>() + sizeof(BITMAPINFOHEADER),
+        Stride24(W)};
+    const unsigned threads =
+        std::uint64_t(W) * H >= display::kThreadedPixels ? rowbands::AllBandThreads() : 1;
+    rowbands::RunInBands(H, threads, ScaledBand, &job);
     return dib;
 }
 

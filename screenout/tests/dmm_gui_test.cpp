@@ -498,10 +498,16 @@ TEST_F(DisplayObjects, BitmapsMatchNumpysModel) {
         int zoom;
         RECT from;
         LONG W, H;
-    } const cases[] = {{1, {0, 0, 23, 17}, 23, 17},  {3, {0, 0, 23, 17}, 80, 40},
-                       {2, {5, 3, 15, 12}, 19, 30},  {-2, {0, 0, 23, 17}, 15, 9},
-                       {-3, {2, 1, 23, 17}, 11, 13}, {0, {4, 6, 9, 9}, 5, 3},
-                       {4, {-3, -2, 10, 8}, 41, 37}};
+    } const cases[] = {{1, {0, 0, 23, 17}, 23, 17},
+                       {3, {0, 0, 23, 17}, 80, 40},
+                       {2, {5, 3, 15, 12}, 19, 30},
+                       {-2, {0, 0, 23, 17}, 15, 9},
+                       {-3, {2, 1, 23, 17}, 11, 13},
+                       {0, {4, 6, 9, 9}, 5, 3},
+                       {4, {-3, -2, 10, 8}, 41, 37},
+                       // Over a million pixels: composed in row bands, each
+                       // band starting inside a run of repeated rows.
+                       {60, {0, 0, 23, 17}, 1100, 1000}};
     MM_VECTOR second = at(1);
     DMM_SetVector(handle, &second); // single-channel mode shows channel 1
     for (const Case& c : cases) {
