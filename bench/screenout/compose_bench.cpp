@@ -6,7 +6,9 @@
 //                run on one thread, ours at the export's default: the
 //                row-band threads; x_numpy_1thread, ours on one thread, is
 //                reported without a target)
-//   scaled bitmap: x_numpy <= 1/10 (numpy: the same through index maps)
+//   scaled bitmap: x_numpy <= 1/10 (numpy: the same through index maps, on
+//                one thread; ours at the export's default: the row-band
+//                threads from a million pixels on)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -191,6 +193,7 @@ void BM_Scaled1920x1080(benchmark::State& state) {
         state.SetIterationTime(s);
     }
     Report(state, best, "scaled");
+    state.counters["threads"] = rowbands::AllBandThreads();
 }
 
 // The row kernel alone, one variant per argument (lowest level first), over
