@@ -142,10 +142,15 @@ HGLOBAL ScaledBitmap(const CompositionSource& source, const RECT* from, int zoom
     for (std::uint32_t j = 0; j < W; ++j)
         xs[j] = area.left + Unzoomed(std::int64_t(j) - ((std::int64_t(W) - g) >> 1), zoom);
     const platform::GlobalLockGuard block(dib);
-    const ScaledJob job{
-        &composer,  xs.data(), W,    H,
-        area.top,   h,         zoom, block.as<std::uint8_t>() + sizeof(BITMAPINFOHEADER),
-        Stride24(W)};
+    const ScaledJob job{.composer = &composer,
+                        .xs = xs.data(),
+                        .width = W,
+                        .height = H,
+                        .top = area.top,
+                        .zoomedHeight = h,
+                        .zoom = zoom,
+                        .rows = block.as<std::uint8_t>() + sizeof(BITMAPINFOHEADER),
+                        .stride = Stride24(W)};
     const unsigned threads =
         std::uint64_t(W) * H >= display::kThreadedPixels ? rowbands::AllBandThreads() : 1;
     rowbands::RunInBands(H, threads, ScaledBand, &job);

@@ -505,8 +505,8 @@ TEST_F(DisplayObjects, BitmapsMatchNumpysModel) {
                        {-3, {2, 1, 23, 17}, 11, 13},
                        {0, {4, 6, 9, 9}, 5, 3},
                        {4, {-3, -2, 10, 8}, 41, 37},
-                       // Over a million pixels: composed in row bands, each
-                       // band starting inside a run of repeated rows.
+                       // Over a million pixels: composed in row bands, whose
+                       // first rows fall inside runs of repeated rows.
                        {60, {0, 0, 23, 17}, 1100, 1000}};
     MM_VECTOR second = at(1);
     DMM_SetVector(handle, &second); // single-channel mode shows channel 1
