@@ -8,6 +8,7 @@
 #include "tiff_plane_pipeline.h"
 
 #include "leaffill/fill_scratch.h"
+#include "processors/spin_until.h"
 #include "processors/usable_processors.h"
 
 #include <algorithm>
@@ -26,14 +27,6 @@ constexpr uint64_t kChunks = PlanePipeline::kChunks;
 // waker tens of microseconds on this kind of machine, for each reader
 // after each write; a reader that watches costs the writer nothing.
 constexpr auto kWatch = std::chrono::microseconds(2000);
-
-void pauseBriefly() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#else
-    std::this_thread::yield();
-#endif
-}
 
 // The ring one save at a time keeps between saves; a save beside it maps
 // its own.
@@ -204,14 +197,8 @@ void PlanePipeline::readAhead() {
 }
 
 void PlanePipeline::watchForRoom(uint64_t chunk) const {
-    const auto until = std::chrono::steady_clock::now() + kWatch;
-    for (uint32_t turn = 1;; ++turn) {
-        if (chunk < released_.load(std::memory_order_acquire) + kChunks)
-            return;
-        pauseBriefly();
-        if (turn % 64 == 0 && std::chrono::steady_clock::now() >= until)
-            return;
-    }
+    processors::SpinUntil(
+        [&] { return chunk < released_.load(std::memory_order_acquire) + kChunks; }, kWatch);
 }
 
 void PlanePipeline::releaseUpTo(uint64_t position) {

@@ -1,5 +1,6 @@
 #include "rowbands/row_bands.h"
 
+#include "processors/spin_until.h"
 #include "processors/usable_processors.h"
 
 #include <algorithm>
@@ -29,16 +30,8 @@ constexpr auto kBandSpinTime = std::chrono::microseconds(250);
 // Polls `word` until it differs from `seen` or the spin time is over; true
 // when it changed.
 template <class T> bool SpinWhileEqual(const std::atomic<T>& word, T seen) {
-    const auto until = std::chrono::steady_clock::now() + kBandSpinTime;
-    for (;;) {
-        for (int i = 0; i < 64; ++i) {
-            if (word.load(std::memory_order_acquire) != seen)
-                return true;
-            __builtin_ia32_pause();
-        }
-        if (std::chrono::steady_clock::now() >= until)
-            return false;
-    }
+    return processors::SpinUntil([&] { return word.load(std::memory_order_acquire) != seen; },
+                                 kBandSpinTime);
 }
 
 // The state of the current plane in one word, so that a band is claimed
