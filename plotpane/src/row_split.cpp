@@ -15,10 +15,7 @@ void RunWork(const void* context, std::uint32_t first, std::uint32_t end) {
 
 RowSplit BandSplit(std::uint32_t width) {
     return [width](std::uint32_t rows, const RowWork& work) {
-        const unsigned threads = std::uint64_t(width) * rows >= display::kThreadedPixels
-                                     ? rowbands::AllBandThreads()
-                                     : 1;
-        rowbands::RunInBands(rows, threads, RunWork, &work);
+        rowbands::RunInBands(rows, display::BandThreadsFor(width, rows), RunWork, &work);
     };
 }
 

@@ -110,9 +110,7 @@ HGLOBAL ComposeBitmap(const CompositionSource& source, HGLOBAL dib, unsigned thr
     for (std::uint32_t x = 0; x < source.width; ++x)
         xs[x] = x;
     if (threads == 0)
-        threads = std::uint64_t(source.width) * source.height >= display::kThreadedPixels
-                      ? rowbands::AllBandThreads()
-                      : 1;
+        threads = display::BandThreadsFor(source.width, source.height);
     const ComposeJob job{&composer,     xs.data(), source.width,
                          source.height, rows,      Stride24(source.width)};
     rowbands::RunInBands(source.height, threads, ComposeBand, &job);
@@ -151,9 +149,7 @@ HGLOBAL ScaledBitmap(const CompositionSource& source, const RECT* from, int zoom
                         .zoom = zoom,
                         .rows = block.as<std::uint8_t>() + sizeof(BITMAPINFOHEADER),
                         .stride = Stride24(W)};
-    const unsigned threads =
-        std::uint64_t(W) * H >= display::kThreadedPixels ? rowbands::AllBandThreads() : 1;
-    rowbands::RunInBands(H, threads, ScaledBand, &job);
+    rowbands::RunInBands(H, display::BandThreadsFor(W, H), ScaledBand, &job);
     return dib;
 }
 

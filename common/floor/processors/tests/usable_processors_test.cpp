@@ -1,5 +1,6 @@
 // The count follows the affinity set, also when a thread narrows it.
 #include "processors/usable_processors.h"
+#include "testsupport/first_processors.h"
 
 #include <gtest/gtest.h>
 
@@ -19,15 +20,8 @@ TEST(UsableProcessors, FollowTheAffinitySet) {
     // A thread held to one processor counts one.
     unsigned narrowed = 0;
     std::thread([&] {
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-            if (CPU_ISSET(cpu, &all)) {
-                CPU_SET(cpu, &one);
-                break;
-            }
-        }
-        if (sched_setaffinity(0, sizeof one, &one) == 0)
+        const testsupport::FirstProcessors one(1);
+        if (one.Limited())
             narrowed = processors::UsableProcessors();
     }).join();
     EXPECT_EQ(narrowed, 1u);

@@ -88,14 +88,16 @@ bool HasPlaneRowKernel(int type) {
     return bool(KernelFor(type, ColourRule::Mapped));
 }
 
+unsigned BandThreadsFor(std::uint64_t width, std::uint64_t height) {
+    return width * height >= kThreadedPixels ? rowbands::AllBandThreads() : 1;
+}
+
 bool ConvertPlaneRows(const PlaneRowsJob& job, unsigned threads) {
     const Kernel kernel = KernelFor(job.type, job.colour);
     if (!kernel)
         return false;
     if (threads == 0)
-        threads = std::uint64_t(job.width) * job.height >= kThreadedPixels
-                      ? rowbands::AllBandThreads()
-                      : 1;
+        threads = BandThreadsFor(job.width, job.height);
     const Band band{&job, kernel};
     rowbands::RunInBands(job.height, threads, RunBand, &band);
     return true;

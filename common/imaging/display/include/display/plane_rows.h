@@ -34,6 +34,10 @@ struct PlaneRowsJob {
 // Planes of this many pixels or more go over the row-band threads.
 inline constexpr std::uint64_t kThreadedPixels = std::uint64_t{1} << 20;
 
+// The threads a plane of width x height pixels is split over: all the
+// row-band threads from kThreadedPixels on, else the caller's alone.
+unsigned BandThreadsFor(std::uint64_t width, std::uint64_t height);
+
 // Whether planes of the type are converted at all.
 bool HasPlaneRowKernel(int type);
 
