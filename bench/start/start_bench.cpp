@@ -179,11 +179,14 @@ void BM_SlidebankStartOnSample(benchmark::State& state) {
     state.counters["page_faults"] = Median(faults);
 }
 // Pairs: enough that the median is steady against the machine's other
-// programs, which delay a start now and then by as much as the target's room.
+// programs, which delay a start now and then by as much as the target's room,
+// and against spells of a few seconds in which one processor runs slower
+// than the rest (a virtual machine's processors share their host's): the
+// pairs span about fifteen seconds, so that no one spell holds most of them.
 BENCHMARK(BM_SlidebankStartOnSample)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(31);
+    ->Iterations(91);
 
 } // namespace
 
