@@ -25,14 +25,12 @@ from dataclasses import dataclass, field
 
 @dataclass
 class Figure:
-    """One target: `counter` of the case `case`, or, when `over` names a
-    second case, the counter of `case` divided by the same counter of `over`."""
+    """One target: `counter` of the case `case`."""
     figure: str
     case: str
     counter: str
     op: str
     target: float
-    over: str = ""
     shown: str = ""
 
     def target_text(self):
@@ -59,9 +57,8 @@ class Bench:
     def cases(self):
         seen = []
         for f in self.figures:
-            for c in (f.case, f.over):
-                if c and c not in seen:
-                    seen.append(c)
+            if f.case not in seen:
+                seen.append(f.case)
         return seen
 
     def how(self):
@@ -256,31 +253,27 @@ BENCHES = [
     ]),
     Bench("pixelmath_export_bench", [
         F("AL_AddImageImage 2048x2048 16-bit: time over cv2.add",
-          "BM_ImageImageExport/0/2048/2048/iterations:1/manual_time", "vs_cv2", "<=", 2),
+          "BM_ImageImageExport/0/2048/2048/iterations:151", "vs_cv2", "<=", 2),
         F("AL_SubtractImageImage 2048x2048 16-bit: time over cv2.subtract",
-          "BM_ImageImageExport/1/2048/2048/iterations:1/manual_time", "vs_cv2", "<=", 2),
+          "BM_ImageImageExport/1/2048/2048/iterations:151", "vs_cv2", "<=", 2),
         F("AL_AddImageImage: cost per pixel just above 1 MiB over just below",
-          "BM_ImageImageExport/0/725/725/iterations:1/manual_time", "ns_per_pixel", "<=",
-          1.25, over="BM_ImageImageExport/0/724/724/iterations:1/manual_time",
+          "BM_ImageImageExportStep/0/iterations:1001", "step", "<=", 1.25,
           shown="<= 1.25 (no step)"),
         F("AL_SubtractImageImage: cost per pixel just above 1 MiB over just below",
-          "BM_ImageImageExport/1/725/725/iterations:1/manual_time", "ns_per_pixel", "<=",
-          1.25, over="BM_ImageImageExport/1/724/724/iterations:1/manual_time",
+          "BM_ImageImageExportStep/1/iterations:1001", "step", "<=", 1.25,
           shown="<= 1.25 (no step)"),
     ]),
     Bench("smoothing_export_bench", [
         F("FLT_FilterImage average 8-bit: time over cv2.blur",
-          "BM_FilterExport/0/1/2048/2048/iterations:1/manual_time", "vs_cv2", "<=", 2),
+          "BM_FilterExport/0/1/2048/2048/iterations:101", "vs_cv2", "<=", 2),
         F("FLT_FilterImage average 16-bit: time over cv2.blur",
-          "BM_FilterExport/0/2/2048/2048/iterations:1/manual_time", "vs_cv2", "<=", 2),
+          "BM_FilterExport/0/2/2048/2048/iterations:101", "vs_cv2", "<=", 2),
         F("FLT_FilterImage median 8-bit: time over cv2.medianBlur",
-          "BM_FilterExport/1/1/2048/2048/iterations:1/manual_time", "vs_cv2", "<=", 2),
+          "BM_FilterExport/1/1/2048/2048/iterations:101", "vs_cv2", "<=", 2),
         F("FLT_FilterImage median 16-bit: time over cv2.medianBlur",
-          "BM_FilterExport/1/2/2048/2048/iterations:1/manual_time", "vs_cv2", "<=", 2),
+          "BM_FilterExport/1/2/2048/2048/iterations:101", "vs_cv2", "<=", 2),
         F("FLT_FilterImage average: cost per pixel just above 1 MiB over just below",
-          "BM_FilterExport/0/2/725/725/iterations:1/manual_time", "ns_per_pixel", "<=", 1.25,
-          over="BM_FilterExport/0/2/724/724/iterations:1/manual_time",
-          shown="<= 1.25 (no step)"),
+          "BM_FilterExportStep/iterations:501", "step", "<=", 1.25, shown="<= 1.25 (no step)"),
     ]),
     Bench("cellmetrics_bench", [
         F("PSA_MeasureImagePlane 2048x2048: speed vs cv2.connectedComponentsWithStats",
@@ -382,18 +375,11 @@ def run_bench(bench, bindir, timeout):
 
 
 def value_of(figure, counters):
-    def read(case):
-        entry = counters.get(plain(case))
-        if entry is None:
-            return None
-        value = entry.get(figure.counter)
-        return float(value) if isinstance(value, (int, float)) else None
-
-    value = read(figure.case)
-    if value is None or not figure.over:
-        return value
-    below = read(figure.over)
-    return value / below if below else None
+    entry = counters.get(plain(figure.case))
+    if entry is None:
+        return None
+    value = entry.get(figure.counter)
+    return float(value) if isinstance(value, (int, float)) else None
 
 
 def load_text():
@@ -408,7 +394,7 @@ def one_run(index, benches, bindir, timeout):
         counters, errors = run_bench(bench, bindir, timeout)
         for f in bench.figures:
             value = value_of(f, counters)
-            error = errors.get(plain(f.case)) or errors.get(plain(f.over or f.case)) or errors.get("")
+            error = errors.get(plain(f.case)) or errors.get("")
             if value is None:
                 shown, holds = "missing" + (f" ({error})" if error else ""), "no"
             else:
@@ -456,8 +442,7 @@ def main():
         print("|---|---|---|---|---|")
         for bench in benches:
             for f in bench.figures:
-                case = f.case + (f" over {f.over}" if f.over else "")
-                print(f"| {f.figure} | {f.target_text()} | `{bench.how()}` | {case} | "
+                print(f"| {f.figure} | {f.target_text()} | `{bench.how()}` | {f.case} | "
                       f"{f.counter} |")
         return 0
 

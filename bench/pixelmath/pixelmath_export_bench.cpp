@@ -1,17 +1,17 @@
 // The exports AL_AddImageImage and AL_SubtractImageImage end to end on
 // 16-bit images (result created, computed and in the store; deleted after
 // its timing) against cv2.add and cv2.subtract through Python on arrays of
-// the same shape, which return a new array, in the same run. Counters:
+// the same shape, which return a new array, call by call in turns (see
+// CompareExport). Counters of BM_ImageImageExport:
 //   vs_cv2                  our time over cv2's, one thread on both sides
 //                           (target at 2048 x 2048: 2 or less)
 //   vs_cv2_default_threads  ours over cv2 at its default thread count
 //                           (reported, no target)
-//   ns_per_pixel            our time per result pixel: the sizes just below
-//                           and just above a 1 MiB result show whether new
-//                           images pay a step there (they should not)
-// Arguments: operation (0 add, 1 subtract), width, height. Each time is a
-// median over rounds (more rounds for the smaller shapes), in blocks that
-// alternate with OpenCV's (see CompareExport).
+// and of BM_ImageImageExportStep, the export on a result just below 1 MiB
+// and just above it in turns (see CompareStep):
+//   step                    cost per pixel above over below: whether new
+//                           images pay a step there (target 1.25 or less)
+// Arguments: operation (0 add, 1 subtract), then width and height.
 #include "pixelmath/pixelmath.h"
 
 #include "bench_store.h"
@@ -26,8 +26,6 @@
 
 namespace {
 
-constexpr int kExportRounds = 31;
-
 MM_IMAGE_HANDLE RandomPlane(int width, int height, std::uint32_t seed) {
     const MM_IMAGE_HANDLE image = bench_support::PrivateStore::createStack(
         std::uint32_t(width), std::uint32_t(height), 1, MM_16_BIT_GREY);
@@ -40,38 +38,54 @@ MM_IMAGE_HANDLE RandomPlane(int width, int height, std::uint32_t seed) {
     return image;
 }
 
+// The export's two 16-bit operands of width x height, deleted with it.
+class Operands {
+public:
+    Operands(bool add, int width, int height)
+        : add_(add), a_(RandomPlane(width, height, 1)), b_(RandomPlane(width, height, 2)) {}
+    ~Operands() {
+        MM_DeleteImage(a_);
+        MM_DeleteImage(b_);
+    }
+    Operands(const Operands&) = delete;
+    Operands& operator=(const Operands&) = delete;
+
+    MM_IMAGE_HANDLE call() {
+        return add_ ? AL_AddImageImage(a_, &all_, b_, &all_, MM_16_BIT_GREY, "")
+                    : AL_SubtractImageImage(a_, &all_, b_, &all_, MM_16_BIT_GREY, "");
+    }
+
+private:
+    bool add_;
+    MM_IMAGE_HANDLE a_, b_;
+    MM_NDROI all_{};
+};
+
 void BM_ImageImageExport(benchmark::State& state) {
     const bool add = state.range(0) == 0;
     const int width = int(state.range(1));
     const int height = int(state.range(2));
-    const MM_IMAGE_HANDLE a = RandomPlane(width, height, 1);
-    const MM_IMAGE_HANDLE b = RandomPlane(width, height, 2);
-    MM_NDROI all{};
-    auto call = [&] {
-        return add ? AL_AddImageImage(a, &all, b, &all, MM_16_BIT_GREY, "")
-                   : AL_SubtractImageImage(a, &all, b, &all, MM_16_BIT_GREY, "");
-    };
-    bench_support::CompareExport(state, call, add ? "cv2.add(a, b)" : "cv2.subtract(a, b)",
-                                 "uint16", width, height,
-                                 bench_support::RoundsForShape(kExportRounds, width, height));
-    MM_DeleteImage(a);
-    MM_DeleteImage(b);
+    Operands operands(add, width, height);
+    bench_support::CompareExport(
+        state, [&] { return operands.call(); }, add ? "cv2.add(a, b)" : "cv2.subtract(a, b)",
+        "uint16", width, height);
 }
 
-void ExportShapes(benchmark::internal::Benchmark* b) {
-    for (int op : {0, 1}) {
-        b->Args({op, 2048, 2048});
-        // 1 MiB is 524288 pixels: 724 x 724 lies below it, 725 x 725 above.
-        b->Args({op, 724, 724});
-        b->Args({op, 725, 725});
-    }
+// 1 MiB is 524288 pixels: 724 x 724 lies below it, 725 x 725 above.
+void BM_ImageImageExportStep(benchmark::State& state) {
+    const bool add = state.range(0) == 0;
+    Operands below(add, 724, 724), above(add, 725, 725);
+    bench_support::CompareStep(
+        state, [&] { return below.call(); }, 724.0 * 724, [&] { return above.call(); },
+        725.0 * 725);
 }
 
 BENCHMARK(BM_ImageImageExport)
-    ->Apply(ExportShapes)
-    ->UseManualTime()
+    ->Args({0, 2048, 2048})
+    ->Args({1, 2048, 2048})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+    ->Iterations(151);
+BENCHMARK(BM_ImageImageExportStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1001);
 
 } // namespace
 

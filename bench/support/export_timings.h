@@ -1,135 +1,104 @@
 // Export-level timings of an operation that makes a new image: the export
 // called on ready source images (result created, computed and in the store),
 // timed, then the result deleted outside the timing; against an OpenCV call
-// through Python on random arrays of the same shape in the same run, which
-// returns a new array just as the export returns a new image. Header-only.
+// in a Python process kept beside this one, on random arrays of the same
+// shape, which returns a new array just as the export returns a new image.
+// The sides take turns call by call, so that a spell of load or of a slow
+// processor falls on every side alike. Header-only.
 #pragma once
 
 #include "imagestore/imagestore.h"
-#include "python_timings.h"
+#include "python_turns.h"
+#include "rotating_turns.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
 namespace bench_support {
 
-inline double MedianSeconds(std::vector<double> values) {
-    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2),
-                     values.end());
-    return values[values.size() / 2];
+// The seconds of one call of the export `make`, its result deleted after
+// the timing; negative when the export fails.
+inline double ExportCallSeconds(const std::function<MM_IMAGE_HANDLE()>& make) {
+    MM_IMAGE_HANDLE result = 0;
+    const double seconds = SecondsOf([&] { result = make(); });
+    if (result == 0)
+        return -1;
+    MM_DeleteImage(result);
+    return seconds;
 }
 
-// The median time of `rounds` calls of the export `make`; each result is
-// deleted after its timing. Negative when the export fails.
-inline double ExportSeconds(const std::function<MM_IMAGE_HANDLE()>& make, int rounds) {
-    std::vector<double> times;
-    for (int i = 0; i < rounds; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        const MM_IMAGE_HANDLE result = make();
-        times.push_back(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        if (result == 0)
-            return -1;
-        MM_DeleteImage(result);
-    }
-    return MedianSeconds(times);
-}
-
-// The rounds of a shape: `rounds` at 2048 x 2048 and proportionally more
-// for smaller images, so that every shape's median is taken over about the
-// same work (the median of a few short calls swings with the machine's load,
-// and the sizes around 1 MiB are compared with each other).
-inline int RoundsForShape(int rounds, int width, int height) {
-    const double scale = 2048.0 * 2048.0 / (double(width) * double(height));
-    return scale > 1 ? int(rounds * scale) : rounds;
-}
-
-// Medians of OpenCV calls in Python, one "name seconds" line per entry of
-// `calls` (name to a Python expression over the arrays `a` and `b`, random
-// `dtype` arrays of height x width), each over `rounds` calls.
-inline std::map<std::string, double> OpenCvTimings(const std::map<std::string, std::string>& calls,
-                                                   const char* dtype, int width, int height,
-                                                   int rounds, bool singleThread) {
-    std::string script = "import sys, time\n"
-                         "import numpy as np, cv2\n"
-                         "w, h, rounds = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3])\n"
-                         "if sys.argv[4] == '1':\n"
-                         "    cv2.setNumThreads(1)\n"
-                         "rng = np.random.default_rng(5)\n"
-                         "dt = np." +
-                         std::string(dtype) +
-                         "\n"
-                         "top = np.iinfo(dt).max + 1\n"
-                         "a = rng.integers(0, top, (h, w), dtype=dt)\n"
-                         "b = rng.integers(0, top, (h, w), dtype=dt)\n"
-                         "def median(f):\n"
-                         "    f()\n"
-                         "    ts = []\n"
-                         "    for _ in range(rounds):\n"
-                         "        t = time.perf_counter()\n"
-                         "        f()\n"
-                         "        ts.append(time.perf_counter() - t)\n"
-                         "    ts.sort()\n"
-                         "    return ts[len(ts) // 2]\n";
-    for (const auto& [name, call] : calls)
-        script += "print('" + name + "', median(lambda: " + call + "))\n";
-    return PythonTimings(script,
-                         {std::to_string(width), std::to_string(height), std::to_string(rounds),
-                          singleThread ? "1" : "0"},
-                         singleThread);
-}
-
-// The median of one OpenCV call's timing (see OpenCvTimings); negative when
-// Python or OpenCV cannot be run.
-inline double OpenCvSeconds(const std::string& name, const std::string& call, const char* dtype,
-                            int width, int height, int rounds, bool singleThread) {
-    const auto timings = OpenCvTimings({{name, call}}, dtype, width, height, rounds, singleThread);
-    const auto it = timings.find(name);
-    return it != timings.end() ? it->second : -1;
+// A script for PythonTurns whose rounds["call"] runs the Python expression
+// `call` over `a` and `b`, random `dtype` arrays of height x width, with
+// OpenCV held to one thread when its third argument is "1".
+inline std::string OpenCvTurnsScript(const std::string& call, const char* dtype) {
+    return "import sys\n"
+           "import numpy as np, cv2\n"
+           "w, h = int(sys.argv[1]), int(sys.argv[2])\n"
+           "if sys.argv[3] == '1':\n"
+           "    cv2.setNumThreads(1)\n"
+           "rng = np.random.default_rng(5)\n"
+           "dt = np." +
+           std::string(dtype) +
+           "\n"
+           "top = np.iinfo(dt).max + 1\n"
+           "a = rng.integers(0, top, (h, w), dtype=dt)\n"
+           "b = rng.integers(0, top, (h, w), dtype=dt)\n"
+           "rounds = {'call': lambda: " +
+           call + "}\n";
 }
 
 // One export against its OpenCV call `call` on `dtype` arrays of width x
-// height, in three alternating blocks (ours, OpenCV on one thread, OpenCV at
-// its default thread count), each the median of `rounds` calls. Counters:
-// "vs_cv2" (our time over OpenCV's, both single-threaded) and
-// "vs_cv2_default_threads" (ours over OpenCV at its default thread count),
-// each the median of the blocks' ratios, so that a change in the machine's
-// load between the two sides falls out; "ns_per_pixel", "ours_ms" and
-// "cv2_ms" from the median block times.
+// height: per benchmark iteration one call each of ours, OpenCV on one
+// thread and OpenCV at its default thread count, the first side moving on
+// by one from round to round. Counters: "vs_cv2" (the median over the rounds
+// of our time over OpenCV's, both single-threaded), "vs_cv2_default_threads"
+// (ours over OpenCV at its default thread count), "ns_per_pixel", "ours_ms"
+// and "cv2_ms" from the median times.
 inline void CompareExport(benchmark::State& state, const std::function<MM_IMAGE_HANDLE()>& make,
-                          const std::string& call, const char* dtype, int width, int height,
-                          int rounds) {
-    constexpr int kBlocks = 3;
-    std::vector<double> ours, single, vsSingle, vsThreaded;
-    for (auto _ : state) {
-        for (int block = 0; block < kBlocks; ++block) {
-            const double mine = ExportSeconds(make, rounds);
-            const double one = OpenCvSeconds("call", call, dtype, width, height, rounds, true);
-            const double many = OpenCvSeconds("call", call, dtype, width, height, rounds, false);
-            if (mine <= 0 || one <= 0) {
-                state.SkipWithError("export or reference failed");
-                return;
-            }
-            ours.push_back(mine);
-            single.push_back(one);
-            vsSingle.push_back(mine / one);
-            if (many > 0)
-                vsThreaded.push_back(mine / many);
-        }
-        state.SetIterationTime(MedianSeconds(ours));
+                          const std::string& call, const char* dtype, int width, int height) {
+    const std::string script = OpenCvTurnsScript(call, dtype);
+    const std::vector<std::string> shape = {std::to_string(width), std::to_string(height)};
+    PythonTurns one(script, {shape[0], shape[1], "1"});
+    PythonTurns many(script, {shape[0], shape[1], "0"}, false);
+    if (!one.ready()) {
+        state.SkipWithError("python3 with numpy and cv2 cannot be run");
+        return;
     }
-    state.counters["vs_cv2"] = MedianSeconds(vsSingle);
-    if (!vsThreaded.empty())
-        state.counters["vs_cv2_default_threads"] = MedianSeconds(vsThreaded);
-    state.counters["ns_per_pixel"] = MedianSeconds(ours) * 1e9 / (double(width) * height);
-    state.counters["ours_ms"] = MedianSeconds(ours) * 1e3;
-    state.counters["cv2_ms"] = MedianSeconds(single) * 1e3;
+    std::vector<TurnSide> sides = {[&] { return ExportCallSeconds(make); },
+                                   [&] { return one.time("call"); }};
+    if (many.ready())
+        sides.push_back([&] { return many.time("call"); });
+    const auto times = RotatingTurns(state, sides);
+    if (times.empty())
+        return;
+    state.counters["vs_cv2"] = MedianRatio(times[0], times[1]);
+    if (times.size() == 3)
+        state.counters["vs_cv2_default_threads"] = MedianRatio(times[0], times[2]);
+    state.counters["ns_per_pixel"] = Median(times[0]) * 1e9 / (double(width) * height);
+    state.counters["ours_ms"] = Median(times[0]) * 1e3;
+    state.counters["cv2_ms"] = Median(times[1]) * 1e3;
+}
+
+// Whether an export pays a step once its result passes a size: `below` and
+// `above` make its result on a shape just below and just above that size,
+// of `belowPixels` and `abovePixels` pixels, one call each per benchmark
+// iteration, the first of the two alternating. Counters: "step" (the median
+// over the rounds of the cost per pixel above over the cost per pixel
+// below: 1 when there is no step), "below_ns_per_pixel" and
+// "above_ns_per_pixel" from the median times.
+inline void CompareStep(benchmark::State& state, const std::function<MM_IMAGE_HANDLE()>& below,
+                        double belowPixels, const std::function<MM_IMAGE_HANDLE()>& above,
+                        double abovePixels) {
+    const auto times = RotatingTurns(state, {[&] { return ExportCallSeconds(below); },
+                                             [&] { return ExportCallSeconds(above); }});
+    if (times.empty())
+        return;
+    state.counters["step"] = MedianRatio(times[1], times[0]) * belowPixels / abovePixels;
+    state.counters["below_ns_per_pixel"] = Median(times[0]) * 1e9 / belowPixels;
+    state.counters["above_ns_per_pixel"] = Median(times[1]) * 1e9 / abovePixels;
 }
 
 } // namespace bench_support

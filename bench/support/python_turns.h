@@ -2,9 +2,9 @@
 // can take its turns with ours round by round rather than be timed apart
 // at another moment. The script defines a dict `rounds` of name to a
 // function of no arguments; each time() call runs one of them once in
-// /usr/bin/python3 (numpy's thread pools held to one thread) and gives its
-// seconds, timed inside Python with what the function returns still held,
-// so that freeing it is not counted. The script sees `args` in sys.argv[1:].
+// /usr/bin/python3 (numpy's thread pools held to one thread unless
+// `oneThread` is false) and gives its seconds, timed inside Python with what the function returns
+// still held, so that freeing it is not counted. The script sees `args` in sys.argv[1:].
 // Header-only.
 #pragma once
 
@@ -25,7 +25,8 @@ namespace bench_support {
 
 class PythonTurns {
 public:
-    PythonTurns(const std::string& script, const std::vector<std::string>& args) {
+    PythonTurns(const std::string& script, const std::vector<std::string>& args,
+                bool oneThread = true) {
         const char* tmp = std::getenv("TMPDIR");
         scriptPath_ = std::string(tmp ? tmp : "/tmp") + "/bench-turns-XXXXXX";
         const int fd = mkstemp(scriptPath_.data());
@@ -37,7 +38,7 @@ public:
         const bool written = write(fd, text.data(), text.size()) == ssize_t(text.size());
         close(fd);
         if (written)
-            start(args);
+            start(args, oneThread);
     }
     ~PythonTurns() {
         if (from_)
@@ -82,7 +83,7 @@ for _turns_line in _turns_sys.stdin:
     del _turns_result
 )PY";
 
-    void start(const std::vector<std::string>& args) {
+    void start(const std::vector<std::string>& args, bool oneThread) {
         // One connected pair of sockets: Python's stdin and stdout are one
         // end, this process reads and sends at the other.
         int ends[2];
@@ -91,8 +92,10 @@ for _turns_line in _turns_sys.stdin:
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e)
             env.emplace_back(*e);
-        env.emplace_back("OMP_NUM_THREADS=1");
-        env.emplace_back("OPENBLAS_NUM_THREADS=1");
+        if (oneThread) {
+            env.emplace_back("OMP_NUM_THREADS=1");
+            env.emplace_back("OPENBLAS_NUM_THREADS=1");
+        }
         std::vector<char*> envp;
         for (std::string& e : env)
             envp.push_back(e.data());
