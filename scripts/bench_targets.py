@@ -137,11 +137,11 @@ BENCHES = [
         F("ReadTIF LZW: time over libtiff + memcpy",
           "BM_ReadTIF/lzw:1/iterations:5", "over_libtiff", "<=", 1.25),
         F("WriteTIF: time over libtiff + memcpy",
-          "BM_WriteTIF/iterations:12", "over_libtiff", "<=", 1.25),
+          "BM_WriteTIF/iterations:24", "over_libtiff", "<=", 1.25),
         F("WriteTIF: time over tifffile.imwrite",
-          "BM_WriteTIF/iterations:12", "over_tifffile_imwrite", "<=", 1),
+          "BM_WriteTIF/iterations:24", "over_tifffile_imwrite", "<=", 1),
         F("WriteTIF, first save after an open: time over tifffile.imwrite",
-          "BM_WriteTIFFirstSave/iterations:12", "over_tifffile_imwrite", "<=", 1),
+          "BM_WriteTIFFirstSave/iterations:24", "over_tifffile_imwrite", "<=", 1),
         F("WriteNDTIFLZW: time over libtiff + memcpy",
           "BM_WriteNDTIFLZW/iterations:5", "over_libtiff", "<=", 1.25),
         F("whole-process TIFF copy: time over tiffcp",
@@ -161,7 +161,7 @@ BENCHES = [
     ]),
     Bench("imgio_save_road_bench", [
         F("FM_WriteImage type 7: time over WriteNDTIF",
-          "BM_WriteImageTifAgainstWriteNDTIF/iterations:12", "road_over_WriteNDTIF", "<=", 1.05),
+          "BM_WriteImageTifAgainstWriteNDTIF/iterations:41", "road_over_WriteNDTIF", "<=", 1.05),
     ]),
     Bench("imgio_spe_bench", [
         F("ReadSPE 512x512x200: speed vs numpy fromfile + flipud",
@@ -294,7 +294,7 @@ BENCHES = [
           ]),
     Bench("sb_open_road_bench", [
         F("open of the signed 50 MB file: time over its MD5 floor",
-          "BM_OpenRoadSigned/iterations:5/manual_time", "vs_md5_floor", "<=", 1.1),
+          "BM_OpenRoadSigned/iterations:15/manual_time", "vs_md5_floor", "<=", 1.1),
     ]),
     Bench("imagestore_plane_io_bench", [
         F("store without folder, write 800 MiB: time over numpy to tmpfs",
@@ -323,7 +323,7 @@ BENCHES = [
     ]),
     Bench("bench_start", [
         F("start on the sample database to the first window: time over a minimal Qt window",
-          "BM_SlidebankStartOnSample/iterations:5/manual_time", "ratio", "<=", 2),
+          "BM_SlidebankStartOnSample/iterations:151/manual_time", "ratio", "<=", 2),
     ]),
 ]
 

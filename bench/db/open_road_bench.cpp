@@ -109,13 +109,11 @@ void DigestBlocks(int fd, std::uint64_t length, int copyTo = -1) {
 
 // OpenSSL's MD5 of the content, from the page cache: the floor of the open.
 double Md5FloorSeconds(const fs::path& file) {
-    return Best(5, [&] {
-        const auto start = Clock::now();
-        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        DigestBlocks(fd, SignedContentLength(fd));
-        ::close(fd);
-        return std::chrono::duration<double>(Clock::now() - start).count();
-    });
+    const auto start = Clock::now();
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    DigestBlocks(fd, SignedContentLength(fd));
+    ::close(fd);
+    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 // The road up to an open window; false when it would have asked the user.
@@ -135,11 +133,20 @@ double OpenRoadSeconds(const fs::path& file, bool& quiet) {
     return s;
 }
 
+// The best open over the iterations. With `withFloor`, the floor takes its
+// turn beside each open, first every other time, and the open is set against
+// the best floor: a spell in which the machine runs slower falls on both.
 void OpenRoad(benchmark::State& state, const fs::path& file, double target, bool withFloor) {
     bool quiet = true;
-    double best = 1e30;
+    double best = 1e30, floor = 1e30;
+    bool floorFirst = false;
     for (auto _ : state) {
+        if (withFloor && floorFirst)
+            floor = std::min(floor, Md5FloorSeconds(file));
         const double s = OpenRoadSeconds(file, quiet);
+        if (withFloor && !floorFirst)
+            floor = std::min(floor, Md5FloorSeconds(file));
+        floorFirst = !floorFirst;
         best = std::min(best, s);
         state.SetIterationTime(s);
     }
@@ -153,7 +160,6 @@ void OpenRoad(benchmark::State& state, const fs::path& file, double target, bool
     if (target > 0)
         state.counters["target"] = target;
     if (withFloor) {
-        const double floor = Md5FloorSeconds(file);
         state.counters["md5_floor_ms"] = floor * 1e3;
         state.counters["md5_floor_ratio"] = floor / reference;
         state.counters["vs_md5_floor"] = best / floor;
@@ -163,7 +169,7 @@ void OpenRoad(benchmark::State& state, const fs::path& file, double target, bool
 void BM_OpenRoadSigned(benchmark::State& state) {
     OpenRoad(state, SignedDatabase(), 1.5, true);
 }
-BENCHMARK(BM_OpenRoadSigned)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenRoadSigned)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 void BM_OpenRoadSignatureFailed(benchmark::State& state) {
     OpenRoad(state, UnsignedDatabase(), 0, false);

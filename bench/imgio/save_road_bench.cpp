@@ -118,7 +118,7 @@ void BM_WriteImageTifAgainstWriteNDTIF(benchmark::State& state) {
                                   bench_support::Median(sides[0]) / 1e6;
 }
 // Rounds: enough that the median stands still between runs.
-BENCHMARK(BM_WriteImageTifAgainstWriteNDTIF)->Iterations(21)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteImageTifAgainstWriteNDTIF)->Iterations(41)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -436,8 +436,8 @@ int copyInProcess(const char* from, const char* to) {
 }
 
 BENCHMARK(BM_ReadTIF)->ArgName("lzw")->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteTIF)->Iterations(12)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteTIFFirstSave)->Iterations(12)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteTIF)->Iterations(24)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteTIFFirstSave)->Iterations(24)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteNDTIFLZW)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeProcessCopy)->Iterations(9)->Unit(benchmark::kMillisecond);
 

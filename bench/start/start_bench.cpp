@@ -182,11 +182,12 @@ void BM_SlidebankStartOnSample(benchmark::State& state) {
 // programs, which delay a start now and then by as much as the target's room,
 // and against spells of a few seconds in which one processor runs slower
 // than the rest (a virtual machine's processors share their host's): the
-// pairs span about fifteen seconds, so that no one spell holds most of them.
+// pairs span about twenty-five seconds, so that no one spell holds more than
+// a few of them.
 BENCHMARK(BM_SlidebankStartOnSample)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(91);
+    ->Iterations(151);
 
 } // namespace
 
