@@ -1,14 +1,14 @@
 // The exports AL_AddImageImage and AL_SubtractImageImage end to end on
 // 16-bit images (result created, computed and in the store; deleted after
 // its timing) against cv2.add and cv2.subtract through Python on arrays of
-// the same shape, which return a new array, call by call in turns (see
+// the same shape, which return a new array, in short turns (see
 // CompareExport). Counters of BM_ImageImageExport:
 //   vs_cv2                  our time over cv2's, one thread on both sides
 //                           (target at 2048 x 2048: 2 or less)
 //   vs_cv2_default_threads  ours over cv2 at its default thread count
 //                           (reported, no target)
 // and of BM_ImageImageExportStep, the export on a result just below 1 MiB
-// and just above it in turns (see CompareStep):
+// and just above it in short turns (see CompareStep):
 //   step                    cost per pixel above over below: whether new
 //                           images pay a step there (target 1.25 or less)
 // Arguments: operation (0 add, 1 subtract), then width and height.
@@ -25,6 +25,10 @@
 #include <vector>
 
 namespace {
+
+// Calls of one side in a row per turn: each side's median call finds its own
+// data in the caches, as when it runs alone.
+constexpr int kCallsPerTurn = 7;
 
 MM_IMAGE_HANDLE RandomPlane(int width, int height, std::uint32_t seed) {
     const MM_IMAGE_HANDLE image = bench_support::PrivateStore::createStack(
@@ -68,7 +72,7 @@ void BM_ImageImageExport(benchmark::State& state) {
     Operands operands(add, width, height);
     bench_support::CompareExport(
         state, [&] { return operands.call(); }, add ? "cv2.add(a, b)" : "cv2.subtract(a, b)",
-        "uint16", width, height);
+        "uint16", width, height, kCallsPerTurn);
 }
 
 // 1 MiB is 524288 pixels: 724 x 724 lies below it, 725 x 725 above.
@@ -76,16 +80,16 @@ void BM_ImageImageExportStep(benchmark::State& state) {
     const bool add = state.range(0) == 0;
     Operands below(add, 724, 724), above(add, 725, 725);
     bench_support::CompareStep(
-        state, [&] { return below.call(); }, 724.0 * 724, [&] { return above.call(); },
-        725.0 * 725);
+        state, [&] { return below.call(); }, 724.0 * 724, [&] { return above.call(); }, 725.0 * 725,
+        kCallsPerTurn);
 }
 
 BENCHMARK(BM_ImageImageExport)
     ->Args({0, 2048, 2048})
     ->Args({1, 2048, 2048})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(151);
-BENCHMARK(BM_ImageImageExportStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1001);
+    ->Iterations(41);
+BENCHMARK(BM_ImageImageExportStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(101);
 
 } // namespace
 

@@ -1,7 +1,7 @@
 // The export FLT_FilterImage end to end (result created, filtered and in
 // the store; deleted after its timing) against cv2.blur and cv2.medianBlur
 // (3 x 3, border pixels repeated) through Python on arrays of the same
-// shape, which return a new array, call by call in turns (see
+// shape, which return a new array, in short turns (see
 // CompareExport). Counters of BM_FilterExport:
 //   vs_cv2                  our time over cv2's, one thread on both sides
 //                           (target at 2048 x 2048: 2 or less for the
@@ -10,7 +10,7 @@
 //   vs_cv2_default_threads  ours over cv2 at its default thread count
 //                           (reported, no target)
 // and of BM_FilterExportStep, the average of 16-bit planes on a result just
-// below 1 MiB and just above it in turns (see CompareStep):
+// below 1 MiB and just above it in short turns (see CompareStep):
 //   step                    cost per pixel above over below: whether new
 //                           images pay a step there (target 1.25 or less)
 // Arguments: filter (0 average, 1 median), bytes per pixel (1, 2), width,
@@ -28,6 +28,10 @@
 #include <vector>
 
 namespace {
+
+// Calls of one side in a row per turn: each side's median call finds its own
+// data in the caches, as when it runs alone.
+constexpr int kCallsPerTurn = 7;
 
 MM_IMAGE_HANDLE RandomFilterPlane(int width, int height, int bytes) {
     const MM_IMAGE_HANDLE image =
@@ -72,7 +76,7 @@ void BM_FilterExport(benchmark::State& state) {
     bench_support::CompareExport(
         state, [&] { return source.call(); },
         median ? "cv2.medianBlur(a, 3)" : "cv2.blur(a, (3, 3), borderType=cv2.BORDER_REPLICATE)",
-        bytes == 2 ? "uint16" : "uint8", width, height);
+        bytes == 2 ? "uint16" : "uint8", width, height, kCallsPerTurn);
 }
 
 // A 16-bit result of 1 MiB has 524288 pixels: 724 x 724 lies below it,
@@ -80,8 +84,8 @@ void BM_FilterExport(benchmark::State& state) {
 void BM_FilterExportStep(benchmark::State& state) {
     FilterSource below(false, 2, 724, 724), above(false, 2, 725, 725);
     bench_support::CompareStep(
-        state, [&] { return below.call(); }, 724.0 * 724, [&] { return above.call(); },
-        725.0 * 725);
+        state, [&] { return below.call(); }, 724.0 * 724, [&] { return above.call(); }, 725.0 * 725,
+        kCallsPerTurn);
 }
 
 BENCHMARK(BM_FilterExport)
@@ -90,8 +94,8 @@ BENCHMARK(BM_FilterExport)
     ->Args({1, 1, 2048, 2048})
     ->Args({1, 2, 2048, 2048})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(101);
-BENCHMARK(BM_FilterExportStep)->Unit(benchmark::kMillisecond)->Iterations(501);
+    ->Iterations(41);
+BENCHMARK(BM_FilterExportStep)->Unit(benchmark::kMillisecond)->Iterations(101);
 
 } // namespace
 

@@ -3,8 +3,8 @@
 // timed, then the result deleted outside the timing; against an OpenCV call
 // in a Python process kept beside this one, on random arrays of the same
 // shape, which returns a new array just as the export returns a new image.
-// The sides take turns call by call, so that a spell of load or of a slow
-// processor falls on every side alike. Header-only.
+// The sides take short turns, so that a spell of load or of a slow processor
+// falls on every side alike. Header-only.
 #pragma once
 
 #include "imagestore/imagestore.h"
@@ -50,15 +50,31 @@ inline std::string OpenCvTurnsScript(const std::string& call, const char* dtype)
            call + "}\n";
 }
 
+// The median seconds of `calls` consecutive calls of `once`; negative when
+// a call fails.
+inline double MedianOfCalls(int calls, const std::function<double()>& once) {
+    std::vector<double> times;
+    for (int i = 0; i < calls; ++i) {
+        const double seconds = once();
+        if (seconds < 0)
+            return -1;
+        times.push_back(seconds);
+    }
+    return Median(std::move(times));
+}
+
 // One export against its OpenCV call `call` on `dtype` arrays of width x
-// height: per benchmark iteration one call each of ours, OpenCV on one
-// thread and OpenCV at its default thread count, the first side moving on
-// by one from round to round. Counters: "vs_cv2" (the median over the rounds
-// of our time over OpenCV's, both single-threaded), "vs_cv2_default_threads"
-// (ours over OpenCV at its default thread count), "ns_per_pixel", "ours_ms"
-// and "cv2_ms" from the median times.
+// height. Each benchmark iteration is a round of turns: ours, OpenCV on one
+// thread and OpenCV at its default thread count, each `calls` calls in a row
+// (so that each side's median call finds its own data in the caches, as
+// when it runs alone), the first side moving on by one from round to round.
+// Counters: "vs_cv2" (the median over the rounds of our time over OpenCV's,
+// both single-threaded), "vs_cv2_default_threads" (ours over OpenCV at its
+// default thread count), "ns_per_pixel", "ours_ms" and "cv2_ms" from the
+// median times.
 inline void CompareExport(benchmark::State& state, const std::function<MM_IMAGE_HANDLE()>& make,
-                          const std::string& call, const char* dtype, int width, int height) {
+                          const std::string& call, const char* dtype, int width, int height,
+                          int calls) {
     const std::string script = OpenCvTurnsScript(call, dtype);
     const std::vector<std::string> shape = {std::to_string(width), std::to_string(height)};
     PythonTurns one(script, {shape[0], shape[1], "1"});
@@ -67,10 +83,11 @@ inline void CompareExport(benchmark::State& state, const std::function<MM_IMAGE_
         state.SkipWithError("python3 with numpy and cv2 cannot be run");
         return;
     }
-    std::vector<TurnSide> sides = {[&] { return ExportCallSeconds(make); },
-                                   [&] { return one.time("call"); }};
+    std::vector<TurnSide> sides = {
+        [&] { return MedianOfCalls(calls, [&] { return ExportCallSeconds(make); }); },
+        [&] { return MedianOfCalls(calls, [&] { return one.time("call"); }); }};
     if (many.ready())
-        sides.push_back([&] { return many.time("call"); });
+        sides.push_back([&] { return MedianOfCalls(calls, [&] { return many.time("call"); }); });
     const auto times = RotatingTurns(state, sides);
     if (times.empty())
         return;
@@ -84,16 +101,18 @@ inline void CompareExport(benchmark::State& state, const std::function<MM_IMAGE_
 
 // Whether an export pays a step once its result passes a size: `below` and
 // `above` make its result on a shape just below and just above that size,
-// of `belowPixels` and `abovePixels` pixels, one call each per benchmark
-// iteration, the first of the two alternating. Counters: "step" (the median
-// over the rounds of the cost per pixel above over the cost per pixel
-// below: 1 when there is no step), "below_ns_per_pixel" and
-// "above_ns_per_pixel" from the median times.
+// of `belowPixels` and `abovePixels` pixels. Each benchmark iteration is a
+// round of two turns of `calls` calls in a row, one turn a shape, the first
+// of the two alternating. Counters: "step" (the median over the rounds of
+// the cost per pixel above over the cost per pixel below: 1 when there is
+// no step), "below_ns_per_pixel" and "above_ns_per_pixel" from the median
+// times.
 inline void CompareStep(benchmark::State& state, const std::function<MM_IMAGE_HANDLE()>& below,
                         double belowPixels, const std::function<MM_IMAGE_HANDLE()>& above,
-                        double abovePixels) {
-    const auto times = RotatingTurns(state, {[&] { return ExportCallSeconds(below); },
-                                             [&] { return ExportCallSeconds(above); }});
+                        double abovePixels, int calls) {
+    const auto times = RotatingTurns(
+        state, {[&] { return MedianOfCalls(calls, [&] { return ExportCallSeconds(below); }); },
+                [&] { return MedianOfCalls(calls, [&] { return ExportCallSeconds(above); }); }});
     if (times.empty())
         return;
     state.counters["step"] = MedianRatio(times[1], times[0]) * belowPixels / abovePixels;
