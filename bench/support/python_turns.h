@@ -3,9 +3,9 @@
 // at another moment. The script defines a dict `rounds` of name to a
 // function of no arguments; each time() call runs one of them once in
 // /usr/bin/python3 (numpy's thread pools held to one thread unless
-// `oneThread` is false) and gives its seconds, timed inside Python with what the function returns
-// still held, so that freeing it is not counted. The script sees `args` in sys.argv[1:].
-// Header-only.
+// `oneThread` is false) and gives its seconds, timed inside Python with
+// what the function returns still held, so that freeing it is not counted.
+// The script sees `args` in sys.argv[1:]. Header-only.
 #pragma once
 
 #include <fcntl.h>
