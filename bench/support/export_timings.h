@@ -50,17 +50,19 @@ inline std::string OpenCvTurnsScript(const std::string& call, const char* dtype)
            call + "}\n";
 }
 
-// The median seconds of `calls` consecutive calls of `once`; negative when
-// a call fails.
-inline double MedianOfCalls(int calls, const std::function<double()>& once) {
-    std::vector<double> times;
-    for (int i = 0; i < calls; ++i) {
-        const double seconds = once();
-        if (seconds < 0)
-            return -1;
-        times.push_back(seconds);
-    }
-    return Median(std::move(times));
+// A side whose turn is `calls` consecutive calls of `once`, giving their
+// median seconds; negative when a call fails.
+inline TurnSide TurnOfCalls(int calls, std::function<double()> once) {
+    return [calls, once = std::move(once)] {
+        std::vector<double> times;
+        for (int i = 0; i < calls; ++i) {
+            const double seconds = once();
+            if (seconds < 0)
+                return -1.0;
+            times.push_back(seconds);
+        }
+        return Median(std::move(times));
+    };
 }
 
 // One export against its OpenCV call `call` on `dtype` arrays of width x
@@ -76,18 +78,17 @@ inline void CompareExport(benchmark::State& state, const std::function<MM_IMAGE_
                           const std::string& call, const char* dtype, int width, int height,
                           int calls) {
     const std::string script = OpenCvTurnsScript(call, dtype);
-    const std::vector<std::string> shape = {std::to_string(width), std::to_string(height)};
-    PythonTurns one(script, {shape[0], shape[1], "1"});
-    PythonTurns many(script, {shape[0], shape[1], "0"}, false);
+    const std::string w = std::to_string(width), h = std::to_string(height);
+    PythonTurns one(script, {w, h, "1"});
+    PythonTurns many(script, {w, h, "0"}, false);
     if (!one.ready()) {
         state.SkipWithError("python3 with numpy and cv2 cannot be run");
         return;
     }
-    std::vector<TurnSide> sides = {
-        [&] { return MedianOfCalls(calls, [&] { return ExportCallSeconds(make); }); },
-        [&] { return MedianOfCalls(calls, [&] { return one.time("call"); }); }};
+    std::vector<TurnSide> sides = {TurnOfCalls(calls, [&] { return ExportCallSeconds(make); }),
+                                   TurnOfCalls(calls, [&] { return one.time("call"); })};
     if (many.ready())
-        sides.push_back([&] { return MedianOfCalls(calls, [&] { return many.time("call"); }); });
+        sides.push_back(TurnOfCalls(calls, [&] { return many.time("call"); }));
     const auto times = RotatingTurns(state, sides);
     if (times.empty())
         return;
@@ -110,9 +111,9 @@ inline void CompareExport(benchmark::State& state, const std::function<MM_IMAGE_
 inline void CompareStep(benchmark::State& state, const std::function<MM_IMAGE_HANDLE()>& below,
                         double belowPixels, const std::function<MM_IMAGE_HANDLE()>& above,
                         double abovePixels, int calls) {
-    const auto times = RotatingTurns(
-        state, {[&] { return MedianOfCalls(calls, [&] { return ExportCallSeconds(below); }); },
-                [&] { return MedianOfCalls(calls, [&] { return ExportCallSeconds(above); }); }});
+    const auto times =
+        RotatingTurns(state, {TurnOfCalls(calls, [&] { return ExportCallSeconds(below); }),
+                              TurnOfCalls(calls, [&] { return ExportCallSeconds(above); })});
     if (times.empty())
         return;
     state.counters["step"] = MedianRatio(times[1], times[0]) * belowPixels / abovePixels;
