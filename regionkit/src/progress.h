@@ -1,7 +1,7 @@
 // regionkit's progress relay: every operation reports through it.
 #pragma once
 
-#include "common/progress_relay.h"
+#include "relay/progress_relay.h"
 #include "imagestore/imagestore.h"
 
 namespace regionkit {

@@ -1,4 +1,4 @@
-#include "common/progress_relay.h"
+#include "relay/progress_relay.h"
 
 #include <string>
 #include <utility>
