@@ -5,12 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 
 #include "imagestore/images.h"
-#include "pixel/pixel_types.h"
-#include "pixel/plane_view.h"
+#include "pixel_readout.h"
 #include "platform/gdi.h"
 #include "plotpane/ZQImageViewWithOverlay.h"
 #include "pointer_grab.h"
@@ -145,58 +142,11 @@ bool RTView::GetPixelString(int x, int y, std::string* text) {
         MMImage() == 0)
         return false;
     TranslateImagePoint(&x, &y);
-    const MM_IMAGE_HANDLE image = MM_IMAGE_HANDLE(MMImage());
-    const std::int32_t type = MM_GetImageType(image);
-    const std::uint32_t width = MM_GetWidth(image);
-    const std::size_t offset =
-        (std::size_t(y) * width + std::size_t(x)) * std::size_t(pixel::PixelBytes(type));
-    // A leaf shorter than the point's pixel is not read.
-    const pixel::StoreLock lock(MM_GetData(image, ViewPosition),
-                                offset + std::size_t(pixel::PixelBytes(type)));
-    if (!lock)
-        return false;
-    const auto* at = lock.as<const std::uint8_t>() + offset;
-    char buffer[128];
-    const auto grey = [&](const char* value) {
-        std::snprintf(buffer, sizeof buffer, "(X = %i, Y = %i) Intensity = %s", x, y, value);
-        *text = buffer;
-    };
-    char value[48];
-    switch (type) {
-    case MM_8_BIT_BINARY:
-    case MM_8_BIT_GREY:
-        std::snprintf(value, sizeof value, "%i", int(*at));
-        grey(value);
-        break;
-    case MM_12_BIT_GREY:
-    case MM_16_BIT_GREY: {
-        std::uint16_t word;
-        std::memcpy(&word, at, 2);
-        if (type == MM_12_BIT_GREY)
-            word &= 0x0FFF;
-        std::snprintf(value, sizeof value, "%hu", word);
-        grey(value);
-        break;
-    }
-    case MM_32_BIT_FLOAT: {
-        float f;
-        std::memcpy(&f, at, 4);
-        std::snprintf(value, sizeof value, "%.15g", double(f));
-        grey(value);
-        break;
-    }
-    case MM_24_BIT_COLOUR:
-    case MM_24_BIT_REVCOLOUR: {
-        const bool reversed = type == MM_24_BIT_REVCOLOUR;
-        std::snprintf(buffer, sizeof buffer, "(X = %i, Y = %i) Intensity (RGB) = (%i, %i, %i)", x,
-                      y, int(at[reversed ? 0 : 2]), int(at[1]), int(at[reversed ? 2 : 0]));
-        *text = buffer;
-        break;
-    }
-    default:
-        break;
-    }
-    return true;
+    const plotpane::PlaneReadout readout =
+        plotpane::ReadPlanePixel(MM_IMAGE_HANDLE(MMImage()), ViewPosition, x, y);
+    if (readout.read && readout.text && text != nullptr)
+        *text = *readout.text;
+    return readout.read;
 }
 
 bool RTView::DoPixelString(TShiftState shift, int x, int y) {
