@@ -3,10 +3,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include <algorithm>
 #include <cmath>
 
 #include "imagestore/images.h"
+#include "overlay_tool_steps.h"
 #include "pixel_readout.h"
 #include "platform/gdi.h"
 #include "plotpane/ZQImageViewWithOverlay.h"
@@ -15,6 +15,9 @@
 namespace {
 
 using RTView = TZQRTImageViewWithOverlay;
+
+// Rubber bands narrower or lower than this make no region.
+constexpr int kSmallestBandRegion = 10;
 
 // The pointer tool's grab; other combinations grab nothing.
 plotpane::PointerGrab GrabOf(int flags) {
@@ -36,37 +39,29 @@ RTView::TZQRTImageViewWithOverlay(QWidget* owner)
 
 RTView::~TZQRTImageViewWithOverlay() = default;
 
-bool RTView::Choose(bool needsOverlay, ButtonHandler down, MoveHandler move, ButtonHandler up) {
-    if (FDrawing || (needsOverlay && !OverlayVisible()))
-        return false;
-    FToolMouseDown = down;
-    FToolMouseMove = move;
-    FToolMouseUp = up;
-    return true;
-}
-
 bool RTView::SetMouseSelectionToPointer() {
-    return Choose(false, &RTView::StandardPointerMouseDown, &RTView::StandardPointerMouseMove,
-                  &RTView::StandardPointerMouseUp);
+    return plotpane::ChooseTool(*this, false, &RTView::StandardPointerMouseDown,
+                                &RTView::StandardPointerMouseMove, &RTView::StandardPointerMouseUp);
 }
 
 bool RTView::SetMouseSelectionToRectangle() {
-    return Choose(true, &RTView::RectangleMouseDown, &RTView::RectangleMouseMove,
-                  &RTView::RectangleMouseUp);
+    return plotpane::ChooseTool(*this, true, &RTView::RectangleMouseDown,
+                                &RTView::RectangleMouseMove, &RTView::RectangleMouseUp);
 }
 
 bool RTView::SetMouseSelectionToEllipse() {
-    return Choose(true, &RTView::RectangleMouseDown, &RTView::EllipseMouseMove,
-                  &RTView::EllipseMouseUp);
+    return plotpane::ChooseTool(*this, true, &RTView::RectangleMouseDown, &RTView::EllipseMouseMove,
+                                &RTView::EllipseMouseUp);
 }
 
 bool RTView::SetMouseSelectionToPolygon() {
-    return Choose(true, &RTView::PolygonMouseDown, &RTView::PolygonMouseMove,
-                  &RTView::NoMouseButton);
+    return plotpane::ChooseTool(*this, true, &RTView::PolygonMouseDown, &RTView::PolygonMouseMove,
+                                &RTView::NoMouseButton);
 }
 
 bool RTView::SetMouseSelectionToZoom() {
-    return Choose(true, &RTView::ZoomMouseDown, &RTView::NoMouseMove, &RTView::NoMouseButton);
+    return plotpane::ChooseTool(*this, true, &RTView::ZoomMouseDown, &RTView::NoMouseMove,
+                                &RTView::NoMouseButton);
 }
 
 void RTView::NoMouseButton(TMouseButton, TShiftState, int, int) {}
@@ -233,9 +228,7 @@ void RTView::StandardPointerMouseMove(TShiftState, int x, int y) {
         FDragHandle = 0;
         if (FPointerAction >= 3 && FPointerAction <= 10)
             FDragHandle = FPointerAction - 2;
-        const POINT delta{FBand.left - p.x, FBand.top - p.y};
-        FBand.left = p.x;
-        FBand.top = p.y;
+        const POINT delta = plotpane::MoveBandAnchor(FBand, p);
         if (FOverlayHandler->CurrentRegion != nullptr) {
             FOverlayHandler->TranslatePoints(GetOverlay(), delta, FDragHandle);
             RedrawRegions();
@@ -245,10 +238,9 @@ void RTView::StandardPointerMouseMove(TShiftState, int x, int y) {
         SetImageScrollPosX(FBand.left - p.x + ImageScrollPosX());
         SetImageScrollPosY(FBand.top - p.y + ImageScrollPosY());
     } else if (FTranslating) {
-        SetTranslationX(p.x - FBand.left + TranslationX());
-        SetTranslationY(p.y - FBand.top + TranslationY());
-        FBand.left = p.x;
-        FBand.top = p.y;
+        const POINT step = plotpane::MoveBandAnchor(FBand, p);
+        SetTranslationX(TranslationX() - step.x);
+        SetTranslationY(TranslationY() - step.y);
     } else if (FOverlayHandler->SelectRegion(GetOverlay(), p, true) != 0 &&
                FOverlayHandler->CurrentRegion != nullptr) {
         const plotpane::PointerGrab grab = GrabOf(FOverlayHandler->CurrentRegion->IsInRegion(p));
@@ -268,20 +260,13 @@ void RTView::StandardPointerMouseUp(TMouseButton, TShiftState, int, int) {
 void RTView::RectangleMouseDown(TMouseButton button, TShiftState, int x, int y) {
     if (button == Qt::RightButton || FDrawing)
         return;
-    const POINT p = ImagePoint(x, y);
-    FBand = RECT{p.x, p.y, p.x, p.y};
-    FDrawing = true;
+    plotpane::StartBand(*this, ImagePoint(x, y));
     ShowOverlaySurface = true;
 }
 
 void RTView::BandMove(int x, int y, int shape) {
-    if (!FDrawing)
-        return;
-    DrawOverlayObject(&FBand, shape, false);
-    const POINT p = ImagePoint(x, y);
-    FBand.right = p.x;
-    FBand.bottom = p.y;
-    DrawOverlayObject(&FBand, shape, true);
+    if (FDrawing)
+        plotpane::StretchBand(*this, shape, ImagePoint(x, y));
 }
 
 void RTView::RectangleMouseMove(TShiftState, int x, int y) {
@@ -293,18 +278,13 @@ void RTView::EllipseMouseMove(TShiftState, int x, int y) {
 }
 
 void RTView::CloseArea(ZQOverlayType type, int shape) {
-    if (!FDrawing)
+    if (!plotpane::EndBand(*this, shape) ||
+        !plotpane::MakeAreaRegion(*this, type, kSmallestBandRegion))
         return;
-    DrawOverlayObject(&FBand, shape, true);
-    FDrawing = false;
-    const LONG minX = std::min(FBand.left, FBand.right), maxX = std::max(FBand.left, FBand.right);
-    const LONG minY = std::min(FBand.top, FBand.bottom), maxY = std::max(FBand.top, FBand.bottom);
-    if (maxX - minX < 10 || maxY - minY < 10)
-        return;
-    platform::Surface* surface = GetOverlay();
-    FOverlayHandler->CreateRegion(surface, POINT{minX, minY}, type, int(ImageWidth()),
-                                  int(ImageHeight()), true);
-    FOverlayHandler->SetLastPoint(surface, POINT{maxX, maxY}, true);
+    ShowClosedRegion();
+}
+
+void RTView::ShowClosedRegion() {
     RedrawRegions();
     ShowOverlaySurface = FOverlayHandler->RegionCount > 0;
     update();
@@ -321,39 +301,17 @@ void RTView::EllipseMouseUp(TMouseButton, TShiftState, int, int) {
 }
 
 void RTView::PolygonMouseDown(TMouseButton button, TShiftState, int x, int y) {
-    platform::Surface* surface = GetOverlay();
     if (button == Qt::RightButton) {
         if (!FDrawing)
             return;
         FDrawing = false;
         FPolygonPointCount = 0;
-        RedrawRegions();
-        ShowOverlaySurface = FOverlayHandler->RegionCount > 0;
-        update();
-        if (OnCloseRegion)
-            OnCloseRegion(this);
+        ShowClosedRegion();
         return;
     }
     if (FDrawing && FPolygonPointCount <= 0)
         return;
-    const POINT p = ImagePoint(x, y);
-    if (FPolygonPointCount == 0) {
-        FOverlayHandler->CreateRegion(surface, p, otPolygon, int(ImageWidth()), int(ImageHeight()),
-                                      true);
-        FBand.left = p.x;
-        FBand.top = p.y;
-    } else {
-        if (FPolygonPointCount == 1)
-            FOverlayHandler->SetLastPoint(surface, p, true);
-        else
-            FOverlayHandler->AddPoint(surface, p, true);
-        FBand.left = FBand.right;
-        FBand.top = FBand.bottom;
-    }
-    FBand.right = p.x;
-    FBand.bottom = p.y;
-    ++FPolygonPointCount;
-    FDrawing = true;
+    plotpane::PlaceShapePoint(*this, ImagePoint(x, y), otPolygon);
     ShowOverlaySurface = true;
 }
 
@@ -362,14 +320,7 @@ void RTView::PolygonMouseMove(TShiftState, int x, int y) {
 }
 
 void RTView::ZoomMouseDown(TMouseButton button, TShiftState, int x, int y) {
-    const POINT p = ImagePoint(x, y);
-    const ZoomEvent saved = std::move(OnZoom);
-    OnZoom = nullptr;
-    SetImageZoomFactor(ImageZoomFactor() + (button == Qt::RightButton ? -1 : 1));
-    SetImageScrollPosX(p.x - (ImageWidth() - ImageScrollRangeX()) / 2);
-    SetImageScrollPosY(p.y - (ImageHeight() - ImageScrollRangeY()) / 2);
-    OnZoom = saved;
-    if (OnZoom)
-        OnZoom(this, ImageZoomFactor(), ImageScrollRangeX(), ImageScrollRangeY(), ImageScrollPosX(),
-               ImageScrollPosY());
+    plotpane::ZoomAbout(*this, ImagePoint(x, y), [&] {
+        SetImageZoomFactor(ImageZoomFactor() + (button == Qt::RightButton ? -1 : 1));
+    });
 }
