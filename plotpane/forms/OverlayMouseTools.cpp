@@ -196,18 +196,15 @@ void View::NoDblClick() {}
 // Dispatch.
 
 void View::mousePressEvent(QMouseEvent* event) {
-    const QPoint at = event->position().toPoint();
-    MouseDown(event->button(), event->modifiers(), at.x(), at.y());
+    plotpane::PassMousePress(*this, *event);
 }
 
 void View::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint at = event->position().toPoint();
-    MouseMove(event->modifiers(), at.x(), at.y());
+    plotpane::PassMouseMove(*this, *event);
 }
 
 void View::mouseReleaseEvent(QMouseEvent* event) {
-    const QPoint at = event->position().toPoint();
-    MouseUp(event->button(), event->modifiers(), at.x(), at.y());
+    plotpane::PassMouseRelease(*this, *event);
 }
 
 void View::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -256,11 +253,7 @@ void View::DblClick() {
 }
 
 bool View::DoPixelString(TShiftState shift, int x, int y) {
-    const POINT p = ImagePoint(x, y);
-    if (!OnMouseMove || !InsideImage(p))
-        return false;
-    OnMouseMove(this, shift, p.x, p.y);
-    return true;
+    return plotpane::ReportPointerPoint(*this, shift, x, y);
 }
 
 void View::UpdatePixelString() {

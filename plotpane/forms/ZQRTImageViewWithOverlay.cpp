@@ -145,28 +145,19 @@ bool RTView::GetPixelString(int x, int y, std::string* text) {
 }
 
 bool RTView::DoPixelString(TShiftState shift, int x, int y) {
-    if (!OnMouseMove)
-        return false;
-    const POINT p = ImagePoint(x, y);
-    if (p.x < 0 || p.y < 0 || p.x >= ImageWidth() || p.y >= ImageHeight())
-        return false;
-    OnMouseMove(this, shift, p.x, p.y);
-    return true;
+    return plotpane::ReportPointerPoint(*this, shift, x, y);
 }
 
 void RTView::mousePressEvent(QMouseEvent* event) {
-    const QPoint at = event->position().toPoint();
-    MouseDown(event->button(), event->modifiers(), at.x(), at.y());
+    plotpane::PassMousePress(*this, *event);
 }
 
 void RTView::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint at = event->position().toPoint();
-    MouseMove(event->modifiers(), at.x(), at.y());
+    plotpane::PassMouseMove(*this, *event);
 }
 
 void RTView::mouseReleaseEvent(QMouseEvent* event) {
-    const QPoint at = event->position().toPoint();
-    MouseUp(event->button(), event->modifiers(), at.x(), at.y());
+    plotpane::PassMouseRelease(*this, *event);
 }
 
 void RTView::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {

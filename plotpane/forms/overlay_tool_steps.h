@@ -1,5 +1,6 @@
 // The steps that the mouse tools of both overlay views (the image view and
-// the rotatable one) take alike: choosing a tool, zooming about a clicked
+// the rotatable one) take alike: the mouse events handed to the tools and
+// the pointer's image point reported, choosing a tool, zooming about a clicked
 // point, dragging a grabbed region, the rubber band (started, stretched and
 // ended), making an area region from it and placing the points of a polygon
 // or polyline. Each view
@@ -8,12 +9,43 @@
 // FPolygonPointCount, the tool handlers, the zoom and scroll accessors).
 #pragma once
 
+#include <QMouseEvent>
+
 #include <algorithm>
 #include <utility>
 
 #include "plotpane/TarvineOverlayHandler.h"
 
 namespace plotpane {
+
+// The toolkit's mouse events as the views' MouseDown, MouseMove and MouseUp
+// take them: button, modifiers and the window point.
+template <class View> void PassMousePress(View& view, const QMouseEvent& event) {
+    const QPoint at = event.position().toPoint();
+    view.MouseDown(event.button(), event.modifiers(), at.x(), at.y());
+}
+
+template <class View> void PassMouseMove(View& view, const QMouseEvent& event) {
+    const QPoint at = event.position().toPoint();
+    view.MouseMove(event.modifiers(), at.x(), at.y());
+}
+
+template <class View> void PassMouseRelease(View& view, const QMouseEvent& event) {
+    const QPoint at = event.position().toPoint();
+    view.MouseUp(event.button(), event.modifiers(), at.x(), at.y());
+}
+
+// Raises the view's OnMouseMove with the image point of window point (x, y)
+// and answers true when that point lies on the image; false otherwise or
+// without a handler.
+template <class View>
+bool ReportPointerPoint(View& view, Qt::KeyboardModifiers shift, int x, int y) {
+    view.TranslateImagePoint(&x, &y);
+    if (!view.OnMouseMove || x < 0 || y < 0 || x >= view.ImageWidth() || y >= view.ImageHeight())
+        return false;
+    view.OnMouseMove(&view, shift, x, y);
+    return true;
+}
 
 // Installs the tool's handlers and answers true, unless a rubber band or a
 // grab is in progress, or the tool draws on the overlay (needsOverlay)
