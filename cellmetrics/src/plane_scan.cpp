@@ -5,6 +5,7 @@
 #include "row_runs.h"
 
 #include "pixel/plane_view.h"
+#include "pixel/type_sets.h"
 
 #include <algorithm>
 #include <cmath>
@@ -107,9 +108,7 @@ bool UsableResolution(double res) {
 } // namespace
 
 bool MeasurablePixelType(int32_t pixelType) {
-    return pixelType == MM_8_BIT_BINARY || pixelType == MM_8_BIT_GREY ||
-           pixelType == MM_12_BIT_GREY || pixelType == MM_16_BIT_GREY ||
-           pixelType == MM_32_BIT_FLOAT;
+    return pixel::kToolGreyTypes.contains(pixelType);
 }
 
 TPSA::TPSA(MM_IMAGE_HANDLE image, const MM_VECTOR& plane, int32_t pixelType,

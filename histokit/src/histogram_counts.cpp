@@ -1,6 +1,7 @@
 #include "histogram_counts.h"
 
 #include "pixel/pixel_types.h"
+#include "pixel/type_sets.h"
 #include "platform/global_memory.h"
 
 #include <algorithm>
@@ -66,7 +67,7 @@ std::uint32_t BinsForType(int pixelType) {
     std::uint32_t bins = 0;
     pixel::VisitPixelType(pixelType, [&](auto tag) {
         constexpr ImageType T = decltype(tag)::kType;
-        if constexpr (T == MM_8_BIT_GREY || T == MM_12_BIT_GREY || T == MM_16_BIT_GREY)
+        if constexpr (pixel::kGreyLevelTypes.contains(T))
             bins = std::uint32_t(decltype(tag)::kMaximum) + 1;
     });
     return bins;
@@ -77,7 +78,7 @@ void CountPlane(const void* plane, std::size_t pixels, int pixelType, std::uint3
     if (bins == 0)
         return;
     const auto* p = static_cast<const std::uint8_t*>(plane);
-    if (pixelType == MM_8_BIT_GREY || pixelType == MM_8_BIT_BINARY)
+    if (pixel::kByteGreyTypes.contains(pixelType))
         CountBytes(p, pixels, counts, bins);
     else
         CountWords(p, pixels, counts, bins);

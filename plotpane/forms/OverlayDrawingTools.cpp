@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "overlay_tool_steps.h"
 #include "platform/winmsg.h"
 #include "plotpane/ZQImageViewWithOverlay.h"
 #include "view_geometry.h"
@@ -96,8 +97,7 @@ void View::BandPress(TMouseButton button, int x, int y, int shape) {
     const POINT p = ImagePoint(x, y);
     if (FDrawing || !InsideImage(p))
         return;
-    FBand = RECT{p.x, p.y, p.x, p.y};
-    FDrawing = true;
+    plotpane::StartBand(*this, p);
     DerivedFlag = true;
     FBandShape = shape;
 }
@@ -105,18 +105,16 @@ void View::BandPress(TMouseButton button, int x, int y, int shape) {
 void View::BandMove(TShiftState shift, int x, int y, ZQOverlayMouseSelection shape, bool ctrlRule) {
     if (!FDrawing)
         return;
-    DrawOverlayObject(&FBand, shape, false);
     FollowPointer(&x, &y, true);
-    const POINT p = ImagePoint(x, y);
-    FBand.right = p.x;
-    FBand.bottom = p.y;
+    POINT p = ImagePoint(x, y);
+    // Control keeps the band upright or level, whichever it is nearer.
     if (ctrlRule && shift.testFlag(Qt::ControlModifier)) {
-        if (std::abs(FBand.bottom - FBand.top) > std::abs(FBand.right - FBand.left))
-            FBand.right = FBand.left;
+        if (std::abs(p.y - FBand.top) > std::abs(p.x - FBand.left))
+            p.x = FBand.left;
         else
-            FBand.bottom = FBand.top;
+            p.y = FBand.top;
     }
-    DrawOverlayObject(&FBand, shape, true);
+    plotpane::StretchBand(*this, shape, p);
 }
 
 void View::LineMouseDown(TMouseButton button, TShiftState, int x, int y) {
@@ -129,10 +127,8 @@ void View::LineMouseMove(TShiftState shift, int x, int y) {
 
 void View::LineMouseUp(TMouseButton, TShiftState, int, int) {
     FBandShape = -1;
-    if (!FDrawing)
+    if (!plotpane::EndBand(*this, msLine))
         return;
-    DrawOverlayObject(&FBand, msLine, true);
-    FDrawing = false;
     if (std::abs(FBand.right - FBand.left) + std::abs(FBand.bottom - FBand.top) < FRegionMinimum)
         return;
     platform::Surface* surface = GetOverlay();
@@ -153,18 +149,8 @@ void View::LineMouseUp(TMouseButton, TShiftState, int, int) {
 
 void View::AreaRelease(ZQOverlayType type, ZQOverlayMouseSelection shape) {
     FBandShape = -1;
-    if (!FDrawing)
+    if (!plotpane::EndBand(*this, shape) || !plotpane::MakeAreaRegion(*this, type, FRegionMinimum))
         return;
-    DrawOverlayObject(&FBand, shape, true);
-    FDrawing = false;
-    const LONG l = std::min(FBand.left, FBand.right), r = std::max(FBand.left, FBand.right);
-    const LONG t = std::min(FBand.top, FBand.bottom), b = std::max(FBand.top, FBand.bottom);
-    if (r - l < FRegionMinimum || b - t < FRegionMinimum)
-        return;
-    platform::Surface* surface = GetOverlay();
-    OverlayHandler->CreateRegion(surface, POINT{l, t}, type, int(ImageWidth()), int(ImageHeight()),
-                                 true);
-    OverlayHandler->SetLastPoint(surface, POINT{r, b}, true);
     UpdateDerivedFlag();
     if (shape == msRectangle)
         DrawOverlayObject(&FBand, msRectangle, true);
@@ -351,23 +337,7 @@ void View::ShapePress(TMouseButton button, int x, int y, ZQOverlayType type) {
     const POINT p = ImagePoint(x, y);
     if (!InsideImage(p))
         return;
-    platform::Surface* surface = GetOverlay();
-    if (FPolygonPointCount == 0) {
-        OverlayHandler->CreateRegion(surface, p, type, int(ImageWidth()), int(ImageHeight()), true);
-        FBand.left = p.x;
-        FBand.top = p.y;
-    } else {
-        if (FPolygonPointCount == 1)
-            OverlayHandler->SetLastPoint(surface, p, true);
-        else
-            OverlayHandler->AddPoint(surface, p, true);
-        FBand.left = FBand.right;
-        FBand.top = FBand.bottom;
-    }
-    FBand.right = p.x;
-    FBand.bottom = p.y;
-    ++FPolygonPointCount;
-    FDrawing = true;
+    plotpane::PlaceShapePoint(*this, p, type);
     DerivedFlag = true;
     FBandShape = 0;
 }
@@ -383,14 +353,10 @@ void View::PolyLineMouseDown(TMouseButton button, TShiftState, int x, int y) {
 void View::PolygonMouseMove(TShiftState, int x, int y) {
     if (!FDrawing)
         return;
-    DrawOverlayObject(&FBand, msRectangle, false);
     // A scroll that moved the pointer stops the band until the next click.
     if (FollowPointer(&x, &y, true))
         FDrawing = false;
-    const POINT p = ImagePoint(x, y);
-    FBand.right = p.x;
-    FBand.bottom = p.y;
-    DrawOverlayObject(&FBand, msRectangle, true);
+    plotpane::StretchBand(*this, msRectangle, ImagePoint(x, y));
 }
 
 void View::FreeHandMouseDown(TMouseButton button, TShiftState, int x, int y) {

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "overlay_tool_steps.h"
 #include "platform/cursor.h"
 #include "plotpane/ImageOverlayOptions.h"
 #include "plotpane/ImageToolBar.h"
@@ -83,18 +84,11 @@ bool View::SetMouseSelectionWithButtonUpdate(ZQOverlayMouseSelection tool, bool 
     return taken;
 }
 
-void View::InstallTool(MouseButtonHandler down, MouseMoveHandler move, MouseButtonHandler up) {
-    FToolMouseDown = down;
-    FToolMouseMove = move;
-    FToolMouseUp = up;
-    FToolDblClick = &View::NoDblClick;
-}
-
 bool View::ChooseTool(bool needsOverlay, MouseButtonHandler down, MouseMoveHandler move,
                       MouseButtonHandler up) {
-    if (FDrawing || (needsOverlay && !OverlayVisible()))
+    if (!plotpane::ChooseTool(*this, needsOverlay, down, move, up))
         return false;
-    InstallTool(down, move, up);
+    FToolDblClick = &View::NoDblClick;
     return true;
 }
 
@@ -202,18 +196,15 @@ void View::NoDblClick() {}
 // Dispatch.
 
 void View::mousePressEvent(QMouseEvent* event) {
-    const QPoint at = event->position().toPoint();
-    MouseDown(event->button(), event->modifiers(), at.x(), at.y());
+    plotpane::PassMousePress(*this, *event);
 }
 
 void View::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint at = event->position().toPoint();
-    MouseMove(event->modifiers(), at.x(), at.y());
+    plotpane::PassMouseMove(*this, *event);
 }
 
 void View::mouseReleaseEvent(QMouseEvent* event) {
-    const QPoint at = event->position().toPoint();
-    MouseUp(event->button(), event->modifiers(), at.x(), at.y());
+    plotpane::PassMouseRelease(*this, *event);
 }
 
 void View::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -262,11 +253,7 @@ void View::DblClick() {
 }
 
 bool View::DoPixelString(TShiftState shift, int x, int y) {
-    const POINT p = ImagePoint(x, y);
-    if (!OnMouseMove || !InsideImage(p))
-        return false;
-    OnMouseMove(this, shift, p.x, p.y);
-    return true;
+    return plotpane::ReportPointerPoint(*this, shift, x, y);
 }
 
 void View::UpdatePixelString() {
@@ -483,9 +470,7 @@ void View::PointerDrag(TShiftState shift, int x, int y, bool snap) {
         return;
     FollowPointer(&x, &y, false);
     const POINT p = ImagePoint(x, y);
-    const POINT delta{FBand.left - p.x, FBand.top - p.y};
-    FBand.left = p.x;
-    FBand.top = p.y;
+    const POINT delta = plotpane::MoveBandAnchor(FBand, p);
     platform::Surface* surface = GetOverlay();
     OverlayHandler->TranslatePoints(surface, delta, FDragHandle);
     const ZQOverlayType type = current->GetOverlayType();
@@ -589,18 +574,12 @@ void View::ZoomStep(TMouseButton button, int x, int y, bool in) {
     const POINT p = ImagePoint(x, y);
     if (!InsideImage(p))
         return;
-    const ZoomEvent saved = std::move(OnZoom);
-    OnZoom = nullptr;
-    if (in)
-        IncrementImageZoomFactor();
-    else
-        DecrementImageZoomFactor();
-    SetImageScrollPosX(p.x - (ImageWidth() - ImageScrollRangeX()) / 2);
-    SetImageScrollPosY(p.y - (ImageHeight() - ImageScrollRangeY()) / 2);
-    OnZoom = saved;
-    if (OnZoom)
-        OnZoom(this, ImageZoomFactor(), ImageScrollRangeX(), ImageScrollRangeY(), ImageScrollPosX(),
-               ImageScrollPosY());
+    plotpane::ZoomAbout(*this, p, [&] {
+        if (in)
+            IncrementImageZoomFactor();
+        else
+            DecrementImageZoomFactor();
+    });
 }
 
 void View::ZoomMouseDown(TMouseButton button, TShiftState shift, int x, int y) {

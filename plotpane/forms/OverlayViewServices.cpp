@@ -9,8 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "pixel/pixel_types.h"
-#include "pixel/plane_view.h"
 #include "pixel_readout.h"
 #include "plotpane/EditZoomPercentage.h"
 #include "plotpane/ZQImageViewWithOverlay.h"
@@ -37,22 +35,10 @@ bool TZQImageViewWithOverlay::GetPixelString(int x, int y, std::string* text) {
     if (image == 0)
         return false;
     TranslateImagePoint(&x, &y);
-    const int type = MM_GetImageType(image);
-    const std::uint64_t width = MM_GetWidth(image);
-    const std::uint32_t bytes = pixel::PixelBytes(type);
-    if (x < 0 || y < 0 || bytes == 0)
-        return false;
-    // The lock asks for the block to reach past the pixel read, so a point
-    // beyond the plane reads nothing.
-    const std::uint64_t offset = (std::uint64_t(y) * width + std::uint64_t(x)) * bytes;
-    const pixel::StoreLock plane(MM_GetData(image, ViewPosition), offset + bytes);
-    if (!plane)
-        return false;
-    const auto readout =
-        plotpane::PixelReadoutText(type, plane.as<const std::uint8_t>() + offset, x, y);
-    if (readout && text != nullptr)
-        *text = *readout;
-    return true;
+    const plotpane::PlaneReadout readout = plotpane::ReadPlanePixel(image, ViewPosition, x, y);
+    if (readout.read && readout.text && text != nullptr)
+        *text = *readout.text;
+    return readout.read;
 }
 
 int TZQImageViewWithOverlay::OverlayImageToggleStart(int interval) {

@@ -3,14 +3,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 
 #include "imagestore/images.h"
-#include "pixel/pixel_types.h"
-#include "pixel/plane_view.h"
+#include "overlay_tool_steps.h"
+#include "pixel_readout.h"
 #include "platform/gdi.h"
 #include "plotpane/ZQImageViewWithOverlay.h"
 #include "pointer_grab.h"
@@ -18,6 +15,9 @@
 namespace {
 
 using RTView = TZQRTImageViewWithOverlay;
+
+// Rubber bands narrower or lower than this make no region.
+constexpr int kSmallestBandRegion = 10;
 
 // The pointer tool's grab; other combinations grab nothing.
 plotpane::PointerGrab GrabOf(int flags) {
@@ -39,37 +39,29 @@ RTView::TZQRTImageViewWithOverlay(QWidget* owner)
 
 RTView::~TZQRTImageViewWithOverlay() = default;
 
-bool RTView::Choose(bool needsOverlay, ButtonHandler down, MoveHandler move, ButtonHandler up) {
-    if (FDrawing || (needsOverlay && !OverlayVisible()))
-        return false;
-    FToolMouseDown = down;
-    FToolMouseMove = move;
-    FToolMouseUp = up;
-    return true;
-}
-
 bool RTView::SetMouseSelectionToPointer() {
-    return Choose(false, &RTView::StandardPointerMouseDown, &RTView::StandardPointerMouseMove,
-                  &RTView::StandardPointerMouseUp);
+    return plotpane::ChooseTool(*this, false, &RTView::StandardPointerMouseDown,
+                                &RTView::StandardPointerMouseMove, &RTView::StandardPointerMouseUp);
 }
 
 bool RTView::SetMouseSelectionToRectangle() {
-    return Choose(true, &RTView::RectangleMouseDown, &RTView::RectangleMouseMove,
-                  &RTView::RectangleMouseUp);
+    return plotpane::ChooseTool(*this, true, &RTView::RectangleMouseDown,
+                                &RTView::RectangleMouseMove, &RTView::RectangleMouseUp);
 }
 
 bool RTView::SetMouseSelectionToEllipse() {
-    return Choose(true, &RTView::RectangleMouseDown, &RTView::EllipseMouseMove,
-                  &RTView::EllipseMouseUp);
+    return plotpane::ChooseTool(*this, true, &RTView::RectangleMouseDown, &RTView::EllipseMouseMove,
+                                &RTView::EllipseMouseUp);
 }
 
 bool RTView::SetMouseSelectionToPolygon() {
-    return Choose(true, &RTView::PolygonMouseDown, &RTView::PolygonMouseMove,
-                  &RTView::NoMouseButton);
+    return plotpane::ChooseTool(*this, true, &RTView::PolygonMouseDown, &RTView::PolygonMouseMove,
+                                &RTView::NoMouseButton);
 }
 
 bool RTView::SetMouseSelectionToZoom() {
-    return Choose(true, &RTView::ZoomMouseDown, &RTView::NoMouseMove, &RTView::NoMouseButton);
+    return plotpane::ChooseTool(*this, true, &RTView::ZoomMouseDown, &RTView::NoMouseMove,
+                                &RTView::NoMouseButton);
 }
 
 void RTView::NoMouseButton(TMouseButton, TShiftState, int, int) {}
@@ -145,83 +137,27 @@ bool RTView::GetPixelString(int x, int y, std::string* text) {
         MMImage() == 0)
         return false;
     TranslateImagePoint(&x, &y);
-    const MM_IMAGE_HANDLE image = MM_IMAGE_HANDLE(MMImage());
-    const std::int32_t type = MM_GetImageType(image);
-    const std::uint32_t width = MM_GetWidth(image);
-    const std::size_t offset =
-        (std::size_t(y) * width + std::size_t(x)) * std::size_t(pixel::PixelBytes(type));
-    // A leaf shorter than the point's pixel is not read.
-    const pixel::StoreLock lock(MM_GetData(image, ViewPosition),
-                                offset + std::size_t(pixel::PixelBytes(type)));
-    if (!lock)
-        return false;
-    const auto* at = lock.as<const std::uint8_t>() + offset;
-    char buffer[128];
-    const auto grey = [&](const char* value) {
-        std::snprintf(buffer, sizeof buffer, "(X = %i, Y = %i) Intensity = %s", x, y, value);
-        *text = buffer;
-    };
-    char value[48];
-    switch (type) {
-    case MM_8_BIT_BINARY:
-    case MM_8_BIT_GREY:
-        std::snprintf(value, sizeof value, "%i", int(*at));
-        grey(value);
-        break;
-    case MM_12_BIT_GREY:
-    case MM_16_BIT_GREY: {
-        std::uint16_t word;
-        std::memcpy(&word, at, 2);
-        if (type == MM_12_BIT_GREY)
-            word &= 0x0FFF;
-        std::snprintf(value, sizeof value, "%hu", word);
-        grey(value);
-        break;
-    }
-    case MM_32_BIT_FLOAT: {
-        float f;
-        std::memcpy(&f, at, 4);
-        std::snprintf(value, sizeof value, "%.15g", double(f));
-        grey(value);
-        break;
-    }
-    case MM_24_BIT_COLOUR:
-    case MM_24_BIT_REVCOLOUR: {
-        const bool reversed = type == MM_24_BIT_REVCOLOUR;
-        std::snprintf(buffer, sizeof buffer, "(X = %i, Y = %i) Intensity (RGB) = (%i, %i, %i)", x,
-                      y, int(at[reversed ? 0 : 2]), int(at[1]), int(at[reversed ? 2 : 0]));
-        *text = buffer;
-        break;
-    }
-    default:
-        break;
-    }
-    return true;
+    const plotpane::PlaneReadout readout =
+        plotpane::ReadPlanePixel(MM_IMAGE_HANDLE(MMImage()), ViewPosition, x, y);
+    if (readout.read && readout.text && text != nullptr)
+        *text = *readout.text;
+    return readout.read;
 }
 
 bool RTView::DoPixelString(TShiftState shift, int x, int y) {
-    if (!OnMouseMove)
-        return false;
-    const POINT p = ImagePoint(x, y);
-    if (p.x < 0 || p.y < 0 || p.x >= ImageWidth() || p.y >= ImageHeight())
-        return false;
-    OnMouseMove(this, shift, p.x, p.y);
-    return true;
+    return plotpane::ReportPointerPoint(*this, shift, x, y);
 }
 
 void RTView::mousePressEvent(QMouseEvent* event) {
-    const QPoint at = event->position().toPoint();
-    MouseDown(event->button(), event->modifiers(), at.x(), at.y());
+    plotpane::PassMousePress(*this, *event);
 }
 
 void RTView::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint at = event->position().toPoint();
-    MouseMove(event->modifiers(), at.x(), at.y());
+    plotpane::PassMouseMove(*this, *event);
 }
 
 void RTView::mouseReleaseEvent(QMouseEvent* event) {
-    const QPoint at = event->position().toPoint();
-    MouseUp(event->button(), event->modifiers(), at.x(), at.y());
+    plotpane::PassMouseRelease(*this, *event);
 }
 
 void RTView::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
@@ -283,9 +219,7 @@ void RTView::StandardPointerMouseMove(TShiftState, int x, int y) {
         FDragHandle = 0;
         if (FPointerAction >= 3 && FPointerAction <= 10)
             FDragHandle = FPointerAction - 2;
-        const POINT delta{FBand.left - p.x, FBand.top - p.y};
-        FBand.left = p.x;
-        FBand.top = p.y;
+        const POINT delta = plotpane::MoveBandAnchor(FBand, p);
         if (FOverlayHandler->CurrentRegion != nullptr) {
             FOverlayHandler->TranslatePoints(GetOverlay(), delta, FDragHandle);
             RedrawRegions();
@@ -295,10 +229,9 @@ void RTView::StandardPointerMouseMove(TShiftState, int x, int y) {
         SetImageScrollPosX(FBand.left - p.x + ImageScrollPosX());
         SetImageScrollPosY(FBand.top - p.y + ImageScrollPosY());
     } else if (FTranslating) {
-        SetTranslationX(p.x - FBand.left + TranslationX());
-        SetTranslationY(p.y - FBand.top + TranslationY());
-        FBand.left = p.x;
-        FBand.top = p.y;
+        const POINT step = plotpane::MoveBandAnchor(FBand, p);
+        SetTranslationX(TranslationX() - step.x);
+        SetTranslationY(TranslationY() - step.y);
     } else if (FOverlayHandler->SelectRegion(GetOverlay(), p, true) != 0 &&
                FOverlayHandler->CurrentRegion != nullptr) {
         const plotpane::PointerGrab grab = GrabOf(FOverlayHandler->CurrentRegion->IsInRegion(p));
@@ -318,20 +251,13 @@ void RTView::StandardPointerMouseUp(TMouseButton, TShiftState, int, int) {
 void RTView::RectangleMouseDown(TMouseButton button, TShiftState, int x, int y) {
     if (button == Qt::RightButton || FDrawing)
         return;
-    const POINT p = ImagePoint(x, y);
-    FBand = RECT{p.x, p.y, p.x, p.y};
-    FDrawing = true;
+    plotpane::StartBand(*this, ImagePoint(x, y));
     ShowOverlaySurface = true;
 }
 
 void RTView::BandMove(int x, int y, int shape) {
-    if (!FDrawing)
-        return;
-    DrawOverlayObject(&FBand, shape, false);
-    const POINT p = ImagePoint(x, y);
-    FBand.right = p.x;
-    FBand.bottom = p.y;
-    DrawOverlayObject(&FBand, shape, true);
+    if (FDrawing)
+        plotpane::StretchBand(*this, shape, ImagePoint(x, y));
 }
 
 void RTView::RectangleMouseMove(TShiftState, int x, int y) {
@@ -343,18 +269,13 @@ void RTView::EllipseMouseMove(TShiftState, int x, int y) {
 }
 
 void RTView::CloseArea(ZQOverlayType type, int shape) {
-    if (!FDrawing)
+    if (!plotpane::EndBand(*this, shape) ||
+        !plotpane::MakeAreaRegion(*this, type, kSmallestBandRegion))
         return;
-    DrawOverlayObject(&FBand, shape, true);
-    FDrawing = false;
-    const LONG minX = std::min(FBand.left, FBand.right), maxX = std::max(FBand.left, FBand.right);
-    const LONG minY = std::min(FBand.top, FBand.bottom), maxY = std::max(FBand.top, FBand.bottom);
-    if (maxX - minX < 10 || maxY - minY < 10)
-        return;
-    platform::Surface* surface = GetOverlay();
-    FOverlayHandler->CreateRegion(surface, POINT{minX, minY}, type, int(ImageWidth()),
-                                  int(ImageHeight()), true);
-    FOverlayHandler->SetLastPoint(surface, POINT{maxX, maxY}, true);
+    ShowClosedRegion();
+}
+
+void RTView::ShowClosedRegion() {
     RedrawRegions();
     ShowOverlaySurface = FOverlayHandler->RegionCount > 0;
     update();
@@ -371,39 +292,17 @@ void RTView::EllipseMouseUp(TMouseButton, TShiftState, int, int) {
 }
 
 void RTView::PolygonMouseDown(TMouseButton button, TShiftState, int x, int y) {
-    platform::Surface* surface = GetOverlay();
     if (button == Qt::RightButton) {
         if (!FDrawing)
             return;
         FDrawing = false;
         FPolygonPointCount = 0;
-        RedrawRegions();
-        ShowOverlaySurface = FOverlayHandler->RegionCount > 0;
-        update();
-        if (OnCloseRegion)
-            OnCloseRegion(this);
+        ShowClosedRegion();
         return;
     }
     if (FDrawing && FPolygonPointCount <= 0)
         return;
-    const POINT p = ImagePoint(x, y);
-    if (FPolygonPointCount == 0) {
-        FOverlayHandler->CreateRegion(surface, p, otPolygon, int(ImageWidth()), int(ImageHeight()),
-                                      true);
-        FBand.left = p.x;
-        FBand.top = p.y;
-    } else {
-        if (FPolygonPointCount == 1)
-            FOverlayHandler->SetLastPoint(surface, p, true);
-        else
-            FOverlayHandler->AddPoint(surface, p, true);
-        FBand.left = FBand.right;
-        FBand.top = FBand.bottom;
-    }
-    FBand.right = p.x;
-    FBand.bottom = p.y;
-    ++FPolygonPointCount;
-    FDrawing = true;
+    plotpane::PlaceShapePoint(*this, ImagePoint(x, y), otPolygon);
     ShowOverlaySurface = true;
 }
 
@@ -412,14 +311,7 @@ void RTView::PolygonMouseMove(TShiftState, int x, int y) {
 }
 
 void RTView::ZoomMouseDown(TMouseButton button, TShiftState, int x, int y) {
-    const POINT p = ImagePoint(x, y);
-    const ZoomEvent saved = std::move(OnZoom);
-    OnZoom = nullptr;
-    SetImageZoomFactor(ImageZoomFactor() + (button == Qt::RightButton ? -1 : 1));
-    SetImageScrollPosX(p.x - (ImageWidth() - ImageScrollRangeX()) / 2);
-    SetImageScrollPosY(p.y - (ImageHeight() - ImageScrollRangeY()) / 2);
-    OnZoom = saved;
-    if (OnZoom)
-        OnZoom(this, ImageZoomFactor(), ImageScrollRangeX(), ImageScrollRangeY(), ImageScrollPosX(),
-               ImageScrollPosY());
+    plotpane::ZoomAbout(*this, ImagePoint(x, y), [&] {
+        SetImageZoomFactor(ImageZoomFactor() + (button == Qt::RightButton ? -1 : 1));
+    });
 }

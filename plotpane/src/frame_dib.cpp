@@ -5,6 +5,7 @@
 #include "display/dib_shape.h"
 #include "display/padded_map.h"
 #include "pixel/pixel_types.h"
+#include "pixel/type_sets.h"
 #include "tonecompat/tonecompat.h"
 
 namespace plotpane {
@@ -25,7 +26,7 @@ std::optional<FrameMaps> LoadFrameMaps(MM_IMAGE_HANDLE image, int type) {
 }
 
 void WriteColourTable(RGBQUAD* table, int type, const FrameMaps& maps) {
-    const bool raw = type == MM_8_BIT_BINARY || type == MM_8_BIT_GREY;
+    const bool raw = pixel::kByteGreyTypes.contains(type);
     for (int i = 0; i < 256; ++i)
         table[i] = raw ? maps.lut[maps.map[std::size_t(i)]] : maps.lut[i];
 }

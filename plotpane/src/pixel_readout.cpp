@@ -5,6 +5,8 @@
 #include <type_traits>
 
 #include "pixel/pixel_types.h"
+#include "pixel/plane_view.h"
+#include "pixel/type_sets.h"
 #include "textfile/number_text.h"
 
 namespace plotpane {
@@ -28,12 +30,9 @@ std::optional<std::string> PixelReadoutText(int type, const std::uint8_t* pixel,
         const auto intensity = [&](const std::string& value) {
             text = at + " Intensity = " + value;
         };
-        if constexpr (kType == MM_8_BIT_BINARY || kType == MM_8_BIT_GREY ||
-                      kType == MM_16_BIT_GREY) {
-            intensity(std::to_string(Read<P>(pixel)));
-        } else if constexpr (kType == MM_12_BIT_GREY) {
-            // Only the low 12 bits of the word belong to the value.
-            intensity(std::to_string(Read<P>(pixel) & 0x0FFF));
+        if constexpr (pixel::kByteOrWordGreyTypes.contains(kType)) {
+            // Only the low 12 bits of a 12-bit grey word belong to the value.
+            intensity(std::to_string(Read<P>(pixel) & P(decltype(tag)::kMaximum)));
         } else if constexpr (kType == MM_32_BIT_FLOAT) {
             intensity(textfile::FloatToText(Read<P>(pixel)));
         } else if constexpr (std::is_same_v<P, pixel::Bgr24> || std::is_same_v<P, pixel::Rgb24>) {
@@ -43,6 +42,21 @@ std::optional<std::string> PixelReadoutText(int type, const std::uint8_t* pixel,
         }
     });
     return text;
+}
+
+PlaneReadout ReadPlanePixel(MM_IMAGE_HANDLE image, const MM_VECTOR& position, int x, int y) {
+    const int type = MM_GetImageType(image);
+    const std::uint64_t width = MM_GetWidth(image);
+    const std::uint32_t bytes = pixel::PixelBytes(type);
+    if (x < 0 || y < 0 || bytes == 0)
+        return {};
+    // The lock asks for the block to reach past the pixel read, so a point
+    // beyond the plane reads nothing.
+    const std::uint64_t offset = (std::uint64_t(y) * width + std::uint64_t(x)) * bytes;
+    const pixel::StoreLock plane(MM_GetData(image, position), offset + bytes);
+    if (!plane)
+        return {};
+    return {true, PixelReadoutText(type, plane.as<const std::uint8_t>() + offset, x, y)};
 }
 
 std::string ZoomEntryPrompt() {

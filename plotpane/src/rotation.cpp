@@ -8,6 +8,7 @@
 #include "display/grey_rows.h"
 #include "frame_dib.h"
 #include "pixel/pixel_types.h"
+#include "pixel/type_sets.h"
 
 namespace plotpane {
 
@@ -106,7 +107,7 @@ bool ConvertTurnedRows(const display::PlaneRowsJob& job, const Turn& turn, std::
     const GatherFn gather = GatherFor(bytes);
     const bool colour = pixel::IsColourType(job.type);
     const display::GreyRow grey = display::GreyRowFor(job.type);
-    const bool raw = job.type == MM_8_BIT_BINARY || job.type == MM_8_BIT_GREY;
+    const bool raw = pixel::kByteGreyTypes.contains(job.type);
     const display::GreyMap map{job.map, job.mapMin, job.mapMax};
     const std::size_t outBytes = colour ? bytes : 1;
     std::vector<std::uint8_t> gathered(std::size_t(side) * bytes + 4);
@@ -162,10 +163,7 @@ bool PasteTurned(const PastePlane& overlay, const PastePlane& target, const Turn
     if (overlay.type != target.type)
         return false;
     const int type = overlay.type;
-    const bool pasted = type == MM_8_BIT_BINARY || type == MM_8_BIT_GREY ||
-                        type == MM_12_BIT_GREY || type == MM_16_BIT_GREY ||
-                        pixel::IsColourType(type);
-    if (!pasted)
+    if (!(pixel::kByteOrWordGreyTypes | pixel::kColourTypes).contains(type))
         return false;
     const std::uint32_t bytes = pixel::PixelBytes(type);
     const std::uint32_t colourBytes = pixel::IsColourType(type) ? 3 : bytes;

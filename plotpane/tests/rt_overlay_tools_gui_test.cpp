@@ -213,6 +213,11 @@ TEST_F(RtOverlayTools, ReadOutsOfEveryPixelType) {
         {MM_24_BIT_COLOUR, "\x0A\x14\x1E", "(X = 3, Y = 2) Intensity (RGB) = (30, 20, 10)"},
         {MM_24_BIT_REVCOLOUR, "\x0A\x14\x1E", "(X = 3, Y = 2) Intensity (RGB) = (10, 20, 30)"},
         {MM_32_BIT_COLOUR, "\x0A\x14\x1E\x00", "unchanged"},
+        // Floats in the general text form: 15 significant digits, E notation.
+        {MM_32_BIT_FLOAT, std::string("\xEC\x78\xAD\x60", 4),
+         "(X = 3, Y = 2) Intensity = 1.00000002004088E20"},
+        {MM_32_BIT_FLOAT, std::string("\xCD\xCC\xCC\x3D", 4),
+         "(X = 3, Y = 2) Intensity = 0.100000001490116"},
     };
     for (const Case& c : cases) {
         const MM_IMAGE_HANDLE image = create(8, 6, c.type);

@@ -6,6 +6,7 @@
 #include "dib_blocks.h"
 #include "pixel/pixel_types.h"
 #include "pixel/plane_view.h"
+#include "pixel/type_sets.h"
 
 namespace rasterkit {
 
@@ -84,9 +85,7 @@ bool BurnCapture(MM_IMAGE_HANDLE image, HGLOBAL capture, HGLOBAL mask) {
         bool burnt = false;
         pixel::VisitPixelType(plane.type(), [&](auto tag) {
             constexpr ImageType kType = decltype(tag)::kType;
-            if constexpr (kType == MM_8_BIT_BINARY || kType == MM_8_BIT_GREY ||
-                          kType == MM_12_BIT_GREY || kType == MM_16_BIT_GREY ||
-                          kType == MM_32_BIT_FLOAT) {
+            if constexpr (pixel::kToolGreyTypes.contains(kType)) {
                 BurnRows<kType>(std::move(plane), *p, *m, range);
                 burnt = true;
             }

@@ -1,6 +1,7 @@
 #include <array>
 
 #include "pixel/pixel_types.h"
+#include "pixel/type_sets.h"
 #include "plane_levels.h"
 #include "region_stats.h"
 
@@ -55,7 +56,7 @@ bool AddHistogram(MM_IMAGE_HANDLE image, std::int32_t* counts) {
             using Tag = decltype(tag);
             using P = typename Tag::Pixel;
             constexpr ImageType kType = Tag::kType;
-            if constexpr (kType == MM_8_BIT_BINARY || kType == MM_8_BIT_GREY) {
+            if constexpr (pixel::kByteGreyTypes.contains(kType)) {
                 CountPlane(
                     plane,
                     [](const std::byte* row, std::size_t x) { return ByteLevels{}(row, x, 0); },

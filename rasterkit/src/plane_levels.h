@@ -11,6 +11,7 @@
 #include "imagestore/images.h"
 #include "pixel/pixel_types.h"
 #include "pixel/plane_view.h"
+#include "pixel/type_sets.h"
 
 namespace rasterkit {
 
@@ -57,9 +58,9 @@ template <class F> bool WithLevels(const pixel::LockedPlane& plane, MM_IMAGE_HAN
         using Tag = decltype(tag);
         using P = typename Tag::Pixel;
         measured = true;
-        if constexpr (Tag::kType == MM_8_BIT_BINARY || Tag::kType == MM_8_BIT_GREY)
+        if constexpr (pixel::kByteGreyTypes.contains(Tag::kType))
             f(ByteLevels{});
-        else if constexpr (Tag::kType == MM_12_BIT_GREY || Tag::kType == MM_16_BIT_GREY)
+        else if constexpr (pixel::kWordGreyTypes.contains(Tag::kType))
             f(WordLevels<P(Tag::kMaximum)>{});
         else if constexpr (Tag::kType == MM_24_BIT_COLOUR)
             f(ColourLevels{});

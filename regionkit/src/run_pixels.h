@@ -7,6 +7,7 @@
 #include "rle_mask.h"
 
 #include "pixel/plane_view.h"
+#include "pixel/type_sets.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,8 +28,7 @@ template <class F> void VisitRunPixels(const pixel::LockedPlane& plane, const Ma
     const bool known = pixel::VisitPixelType(plane.type(), [&](auto tag) {
         constexpr ImageType T = decltype(tag)::kType;
         using P = typename decltype(tag)::Pixel;
-        if constexpr (T == MM_8_BIT_BINARY || T == MM_8_BIT_GREY || T == MM_12_BIT_GREY ||
-                      T == MM_16_BIT_GREY)
+        if constexpr (pixel::kByteOrWordGreyTypes.contains(T))
             f(reinterpret_cast<const P*>(row) + run.start, n);
         else
             f(kZeroPixels, n);

@@ -4,6 +4,7 @@
 
 #include "TDisplayForm.h"
 #include "imagestore/imagestore.h"
+#include "pixel/pixel_types.h"
 
 DmmDisp::~DmmDisp() {
     if (form_) {
@@ -37,8 +38,7 @@ void DmmDisp::setCurrentChannel(std::uint32_t channel) {
 }
 
 bool DmmDisp::isColourType() const {
-    return pixelType == MM_24_BIT_COLOUR || pixelType == MM_32_BIT_COLOUR ||
-           pixelType == MM_24_BIT_REVCOLOUR || pixelType == MM_32_BIT_REVCOLOUR;
+    return pixel::IsColourType(pixelType);
 }
 
 void DmmDisp::bind(MM_IMAGE_HANDLE newImage) {

@@ -8,6 +8,7 @@
 #include "imagestore/imagestore.h"
 #include "pixel/pixel_types.h"
 #include "pixel/plane_view.h"
+#include "pixel/type_sets.h"
 
 namespace screenout {
 
@@ -88,7 +89,7 @@ HGLOBAL UpdateCurrentDib(MM_IMAGE_HANDLE image, const MM_VECTOR& position, HGLOB
         const auto map = PaddedMap(image, position, type);
         if (!map)
             return 0;
-        if (type == MM_8_BIT_BINARY || type == MM_8_BIT_GREY)
+        if (pixel::kByteGreyTypes.contains(type))
             for (int i = 0; i < 256; ++i)
                 colours[i] = lut.Entry[(*map)[std::size_t(i)]];
         display::PlaneRowsJob job;

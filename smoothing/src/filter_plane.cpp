@@ -2,6 +2,7 @@
 
 #include "median_lanes.h"
 
+#include "pixel/type_sets.h"
 #include "pixelfamily/filter_kernel.h"
 #include "pixelfamily/plane_ops.h"
 
@@ -23,8 +24,7 @@ bool MedianInLanes(pixelfamily::TImage& result, pixelfamily::TImage& source) {
     bool done = false;
     pixel::VisitPixelType(result.Type, [&](auto tag) {
         constexpr ImageType T = decltype(tag)::kType;
-        if constexpr (T == MM_8_BIT_BINARY || T == MM_8_BIT_GREY || T == MM_12_BIT_GREY ||
-                      T == MM_16_BIT_GREY || T == MM_24_BIT_COLOUR) {
+        if constexpr (pixel::kToolIntegerTypes.contains(T)) {
             using Lanes = pixelfamily::LaneRow<T>;
             using Lane = typename Lanes::Lane;
             const int step = Lanes::kChannels;

@@ -1,6 +1,7 @@
 #include "bit_depth.h"
 
 #include "pixel/pixel_types.h"
+#include "pixel/type_sets.h"
 
 #include "acqmeta/acqmeta.h"
 
@@ -55,8 +56,7 @@ std::uint32_t DepthLevels(int pixelType, const DataDepth& depth) {
     pixel::VisitPixelType(pixelType, [&](auto tag) {
         using Tag = decltype(tag);
         constexpr ImageType type = Tag::kType;
-        if constexpr (pixel::kIsColour<typename Tag::Pixel> || type == MM_8_BIT_GREY ||
-                      type == MM_12_BIT_GREY || type == MM_16_BIT_GREY)
+        if constexpr ((pixel::kColourTypes | pixel::kGreyLevelTypes).contains(type))
             levels = std::uint32_t(Tag::kMaximum) + 1;
     });
     if (pixelType == MM_12_BIT_GREY && (depth.ten || depth.eleven))

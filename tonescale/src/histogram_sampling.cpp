@@ -5,6 +5,7 @@
 #include "min_max.h"
 #include "pixel/pixel_types.h"
 #include "pixel/plane_view.h"
+#include "pixel/type_sets.h"
 #include "platform/region.h"
 
 #include <algorithm>
@@ -167,9 +168,9 @@ void SampleGrey(int type, const DataDepth& depth, const void* plane, std::size_t
 void SampleColour(int type, const void* plane, std::size_t width, const SampleGrid& g,
                   std::int64_t cx, std::int64_t cy, std::uint32_t* histogram, SampleResult& r) {
     // Byte offsets of red, green and blue, and bytes per pixel.
-    const bool reversed = type == MM_24_BIT_REVCOLOUR || type == MM_32_BIT_REVCOLOUR;
+    const bool reversed = pixel::kReversedColourTypes.contains(type);
     const int offset[3] = {reversed ? 0 : 2, 1, reversed ? 2 : 0};
-    const std::size_t bytes = type == MM_24_BIT_COLOUR || type == MM_24_BIT_REVCOLOUR ? 3 : 4;
+    const std::size_t bytes = pixel::PixelBytes(type);
     const auto* base = static_cast<const std::uint8_t*>(plane);
     std::uint32_t values[3][256] = {};
     std::uint8_t mn[3], mx[3];
@@ -314,7 +315,7 @@ SampleResult SamplePlane(int type, const DataDepth& depth, const void* plane, st
     const SampleGrid g = MakeSampleGrid(width, height, region, setup);
     r.count = g.count;
     const std::int64_t cx = (g.left + g.right) / 2, cy = (g.top + g.bottom) / 2;
-    if (type == MM_8_BIT_GREY || type == MM_12_BIT_GREY || type == MM_16_BIT_GREY) {
+    if (pixel::kGreyLevelTypes.contains(type)) {
         SampleGrey(type, depth, plane, std::size_t(width), g, cx, cy, histogram, r);
         r.sampled = true;
     } else if (colour) {

@@ -1,6 +1,7 @@
 #include "library.h"
 
 #include "pixel/pixel_types.h"
+#include "pixel/type_sets.h"
 #include "platform/msgbox.h"
 
 namespace tonescale {
@@ -181,8 +182,7 @@ void Library::mapping(HWND parent, MM_IMAGE_HANDLE image, const MM_VECTOR& posit
             Warn("Cannot modify contrast of a binary image.");
             return;
         }
-        const bool grey = type == MM_8_BIT_GREY || type == MM_12_BIT_GREY ||
-                          type == MM_16_BIT_GREY || type == MM_32_BIT_FLOAT;
+        const bool grey = pixel::kToolGreyTypes.contains(type);
         if (!grey && !pixel::IsColourType(type)) {
             Warn("Unknown image type. Cannot define mapping.");
             return;

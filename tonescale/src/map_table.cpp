@@ -3,6 +3,7 @@
 #include "bit_depth.h"
 #include "map_curve.h"
 #include "pixel/pixel_types.h"
+#include "pixel/type_sets.h"
 
 #include <utility>
 #include <vector>
@@ -13,10 +14,6 @@ namespace {
 
 constexpr double kMinCoefficient = 0.0001;
 constexpr double kMaxCoefficient = 50.0;
-
-bool IsColourType(int type) {
-    return type == MM_24_BIT_COLOUR || (type >= MM_32_BIT_COLOUR && type <= MM_48_BIT_REVCOLOUR);
-}
 
 // The coefficient of the record, reset to 1.0 (and stored) when it lies
 // outside its valid range.
@@ -95,7 +92,7 @@ void FillColourTable(std::uint8_t* table, const std::uint8_t* curve, const std::
 
 MM_HANDLE InitialiseColourMap(MM_IMAGE_HANDLE image) {
     const int type = MM_GetImageType(image);
-    if (!IsColourType(type))
+    if (!pixel::kAllColourTypes.contains(type))
         return 0;
     MM_VECTOR zero;
     MM_InitVector(&zero, 0);
@@ -156,7 +153,7 @@ MM_HANDLE InitialiseChannelMap(MM_IMAGE_HANDLE image, const MM_VECTOR& position)
     std::vector<std::uint8_t> curve(n, 0);
     FillMapCurve(curve.data(), n, mapType, coefficient);
     return WriteTable(image, position, block, MM_UNLOCK_WRITTEN_LATER, [&](std::uint8_t* table) {
-        if (type >= MM_8_BIT_BINARY && type <= MM_32_BIT_GREY)
+        if (pixel::kValueIndexedGreyTypes.contains(type))
             FillGreyTable(table, curve.data(), n, min, max, (mapType & MM_MAP_EXCLUDE) != 0);
         else if (type == MM_32_BIT_FLOAT)
             std::copy(curve.begin(), curve.end(), table);

@@ -2,25 +2,11 @@
 #include "save_estimate.h"
 
 #include "pixel/pixel_types.h"
+#include "pixel/type_sets.h"
 
 #include <algorithm>
-#include <array>
 
 namespace imgio {
-
-namespace {
-
-// The 36- and 48-bit colours: three channels of 12 or 16 bits, two bytes
-// each in a saved file.
-constexpr std::array kWideColourTypes{MM_36_BIT_COLOUR, MM_36_BIT_REVCOLOUR, MM_48_BIT_COLOUR,
-                                      MM_48_BIT_REVCOLOUR};
-
-constexpr bool wideColourType(int32_t type) {
-    return std::find(kWideColourTypes.begin(), kWideColourTypes.end(), type) !=
-           kWideColourTypes.end();
-}
-
-} // namespace
 
 uint32_t savedBytesPerPixel(int32_t pixelType, int32_t saveType) {
     const bool displayBytes = saveType == 13 || saveType == 14;
@@ -28,7 +14,8 @@ uint32_t savedBytesPerPixel(int32_t pixelType, int32_t saveType) {
         return displayBytes ? 3 : pixel::PixelBytes(pixelType);
     if (displayBytes)
         return 1;
-    if (wideColourType(pixelType))
+    // The wide colours' three channels take two bytes each in a saved file.
+    if (pixel::kWideColourTypes.contains(pixelType))
         return 6;
     return std::max<uint32_t>(pixel::PixelBytes(pixelType), 1);
 }

@@ -3,6 +3,8 @@
 
 #include "save_estimate.h"
 
+#include "pixel/pixel_types.h"
+
 #include <strings.h>
 
 namespace imgio {
@@ -60,9 +62,7 @@ bool TImageExtractSelection::Select(EExtractDim d, bool split) {
 }
 
 double estimateSplitSize(int32_t pixelType, const uint32_t sizes[10], int32_t saveType) {
-    const bool colour = pixelType == MM_24_BIT_COLOUR || pixelType == MM_24_BIT_REVCOLOUR ||
-                        pixelType == MM_32_BIT_COLOUR || pixelType == MM_32_BIT_REVCOLOUR;
-    const double allowance = colour ? 1024.0 : 2048.0;
+    const double allowance = pixel::IsColourType(pixelType) ? 1024.0 : 2048.0;
     const double plane =
         1.0 * sizes[0] * sizes[1] * savedBytesPerPixel(pixelType, saveType == 14 ? 14 : 7);
     double planes = 1;

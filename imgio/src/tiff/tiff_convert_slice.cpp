@@ -11,6 +11,7 @@
 #include "imgio/imgio.h"
 #include "pixel/pixel_types.h"
 #include "pixel/plane_view.h"
+#include "pixel/type_sets.h"
 #include "platform/global_memory.h"
 #include "tonecompat/tonecompat.h"
 
@@ -64,8 +65,7 @@ void convertPlane(MM_IMAGE_HANDLE image, int32_t type, const uint8_t* plane, uin
         convertColourPlane(type, plane, width, height, out);
         return;
     }
-    if (type != MM_8_BIT_BINARY && type != MM_8_BIT_GREY && type != MM_12_BIT_GREY &&
-        type != MM_16_BIT_GREY && type != MM_32_BIT_FLOAT)
+    if (!pixel::kToolGreyTypes.contains(type))
         return;
     MM_HANDLE map = MM_GetMap(image);
     if (!map)

@@ -4,9 +4,9 @@
 #include "read_bound.h"
 
 #include "pixel/pixel_types.h"
+#include "pixel/type_sets.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 namespace imgio {
@@ -15,13 +15,8 @@ namespace {
 // The pixel types whose leaves TIFF rows fill one to one: binary and grey
 // bytes, 12- and 16-bit grey, 32-bit grey and float, and the 24- and 32-bit
 // colours in either channel order.
-constexpr std::array kTiffLeafTypes{
-    MM_8_BIT_BINARY,     MM_8_BIT_GREY,  MM_12_BIT_GREY,  MM_16_BIT_GREY,   MM_24_BIT_COLOUR,
-    MM_24_BIT_REVCOLOUR, MM_32_BIT_GREY, MM_32_BIT_FLOAT, MM_32_BIT_COLOUR, MM_32_BIT_REVCOLOUR};
-
-constexpr bool tiffLeafType(int32_t type) {
-    return std::find(kTiffLeafTypes.begin(), kTiffLeafTypes.end(), type) != kTiffLeafTypes.end();
-}
+constexpr pixel::TypeSet kTiffLeafTypes = pixel::kByteOrWordGreyTypes | pixel::kColourTypes |
+                                          pixel::TypeSet{MM_32_BIT_GREY, MM_32_BIT_FLOAT};
 
 int32_t headerPixelType(const TifDirectory& d) {
     return d.mmHeader.size() == kMMHeaderSize ? d.mmHeader[3] : -1;
@@ -47,7 +42,7 @@ int32_t headerTypeIfAsWide(int32_t headerType, uint32_t fileBits) {
 } // namespace
 
 uint32_t leafBytesPerPixel(int32_t type) {
-    return tiffLeafType(type) ? pixel::PixelBytes(type) : 0;
+    return kTiffLeafTypes.contains(type) ? pixel::PixelBytes(type) : 0;
 }
 
 TiffImageLayout decideTiffLayout(const TifDirectory& d) {
@@ -94,7 +89,7 @@ TiffImageLayout decideTiffLayout(const TifDirectory& d) {
             return out;
         out.fileSamples = s;
         const int32_t fromHeader = headerTypeIfAsWide(h, b * s);
-        if (fromHeader == MM_24_BIT_COLOUR || fromHeader == MM_32_BIT_COLOUR)
+        if (pixel::kBgrColourTypes.contains(fromHeader))
             out.type = fromHeader;
         else
             out.type = s == 3 ? MM_24_BIT_COLOUR : MM_32_BIT_COLOUR;

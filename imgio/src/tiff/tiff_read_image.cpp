@@ -10,6 +10,7 @@
 
 #include "imgio/imgio.h"
 #include "pixel/pixel_types.h"
+#include "pixel/type_sets.h"
 
 #include <cstring>
 #include <memory>
@@ -38,7 +39,7 @@ std::string headerText(const uint8_t* header, size_t offset, size_t size) {
 // 8-, 12- and 16-bit grey images get the linear map over their type's whole
 // range; other types keep the store's default map.
 void setDefaultMap(MM_IMAGE_HANDLE image, int32_t type) {
-    if (type != MM_8_BIT_GREY && type != MM_12_BIT_GREY && type != MM_16_BIT_GREY)
+    if (!pixel::kGreyLevelTypes.contains(type))
         return;
     MM_SetMapType(image, 0);
     MM_SetMapMin(image, 0.0);

@@ -10,6 +10,7 @@
 #include "leaffill/fill_scratch.h"
 
 #include "pixel/pixel_types.h"
+#include "pixel/type_sets.h"
 #include "platform/global_memory.h"
 #include "screenout/screenout.h"
 
@@ -117,10 +118,6 @@ std::vector<uint8_t> imageUserField(MM_IMAGE_HANDLE image) {
 
 namespace {
 
-bool exchangesRedAndBlue(int32_t type) {
-    return type == MM_24_BIT_COLOUR || type == MM_32_BIT_COLOUR;
-}
-
 bool writeRows(TifHandle& h, const uint8_t* first, ptrdiff_t stride, uint32_t rows, size_t rowBytes,
                size_t pixelBytes) {
     std::vector<uint8_t>& line = h.scratch;
@@ -173,7 +170,8 @@ PlaneFailure writeLeafPlane(TifHandle& h, MM_IMAGE_HANDLE image, const MM_VECTOR
     const uint32_t leafBytes = leaf ? MM_GetHandleSize(leaf) : 0;
     if (leafBytes == 0 || leafBytes < rowBytes * height)
         return PlaneFailure::Lock;
-    const size_t pixelBytes = exchangesRedAndBlue(type) ? (type == MM_24_BIT_COLOUR ? 3 : 4) : 1;
+    // The store's colours run blue first, TIFF's red first.
+    const size_t pixelBytes = pixel::kBgrColourTypes.contains(type) ? pixel::PixelBytes(type) : 1;
     // Rows the file holds as the leaf does come from the leaf's file: read
     // ahead into scratch by the save's pipeline while the plane before is
     // written, or else copied to the file by the system. The leaves of an

@@ -5,6 +5,7 @@
 
 #include "chart_sums.h"
 #include "pixel/pixel_types.h"
+#include "pixel/type_sets.h"
 
 namespace chart {
 namespace {
@@ -22,11 +23,7 @@ template <ImageType T> double PixelValue(const pixel::PixelOf<T>& p) {
         return double(p);
 }
 
-template <ImageType T> constexpr bool Charted() {
-    return T == MM_8_BIT_BINARY || T == MM_8_BIT_GREY || T == MM_12_BIT_GREY ||
-           T == MM_16_BIT_GREY || T == MM_32_BIT_FLOAT || T == MM_24_BIT_COLOUR ||
-           T == MM_24_BIT_REVCOLOUR || T == MM_32_BIT_COLOUR || T == MM_32_BIT_REVCOLOUR;
-}
+constexpr pixel::TypeSet kChartedTypes = pixel::kToolGreyTypes | pixel::kColourTypes;
 
 template <ImageType T> const pixel::PixelOf<T>* Row(const PlaneSample& plane, std::int32_t y) {
     return reinterpret_cast<const pixel::PixelOf<T>*>(plane.bytes) + std::size_t(y) * plane.width;
@@ -80,7 +77,7 @@ void AddSpan(const pixel::PixelOf<T>* row, std::int32_t x0, std::int32_t x1,
 template <class F> bool Dispatch(std::int32_t type, F&& f) {
     bool done = false;
     pixel::VisitPixelType(type, [&](auto tag) {
-        if constexpr (Charted<decltype(tag)::kType>()) {
+        if constexpr (kChartedTypes.contains(decltype(tag)::kType)) {
             f(tag);
             done = true;
         }

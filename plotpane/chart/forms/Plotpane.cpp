@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "chart_measure.h"
 #include "platform/msgbox.h"
 #include "platform/window_handles.h"
 #include "plotpane/ChartOptions.h"
@@ -27,22 +28,6 @@ Tfrm_OnLineChart* Chart() {
         frm_ChartOptions = frm_OnLineChart->Options;
     }
     return frm_OnLineChart;
-}
-
-bool Charted(int32_t type) {
-    switch (type) {
-    case MM_8_BIT_GREY:
-    case MM_12_BIT_GREY:
-    case MM_16_BIT_GREY:
-    case MM_24_BIT_COLOUR:
-    case MM_32_BIT_FLOAT:
-    case MM_32_BIT_COLOUR:
-    case MM_24_BIT_REVCOLOUR:
-    case MM_32_BIT_REVCOLOUR:
-        return true;
-    default:
-        return false;
-    }
 }
 
 } // namespace
@@ -78,7 +63,7 @@ int PLOTPANE_Charting(HWND, void* view, MM_IMAGE_HANDLE image, MM_VECTOR* positi
     const int32_t type = MM_GetImageType(image);
     if (type == MM_8_BIT_BINARY)
         return 1;
-    if (!Charted(type)) {
+    if (!chart::IsChartedPixelType(type)) {
         MessageBox(0, "Unknown image type. Cannot plot this image type.", "On-Line Chart",
                    MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL);
         return 1;

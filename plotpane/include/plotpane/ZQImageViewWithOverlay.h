@@ -332,7 +332,6 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    void InstallTool(MouseButtonHandler down, MouseMoveHandler move, MouseButtonHandler up);
     bool ChooseTool(bool needsOverlay, MouseButtonHandler down, MouseMoveHandler move,
                     MouseButtonHandler up);
     POINT ImagePoint(int x, int y);

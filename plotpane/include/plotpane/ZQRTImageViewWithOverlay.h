@@ -100,11 +100,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    bool Choose(bool needsOverlay, ButtonHandler down, MoveHandler move, ButtonHandler up);
     POINT ImagePoint(int x, int y);
     void SetToolCursor(int cursor);
     void BandMove(int x, int y, int shape);
     void CloseArea(ZQOverlayType type, int shape);
+    // Shows the regions after one was closed (the overlay surface only while
+    // any is left) and raises OnCloseRegion.
+    void ShowClosedRegion();
     // Clears the overlay surface and draws every region on it again.
     void RedrawRegions();
 

@@ -12,6 +12,7 @@
 #include "display/padded_map.h"
 #include "pixel/pixel_types.h"
 #include "pixel/plane_view.h"
+#include "pixel/type_sets.h"
 #include "tonecompat/tonecompat.h"
 
 #include <cstring>
@@ -87,7 +88,7 @@ bool fillAviFrame(MM_IMAGE_HANDLE image, const MM_VECTOR& position, uint8_t* fra
                 grey(in, width, greyMap, out);
             else
                 aviCopyColour(in, width, static_cast<size_t>(bits / 8),
-                              type == MM_24_BIT_REVCOLOUR || type == MM_32_BIT_REVCOLOUR, out);
+                              pixel::kReversedColourTypes.contains(type), out);
         }
     });
     return true;

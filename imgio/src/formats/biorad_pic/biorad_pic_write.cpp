@@ -7,6 +7,7 @@
 #include "region_writer.h"
 
 #include "imgio/imgio.h"
+#include "pixel/type_sets.h"
 
 #include <cstring>
 
@@ -60,8 +61,8 @@ int32_t picWrite(const std::string& path, MM_IMAGE_HANDLE image, const MM_VECTOR
     if (whole)
         fileProgress().ImagesPerFile = static_cast<int32_t>(frames);
     const int32_t type = MM_GetImageType(image);
-    const bool bytes = type == MM_8_BIT_BINARY || type == MM_8_BIT_GREY;
-    const bool words = type == MM_12_BIT_GREY || type == MM_16_BIT_GREY;
+    const bool bytes = pixel::kByteGreyTypes.contains(type);
+    const bool words = pixel::kWordGreyTypes.contains(type);
     const uint32_t width = MM_GetWidth(image), height = MM_GetHeight(image);
     if ((!bytes && !words) || width > kPicLargest || height > kPicLargest || frames > kPicLargest)
         return 0;

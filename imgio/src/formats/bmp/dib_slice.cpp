@@ -9,6 +9,7 @@
 #include "display/padded_map.h"
 #include "pixel/pixel_types.h"
 #include "pixel/plane_view.h"
+#include "pixel/type_sets.h"
 #include "platform/dib.h"
 #include "platform/global_memory.h"
 #include "platform/packed_dib.h"
@@ -41,7 +42,7 @@ void dibColourRows(int32_t type, const uint8_t* plane, uint32_t width, uint32_t 
                    const DibLayout& layout, uint8_t* rows, unsigned threads) {
     const size_t step = layout.format.bitCount / 8;
     const size_t inRow = size_t{width} * step;
-    const bool reversed = type == MM_24_BIT_REVCOLOUR || type == MM_32_BIT_REVCOLOUR;
+    const bool reversed = pixel::kReversedColourTypes.contains(type);
     const uint64_t rowBytes = layout.stride;
     runDisplayRowBands(width, height, threads, [=](uint32_t first, uint32_t end) {
         for (uint32_t r = first; r < end; ++r) {
@@ -69,7 +70,7 @@ void dibMappedRows(MM_IMAGE_HANDLE image, int32_t type, const uint8_t* plane, ui
     const double min = MM_GetMapMin(image);
     const double max = MM_GetMapMax(image);
     const uint16_t mask = type == MM_12_BIT_GREY ? 0x0FFF : 0xFFFF;
-    const size_t range = type == MM_8_BIT_BINARY || type == MM_8_BIT_GREY ? 256 : size_t{mask} + 1;
+    const size_t range = pixel::kByteGreyTypes.contains(type) ? 256 : size_t{mask} + 1;
     const display::PaddedMap padded(table.as<const uint8_t>(), tableSize, range);
     const display::GreyMap greyMap{padded.data(), min, max, padded.shift(), padded.scale()};
     const display::GreyRow grey = display::GreyRowFor(type);

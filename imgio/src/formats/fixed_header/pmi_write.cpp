@@ -7,6 +7,7 @@
 
 #include "imgio/imgio.h"
 #include "pixel/plane_view.h"
+#include "pixel/type_sets.h"
 #include "platform/msgbox.h"
 
 #include <cmath>
@@ -18,7 +19,7 @@ namespace imgio::pmi {
 namespace {
 
 bool pmiTypeWritten(int32_t type) {
-    return type == MM_12_BIT_GREY || type == MM_16_BIT_GREY;
+    return pixel::kWordGreyTypes.contains(type);
 }
 
 // The origin as the header's int16: truncated toward zero, held at the

@@ -6,6 +6,7 @@
 #include "region_writer.h"
 
 #include "imgio/imgio.h"
+#include "pixel/type_sets.h"
 
 #include <optional>
 
@@ -52,8 +53,8 @@ int32_t ktnWrite(const std::string& path, MM_IMAGE_HANDLE image, const MM_VECTOR
     }
     const int32_t type = MM_GetImageType(image);
     const uint32_t width = MM_GetWidth(image), height = MM_GetHeight(image);
-    if ((type != MM_8_BIT_BINARY && type != MM_8_BIT_GREY) || width > kKtnLargest ||
-        height > kKtnLargest || frames > kKtnLargest) {
+    if (!pixel::kByteGreyTypes.contains(type) || width > kKtnLargest || height > kKtnLargest ||
+        frames > kKtnLargest) {
         recordError(Err::KtnWriteError, path);
         return 0;
     }

@@ -9,6 +9,7 @@
 #include "region_writer.h"
 
 #include "imgio/imgio.h"
+#include "pixel/type_sets.h"
 #include "platform/write_all.h"
 
 #include <fcntl.h>
@@ -21,8 +22,7 @@ namespace {
 constexpr uint32_t kMvxLargest = 32767;
 
 bool mvxWritableType(int32_t type) {
-    return type == MM_8_BIT_BINARY || type == MM_8_BIT_GREY || type == MM_12_BIT_GREY ||
-           type == MM_16_BIT_GREY;
+    return pixel::kByteOrWordGreyTypes.contains(type);
 }
 
 // Gives the frames their room in the file before they are written: a new

@@ -32,6 +32,9 @@
 //           for (const P& v : row) sum += double(v);
 //   });
 //
+// Named sets of types (the byte greys, the reversed colours, ...) are in
+// type_sets.h beside this header.
+//
 // Facts by type number, for code that has only the number: PixelBytes,
 // PixelChannels, IsColourType, PixelMaximum; the display map's sizes
 // (MapIndexRange, MapTableSize, MapTableSizeFits) and the index of a float
