@@ -3,7 +3,8 @@
 # behaviour sanitizers) and fuzzes it for the given number of seconds.
 #   scripts/fuzz.sh TARGET SECONDS [libFuzzer options...]
 # TARGET is a name given to tarvine_add_fuzz_target (with or without
-# "_fuzz"). The target's seeds are read as corpus; inputs that libFuzzer adds
+# "_fuzz"), or its end after a library's prefix when no other target ends
+# so. The target's seeds are read as corpus; inputs that libFuzzer adds
 # go to build/fuzz/corpus/TARGET and crashing inputs to build/fuzz/artifacts/.
 # A single allocation above FUZZ_MALLOC_LIMIT_MB (default 1024) is a finding:
 # no reader may ask for more than its input can hold.
@@ -28,10 +29,19 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTARVINE_FUZZ=ON -DTARVINE_SANITIZE=OFF -DTARVINE_BUILD_BENCH=OFF \
   "${launcher[@]}" >/dev/null
 
+# A library may prefix its targets' names (plotpane_region_file): the name
+# without the prefix finds the target when no other ends in it.
 if [[ ! -f $build/fuzz-seeds/$name ]]; then
-  echo "fuzz: no target named $name; known targets:" >&2
-  ls "$build/fuzz-seeds" >&2
-  exit 2
+  shopt -s nullglob
+  matches=("$build"/fuzz-seeds/*_"$name")
+  shopt -u nullglob
+  if ((${#matches[@]} == 1)); then
+    name=$(basename "${matches[0]}")
+  else
+    echo "fuzz: no target named $name; known targets:" >&2
+    ls "$build/fuzz-seeds" >&2
+    exit 2
+  fi
 fi
 seeds=$(<"$build/fuzz-seeds/$name")
 

@@ -34,29 +34,4 @@ void* TMMImageHandlerImpl::FindInterface(const IID& iid) {
     return nullptr;
 }
 
-HRESULT TMMImageHandlerImpl::GetTypeInfoCount(UINT* count) {
-    if (!count)
-        return E_POINTER;
-    *count = 0;
-    return S_OK;
-}
-
-HRESULT TMMImageHandlerImpl::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
-    if (info)
-        *info = nullptr;
-    return E_NOTIMPL;
-}
-
-HRESULT TMMImageHandlerImpl::GetIDsOfNames(REFIID, LPOLESTR*, UINT count, LCID, DISPID* ids) {
-    if (ids)
-        for (UINT i = 0; i < count; ++i)
-            ids[i] = DISPID_UNKNOWN;
-    return DISP_E_UNKNOWNNAME;
-}
-
-HRESULT TMMImageHandlerImpl::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                                    UINT*) {
-    return DISP_E_MEMBERNOTFOUND;
-}
-
 } // namespace addinhost

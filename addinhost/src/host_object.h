@@ -6,38 +6,24 @@
 #pragma once
 
 #include "addinhost/plugin_interfaces.h"
+#include "comlite/dispatch_shell.h"
 #include "comlite/object.h"
 #include "host_call.h"
 
 namespace addinhost {
 
-class TMMImageHandlerImpl : public IMMImageHandler,
-                            public IZQAcquisition,
-                            public IZQMMImageHandler,
-                            public IZQMMImageRegion,
-                            public IZQQCState,
-                            public IZQSelectionTools,
-                            public IZQStage,
-                            public IZQWizard,
-                            public IZQInfo,
-                            public IZQProtocol,
-                            public IZQPhotoBleachCalibrationInterface,
-                            public IZQDeviceInterface,
-                            public IZQInterfaceLookup,
-                            public IZQPhotoBleachSequence,
-                            public comlite::ObjectRoot {
+class TMMImageHandlerImpl
+    : public comlite::DispatchShell<IMMImageHandler, IZQAcquisition, IZQMMImageHandler,
+                                    IZQMMImageRegion, IZQQCState, IZQSelectionTools, IZQStage,
+                                    IZQWizard, IZQInfo, IZQProtocol,
+                                    IZQPhotoBleachCalibrationInterface, IZQDeviceInterface,
+                                    IZQInterfaceLookup, IZQPhotoBleachSequence>,
+      public comlite::ObjectRoot {
 public:
     static constexpr bool kAggregatable = false;
     explicit TMMImageHandlerImpl(IUnknown* outer) : ObjectRoot(outer) {}
 
     COMLITE_IUNKNOWN_METHODS(IMMImageHandler)
-
-    HRESULT GetTypeInfoCount(UINT* count) override;
-    HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
-    HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid,
-                          DISPID* ids) override;
-    HRESULT Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params,
-                   VARIANT* result, EXCEPINFO* excep, UINT* argErr) override;
 
 #define ADDINHOST_IMPLEMENT_METHOD(Interface, Slot, Name, Missing, Setter, Shape)                  \
     HRESULT Name(ADDINHOST_PARAMS_##Shape) override {                                              \

@@ -8,7 +8,7 @@
 //                    byte table, one thread) over ours, best of each
 //                    (target: 1.0 or more)
 #include "bench_planes.h"
-#include "dd_utils.h"
+#include "plane_dib.h"
 #include "python_timings.h"
 
 #include <random>

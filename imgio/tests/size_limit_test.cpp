@@ -3,6 +3,7 @@
 #include "save_fixture_record.h"
 #include "save_road_fixture.h"
 #include "size_limit.h"
+#include "size_limited_save.h"
 
 #include "last_error.h"
 #include "tiff_engine.h"

@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include "dd_utils.h"
 #include "liveops/surface_object.h"
 #include "liveops_fixture.h"
+#include "plane_dib.h"
 #include "platform/gdi.h"
 #include "platform/global_memory.h"
 #include "testsupport/testsupport.h"

@@ -31,5 +31,5 @@ target_sources(plotpane PRIVATE
   include/plotpane/ChartSources.h
   include/plotpane/plotpane.h)
 target_include_directories(plotpane PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/chart/forms)
-target_link_libraries(plotpane PRIVATE plotpane_chart_core foundation_zqedit Qt6::Charts
+target_link_libraries(plotpane PRIVATE plotpane_chart_core foundation_widgets Qt6::Charts
   Qt6::PrintSupport)

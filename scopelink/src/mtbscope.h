@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "comlite/dispatch.h"
+#include "comlite/dispatch_shell.h"
 #include "comlite/object.h"
 #include "mtb_data.h"
 #include "scopelink/scopelink.h"
@@ -21,20 +21,13 @@ struct DeviceCopy {
     LONG count = 0;
 };
 
-class CMTBScope : public IMTBScope, public comlite::ObjectRoot {
+class CMTBScope : public comlite::DispatchShell<IMTBScope>, public comlite::ObjectRoot {
 public:
     static constexpr bool kAggregatable = true;
     explicit CMTBScope(IUnknown* outer);
     ~CMTBScope() override;
 
     COMLITE_IUNKNOWN_METHODS(IMTBScope)
-
-    HRESULT GetTypeInfoCount(UINT* count) override;
-    HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
-    HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid,
-                          DISPID* ids) override;
-    HRESULT Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params,
-                   VARIANT* result, EXCEPINFO* excep, UINT* argErr) override;
 
 #define SCOPELINK_OVERRIDE_SLOT(Name, Dispid, Shape, Args, Help)                                   \
     HRESULT Name(SCOPELINK_PARAMS_##Shape) override;
@@ -43,6 +36,7 @@ public:
 
 protected:
     void* FindInterface(const IID& iid) override;
+    std::vector<comlite::DispatchMember> DispatchMembers() override;
 
 private:
     void CopyConfiguration();
@@ -72,7 +66,6 @@ private:
     SerialProtocol line_;
     LONG savedLightManager_ = 0;
     StandExchanges stand_{line_, lamp_};
-    std::unique_ptr<comlite::DispatchTable> dispatch_;
 };
 
 } // namespace scopelink

@@ -20,7 +20,9 @@ void CopyRevolver(DeviceCopy& copy, const RevolverEntry& entry) {
 
 } // namespace
 
-CMTBScope::CMTBScope(IUnknown* outer) : ObjectRoot(outer) {}
+// A null output pointer is E_INVALIDARG in every member of the interface,
+// GetTypeInfoCount's count included.
+CMTBScope::CMTBScope(IUnknown* outer) : DispatchShell(E_INVALIDARG), ObjectRoot(outer) {}
 
 // The last release closes a line left open, so that the port is free for
 // the next user; nothing is sent (only Disconnect gives the stand its light

@@ -118,42 +118,13 @@ DispatchMember Range(std::string_view name, DISPID id, const char* args, F metho
 
 } // namespace
 
-HRESULT CMTBScope::GetTypeInfoCount(UINT* count) {
-    if (!count)
-        return E_INVALIDARG;
-    *count = 0;
-    return S_OK;
-}
-
-HRESULT CMTBScope::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
-    if (info)
-        *info = nullptr;
-    return E_NOTIMPL;
-}
-
-static const comlite::DispatchTable& TableOf(CMTBScope* object,
-                                             std::unique_ptr<comlite::DispatchTable>& table) {
-    if (!table) {
-        std::vector<DispatchMember> members;
+std::vector<DispatchMember> CMTBScope::DispatchMembers() {
+    std::vector<DispatchMember> members;
 #define SCOPELINK_MEMBER(Name, Dispid, Shape, Args, Help)                                          \
-    members.push_back(                                                                             \
-        Shape(#Name, Dispid, Args, [object](auto&&... a) { return object->Name(a...); }));
-        SCOPELINK_METHODS(SCOPELINK_MEMBER)
+    members.push_back(Shape(#Name, Dispid, Args, [this](auto&&... a) { return this->Name(a...); }));
+    SCOPELINK_METHODS(SCOPELINK_MEMBER)
 #undef SCOPELINK_MEMBER
-        table = std::make_unique<comlite::DispatchTable>(std::move(members));
-    }
-    return *table;
-}
-
-HRESULT CMTBScope::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
-    return comlite::Guard(
-        [&] { return TableOf(this, dispatch_).GetIDsOfNames(names, count, ids); });
-}
-
-HRESULT CMTBScope::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
-                          EXCEPINFO* excep, UINT* argErr) {
-    return comlite::Guard(
-        [&] { return TableOf(this, dispatch_).Invoke(id, flags, params, result, excep, argErr); });
+    return members;
 }
 
 } // namespace scopelink

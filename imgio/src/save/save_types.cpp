@@ -3,7 +3,7 @@
 #include "avi_state.h"
 #include "biorad_pic_file.h"
 #include "imgio/imgio.h"
-#include "size_limit.h"
+#include "size_limited_save.h"
 #include "tiff_slices.h"
 
 #include <array>

@@ -4,7 +4,7 @@
 // averaging halftone on palette ones).
 #include <cstdlib>
 
-#include "dd_utils.h"
+#include "plane_dib.h"
 #include "platform/gdi.h"
 
 namespace liveops {

@@ -3,9 +3,9 @@
 // missing; it is found as the operations find the plane they write.
 #include <memory>
 
-#include "dd_utils.h"
 #include "image_op.h"
 #include "liveops_trace.h"
+#include "plane_dib.h"
 #include "plane_leaf.h"
 
 namespace liveops {

@@ -164,8 +164,8 @@ private:
     // A script's text, run in the test's one interpreter: a process per
     // fixture and reading cost more than the formats' code under test.
     static std::string script(const std::string& name) {
-        return testsupport::readFile(fs::path(TARVINE_SOURCE_DIR) / "imgio/tests/formats/base" /
-                                     name);
+        return testsupport::readFile(fs::path(TARVINE_SOURCE_DIR) /
+                                     "imgio/tests/formats/shared_io" / name);
     }
 };
 

@@ -9,12 +9,12 @@
 #include <optional>
 #include <type_traits>
 
-#include "dd_utils.h"
 #include "display/dib_shape.h"
 #include "display/padded_map.h"
 #include "display/plane_rows.h"
 #include "pixel/pixel_types.h"
 #include "pixel/plane_view.h"
+#include "plane_dib.h"
 #include "platform/packed_dib.h"
 #include "tonecompat/tonecompat.h"
 

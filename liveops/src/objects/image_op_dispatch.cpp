@@ -80,34 +80,8 @@ std::vector<DispatchMember> Members(TImageOpImpl& o) {
 
 } // namespace
 
-HRESULT TImageOpImpl::GetTypeInfoCount(UINT* count) {
-    if (!count)
-        return E_POINTER;
-    *count = 0;
-    return S_OK;
-}
-
-HRESULT TImageOpImpl::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
-    if (info)
-        *info = nullptr;
-    return E_NOTIMPL;
-}
-
-HRESULT TImageOpImpl::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
-    return comlite::Guard([&] {
-        if (!dispatch_)
-            dispatch_ = std::make_unique<comlite::DispatchTable>(Members(*this));
-        return dispatch_->GetIDsOfNames(names, count, ids);
-    });
-}
-
-HRESULT TImageOpImpl::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params,
-                             VARIANT* result, EXCEPINFO* excep, UINT* argErr) {
-    return comlite::Guard([&] {
-        if (!dispatch_)
-            dispatch_ = std::make_unique<comlite::DispatchTable>(Members(*this));
-        return dispatch_->Invoke(id, flags, params, result, excep, argErr);
-    });
+std::vector<DispatchMember> TImageOpImpl::DispatchMembers() {
+    return Members(*this);
 }
 
 } // namespace liveops

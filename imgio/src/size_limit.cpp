@@ -1,11 +1,8 @@
-// ZQ.INI's "Single File Size Limit MB" and the size-limited TIFF save.
+// ZQ.INI's "Single File Size Limit MB".
 #include "size_limit.h"
-
-#include "split_save.h"
 
 #include "imgio/imgio.h"
 #include "platform/ini/ini_file.h"
-#include "platform/msgbox.h"
 #include "userutility/userutility.h"
 
 #include <system_error>
@@ -48,25 +45,6 @@ int32_t WriteFileSizeLimit(int32_t mebibytes) {
         ini.WriteInteger(kSizeLimitSection, kSizeLimitKey, mebibytes);
         return 1;
     } catch (const std::exception&) {
-        return 0;
-    }
-}
-
-int32_t WriteTIFUnderSizeLimit(const char* path, int32_t saveType, MM_IMAGE_HANDLE image) {
-    try {
-        uint32_t limit = 0;
-        ReadFileSizeLimit(&limit);
-        const SplitChoice choice = checkImageDimsToSplit(limit, image, saveType);
-        if (!choice.fits) {
-            platform::ShowMessageBox(
-                "Even if the image were split out along possible field, time, wavelength, Z and "
-                "exWavelength dimensions, the resultant file size would still be greater than "
-                "the specified file saving limit ! \n\nFile saving aborted!",
-                "Error", MB_OK | MB_ICONWARNING | MB_TASKMODAL);
-            return 0;
-        }
-        return saveSplitImage(path, image, saveType, choice);
-    } catch (...) {
         return 0;
     }
 }

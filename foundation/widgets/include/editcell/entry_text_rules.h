@@ -11,10 +11,10 @@ namespace editcell {
 // warning lists them.
 inline constexpr char kRefusedFileNameCharacters[] = "\\/:;=*?\"<>|";
 
-bool HasRefusedFileNameCharacter(const QString& text);
+TARVINE_WIDGETS_EXPORT bool HasRefusedFileNameCharacter(const QString& text);
 
 // The three-line warning shown when OK meets one of them.
-QString RefusedFileNameCharactersWarning();
+TARVINE_WIDGETS_EXPORT QString RefusedFileNameCharactersWarning();
 
 struct StrippedText {
     QString text;
@@ -23,6 +23,7 @@ struct StrippedText {
 
 // The text without the last of its characters that is one of `refused`, with
 // the caret where that character stood; nothing when none is present.
-std::optional<StrippedText> StripLastRefusedCharacter(const QString& text, const QString& refused);
+TARVINE_WIDGETS_EXPORT std::optional<StrippedText>
+StripLastRefusedCharacter(const QString& text, const QString& refused);
 
 } // namespace editcell

@@ -18,7 +18,7 @@ class QLineEdit;
 class QPushButton;
 class QProxyStyle;
 
-class TfrmEditCell : public QDialog {
+class TARVINE_WIDGETS_EXPORT TfrmEditCell : public QDialog {
     Q_OBJECT
 public:
     explicit TfrmEditCell(QWidget* owner = nullptr);
@@ -58,12 +58,13 @@ private:
 
 // Drops the last of the refused characters from the edit box, with a beep,
 // and leaves the caret where it stood.
-void StripRefusedCharacter(QLineEdit* edit, const QString& refusedCharacters);
+TARVINE_WIDGETS_EXPORT void StripRefusedCharacter(QLineEdit* edit,
+                                                  const QString& refusedCharacters);
 
 namespace editcell {
 
 // True when the text may stand as a file name; otherwise shows the
 // "Warning" box that lists the refused characters and answers false.
-bool AcceptFileNameText(const QString& text);
+TARVINE_WIDGETS_EXPORT bool AcceptFileNameText(const QString& text);
 
 } // namespace editcell

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "comlite/dispatch.h"
+#include "comlite/dispatch_shell.h"
 #include "comlite/object.h"
 #include "imagestore/imagestore.h"
 #include "liveops/liveops.h"
@@ -56,20 +56,13 @@ struct WeightedMerge {
 
 struct RatioPlanes;
 
-class TImageOpImpl : public IImageOp, public comlite::ObjectRoot {
+class TImageOpImpl : public comlite::DispatchShell<IImageOp>, public comlite::ObjectRoot {
 public:
     static constexpr bool kAggregatable = true;
     explicit TImageOpImpl(IUnknown* outer);
     ~TImageOpImpl() override;
 
     COMLITE_IUNKNOWN_METHODS(IImageOp)
-
-    HRESULT GetTypeInfoCount(UINT* count) override;
-    HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
-    HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid,
-                          DISPID* ids) override;
-    HRESULT Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params,
-                   VARIANT* result, EXCEPINFO* excep, UINT* argErr) override;
 
     HRESULT get_DataFile(BSTR* path) override;
     HRESULT put_DataFile(BSTR path) override;
@@ -118,6 +111,7 @@ public:
 
 protected:
     void* FindInterface(const IID& iid) override;
+    std::vector<comlite::DispatchMember> DispatchMembers() override;
 
 private:
     // Runs a member's body after its entry trace; an exception becomes
@@ -140,7 +134,6 @@ private:
     LONG m_lIndex = 0;
     const OperationTable* operations_;
     std::vector<OperationCall> recorded_;
-    std::unique_ptr<comlite::DispatchTable> dispatch_;
     // The ratio table and the scale and levels it was built for.
     std::unique_ptr<uint8_t[]> m_pRatioTable;
     double m_dRatioScale = 0;

@@ -1,5 +1,5 @@
 // WriteTIFLZW: the size-limited TIFF save with every file LZW-compressed.
-#include "size_limit.h"
+#include "size_limited_save.h"
 #include "tiff_engine.h"
 
 #include "imgio/imgio.h"

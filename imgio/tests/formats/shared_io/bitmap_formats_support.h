@@ -18,8 +18,8 @@
 namespace bitmapformats {
 
 inline std::string oracleScript() {
-    return (std::filesystem::path(TARVINE_SOURCE_DIR) / "imgio" / "tests" / "formats" / "base" /
-            "bitmap_formats_oracle.py")
+    return (std::filesystem::path(TARVINE_SOURCE_DIR) / "imgio" / "tests" / "formats" /
+            "shared_io" / "bitmap_formats_oracle.py")
         .string();
 }
 

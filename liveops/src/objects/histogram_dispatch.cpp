@@ -94,34 +94,8 @@ std::vector<DispatchMember> HistogramMembers(Impl& o) {
 
 } // namespace
 
-HRESULT THistogramImpl::GetTypeInfoCount(UINT* count) {
-    if (!count)
-        return E_POINTER;
-    *count = 0;
-    return S_OK;
-}
-
-HRESULT THistogramImpl::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
-    if (info)
-        *info = nullptr;
-    return E_NOTIMPL;
-}
-
-HRESULT THistogramImpl::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
-    return comlite::Guard([&] {
-        if (!dispatch_)
-            dispatch_ = std::make_unique<comlite::DispatchTable>(HistogramMembers(*this));
-        return dispatch_->GetIDsOfNames(names, count, ids);
-    });
-}
-
-HRESULT THistogramImpl::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params,
-                               VARIANT* result, EXCEPINFO* excep, UINT* argErr) {
-    return comlite::Guard([&] {
-        if (!dispatch_)
-            dispatch_ = std::make_unique<comlite::DispatchTable>(HistogramMembers(*this));
-        return dispatch_->Invoke(id, flags, params, result, excep, argErr);
-    });
+std::vector<DispatchMember> THistogramImpl::DispatchMembers() {
+    return HistogramMembers(*this);
 }
 
 } // namespace liveops

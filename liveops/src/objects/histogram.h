@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "comlite/dispatch.h"
+#include "comlite/dispatch_shell.h"
 #include "comlite/object.h"
 #include "histogram_bins.h"
 #include "liveops/liveops.h"
@@ -22,20 +22,13 @@ namespace liveops {
 // floating one.
 enum class CountState : uint8_t { None = 0, Integer = 1, Floating = 2 };
 
-class THistogramImpl : public IHistogram, public comlite::ObjectRoot {
+class THistogramImpl : public comlite::DispatchShell<IHistogram>, public comlite::ObjectRoot {
 public:
     static constexpr bool kAggregatable = true;
     explicit THistogramImpl(IUnknown* outer);
     ~THistogramImpl() override;
 
     COMLITE_IUNKNOWN_METHODS(IHistogram)
-
-    HRESULT GetTypeInfoCount(UINT* count) override;
-    HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
-    HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid,
-                          DISPID* ids) override;
-    HRESULT Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params,
-                   VARIANT* result, EXCEPINFO* excep, UINT* argErr) override;
 
     HRESULT get_MinBin(double* pdMin) override;
     HRESULT put_MinBin(double value) override;
@@ -62,6 +55,7 @@ public:
 
 protected:
     void* FindInterface(const IID& iid) override;
+    std::vector<comlite::DispatchMember> DispatchMembers() override;
 
 private:
     using IntegerHistogram = THistogram<uint32_t, uint64_t>;
@@ -95,7 +89,6 @@ private:
     CountState state_ = CountState::None;
     IntegerHistogram integer_{0, 0, 1};
     FloatingHistogram floating_{0.0, 0.0, 1.0};
-    std::unique_ptr<comlite::DispatchTable> dispatch_;
 };
 
 } // namespace liveops

@@ -10,7 +10,7 @@
 
 #include <functional>
 
-class TZQEdit : public QLineEdit {
+class TARVINE_WIDGETS_EXPORT TZQEdit : public QLineEdit {
     Q_OBJECT
 public:
     using NotifyEvent = std::function<void(TZQEdit* sender)>;

@@ -1,9 +1,7 @@
 // The single-file size limit of multi-image TIFF saves: a number of MiB in
-// the common settings file ZQ.INI, and the save that splits an image so
-// that no file passes it.
+// the common settings file ZQ.INI. The save that keeps under it is in
+// save/size_limited_save.h.
 #pragma once
-
-#include "imagestore/imagestore.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -21,9 +19,5 @@ int32_t ReadFileSizeLimit(uint32_t* bytes);
 // Stores the value unchanged (the form checks its range); 1, 0 when the
 // file cannot be written.
 int32_t WriteFileSizeLimit(int32_t mebibytes);
-
-// Saves of types 7, 8 and 14 under the limit: one file, or the parts of a
-// split save; refused with a box when no split fits.
-int32_t WriteTIFUnderSizeLimit(const char* path, int32_t saveType, MM_IMAGE_HANDLE image);
 
 } // namespace imgio
