@@ -276,7 +276,10 @@ TEST(DatabaseGallery, TheRunScriptsSampleHasCellImages) {
 
         if (!testsupport::haveTool("pdftotext"))
             continue;
+        // Each sample's printout under the same name: the one before goes
+        // first, since a printout never replaces a file.
         const auto pdf = dir / "sample_gallery.pdf";
+        std::filesystem::remove(pdf);
         Tfrm_printsetup* setup = GetPrintSetup();
         setup->GetPrinter()->setOutputFormat(QPrinter::PdfFormat);
         setup->GetPrinter()->setOutputFileName(QString::fromStdString(pdf.string()));
