@@ -69,13 +69,14 @@ function(tarvine_no_undefined target)
   endif()
 endfunction()
 
-# tarvine_add_test(NAME name SOURCES ... [LIBS ...] [LABELS ...] [QT])
+# tarvine_add_test(NAME name SOURCES ... [LIBS ...] [LABELS ...] [QT | XCB])
 # One GoogleTest executable registered with CTest. Every test runs with its
 # own home, data folders and registry root (testsupport's main sets them up),
 # so no test touches the real home. QT gives the test a QApplication on the
-# offscreen platform. Tests share testsupport's precompiled headers.
+# offscreen platform, XCB one on the desktop platform on a virtual display
+# of the test's own (Xvfb). Tests share testsupport's precompiled headers.
 function(tarvine_add_test)
-  cmake_parse_arguments(T "QT" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "QT;XCB" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT TARVINE_BUILD_TESTS)
     return()
   endif()
@@ -85,7 +86,10 @@ function(tarvine_add_test)
   add_executable(${T_NAME} ${T_SOURCES})
   target_compile_options(${T_NAME} PRIVATE -fPIC)
   tarvine_unoptimised_in_test_build(${T_NAME})
-  if(T_QT)
+  if(T_XCB)
+    target_link_libraries(${T_NAME} PRIVATE testsupport_xcb_main)
+    set(pch testsupport_qt_pch)
+  elseif(T_QT)
     target_link_libraries(${T_NAME} PRIVATE testsupport_qt_main)
     set(pch testsupport_qt_pch)
   else()
@@ -112,6 +116,13 @@ function(tarvine_add_test)
   set(env "QT_QPA_PLATFORM=offscreen")
   set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "${env}")
+  if(T_XCB)
+    # The X keyboard library hands strndup a buffer without a terminating
+    # zero, which the sanitizer's strict string check takes for an overflow
+    # as the desktop platform starts.
+    set_tests_properties(${T_NAME} PROPERTIES
+      ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::strict_string_checks=0")
+  endif()
 endfunction()
 
 # tarvine_add_bench(NAME name SOURCES ... [LIBS ...])

@@ -15,6 +15,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # running the program without a desktop
   xvfb xauth fonts-dejavu-core
+  # the X cursor library that Qt's desktop platform loads by name, which
+  # the stand-alone CD folder carries
+  libxcursor1
   # the PDF viewer that Help opens the manual in
   xdg-utils mupdf
   # "Arial" of printed images maps to a face with the same metrics

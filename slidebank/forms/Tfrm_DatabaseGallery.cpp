@@ -105,11 +105,11 @@ Tfrm_DatabaseGallery::Tfrm_DatabaseGallery(Tfrm_DatabaseComp* owner, const Table
     QString rest = DatabaseWindow != nullptr ? DatabaseWindow->windowTitle() : QString();
     if (const int colon = rest.indexOf(':'); colon >= 0)
         rest = rest.mid(colon + 2);
-    QString caption = kGalleryPrefix + QString::fromStdString(dataTable.TableName()) + " : " + rest;
+    captionSource_ = dataTable.TableName() + " : " + rest.toStdString();
     if (datasetNames != nullptr)
         for (const auto& name : *datasetNames)
-            caption += ";" + QString::fromStdString(name);
-    setWindowTitle(caption);
+            captionDatasets_ += ";" + name;
+    setWindowTitle(kGalleryPrefix + QString::fromStdString(captionSource_ + captionDatasets_));
 
     PrintedBy = QString::fromStdString(userName);
     wait->SetPosition(0);
@@ -257,14 +257,13 @@ void Tfrm_DatabaseGallery::MarkExcludedImages(int) {
 }
 
 QString Tfrm_DatabaseGallery::PrintHeader() const {
-    QString source = windowTitle();
-    if (source.startsWith(kGalleryPrefix))
-        source = source.mid(static_cast<int>(std::char_traits<char>::length(kGalleryPrefix)));
     const QFontMetrics metrics(font());
     const QString title = QString::fromStdString(slidebank::MinimizeName(
-        source.toStdString(), kTitleWidth, [&metrics](const std::string& s) {
+        captionSource_, kTitleWidth,
+        [&metrics](const std::string& s) {
             return metrics.horizontalAdvance(QString::fromStdString(s));
-        }));
+        },
+        captionDatasets_));
 
     QString header = "Printed By: " + PrintedBy;
     Table* setup = nullptr;

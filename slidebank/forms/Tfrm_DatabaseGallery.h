@@ -94,5 +94,10 @@ private:
     slidebank::GalleryFields fields_;
     slidebank::GalleryImages images_;
     std::string databaseFolder_;
+    // The caption after "Gallery of " in its two parts: the table and the
+    // database's path, then ";" and each dataset name. The printed title
+    // shortens the path only: dataset names may hold any character.
+    std::string captionSource_;
+    std::string captionDatasets_;
     bool ready_ = false;
 };

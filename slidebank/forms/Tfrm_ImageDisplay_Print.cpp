@@ -5,6 +5,7 @@
 #include "forms/Tfrm_ImageDisplay.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
@@ -13,6 +14,7 @@
 #include <exception>
 #include <vector>
 
+#include "core/gallery/print_file.h"
 #include "core/gallery/print_layout.h"
 #include "forms/Tfrm_WaitMessage.h"
 #include "forms/Tfrm_printsetup.h"
@@ -76,6 +78,18 @@ void Tfrm_ImageDisplay::PrintImages(const QString& header) {
     if (page.isNull()) {
         platform::ShowMessageBox(kMemoryLimit, "Error", MB_OK);
         return;
+    }
+
+    // Into a file (the PDF printer): a file already there is kept, the
+    // printout takes a free name beside it, and the closing message says
+    // which.
+    const QString wantedFile =
+        printer->outputFormat() == QPrinter::PdfFormat ? printer->outputFileName() : QString();
+    QString printFile;
+    if (!wantedFile.isEmpty()) {
+        printFile =
+            QString::fromStdString(slidebank::UnusedFileName(wantedFile.toStdString()).string());
+        printer->setOutputFileName(printFile);
     }
 
     QPainter paper;
@@ -171,10 +185,14 @@ void Tfrm_ImageDisplay::PrintImages(const QString& header) {
     }
     if (paper.isActive())
         paper.end();
+    if (!wantedFile.isEmpty())
+        printer->setOutputFileName(wantedFile);
     wait->hide();
     if (failed)
         platform::ShowMessageBox(kSendError, "Image Printer Error", MB_OK | MB_ICONEXCLAMATION);
     else
-        platform::ShowMessageBox(slidebank::PrintedMessage(ImageCount, pages), kPrinterCaption,
-                                 MB_OK);
+        platform::ShowMessageBox(
+            slidebank::PrintedMessage(ImageCount, pages,
+                                      QDir::toNativeSeparators(printFile).toStdString()),
+            kPrinterCaption, MB_OK);
 }

@@ -148,8 +148,10 @@ public:
     // it opened.
     bool OpenDatabaseForWriting(const QString& path);
     // Runs the ID decoder on the decoded copy and writes the decoding;
-    // true when it was written.
-    bool DecodeDatabase(slidebank::db::DatabaseComp& db);
+    // true when it was written. The copy takes the place of the active
+    // database: it is decoded before it has a window, so that its file
+    // appears only once the decoding is whole.
+    bool DecodeActiveDatabase(slidebank::db::DatabaseComp& db);
     // The copy being decoded while the ID decoder shows (it has no window
     // yet); null otherwise.
     slidebank::db::DatabaseComp* DecodingDatabase = nullptr;

@@ -197,7 +197,7 @@ void Tfrm_Viewer::Decode1Click() {
     CloseDatabase1Click();
 
     try {
-        if (!DecodeDatabase(building->Db())) {
+        if (!DecodeActiveDatabase(building->Db())) {
             decodeMessage("Decode database cancelled.", kDecodeCaption, kDecodeNotice);
             return;
         }
@@ -222,7 +222,7 @@ void Tfrm_Viewer::Decode1Click() {
     SaveDirectory = QFileInfo(copy).absolutePath();
 }
 
-bool Tfrm_Viewer::DecodeDatabase(slidebank::db::DatabaseComp& db) {
+bool Tfrm_Viewer::DecodeActiveDatabase(slidebank::db::DatabaseComp& db) {
     slidebank::db::Table* setup = db.FindTable("SETUP");
     if (setup == nullptr)
         setup = db.FindTable(slidebank::CurrentSetupTable);

@@ -2,16 +2,13 @@
 // plain Access export and the stand-alone CD folder.
 #include "forms/Tfrm_Viewer.h"
 
-#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLibraryInfo>
 
 #include "core/export/access_export.h"
+#include "core/standalone/cd_definition.h"
 #include "core/standalone/copy_name.h"
 #include "core/standalone/make_cd.h"
-#include "core/standalone/runtime_libraries.h"
-#include "forms/ChartModuleLoader.h"
 #include "forms/DatabaseServices.h"
 #include "forms/Tfrm_DatabaseComp.h"
 #include "forms/Tfrm_MessageBox.h"
@@ -130,17 +127,10 @@ void Tfrm_Viewer::MakeStandaloneCD1Click() {
     }
     WaitWindowCdProgress progress;
     MessageBoxCdSink messages;
-    // The libraries this process runs with go along (Qt's and its platform
-    // plug-ins included), so that the copy starts where they are missing.
-    // The chart module's libraries (Qt Charts) go along as well, whether or
-    // not a chart has been opened yet, so that the copy can draw charts.
-    std::vector<std::filesystem::path> loaded = slidebank::MappedLibraries("/proc/self/maps");
-    for (const auto& library : slidebank::LddLibraries(program / chart_module::kFileName))
-        loaded.push_back(library);
+    // The Qt plug-ins go along into folders of their kind, as the build
+    // listed them beside the definition file.
     slidebank::CdPlaces places{program, platform::SystemDir(), {}};
-    places.libraries =
-        slidebank::CdLibraries(QCoreApplication::applicationFilePath().toStdString(), loaded,
-                               QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString());
+    places.libraries = slidebank::ReadCdPluginList(program / slidebank::kCdPluginListFile);
     slidebank::MakeStandaloneCD(definition.string(), folder.toStdString() + "/", source, copyName,
                                 places, progress, messages);
 }

@@ -6,6 +6,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include "forms/FillScreen.h"
 #include "forms/WindowPlacement.h"
 
 namespace {
@@ -51,6 +52,7 @@ private:
 } // namespace
 
 void Tfrm_Viewer::ShowAndOpen(const QString& file) {
+    FillScreenWhereNotMaximised(this);
     showMaximized();
     if (file.isEmpty())
         return;

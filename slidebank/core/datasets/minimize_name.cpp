@@ -25,11 +25,12 @@ void CutFirstFolder(std::string& folders) {
 } // namespace
 
 std::string MinimizeName(const std::string& path, int maxWidth,
-                         const std::function<int(const std::string&)>& textWidth) {
+                         const std::function<int(const std::string&)>& textWidth,
+                         const std::string& tail) {
     const auto slash = path.find_last_of('/');
     std::string folders = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string result = path;
+    const std::string name = (slash == std::string::npos ? path : path.substr(slash + 1)) + tail;
+    std::string result = path + tail;
     while (!folders.empty() && textWidth(result) > maxWidth) {
         if (folders == "/.../")
             folders = ".../";

@@ -103,11 +103,14 @@ int HeaderFontSize(int pageWidth, const std::function<int(int size)>& textWidth)
     return size;
 }
 
-std::string PrintedMessage(int count, int pages) {
+std::string PrintedMessage(int count, int pages, const std::string& file) {
     const std::string images = count == 1 ? "1 image has" : std::to_string(count) + " images have";
     const std::string sheets = pages == 1 ? "1 page" : std::to_string(pages) + " pages";
-    return images + " been sent to the selected printer as " + sheets + ".\r\n\r\n" +
-           "It may take considerable time for the printer to complete the print job.";
+    std::string text = images + " been sent to the selected printer as " + sheets + ".\r\n\r\n" +
+                       "It may take considerable time for the printer to complete the print job.";
+    if (!file.empty())
+        text += "\r\n\r\nPDF file: " + file;
+    return text;
 }
 
 } // namespace slidebank

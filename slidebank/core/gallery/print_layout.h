@@ -68,7 +68,8 @@ int PrintMargin(int pageSide);
 // text's width at a font size.
 int HeaderFontSize(int pageWidth, const std::function<int(int size)>& textWidth);
 
-// "7 images have been sent to the selected printer as 2 pages.\r\n\r\n..."
-std::string PrintedMessage(int count, int pages);
+// "7 images have been sent to the selected printer as 2 pages.\r\n\r\n...";
+// a printout into a file ends with where it is ("\r\n\r\nPDF file: ...").
+std::string PrintedMessage(int count, int pages, const std::string& file = {});
 
 } // namespace slidebank

@@ -3,7 +3,7 @@
 // search order for its listed files.
 #pragma once
 
-#include "core/standalone/runtime_libraries.h"
+#include "core/standalone/cd_definition.h"
 
 #include <filesystem>
 #include <string>

@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <fstream>
-#include <set>
 #include <sstream>
 
 extern char** environ;
@@ -17,10 +15,6 @@ namespace slidebank {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool isSharedLibrary(const std::string& name) {
-    return name.ends_with(".so") || name.find(".so.") != std::string::npos;
-}
 
 // ldd's output for the binary, or nothing when it cannot be run.
 std::string runLdd(const fs::path& binary) {
@@ -83,74 +77,29 @@ bool IsCLibrary(const fs::path& library) {
     return false;
 }
 
-std::vector<fs::path> LddLibraries(const fs::path& binary) {
-    std::vector<fs::path> found;
+std::vector<LoadedLibrary> LddLibraries(const fs::path& binary) {
+    std::vector<LoadedLibrary> found;
     std::istringstream lines(runLdd(binary));
     for (std::string line; std::getline(lines, line);) {
         // "\tlibx.so.1 => /lib/libx.so.1 (0x...)" or "\t/lib64/ld-linux-x86-64.so.2 (0x...)"
-        std::string path;
-        if (const auto arrow = line.find(" => "); arrow != std::string::npos)
+        const auto first = line.find_first_not_of(" \t");
+        if (first == std::string::npos)
+            continue;
+        std::string name, path;
+        if (const auto arrow = line.find(" => "); arrow != std::string::npos) {
+            name = line.substr(first, arrow - first);
             path = line.substr(arrow + 4);
-        else
-            path = line.substr(line.find_first_not_of(" \t") == std::string::npos
-                                   ? line.size()
-                                   : line.find_first_not_of(" \t"));
-        path = path.substr(0, path.find(" ("));
-        if (!path.empty() && path.front() == '/')
-            found.emplace_back(path);
-    }
-    return found;
-}
-
-std::vector<fs::path> MappedLibraries(const fs::path& maps) {
-    std::vector<fs::path> found;
-    std::set<std::string> seen;
-    std::ifstream in(maps);
-    for (std::string line; std::getline(in, line);) {
-        const auto slash = line.find(" /");
-        if (slash == std::string::npos)
-            continue;
-        const std::string path = line.substr(slash + 1);
-        if (isSharedLibrary(fs::path(path).filename().string()) && seen.insert(path).second)
-            found.emplace_back(path);
-    }
-    return found;
-}
-
-std::vector<CdLibrary> CdLibraries(const fs::path& program, const std::vector<fs::path>& alsoLoaded,
-                                   const fs::path& pluginDir) {
-    std::vector<CdLibrary> out;
-    std::set<fs::path> destinations;
-    std::error_code ec;
-    const fs::path plugins = pluginDir.empty() ? fs::path() : fs::weakly_canonical(pluginDir, ec);
-    auto add = [&](const fs::path& library) {
-        if (IsCLibrary(library) || !fs::is_regular_file(library, ec))
-            return;
-        if (fs::equivalent(library, program, ec))
-            return;
-        fs::path destination = library.filename();
-        const fs::path real = fs::weakly_canonical(library, ec);
-        if (!plugins.empty()) {
-            const fs::path relative = real.lexically_relative(plugins);
-            if (!relative.empty() && *relative.begin() != "..")
-                destination = relative;
+        } else {
+            path = line.substr(first);
         }
-        if (destinations.insert(destination).second)
-            out.push_back({library, destination});
-    };
-    for (const fs::path& library : LddLibraries(program))
-        add(library);
-    for (const fs::path& library : alsoLoaded)
-        add(library);
-    for (const char* platform : {"libqoffscreen.so", "libqxcb.so"}) {
-        const fs::path plugin = pluginDir / "platforms" / platform;
-        if (pluginDir.empty() || !fs::exists(plugin, ec))
+        path = path.substr(0, path.find(" ("));
+        if (path.empty() || path.front() != '/')
             continue;
-        add(plugin);
-        for (const fs::path& library : LddLibraries(plugin))
-            add(library);
+        if (name.empty())
+            name = fs::path(path).filename().string();
+        found.push_back({name, path});
     }
-    return out;
+    return found;
 }
 
 } // namespace slidebank

@@ -1,8 +1,6 @@
-// The shared libraries a stand-alone folder needs beside the program so
-// that it starts on a machine without them: every library the program loads
-// (found with ldd and in the running process's map) and the windowing
-// platform plug-ins with theirs, except the C library's own files, which
-// every machine has and which must match its loader.
+// The shared libraries a program or library loads, as the system's loader
+// finds them, and the C library's own files, which every machine has and
+// which must match its loader.
 #pragma once
 
 #include <filesystem>
@@ -11,33 +9,19 @@
 
 namespace slidebank {
 
-// A library to copy and where it goes, relative to the program's folder:
-// its file name, or for a plug-in its kind's folder and file name
-// ("platforms/libqxcb.so").
-struct CdLibrary {
-    std::filesystem::path source;
-    std::filesystem::path destination;
+// One library: the name the loader asks for ("libQt6Core.so.6") and the
+// file it found under that name.
+struct LoadedLibrary {
+    std::string name;
+    std::filesystem::path path;
 };
-
-// The plug-in folder's text in the file "qt.conf" that makes the copied
-// program look for its plug-ins beside itself.
-inline constexpr const char* kPluginConfigFile = "qt.conf";
-inline constexpr const char* kPluginConfig = "[Paths]\nPlugins = .\n";
 
 // True for the files of the system's C library (loader, libc, libm, ...).
 bool IsCLibrary(const std::filesystem::path& library);
 
-// The libraries ldd finds for a program or library (empty when ldd fails).
-std::vector<std::filesystem::path> LddLibraries(const std::filesystem::path& binary);
-
-// The shared libraries mapped in a process, from its /proc/<pid>/maps.
-std::vector<std::filesystem::path> MappedLibraries(const std::filesystem::path& maps);
-
-// What the folder must hold beside the program: the program's libraries,
-// the ones also loaded, the platform plug-ins of pluginDir ("offscreen"
-// and "xcb") and their libraries; each once, the C library left out.
-std::vector<CdLibrary> CdLibraries(const std::filesystem::path& program,
-                                   const std::vector<std::filesystem::path>& alsoLoaded,
-                                   const std::filesystem::path& pluginDir);
+// Every library the loader loads with a program or library (its whole tree
+// of dependencies), as ldd lists them; empty when ldd fails. Names the
+// loader cannot find are left out.
+std::vector<LoadedLibrary> LddLibraries(const std::filesystem::path& binary);
 
 } // namespace slidebank

@@ -28,3 +28,16 @@ TEST(MinimizeName, FoldersGiveWayOneAtATime) {
     EXPECT_EQ(MinimizeName("name only", 2, width), "name only");
     EXPECT_EQ(MinimizeName("", 0, width), "");
 }
+
+// Dataset names after the file name stay whole, whatever characters they
+// hold: a "/" in them is no folder.
+TEST(MinimizeName, TheTailStaysWhole) {
+    auto width = [](const std::string& s) { return int(s.size()); };
+    const std::string path = "DATA : /data/study/run1.qdb";
+    const std::string tail = ";EMS 50 mg/kg;Negative Control";
+    EXPECT_EQ(MinimizeName(path, 100, width, tail), path + tail);
+    EXPECT_EQ(MinimizeName(path, 55, width, tail), ".../data/study/run1.qdb" + tail);
+    EXPECT_EQ(MinimizeName(path, 50, width, tail), ".../study/run1.qdb" + tail);
+    EXPECT_EQ(MinimizeName(path, 10, width, tail), "run1.qdb" + tail);
+    EXPECT_EQ(MinimizeName("", 0, width, ";a/b"), ";a/b");
+}

@@ -147,9 +147,14 @@ TEST(FileCommands, StandaloneCdOfAChangedDatabase) {
     testsupport::writeFile(
         dialogs.programFolder / "dbcd.ini",
         "[File]\r\nDataDirectory=Data\r\n[autorun]\r\nOPEN=Program\\slidebank\r\n");
-    // The chart module beside the program, not loaded: its Qt Charts goes
-    // onto the CD all the same.
-    fs::copy_file(TARVINE_CHART_MODULE, dialogs.programFolder / "slidebank_charts.so");
+    // The plug-in list beside the program: its plug-ins go onto the CD in
+    // folders of their kind, with the file that makes the copy find them.
+    const fs::path plugins = f.dir / "plugins";
+    fs::create_directories(plugins / "platforms");
+    testsupport::writeFile(plugins / "platforms" / "libqdesk.so", "plug-in");
+    testsupport::writeFile(dialogs.programFolder / "dbcd_plugins.ini",
+                           "[Plugins]\nFolder=" + plugins.string() +
+                               "\nItems=1\nItem0=platforms/libqdesk.so\n");
     const fs::path target = f.dir / "cd";
     fs::create_directories(target);
 
@@ -172,10 +177,8 @@ TEST(FileCommands, StandaloneCdOfAChangedDatabase) {
                           "SELECT COUNT(*) FROM SETUP WHERE Session_Action = 'ON THE CD';"});
     EXPECT_EQ(action.out, "1\n") << action.err;
     EXPECT_EQ(f.viewer->OpenDatabases.size(), 1);
-    bool charts = false;
-    for (const auto& entry : fs::recursive_directory_iterator(target))
-        charts = charts || entry.path().filename() == "libQt6Charts.so.6";
-    EXPECT_TRUE(charts);
+    EXPECT_EQ(testsupport::readFile(target / "platforms" / "libqdesk.so"), "plug-in");
+    EXPECT_TRUE(fs::exists(target / "qt.conf"));
 }
 
 // Two raw databases merge into a new file, which stays open as the active

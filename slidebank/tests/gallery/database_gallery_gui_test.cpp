@@ -169,6 +169,23 @@ TEST(DatabaseGallery, ImagesInKeyOrderWithTheirIdsAndMarks) {
     EXPECT_NE(text.out.find(expected.back()), std::string::npos) << text.out;
 }
 
+// The printed title shortens the database's folder, never the chosen
+// datasets: a "/" in a dose name is no folder, and every name is printed
+// whole.
+TEST(DatabaseGallery, ThePrintHeaderNamesTheDatasetsWhole) {
+    GalleryFixture f;
+    ASSERT_GE(f.slides.size(), 2u);
+    const std::vector<std::string> names = {"EMS 50 mg/kg", "EMS 100 mg/kg", "Negative Control"};
+    auto gallery = f.Open({f.slides[0], f.slides[1]}, &names);
+    const std::string datasets = ";EMS 50 mg/kg;EMS 100 mg/kg;Negative Control";
+    EXPECT_EQ(gallery->windowTitle().toStdString(),
+              "Gallery of DATA : " + f.file.string() + datasets);
+    const std::string header = gallery->PrintHeader().toStdString();
+    EXPECT_NE(header.find("    Dataset: gallery.qdb" + datasets + "    "), std::string::npos)
+        << header;
+    EXPECT_EQ(header.find(f.dir.path().string()), std::string::npos) << header;
+}
+
 TEST(DatabaseGallery, EachGalleryHasItsOwnTemporaryDatabase) {
     GalleryFixture f;
     auto first = f.Open({f.slides[0]});
@@ -259,7 +276,10 @@ TEST(DatabaseGallery, TheRunScriptsSampleHasCellImages) {
 
         if (!testsupport::haveTool("pdftotext"))
             continue;
+        // Each sample's printout under the same name: the one before goes
+        // first, since a printout never replaces a file.
         const auto pdf = dir / "sample_gallery.pdf";
+        std::filesystem::remove(pdf);
         Tfrm_printsetup* setup = GetPrintSetup();
         setup->GetPrinter()->setOutputFormat(QPrinter::PdfFormat);
         setup->GetPrinter()->setOutputFileName(QString::fromStdString(pdf.string()));

@@ -54,8 +54,9 @@ struct PrintFixture {
         Tfrm_ImageDisplay::RunPrintSetup = [](Tfrm_printsetup& d) { return d.exec() != 0; };
     }
 
-    std::string Text() {
-        auto r = testsupport::run({"pdftotext", "-layout", pdf.string(), "-"});
+    std::string Text() { return Text(pdf); }
+    std::string Text(const std::filesystem::path& file) {
+        auto r = testsupport::run({"pdftotext", "-layout", file.string(), "-"});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         return r.out;
     }
@@ -91,11 +92,23 @@ TEST(ImagePrint, PagesHeaderAndCaptionsInThePdf) {
     EXPECT_EQ(shown[0].caption, "Image Printer");
     EXPECT_EQ(shown[0].text.rfind("7 images have been sent to the selected printer as 2 pages.", 0),
               0u);
+    // The message keeps its words and ends with the file it wrote.
+    EXPECT_TRUE(shown[0].text.ends_with("print job.\r\n\r\nPDF file: " + f.pdf.string()))
+        << shown[0].text;
 
-    // Captions switched off through the grid: none on the pages.
+    // Captions switched off through the grid: none on the pages. The second
+    // printout keeps the first and takes a free name beside it.
+    const std::string first = testsupport::readFile(f.pdf);
     f.grid.ShowCaptions(false);
     f.grid.PrintImages("");
-    const std::string plain = f.Text();
+    const std::filesystem::path another = f.dir / "images (2).pdf";
+    ASSERT_EQ(boxes.Shown().size(), 2u);
+    EXPECT_TRUE(boxes.Shown()[1].text.ends_with("PDF file: " + another.string()))
+        << boxes.Shown()[1].text;
+    EXPECT_EQ(testsupport::readFile(f.pdf), first);
+    EXPECT_EQ(QString::fromStdString(f.pdf.string()),
+              GetPrintSetup()->GetPrinter()->outputFileName());
+    const std::string plain = f.Text(another);
     EXPECT_EQ(plain.find("cap"), std::string::npos) << plain;
     EXPECT_EQ(plain.find("Page"), std::string::npos) << plain; // no header line
 }

@@ -1,7 +1,9 @@
 // The print setup's rules and the image printer's arithmetic.
+#include "core/gallery/print_file.h"
 #include "core/gallery/print_layout.h"
 
 #include <gtest/gtest.h>
+#include <testsupport/testsupport.h>
 
 using namespace slidebank;
 
@@ -81,6 +83,26 @@ TEST(PrintLayout, ClosingMessage) {
               "7 images have been sent to the selected printer as 2 pages" + tail);
     EXPECT_EQ(PrintedMessage(0, 0),
               "0 images have been sent to the selected printer as 0 pages" + tail);
+    // Into a file: the same words, then where the file is.
+    EXPECT_EQ(PrintedMessage(16, 1, "/home/lab/Documents/Slidebank Images (2).pdf"),
+              "16 images have been sent to the selected printer as 1 page" + tail +
+                  "\r\n\r\nPDF file: /home/lab/Documents/Slidebank Images (2).pdf");
+}
+
+// A printout takes the wanted name while it is free, else the first free
+// numbered one beside it; a folder or a link there counts as taken.
+TEST(PrintLayout, PrintoutsNeverReplaceAFile) {
+    testsupport::TempDir dir;
+    const std::filesystem::path wanted = dir / "Slidebank Images.pdf";
+    EXPECT_EQ(slidebank::UnusedFileName(wanted), wanted);
+    testsupport::writeFile(wanted, "first printout");
+    EXPECT_EQ(slidebank::UnusedFileName(wanted), dir / "Slidebank Images (2).pdf");
+    std::filesystem::create_directory(dir / "Slidebank Images (2).pdf");
+    std::filesystem::create_symlink(dir / "nowhere", dir / "Slidebank Images (3).pdf");
+    EXPECT_EQ(slidebank::UnusedFileName(wanted), dir / "Slidebank Images (4).pdf");
+    EXPECT_EQ(slidebank::UnusedFileName(dir / "notes"), dir / "notes");
+    testsupport::writeFile(dir / "notes", "");
+    EXPECT_EQ(slidebank::UnusedFileName(dir / "notes"), dir / "notes (2)");
 }
 
 } // namespace print_layout_test

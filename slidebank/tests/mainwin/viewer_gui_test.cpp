@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <vector>
 
+#include "core/openroad/failed_signature.h"
 #include "core/session/identity.h"
 #include "core/session/session_settings.h"
 #include "forms/LaunchHelp.h"
@@ -378,8 +379,10 @@ TEST(Viewer, HelpLaunchesTheBuiltManual) {
           "Histograms and bar charts", "Printing", "The audit trail", "Settings"})
         EXPECT_NE(text.out.find(heading), std::string::npos) << heading;
 
-    // Every command of the menus has its paragraph.
-    const QString flat = QString::fromStdString(text.out).simplified();
+    // Every command of the menus has its paragraph. The PDF's ligatures
+    // read as the letters they join.
+    const QString flat =
+        QString::fromStdString(text.out).normalized(QString::NormalizationForm_KC).simplified();
     int commands = 0;
     std::function<void(QMenu*)> visit = [&](QMenu* menu) {
         for (QAction* action : menu->actions()) {
@@ -402,6 +405,18 @@ TEST(Viewer, HelpLaunchesTheBuiltManual) {
             EXPECT_TRUE(flat.contains(top->text().remove('&'))) << top->text().toStdString();
     }
     EXPECT_GE(commands, 18);
+
+    // The views' own menu commands, and the question a failed signature
+    // asks, in the words the program uses.
+    for (const char* command : {"Show Database", "Image Numbers"})
+        EXPECT_TRUE(flat.contains(command)) << command;
+    slidebank::RecordCheckFindings findings;
+    findings.missingTables = {"DATA"};
+    const QString question = QString::fromStdString(slidebank::FailedSignatureQuestion(findings));
+    for (const QString& sentence : question.split(". ")) {
+        const QString words = sentence.endsWith('?') ? sentence : sentence + ".";
+        EXPECT_TRUE(flat.contains(words)) << words.toStdString();
+    }
 }
 
 // Help opens the manual through the desktop's document opener (xdg-open,

@@ -13,23 +13,33 @@ namespace run_on_display_test {
 
 const std::string kScript = std::string(TARVINE_SOURCE_DIR) + "/scripts/run_on_display.sh";
 
-// A stand-in for xvfb-run that says how it was called.
+// A stand-in for xvfb-run that says how it was called (its three options),
+// then runs the rest on display :42 with an authority file, as xvfb-run
+// does.
 fs::path FakeXvfbRun(const testsupport::TempDir& dir) {
     const fs::path bin = dir / "bin";
     fs::create_directories(bin);
-    testsupport::writeFile(bin / "xvfb-run", "#!/bin/sh\necho \"xvfb-run $*\"\n");
+    testsupport::writeFile(bin / "xvfb-run",
+                           "#!/bin/sh\necho \"xvfb-run $1 $2 $3\"\nshift 3\n"
+                           "DISPLAY=:42 XAUTHORITY=/tmp/xvfb-run.x/Xauthority exec \"$@\"\n");
     fs::permissions(bin / "xvfb-run", fs::perms::owner_all);
     return bin;
 }
 
+// The command runs on the virtual display, and the script says first which
+// display and authority file that is and how to look at it.
 TEST(RunOnDisplay, WithoutADesktopTheCommandGoesToAVirtualDisplay) {
     testsupport::TempDir dir;
     const std::string path = FakeXvfbRun(dir).string() + ":/usr/bin:/bin";
     const auto without =
         testsupport::run({"env", "-i", "PATH=" + path, "bash", kScript, "echo", "started"});
     EXPECT_EQ(without.exitCode, 0) << without.err;
-    EXPECT_EQ(without.out, "xvfb-run -a -s -screen 0 1600x1000x24 echo started\n");
-    EXPECT_NE(without.err.find("virtual display"), std::string::npos) << without.err;
+    EXPECT_EQ(without.out, "xvfb-run -a -s -screen 0 1600x1000x24\nstarted\n");
+    for (const char* told :
+         {"echo runs on virtual display :42", "authority file /tmp/xvfb-run.x/Xauthority",
+          "DISPLAY=:42 XAUTHORITY=/tmp/xvfb-run.x/Xauthority import -window root screen.png",
+          "x11vnc -display :42 -auth /tmp/xvfb-run.x/Xauthority"})
+        EXPECT_NE(without.err.find(told), std::string::npos) << told << "\n" << without.err;
 
     for (const char* desktop : {"DISPLAY=:7", "WAYLAND_DISPLAY=wayland-0", "QT_QPA_PLATFORM=xcb"}) {
         const auto with = testsupport::run(
