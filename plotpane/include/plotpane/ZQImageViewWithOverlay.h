@@ -22,8 +22,9 @@
 #endif
 
 namespace plotpane {
+class FrameArea;
 struct ImageDetails;
-}
+} // namespace plotpane
 
 class QTimer;
 class Tfrm_ImageOverlayOptions;
@@ -76,6 +77,11 @@ PLOTPANE_EXPORT void SetZoomEntryAsk(ZoomEntryAsk ask);
 // refuses here (1 making the memory context, 3 selecting the bitmap into
 // it); 0 clears it.
 PLOTPANE_EXPORT void FailNextScreenCopyStep(int step);
+// For tests: called on the frame thread by every live frame of an overlay
+// view once the frame has taken its area and before the area is used, so
+// that a test can change the regions at exactly that point. Set while no
+// frames arrive; an empty function removes it.
+PLOTPANE_EXPORT void SetFrameAreaProbe(std::function<void()> probe);
 } // namespace plotpane
 
 class PLOTPANE_EXPORT TZQImageViewWithOverlay : public TZQImageView {
@@ -128,7 +134,9 @@ public:
 
     // Region auto-map: the current object's region when it is a rectangle,
     // ellipse or polygon (made when it has none yet), else 0; the automatic
-    // mapping reads through it.
+    // mapping reads through it. Live frames, which arrive on the host's
+    // frame thread, map through a copy of that area that the view keeps
+    // up to date as the objects change (they never read the objects).
     HRGN AreaRegion();
     bool AutoMapData(unsigned long image, MM_VECTOR position, bool force) override;
     bool AutoMapCurrentBits(unsigned long image, void* bits) override;
@@ -402,4 +410,8 @@ private:
     TTarvineOverlayObject* DefaultsSource(ZQOverlayType type);
     QTimer* BlinkTimer_ = nullptr;
     QPointer<Tfrm_ImageToolBar> FToolBar;
+    // The copy of the current area that live frames map through, published
+    // again whenever the handler reports a change of it.
+    std::unique_ptr<plotpane::FrameArea> FrameArea_;
+    void PublishFrameArea();
 };
