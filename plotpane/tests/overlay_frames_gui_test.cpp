@@ -17,7 +17,6 @@
 #include <QApplication>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <random>
 #include <semaphore>
@@ -26,11 +25,11 @@
 #include <utility>
 #include <vector>
 
+#include "exact_auto_map.h"
 #include "plotpane/ZQImageViewWithOverlay.h"
-#include "tonescale/tonescale.h"
 #include "view_fixture.h"
 
-namespace {
+namespace overlay_frames_gui_test {
 
 using View = TZQImageViewWithOverlay;
 using Levels = std::pair<double, double>;
@@ -67,12 +66,6 @@ class OverlayFrames : public plotpanetest::ViewTest {
 protected:
     void SetUp() override {
         ViewTest::SetUp();
-        saved_ = {TONESCALE_UseROIForAutoMap(), TONESCALE_GetSmoothAutoMapEnabled(),
-                  TONESCALE_GetContrastEnhancementAutoMapEnabled()};
-        // The levels of a frame are the range inside the area, untouched.
-        TONESCALE_SetROIForAutoMap(1);
-        TONESCALE_SetSmoothAutoMapEnabled(0);
-        TONESCALE_SetContrastEnhancementAutoMapEnabled(0);
         overlay_ = &makeView<View>(80, 60);
         image_ = greyImage(kWidth, kHeight, [](auto x, auto y, auto) {
             return CellValue(int(x) / kCellWidth, int(y) / kCellHeight);
@@ -88,9 +81,6 @@ protected:
     void TearDown() override {
         plotpane::SetFrameAreaProbe(nullptr);
         overlay_->SetAutoMapMode(false);
-        TONESCALE_SetROIForAutoMap(saved_[0]);
-        TONESCALE_SetSmoothAutoMapEnabled(saved_[1]);
-        TONESCALE_SetContrastEnhancementAutoMapEnabled(saved_[2]);
         MM_DeleteImage(image_);
         ViewTest::TearDown();
     }
@@ -164,7 +154,8 @@ protected:
     View* overlay_ = nullptr;
     MM_IMAGE_HANDLE image_ = 0;
     std::vector<std::uint8_t> frame_;
-    std::array<int, 3> saved_{};
+    // The levels of a frame are the range inside the area, untouched.
+    plotpanetest::ExactAutoMap exact_;
 };
 
 TEST_F(OverlayFrames, EachFrameMapsThroughTheAreaCurrentWhenItArrived) {
@@ -234,4 +225,4 @@ TEST_F(OverlayFrames, FramesStreamWhileTheRegionsChange) {
             << "frame " << i << ": " << got[i].first << " .. " << got[i].second;
 }
 
-} // namespace
+} // namespace overlay_frames_gui_test
