@@ -191,11 +191,13 @@ const std::vector<TLeafInfo>& Tfrm_OnLineChart::GetAcquiredFrames() const {
 void Tfrm_OnLineChart::AddThisFrame(const std::string& name, MM_IMAGE_HANDLE image,
                                     int channelCount, int firstChannelLeaf, double x) {
     Engine_->AddThisFrame(name, image, channelCount, firstChannelLeaf, x);
+    ScheduleRefresh();
 }
 
 void Tfrm_OnLineChart::DoSingleChannel(const std::string& name, int channel, int channelCount,
                                        MM_IMAGE_HANDLE image, int leaf, double x) {
     Engine_->DoSingleChannel(name, channel, channelCount, image, leaf, x);
+    ScheduleRefresh();
 }
 
 void Tfrm_OnLineChart::DoRatioChannel(const std::string& name, int seriesBase,
@@ -203,30 +205,36 @@ void Tfrm_OnLineChart::DoRatioChannel(const std::string& name, int seriesBase,
                                       int denominatorLeaf, double x) {
     Engine_->DoRatioChannel(name, seriesBase, image, channelCount, numeratorLeaf, denominatorLeaf,
                             x);
+    ScheduleRefresh();
 }
 
 void Tfrm_OnLineChart::AddThisFrame(const std::string& name, MM_IMAGE_HANDLE image, int leaf,
                                     int numeratorLeaf, int denominatorLeaf) {
     Engine_->AddThisFrame(name, image, leaf, numeratorLeaf, denominatorLeaf);
+    ScheduleRefresh();
 }
 
 void Tfrm_OnLineChart::DoSingleChannel(const std::string& name, MM_IMAGE_HANDLE image, int leaf) {
     Engine_->DoSingleChannel(name, image, leaf);
+    ScheduleRefresh();
 }
 
 void Tfrm_OnLineChart::DoRatioChannel(const std::string& name, MM_IMAGE_HANDLE image,
                                       int numeratorLeaf, int denominatorLeaf) {
     Engine_->DoRatioChannel(name, image, numeratorLeaf, denominatorLeaf);
+    ScheduleRefresh();
 }
 
 void Tfrm_OnLineChart::AddPoint(const std::string& name, const std::string& name2, int seriesNumber,
                                 const std::string& title, double x, double y, std::int32_t colour,
                                 bool channel) {
     Engine_->AddPoint(name, name2, seriesNumber, title, x, y, colour, channel);
+    ScheduleRefresh();
 }
 
 void Tfrm_OnLineChart::RemovePoint(double x) {
     Engine_->RemovePoint(x);
+    ScheduleRefresh();
 }
 
 void Tfrm_OnLineChart::ShowCurrentPosition(double) {}
@@ -241,6 +249,7 @@ void Tfrm_OnLineChart::AdjustValue(float* value) const {
 
 void Tfrm_OnLineChart::ClipNumberOfPoints() {
     Engine_->ClipNumberOfPoints();
+    ScheduleRefresh();
 }
 
 std::string Tfrm_OnLineChart::GetMarkerName(MM_IMAGE_HANDLE image, int marker) {

@@ -200,8 +200,14 @@ TEST_F(ChartHost, TheStepsOfAFrameAreTheWindowsOwn) {
 
     // A trace of the host's own, then its point taken away again.
     chart_->ClearChart();
+    QApplication::processEvents();
     chart_->AddPoint("Host", "Level", 77, "Host trace", 5.0, 42.0, 0x00FFFF, true);
     chart_->ShowCurrentPosition(5.0);
+    // Drawn at the next turn of the event loop, without being asked.
+    QApplication::processEvents();
+    const QList<QAbstractSeries*> shown = chart_->Chart1->series();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(qobject_cast<QLineSeries*>(shown[0])->points(), QList<QPointF>{QPointF(5, 42)});
     auto traces = drawn();
     ASSERT_TRUE(traces.count("Host trace"));
     EXPECT_EQ(traces["Host trace"], std::vector<QPointF>{QPointF(5, 42)});

@@ -64,7 +64,8 @@ public:
     // The steps of a frame, for hosts that drive the chart themselves. A
     // time point: its first channel's leaf and the channel count; `name`
     // (the channel's) and `name2` (the quantity's) make the caption of the
-    // points added.
+    // points added. The window draws what they change at the next turn of
+    // the event loop.
     void ProcessUpdateChart(MM_IMAGE_HANDLE image, int channelCount, int firstChannelLeaf,
                             double x);
     bool CanFrameBeProcessed(MM_IMAGE_HANDLE image, const MM_VECTOR& position, int channelCount,
