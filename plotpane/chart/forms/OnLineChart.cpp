@@ -338,7 +338,14 @@ void Tfrm_OnLineChart::Refresh() {
             line = new QLineSeries;
             Chart1->addSeries(line);
             line->attachAxis(BottomAxis);
-            line->attachAxis(s->axis() == chart::Axis::Left ? LeftAxis : RightAxis);
+        }
+        // A trace made since the last drawing may stand at the address of one
+        // freed meanwhile (the chart cleared and filled in one turn), whose
+        // line is kept: it takes this trace's axis.
+        QValueAxis* vertical = s->axis() == chart::Axis::Left ? LeftAxis : RightAxis;
+        if (!line->attachedAxes().contains(vertical)) {
+            line->detachAxis(vertical == LeftAxis ? RightAxis : LeftAxis);
+            line->attachAxis(vertical);
         }
         kept[s.get()] = line;
     }
@@ -371,10 +378,9 @@ void Tfrm_OnLineChart::Refresh() {
         // The legend shows a marker again whenever its series is shown.
         if (line->isVisible() != s->lineVisible)
             line->setVisible(s->lineVisible);
-        if (s->isEvent()) {
-            line->setPointLabelsFormat(QString::fromStdString(s->label));
-            line->setPointLabelsVisible(s->marksVisible && !s->label.empty());
-        }
+        // Only event lines show labels (the line may have been an event's).
+        line->setPointLabelsFormat(QString::fromStdString(s->label));
+        line->setPointLabelsVisible(s->isEvent() && s->marksVisible && !s->label.empty());
         for (QLegendMarker* marker : Chart1->legend()->markers(line))
             marker->setVisible(s->inLegend);
     }
