@@ -29,6 +29,7 @@ target_sources(plotpane PRIVATE
   include/plotpane/ChartOptions.h
   include/plotpane/OnLineChart.h
   include/plotpane/ChartSources.h
+  include/plotpane/LeafInfo.h
   include/plotpane/plotpane.h)
 target_include_directories(plotpane PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/chart/forms)
 target_link_libraries(plotpane PRIVATE plotpane_chart_core foundation_widgets Qt6::Charts

@@ -1,5 +1,8 @@
-// Automatic display mapping restricted to the selected area region, and the
-// new mapping after an area object was drawn, closed or changed.
+// Automatic display mapping restricted to the selected area region, for the
+// shown plane and for live frames, and the new mapping after an area object
+// was drawn, closed or changed.
+#include "../overlay/object_access.h"
+#include "frame_area.h"
 #include "plotpane/ZQImageViewWithOverlay.h"
 #include "tonescale/tonescale.h"
 
@@ -10,7 +13,29 @@ bool IsArea(const TTarvineOverlayObject& object) {
     return type == otRectangle || type == otEllipse || type == otPolygon;
 }
 
+std::function<void()>& FrameAreaProbe() {
+    static std::function<void()> probe;
+    return probe;
+}
+
 } // namespace
+
+void plotpane::SetFrameAreaProbe(std::function<void()> probe) {
+    FrameAreaProbe() = std::move(probe);
+}
+
+void TZQImageViewWithOverlay::PublishFrameArea() {
+    const TTarvineOverlayObject* current = OverlayHandler ? OverlayHandler->CurrentRegion : nullptr;
+    if (current == nullptr || !IsArea(*current)) {
+        FrameArea_->Publish(std::nullopt);
+        return;
+    }
+    RECT box{};
+    current->GetBoundingRect(&box);
+    FrameArea_->Publish(plotpane::FrameArea::Source{current, current->GetOverlayType(),
+                                                    plotpane::PointsOf(*current), box,
+                                                    current->GetRegion()});
+}
 
 HRGN TZQImageViewWithOverlay::AreaRegion() {
     TTarvineOverlayObject* current = OverlayHandler ? OverlayHandler->CurrentRegion : nullptr;
@@ -25,9 +50,15 @@ bool TZQImageViewWithOverlay::AutoMapData(unsigned long image, MM_VECTOR positio
                                  reinterpret_cast<void*>(std::uintptr_t(AreaRegion())), force);
 }
 
+// Runs on the host's frame thread: the frame holds the published area (its
+// region stays valid meanwhile) and reads no object.
 bool TZQImageViewWithOverlay::AutoMapCurrentBits(unsigned long image, void* bits) {
+    const std::shared_ptr<const plotpane::FrameArea::Mask> area = FrameArea_->Current();
+    if (FrameAreaProbe())
+        FrameAreaProbe()();
+    const HRGN region = area ? area->handle() : 0;
     return AutoMapCurrentBitsWithRegion(image, bits,
-                                        reinterpret_cast<void*>(std::uintptr_t(AreaRegion())));
+                                        reinterpret_cast<void*>(std::uintptr_t(region)));
 }
 
 bool TZQImageViewWithOverlay::UpdateMappingForRegionMouseUp() {

@@ -87,6 +87,14 @@ void View::PointMouseUp(TMouseButton button, TShiftState, int x, int y) {
         OnCloseRegion(this);
 }
 
+void View::PointMouseMove(TShiftState shift, int x, int y) {
+    NoMouseMove(shift, x, y);
+}
+
+void View::PointDblClick() {
+    NoDblClick();
+}
+
 // The rubber band of lines, rectangles and ellipses.
 
 void View::BandPress(TMouseButton button, int x, int y, int shape) {
@@ -147,6 +155,10 @@ void View::LineMouseUp(TMouseButton, TShiftState, int, int) {
         OnCloseRegion(this);
 }
 
+void View::LineDblClick() {
+    NoDblClick();
+}
+
 void View::AreaRelease(ZQOverlayType type, ZQOverlayMouseSelection shape) {
     FBandShape = -1;
     if (!plotpane::EndBand(*this, shape) || !plotpane::MakeAreaRegion(*this, type, FRegionMinimum))
@@ -173,6 +185,10 @@ void View::RectangleMouseUp(TMouseButton, TShiftState, int, int) {
     AreaRelease(FAreaType, msRectangle);
 }
 
+void View::RectangleDblClick() {
+    NoDblClick();
+}
+
 void View::EllipseMouseDown(TMouseButton button, TShiftState, int x, int y) {
     BandPress(button, x, y, 2);
 }
@@ -183,6 +199,10 @@ void View::EllipseMouseMove(TShiftState shift, int x, int y) {
 
 void View::EllipseMouseUp(TMouseButton, TShiftState, int, int) {
     AreaRelease(otEllipse, msEllipse);
+}
+
+void View::EllipseDblClick() {
+    NoDblClick();
 }
 
 // Annotations.
@@ -273,6 +293,14 @@ void View::AnnotationMouseUp(TMouseButton, TShiftState, int x, int y) {
         PostMessage(Handle(), WM_EDITREGION, 0, 0);
 }
 
+void View::AnnotationMouseMove(TShiftState shift, int x, int y) {
+    NoMouseMove(shift, x, y);
+}
+
+void View::AnnotationDblClick() {
+    NoDblClick();
+}
+
 // Polygons and polylines.
 
 void View::ShapeCommand(int command, ZQOverlayType type) {
@@ -359,6 +387,27 @@ void View::PolygonMouseMove(TShiftState, int x, int y) {
     plotpane::StretchBand(*this, msRectangle, ImagePoint(x, y));
 }
 
+void View::PolygonMouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+    NoMouseButton(button, shift, x, y);
+}
+
+void View::PolygonDblClick() {
+    NoDblClick();
+}
+
+// The polyline tool draws as the polygon tool does.
+void View::PolyLineMouseMove(TShiftState shift, int x, int y) {
+    PolygonMouseMove(shift, x, y);
+}
+
+void View::PolyLineMouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+    PolygonMouseUp(button, shift, x, y);
+}
+
+void View::PolyLineDblClick() {
+    NoDblClick();
+}
+
 void View::FreeHandMouseDown(TMouseButton button, TShiftState, int x, int y) {
     ShapePress(button, x, y, otPolygon);
 }
@@ -394,4 +443,21 @@ void View::FreeHandMouseMove(TShiftState, int x, int y) {
 
 void View::FreeHandMouseUp(TMouseButton, TShiftState, int, int) {
     FDrawing = false;
+}
+
+void View::FreeHandDblClick() {
+    NoDblClick();
+}
+
+// The freehand polyline tool draws as the freehand polygon tool does.
+void View::FreeHandPolyLineMouseMove(TShiftState shift, int x, int y) {
+    FreeHandMouseMove(shift, x, y);
+}
+
+void View::FreeHandPolyLineMouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+    FreeHandMouseUp(button, shift, x, y);
+}
+
+void View::FreeHandPolyLineDblClick() {
+    NoDblClick();
 }

@@ -85,44 +85,46 @@ bool View::SetMouseSelectionWithButtonUpdate(ZQOverlayMouseSelection tool, bool 
 }
 
 bool View::ChooseTool(bool needsOverlay, MouseButtonHandler down, MouseMoveHandler move,
-                      MouseButtonHandler up) {
-    if (!plotpane::ChooseTool(*this, needsOverlay, down, move, up))
-        return false;
-    FToolDblClick = &View::NoDblClick;
-    return true;
+                      MouseButtonHandler up, DblClickHandler dblClick) {
+    return plotpane::ChooseTool(*this, needsOverlay, down, move, up, dblClick);
 }
 
 bool View::SetMouseSelectionToPointer() {
     return ChooseTool(false, &View::StandardPointerMouseDown, &View::StandardPointerMouseMove,
-                      &View::StandardPointerMouseUp);
+                      &View::StandardPointerMouseUp, &View::StandardPointerDblClick);
 }
 
 bool View::SetMouseSelectionToMovePointer() {
     return ChooseTool(false, &View::MovePointerMouseDown, &View::MovePointerMouseMove,
-                      &View::StandardPointerMouseUp);
+                      &View::MovePointerMouseUp, &View::MovePointerDblClick);
 }
 
 bool View::SetMouseSelectionToZoom() {
-    return ChooseTool(false, &View::ZoomMouseDown, &View::NoMouseMove, &View::NoMouseButton);
+    return ChooseTool(false, &View::ZoomMouseDown, &View::ZoomMouseMove, &View::ZoomMouseUp,
+                      &View::ZoomDblClick);
 }
 
 bool View::SetMouseSelectionToZoomOut() {
-    return ChooseTool(false, &View::ZoomOutMouseDown, &View::NoMouseMove, &View::NoMouseButton);
+    return ChooseTool(false, &View::ZoomOutMouseDown, &View::ZoomOutMouseMove,
+                      &View::ZoomOutMouseUp, &View::ZoomOutDblClick);
 }
 
 bool View::SetMouseSelectionToPoint() {
-    return ChooseTool(true, &View::PointMouseDown, &View::NoMouseMove, &View::PointMouseUp);
+    return ChooseTool(true, &View::PointMouseDown, &View::PointMouseMove, &View::PointMouseUp,
+                      &View::PointDblClick);
 }
 
 bool View::SetMouseSelectionToLine() {
-    if (!ChooseTool(true, &View::LineMouseDown, &View::LineMouseMove, &View::LineMouseUp))
+    if (!ChooseTool(true, &View::LineMouseDown, &View::LineMouseMove, &View::LineMouseUp,
+                    &View::LineDblClick))
         return false;
     FLineType = otLine;
     return true;
 }
 
 bool View::SetMouseSelectionToScaleLine() {
-    if (!ChooseTool(true, &View::LineMouseDown, &View::LineMouseMove, &View::LineMouseUp))
+    if (!ChooseTool(true, &View::LineMouseDown, &View::LineMouseMove, &View::LineMouseUp,
+                    &View::LineDblClick))
         return false;
     FLineType = otScaleLine;
     return true;
@@ -130,52 +132,56 @@ bool View::SetMouseSelectionToScaleLine() {
 
 bool View::SetMouseSelectionToRectangle() {
     if (!ChooseTool(true, &View::RectangleMouseDown, &View::RectangleMouseMove,
-                    &View::RectangleMouseUp))
+                    &View::RectangleMouseUp, &View::RectangleDblClick))
         return false;
     FAreaType = otRectangle;
     return true;
 }
 
 bool View::SetMouseSelectionToEllipse() {
-    return ChooseTool(true, &View::EllipseMouseDown, &View::EllipseMouseMove,
-                      &View::EllipseMouseUp);
+    return ChooseTool(true, &View::EllipseMouseDown, &View::EllipseMouseMove, &View::EllipseMouseUp,
+                      &View::EllipseDblClick);
 }
 
 bool View::SetMouseSelectionToPolygon() {
-    return ChooseTool(true, &View::PolygonMouseDown, &View::PolygonMouseMove, &View::NoMouseButton);
+    return ChooseTool(true, &View::PolygonMouseDown, &View::PolygonMouseMove, &View::PolygonMouseUp,
+                      &View::PolygonDblClick);
 }
 
 bool View::SetMouseSelectionToPolyLine() {
-    return ChooseTool(true, &View::PolyLineMouseDown, &View::PolygonMouseMove,
-                      &View::NoMouseButton);
+    return ChooseTool(true, &View::PolyLineMouseDown, &View::PolyLineMouseMove,
+                      &View::PolyLineMouseUp, &View::PolyLineDblClick);
 }
 
 bool View::SetMouseSelectionToFreeHand() {
     return ChooseTool(true, &View::FreeHandMouseDown, &View::FreeHandMouseMove,
-                      &View::FreeHandMouseUp);
+                      &View::FreeHandMouseUp, &View::FreeHandDblClick);
 }
 
 bool View::SetMouseSelectionToFreeHandPolyLine() {
-    return ChooseTool(true, &View::FreeHandPolyLineMouseDown, &View::FreeHandMouseMove,
-                      &View::FreeHandMouseUp);
+    return ChooseTool(true, &View::FreeHandPolyLineMouseDown, &View::FreeHandPolyLineMouseMove,
+                      &View::FreeHandPolyLineMouseUp, &View::FreeHandPolyLineDblClick);
 }
 
 bool View::SetMouseSelectionToText() {
-    if (!ChooseTool(true, &View::AnnotationMouseDown, &View::NoMouseMove, &View::AnnotationMouseUp))
+    if (!ChooseTool(true, &View::AnnotationMouseDown, &View::AnnotationMouseMove,
+                    &View::AnnotationMouseUp, &View::AnnotationDblClick))
         return false;
     FAreaType = otText;
     return true;
 }
 
 bool View::SetMouseSelectionToScaleBar() {
-    if (!ChooseTool(true, &View::AnnotationMouseDown, &View::NoMouseMove, &View::AnnotationMouseUp))
+    if (!ChooseTool(true, &View::AnnotationMouseDown, &View::AnnotationMouseMove,
+                    &View::AnnotationMouseUp, &View::AnnotationDblClick))
         return false;
     FAreaType = otScaleBar;
     return true;
 }
 
 bool View::SetMouseSelectionToStamp() {
-    if (!ChooseTool(true, &View::AnnotationMouseDown, &View::NoMouseMove, &View::AnnotationMouseUp))
+    if (!ChooseTool(true, &View::AnnotationMouseDown, &View::AnnotationMouseMove,
+                    &View::AnnotationMouseUp, &View::AnnotationDblClick))
         return false;
     FAreaType = otStamp;
     return true;
@@ -528,6 +534,19 @@ void View::MovePointerMouseMove(TShiftState shift, int x, int y) {
         PointerHover(x, y, true);
 }
 
+// The move pointer's release is the pointer's.
+void View::MovePointerMouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+    StandardPointerMouseUp(button, shift, x, y);
+}
+
+void View::StandardPointerDblClick() {
+    NoDblClick();
+}
+
+void View::MovePointerDblClick() {
+    NoDblClick();
+}
+
 void View::ApplyScaleBarLength(TTarvineOverlayObject* bar) {
     const MM_IMAGE_HANDLE image = MM_IMAGE_HANDLE(MMImage());
     const double xres = plotpane::UsableResolution(MM_GetXres(image));
@@ -588,4 +607,29 @@ void View::ZoomMouseDown(TMouseButton button, TShiftState shift, int x, int y) {
 
 void View::ZoomOutMouseDown(TMouseButton button, TShiftState, int x, int y) {
     ZoomStep(button, x, y, false);
+}
+
+// The zoom tools act on the press only.
+void View::ZoomMouseMove(TShiftState shift, int x, int y) {
+    NoMouseMove(shift, x, y);
+}
+
+void View::ZoomMouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+    NoMouseButton(button, shift, x, y);
+}
+
+void View::ZoomDblClick() {
+    NoDblClick();
+}
+
+void View::ZoomOutMouseMove(TShiftState shift, int x, int y) {
+    NoMouseMove(shift, x, y);
+}
+
+void View::ZoomOutMouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+    NoMouseButton(button, shift, x, y);
+}
+
+void View::ZoomOutDblClick() {
+    NoDblClick();
 }

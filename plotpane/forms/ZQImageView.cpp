@@ -487,6 +487,10 @@ double TZQImageView::GetArbitraryImageZoomFactor() {
 }
 
 double TZQImageView::SetArbitraryImageZoomFactor(double e) {
+    // An exponent that is no number (the percentage of a zoom entry below
+    // 0, say) names no scale: the view keeps its zoom.
+    if (std::isnan(e))
+        return e;
     const double clamped = plotpane::ClampZoomExponent(e);
     if (WinStruct)
         WinStruct->ZoomExponent = clamped;

@@ -1,12 +1,15 @@
 #include "plotpane/ZQImageViewWithOverlay.h"
 
+#include "frame_area.h"
 #include "overlay_text.h"
 #include "platform/msgbox.h"
 #include "plotpane/ImageOverlayOptions.h"
 
 TZQImageViewWithOverlay::TZQImageViewWithOverlay(QWidget* owner)
     : TZQImageView(owner), Details(std::make_unique<plotpane::ImageDetails>()),
-      OverlayHandler(std::make_unique<TTarvineOverlayHandler>()) {
+      OverlayHandler(std::make_unique<TTarvineOverlayHandler>()),
+      FrameArea_(std::make_unique<plotpane::FrameArea>()) {
+    OverlayHandler->OnCurrentAreaChange = [this] { PublishFrameArea(); };
     DerivedFlag = true;
     SetMouseSelectionToPointer();
     setMouseTracking(true);

@@ -10,9 +10,9 @@ bool TZQMappingView::SetMouseSelectionToZoom() {
     // The handlers are called on this object, so the derived press may
     // stand in the base's table.
     FToolMouseDown = static_cast<MouseButtonHandler>(&TZQMappingView::ZoomMouseDown);
-    FToolMouseMove = &TZQImageViewWithOverlay::NoMouseMove;
-    FToolMouseUp = &TZQImageViewWithOverlay::NoMouseButton;
-    FToolDblClick = &TZQImageViewWithOverlay::NoDblClick;
+    FToolMouseMove = &TZQImageViewWithOverlay::ZoomMouseMove;
+    FToolMouseUp = &TZQImageViewWithOverlay::ZoomMouseUp;
+    FToolDblClick = &TZQImageViewWithOverlay::ZoomDblClick;
     return true;
 }
 

@@ -32,6 +32,7 @@ RTView::TZQRTImageViewWithOverlay(QWidget* owner)
     FToolMouseDown = &RTView::StandardPointerMouseDown;
     FToolMouseMove = &RTView::StandardPointerMouseMove;
     FToolMouseUp = &RTView::StandardPointerMouseUp;
+    FToolDblClick = &RTView::StandardPointerDblClick;
     OnUpdateOverlay = [this](TZQRTImageView* sender) { UpdateOverlays(sender); };
     SetOverlayVisible(true);
     setMouseTracking(true);
@@ -41,27 +42,29 @@ RTView::~TZQRTImageViewWithOverlay() = default;
 
 bool RTView::SetMouseSelectionToPointer() {
     return plotpane::ChooseTool(*this, false, &RTView::StandardPointerMouseDown,
-                                &RTView::StandardPointerMouseMove, &RTView::StandardPointerMouseUp);
+                                &RTView::StandardPointerMouseMove, &RTView::StandardPointerMouseUp,
+                                &RTView::StandardPointerDblClick);
 }
 
 bool RTView::SetMouseSelectionToRectangle() {
     return plotpane::ChooseTool(*this, true, &RTView::RectangleMouseDown,
-                                &RTView::RectangleMouseMove, &RTView::RectangleMouseUp);
+                                &RTView::RectangleMouseMove, &RTView::RectangleMouseUp,
+                                &RTView::RectangleDblClick);
 }
 
 bool RTView::SetMouseSelectionToEllipse() {
-    return plotpane::ChooseTool(*this, true, &RTView::RectangleMouseDown, &RTView::EllipseMouseMove,
-                                &RTView::EllipseMouseUp);
+    return plotpane::ChooseTool(*this, true, &RTView::EllipseMouseDown, &RTView::EllipseMouseMove,
+                                &RTView::EllipseMouseUp, &RTView::EllipseDblClick);
 }
 
 bool RTView::SetMouseSelectionToPolygon() {
     return plotpane::ChooseTool(*this, true, &RTView::PolygonMouseDown, &RTView::PolygonMouseMove,
-                                &RTView::NoMouseButton);
+                                &RTView::PolygonMouseUp, &RTView::PolygonDblClick);
 }
 
 bool RTView::SetMouseSelectionToZoom() {
-    return plotpane::ChooseTool(*this, true, &RTView::ZoomMouseDown, &RTView::NoMouseMove,
-                                &RTView::NoMouseButton);
+    return plotpane::ChooseTool(*this, true, &RTView::ZoomMouseDown, &RTView::ZoomMouseMove,
+                                &RTView::ZoomMouseUp, &RTView::ZoomDblClick);
 }
 
 void RTView::NoMouseButton(TMouseButton, TShiftState, int, int) {}
@@ -160,6 +163,11 @@ void RTView::mouseReleaseEvent(QMouseEvent* event) {
     plotpane::PassMouseRelease(*this, *event);
 }
 
+void RTView::mouseDoubleClickEvent(QMouseEvent* event) {
+    TZQRTImageView::mouseDoubleClickEvent(event);
+    DblClick();
+}
+
 void RTView::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
     if (MMImage() != 0 && FToolMouseDown)
         (this->*FToolMouseDown)(button, shift, x, y);
@@ -176,6 +184,11 @@ void RTView::MouseMove(TShiftState shift, int x, int y) {
     DoPixelString(shift, x, y);
     if (FToolMouseMove)
         (this->*FToolMouseMove)(shift, x, y);
+}
+
+void RTView::DblClick() {
+    if (FToolDblClick)
+        (this->*FToolDblClick)();
 }
 
 void RTView::StandardPointerMouseDown(TMouseButton button, TShiftState, int x, int y) {
@@ -248,11 +261,18 @@ void RTView::StandardPointerMouseUp(TMouseButton, TShiftState, int, int) {
     SetToolCursor(crArrow);
 }
 
+void RTView::StandardPointerDblClick() {}
+
 void RTView::RectangleMouseDown(TMouseButton button, TShiftState, int x, int y) {
     if (button == Qt::RightButton || FDrawing)
         return;
     plotpane::StartBand(*this, ImagePoint(x, y));
     ShowOverlaySurface = true;
+}
+
+// The ellipse starts its band as the rectangle does.
+void RTView::EllipseMouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+    RectangleMouseDown(button, shift, x, y);
 }
 
 void RTView::BandMove(int x, int y, int shape) {
@@ -291,6 +311,9 @@ void RTView::EllipseMouseUp(TMouseButton, TShiftState, int, int) {
     CloseArea(otEllipse, bsEllipse);
 }
 
+void RTView::RectangleDblClick() {}
+void RTView::EllipseDblClick() {}
+
 void RTView::PolygonMouseDown(TMouseButton button, TShiftState, int x, int y) {
     if (button == Qt::RightButton) {
         if (!FDrawing)
@@ -310,8 +333,27 @@ void RTView::PolygonMouseMove(TShiftState, int x, int y) {
     BandMove(x, y, bsLine);
 }
 
+// Only the right button closes a polygon: releases and double clicks (two
+// presses, two points) do nothing of their own.
+void RTView::PolygonMouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+    NoMouseButton(button, shift, x, y);
+}
+
+void RTView::PolygonDblClick() {}
+
 void RTView::ZoomMouseDown(TMouseButton button, TShiftState, int x, int y) {
     plotpane::ZoomAbout(*this, ImagePoint(x, y), [&] {
         SetImageZoomFactor(ImageZoomFactor() + (button == Qt::RightButton ? -1 : 1));
     });
 }
+
+// The zoom tool acts on the press only.
+void RTView::ZoomMouseMove(TShiftState shift, int x, int y) {
+    NoMouseMove(shift, x, y);
+}
+
+void RTView::ZoomMouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+    NoMouseButton(button, shift, x, y);
+}
+
+void RTView::ZoomDblClick() {}

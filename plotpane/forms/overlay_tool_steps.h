@@ -52,12 +52,14 @@ bool ReportPointerPoint(View& view, Qt::KeyboardModifiers shift, int x, int y) {
 // while the overlay is hidden.
 template <class View>
 bool ChooseTool(View& view, bool needsOverlay, decltype(View::FToolMouseDown) down,
-                decltype(View::FToolMouseMove) move, decltype(View::FToolMouseUp) up) {
+                decltype(View::FToolMouseMove) move, decltype(View::FToolMouseUp) up,
+                decltype(View::FToolDblClick) dblClick) {
     if (view.FDrawing || (needsOverlay && !view.OverlayVisible()))
         return false;
     view.FToolMouseDown = down;
     view.FToolMouseMove = move;
     view.FToolMouseUp = up;
+    view.FToolDblClick = dblClick;
     return true;
 }
 

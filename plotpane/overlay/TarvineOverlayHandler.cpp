@@ -106,6 +106,10 @@ int TTarvineOverlayHandler::CreateRegion(OverlaySurface* surface, POINT at, ZQOv
     auto* object = new (std::nothrow) TTarvineOverlayObject(at, type, 0);
     if (object == nullptr)
         return 0;
+    object->AreaListener = [this](const TTarvineOverlayObject* changed) {
+        if (changed == CurrentRegion)
+            CurrentAreaChanged();
+    };
     object->LineWidth = DefaultLineWidth;
     object->SetFont(DefaultFont ? &*DefaultFont : nullptr);
     object->SetOverlayColour(NewObjectColour);
@@ -132,6 +136,7 @@ int TTarvineOverlayHandler::CreateRegion(OverlaySurface* surface, POINT at, ZQOv
         DrawOverlayRegion(surface, oldHead);
         DrawOverlayRegion(surface, object);
     }
+    CurrentAreaChanged();
     return 1;
 }
 
@@ -197,7 +202,13 @@ void TTarvineOverlayHandler::Forget(TTarvineOverlayObject* region) {
     if (CurrentRegion == region) {
         CurrentRegion = nullptr;
         UpdateEditRegion();
+        CurrentAreaChanged();
     }
+}
+
+void TTarvineOverlayHandler::CurrentAreaChanged() {
+    if (OnCurrentAreaChange)
+        OnCurrentAreaChange();
 }
 
 int TTarvineOverlayHandler::DeleteRegion(OverlaySurface* surface, TTarvineOverlayObject* region,
@@ -235,6 +246,7 @@ int TTarvineOverlayHandler::DeleteAllRegions(OverlaySurface* surface, int width,
     LastHitRegion = nullptr;
     SelectedRegions->ClearSelection();
     UpdateEditRegion();
+    CurrentAreaChanged();
     ClearOverlay(surface, width, height);
     RedrawOverlays(surface);
     return 1;
@@ -302,6 +314,7 @@ int TTarvineOverlayHandler::SelectRegion(OverlaySurface*, POINT at, bool select)
         SelectedRegions->AddRegion(CurrentRegion);
     }
     UpdateEditRegion();
+    CurrentAreaChanged();
     return 1;
 }
 
@@ -325,6 +338,7 @@ int TTarvineOverlayHandler::MultiSelectRegion(OverlaySurface* surface, POINT at,
         SelectedRegions->AddRegion(CurrentRegion);
     }
     UpdateEditRegion();
+    CurrentAreaChanged();
     return 1;
 }
 
@@ -336,6 +350,7 @@ void TTarvineOverlayHandler::DoSelectSingleRegion(bool wasSelected) {
     } else {
         SelectedRegions->AddRegion(LastHitRegion);
     }
+    CurrentAreaChanged();
 }
 
 void TTarvineOverlayHandler::DoSelectMultipleRegions(bool wasSelected) {
@@ -353,6 +368,7 @@ void TTarvineOverlayHandler::DoSelectMultipleRegions(bool wasSelected) {
             if (!SelectedRegions->IsRegionSelected(o) && platform::EqualsNoCase(ClassOf(o), cls))
                 SelectedRegions->AddRegion(o);
     }
+    CurrentAreaChanged();
 }
 
 int TTarvineOverlayHandler::RemoveSelectionHighlight(OverlaySurface*) {
@@ -361,6 +377,7 @@ int TTarvineOverlayHandler::RemoveSelectionHighlight(OverlaySurface*) {
     CurrentRegion = nullptr;
     SelectedRegions->ClearSelection();
     UpdateEditRegion();
+    CurrentAreaChanged();
     return 1;
 }
 

@@ -26,12 +26,20 @@ TTarvineOverlayObject::TTarvineOverlayObject(POINT first, ZQOverlayType type,
 }
 
 TTarvineOverlayObject::~TTarvineOverlayObject() {
+    // An object going away is no change the handler follows: it forgets
+    // the object itself.
+    AreaListener = nullptr;
     ReleaseCaches();
 }
 
 void TTarvineOverlayObject::ReleaseCaches() {
     InvalidateRegion();
     InvalidateRLE();
+}
+
+void TTarvineOverlayObject::AreaChanged() const {
+    if (AreaListener)
+        AreaListener(this);
 }
 
 int TTarvineOverlayObject::GetNumberOfPoints() const {
@@ -46,8 +54,10 @@ int TTarvineOverlayObject::GetPoint(POINT* out, int index) const {
 }
 
 int TTarvineOverlayObject::SetPoint(POINT p, int index) {
-    if (index >= 0 && std::size_t(index) < Points.size())
+    if (index >= 0 && std::size_t(index) < Points.size()) {
         Points[std::size_t(index)] = p;
+        AreaChanged();
+    }
     return 0;
 }
 
@@ -69,6 +79,7 @@ int TTarvineOverlayObject::AddPoint(POINT p) {
     BoundingRect.top = std::min(BoundingRect.top, p.y);
     BoundingRect.right = std::max(BoundingRect.right, p.x);
     BoundingRect.bottom = std::max(BoundingRect.bottom, p.y);
+    AreaChanged();
     return 1;
 }
 
@@ -77,6 +88,7 @@ int TTarvineOverlayObject::UndoLastPoint(POINT* out) {
         return 1;
     Points.pop_back();
     *out = Points.back();
+    AreaChanged();
     return 0;
 }
 
@@ -139,6 +151,7 @@ HRGN TTarvineOverlayObject::CreateRegion() {
     if (outline.empty())
         return 0;
     RegionHandle = CreatePolygonRgn(outline.data(), int(outline.size()), WINDING);
+    AreaChanged();
     return RegionHandle;
 }
 
@@ -150,6 +163,8 @@ int TTarvineOverlayObject::InvalidateRegion() {
     if (RegionHandle != 0)
         platform::DeleteRegion(RegionHandle);
     RegionHandle = 0;
+    // Every change of the geometry comes here (through ReleaseCaches).
+    AreaChanged();
     return 0;
 }
 

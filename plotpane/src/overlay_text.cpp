@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "pixel/pixel_types.h"
 #include "platform/ini/ini_document.h"
 
 namespace plotpane {
@@ -86,7 +87,7 @@ std::optional<std::string> StampText(const ImageDetails& d, std::string_view tit
             continue;
         const double v = d.StampValues[i];
         const std::string value = EqualsNoCase(d.DimNames[i], "time")
-                                      ? MsToHmsms(int(std::clamp(v, -2147483648.0, 2147483647.0)))
+                                      ? MsToHmsms(pixel::SaturateCast<int>(v))
                                       : ConvertFloatToString(v);
         std::string text = (showName ? d.DimNames[i] : std::string()) + " " +
                            (showValue ? value : std::string()) + " " +
@@ -99,7 +100,7 @@ std::optional<std::string> StampText(const ImageDetails& d, std::string_view tit
 }
 
 std::string MarkerKey(double value) {
-    return "Marker " + std::to_string(int(std::clamp(value, -2147483648.0, 2147483647.0)));
+    return "Marker " + std::to_string(pixel::SaturateCast<int>(value));
 }
 
 namespace {

@@ -40,7 +40,9 @@ struct ImageDetails {
 std::optional<std::string> StampText(const ImageDetails& details, std::string_view title,
                                      bool showValue, bool showName, bool showUnits);
 
-// The key of an event marker's text in the image comment.
+// The key of an event marker's text in the image comment: "Marker " and
+// the stamp's whole part, held to the range of int (a stamp that is no
+// number is marker 0).
 std::string MarkerKey(double value);
 
 // The view's mapping of image pixels to back-surface pixels.

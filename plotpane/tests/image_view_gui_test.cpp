@@ -121,6 +121,41 @@ TEST_F(ImageView, ZoomExponentsAndPercentages) {
     MM_DeleteImage(image);
 }
 
+// Exponents that are no number are refused, whichever way they come in;
+// infinite ones clamp as any other beyond 10. The view keeps drawing.
+TEST_F(ImageView, ZoomExponentsThatAreNoNumberLeaveTheZoom) {
+    TZQImageView& view = makeView(200, 100);
+    const MM_IMAGE_HANDLE image = greyImage(50, 20, [](auto x, auto, auto) { return x; });
+    view.SetMMImage(long(image));
+    const double nan = std::nan("");
+    const double inf = HUGE_VAL;
+    struct Case {
+        const char* what;
+        bool percent; // the value is a percentage for UpdateImageZoomPercentage,
+        double value; // else an exponent for SetArbitraryImageZoomFactor
+        double wantExponent;
+        long wantPercent;
+    } cases[] = {
+        {"no number", false, nan, 2.0, 200},       {"plus infinity", false, inf, 10.0, 3200},
+        {"minus infinity", false, -inf, -10.0, 3}, {"percent below 0", true, -5, 2.0, 200},
+        {"percent 0", true, 0, -10.0, 3},
+    };
+    for (const Case& c : cases) {
+        view.SetArbitraryImageZoomFactor(2.0);
+        view.SetImageZoomFactor(view.ImageZoomFactor());
+        if (c.percent)
+            EXPECT_EQ(view.UpdateImageZoomPercentage(int(c.value)), c.wantExponent) << c.what;
+        else
+            view.SetArbitraryImageZoomFactor(c.value);
+        EXPECT_EQ(view.GetArbitraryImageZoomFactor(), c.wantExponent) << c.what;
+        EXPECT_EQ(view.ImageZoomFactor(), c.wantPercent) << c.what;
+        view.SetImageZoomFactor(view.ImageZoomFactor());
+        const long shown = long(50 * (std::pow(std::sqrt(2.0), c.wantExponent) + 0.0000005));
+        EXPECT_EQ(view.DestRect.right - view.DestRect.left, std::min(shown, 200L)) << c.what;
+    }
+    MM_DeleteImage(image);
+}
+
 TEST_F(ImageView, PositionsStepWithinTheDimension) {
     TZQImageView& view = makeView(64, 64);
     const MM_IMAGE_HANDLE image = greyImage(

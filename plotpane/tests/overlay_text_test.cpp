@@ -2,6 +2,7 @@
 // overlay rendering works out, as tables.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,27 @@ TEST(OverlayText, StampTitles) {
         EXPECT_EQ(plotpane::StampText(d, c.title, c.value, c.name, c.units), c.text) << c.title;
     EXPECT_EQ(plotpane::MarkerKey(3.0), "Marker 3");
     EXPECT_EQ(plotpane::MarkerKey(3.9), "Marker 3");
+}
+
+// Stamps come from image files: values beyond int and values that are no
+// number name the nearest int, and no number names 0.
+TEST(OverlayText, StampsOutsideIntNameTheNearestInt) {
+    const double inf = HUGE_VAL, nan = std::nan("");
+    const std::vector<std::pair<double, std::string>> markers = {
+        {2.9, "Marker 2"},          {-2.9, "Marker -2"},
+        {3e9, "Marker 2147483647"}, {-3e9, "Marker -2147483648"},
+        {inf, "Marker 2147483647"}, {-inf, "Marker -2147483648"},
+        {nan, "Marker 0"}};
+    for (const auto& [stamp, key] : markers)
+        EXPECT_EQ(plotpane::MarkerKey(stamp), key) << stamp;
+    plotpane::ImageDetails d;
+    d.DimNames[0] = "Time";
+    const std::vector<std::pair<double, std::string>> times = {{nan, " 0:00:00.000 "},
+                                                               {3e9, " 596:31:23.647 "}};
+    for (const auto& [stamp, text] : times) {
+        d.StampValues[0] = stamp;
+        EXPECT_EQ(plotpane::StampText(d, "time", true, false, false), text) << stamp;
+    }
 }
 
 TEST(OverlayText, ScreenMappingAndLabelThreshold) {

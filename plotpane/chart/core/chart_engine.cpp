@@ -10,6 +10,7 @@
 #include "acqmeta/acqmeta.h"
 #include "chart_measure.h"
 #include "imagestore/imagestore.h"
+#include "pixel/pixel_types.h"
 #include "pixel/plane_view.h"
 
 namespace chart {
@@ -62,6 +63,9 @@ int DimensionNamed(MM_IMAGE_HANDLE image, const char* name, int fallback) {
 std::string TitleOf(const ChartRegion& r) {
     return r.className.empty() ? std::string("Background") : r.className;
 }
+
+// The channel name the chart's own plotting puts into the caption.
+const std::string kChannelName = "Channel Name?";
 
 } // namespace
 
@@ -120,7 +124,7 @@ void OnLineChartEngine::UpdateChart(MM_IMAGE_HANDLE image, const MM_VECTOR& posi
             MM_VECTOR at = q;
             if (channelDimension_ > 1 && channelDimension_ <= 9)
                 at.Position[channelDimension_] = std::uint32_t(i);
-            const int marker = int(std::trunc(GetStampValue(image, at, eventDimension_)));
+            const int marker = MarkerNumber(GetStampValue(image, at, eventDimension_));
             if (marker != 0)
                 EventInFrame(GetMarkerName(image, marker));
         }
@@ -156,6 +160,11 @@ void OnLineChartEngine::ProcessUpdateChart(MM_IMAGE_HANDLE image, int channelCou
 }
 
 void OnLineChartEngine::AddThisFrame(MM_IMAGE_HANDLE image, int c, int baseLeaf, double x) {
+    AddThisFrame(kChannelName, image, c, baseLeaf, x);
+}
+
+void OnLineChartEngine::AddThisFrame(const std::string& name, MM_IMAGE_HANDLE image, int c,
+                                     int baseLeaf, double x) {
     RemovePoint(x);
     const int channelDimension = MM_GetChannelDim(image);
     MM_VECTOR sizes = Sizes(image);
@@ -169,7 +178,7 @@ void OnLineChartEngine::AddThisFrame(MM_IMAGE_HANDLE image, int c, int baseLeaf,
     };
     for (int k = 0; k < c; ++k)
         if (options_.IsChannelSelected(k))
-            DoSingleChannel(k, c, image, leafOf(k), x);
+            DoSingleChannel(name, k, c, image, leafOf(k), x);
     for (int r = 0; r < c; ++r) {
         int n = -1;
         int d = -1;
@@ -179,7 +188,7 @@ void OnLineChartEngine::AddThisFrame(MM_IMAGE_HANDLE image, int c, int baseLeaf,
         // nothing.
         if (n < 0 || d < 0 || n >= c || d >= c)
             continue;
-        DoRatioChannel(c + r, image, c, leafOf(n), leafOf(d), x);
+        DoRatioChannel(name, c + r, image, c, leafOf(n), leafOf(d), x);
     }
     ClipNumberOfPoints();
     Rescale();
@@ -267,17 +276,27 @@ std::optional<platform::ScanRegion> OnLineChartEngine::ColourMask(const platform
 
 void OnLineChartEngine::DoSingleChannel(int k, int c, MM_IMAGE_HANDLE image, int leafIndex,
                                         double x) {
-    MeasureChannel(image, PositionOfLeaf(image, leafIndex), k, 2 * c, x);
+    DoSingleChannel(kChannelName, k, c, image, leafIndex, x);
+}
+
+void OnLineChartEngine::DoSingleChannel(const std::string& name, int k, int c,
+                                        MM_IMAGE_HANDLE image, int leafIndex, double x) {
+    MeasureChannel(name, image, PositionOfLeaf(image, leafIndex), k, 2 * c, x);
 }
 
 void OnLineChartEngine::DoRatioChannel(int b, MM_IMAGE_HANDLE image, int c, int numeratorLeaf,
                                        int denominatorLeaf, double x) {
-    MeasureRatio(image, PositionOfLeaf(image, numeratorLeaf),
+    DoRatioChannel(kChannelName, b, image, c, numeratorLeaf, denominatorLeaf, x);
+}
+
+void OnLineChartEngine::DoRatioChannel(const std::string& name, int b, MM_IMAGE_HANDLE image, int c,
+                                       int numeratorLeaf, int denominatorLeaf, double x) {
+    MeasureRatio(name, image, PositionOfLeaf(image, numeratorLeaf),
                  PositionOfLeaf(image, denominatorLeaf), b, 2 * c, x);
 }
 
-void OnLineChartEngine::MeasureChannel(MM_IMAGE_HANDLE image, const MM_VECTOR& position, int b,
-                                       int span, double x) {
+void OnLineChartEngine::MeasureChannel(const std::string& name, MM_IMAGE_HANDLE image,
+                                       const MM_VECTOR& position, int b, int span, double x) {
     background_ = 0.0;
     const bool correction = options_.IsBackgroundCorrection();
     if (correction)
@@ -292,11 +311,14 @@ void OnLineChartEngine::MeasureChannel(MM_IMAGE_HANDLE image, const MM_VECTOR& p
         [&](const platform::ScanRegion* mask) {
             return mask ? RegionMean(sample, *mask, rule) : WholePlaneMean(sample, rule);
         },
-        [&](const Measured& m) { AddPoint(m.number, m.title, x, m.value, m.colour, true); });
+        [&](const Measured& m) {
+            AddPoint(name, "Mean", m.number, m.title, x, m.value, m.colour, true);
+        });
 }
 
-void OnLineChartEngine::MeasureRatio(MM_IMAGE_HANDLE image, const MM_VECTOR& np,
-                                     const MM_VECTOR& dp, int b, int span, double x) {
+void OnLineChartEngine::MeasureRatio(const std::string& name, MM_IMAGE_HANDLE image,
+                                     const MM_VECTOR& np, const MM_VECTOR& dp, int b, int span,
+                                     double x) {
     background_ = 0.0;
     const bool correction = options_.IsBackgroundCorrection();
     double bn = 0.0;
@@ -317,7 +339,9 @@ void OnLineChartEngine::MeasureRatio(MM_IMAGE_HANDLE image, const MM_VECTOR& np,
         [&](const platform::ScanRegion* mask) {
             return RatioMean(ns, ds, mask ? *mask : whole, {bn, correction}, {bd, correction});
         },
-        [&](const Measured& m) { AddPoint(m.number, m.title, x, m.value, m.colour, false); });
+        [&](const Measured& m) {
+            AddPoint(name, "Mean", m.number, m.title, x, m.value, m.colour, false);
+        });
 }
 
 double OnLineChartEngine::CalculateBackground(MM_IMAGE_HANDLE image, const MM_VECTOR& position) {
@@ -334,9 +358,19 @@ double OnLineChartEngine::CalculateBackground(MM_IMAGE_HANDLE image, const MM_VE
     return background_;
 }
 
+void OnLineChartEngine::AdjustValue(float* value) const {
+    *value = float(AdjustedValue(*value, background_));
+}
+
 void OnLineChartEngine::AddPoint(int number, const std::string& title, double x, double y,
                                  std::int32_t colour, bool channel) {
-    caption_ = "Mean - Channel: Channel Name?";
+    AddPoint(kChannelName, "Mean", number, title, x, y, colour, channel);
+}
+
+void OnLineChartEngine::AddPoint(const std::string& name, const std::string& name2, int number,
+                                 const std::string& title, double x, double y, std::int32_t colour,
+                                 bool channel) {
+    caption_ = name2 + " - Channel: " + name;
     series_.addPoint(number, title, colour, channel ? Axis::Left : Axis::Right, {x, y});
 }
 
@@ -411,14 +445,28 @@ void OnLineChartEngine::StartCharting(int channel) {
 
 void OnLineChartEngine::AddThisFrame(MM_IMAGE_HANDLE image, int leafIndex, int numeratorLeaf,
                                      int denominatorLeaf) {
-    // Series numbers of this form: 0 whole image, group j + 1, object
-    // u + 1 (one number per trace).
-    const double x = double(frameCount_);
+    AddThisFrame(kChannelName, image, leafIndex, numeratorLeaf, denominatorLeaf);
+}
+
+// Series numbers of the single-series form: 0 whole image, group j + 1,
+// object u + 1 (one number per trace).
+void OnLineChartEngine::DoSingleChannel(const std::string& name, MM_IMAGE_HANDLE image,
+                                        int leafIndex) {
+    MeasureChannel(name, image, PositionOfLeaf(image, leafIndex), 0, 1, double(frameCount_));
+}
+
+void OnLineChartEngine::DoRatioChannel(const std::string& name, MM_IMAGE_HANDLE image,
+                                       int numeratorLeaf, int denominatorLeaf) {
+    MeasureRatio(name, image, PositionOfLeaf(image, numeratorLeaf),
+                 PositionOfLeaf(image, denominatorLeaf), 0, 1, double(frameCount_));
+}
+
+void OnLineChartEngine::AddThisFrame(const std::string& name, MM_IMAGE_HANDLE image, int leafIndex,
+                                     int numeratorLeaf, int denominatorLeaf) {
     if (chartChannel_ == -1)
-        MeasureRatio(image, PositionOfLeaf(image, numeratorLeaf),
-                     PositionOfLeaf(image, denominatorLeaf), 0, 1, x);
+        DoRatioChannel(name, image, numeratorLeaf, denominatorLeaf);
     else
-        MeasureChannel(image, PositionOfLeaf(image, leafIndex), 0, 1, x);
+        DoSingleChannel(name, image, leafIndex);
     ClipNumberOfPoints();
     Rescale();
     series_.refreshLegend();
@@ -435,6 +483,10 @@ std::string OnLineChartEngine::GetMarkerName(MM_IMAGE_HANDLE image, int marker) 
     text[63] = 0;
     const std::string out(text);
     return out == "(null)" ? std::string() : out;
+}
+
+int OnLineChartEngine::MarkerNumber(double stamp) {
+    return pixel::SaturateCast<int>(stamp);
 }
 
 double OnLineChartEngine::GetStampValue(MM_IMAGE_HANDLE image, const MM_VECTOR& position,

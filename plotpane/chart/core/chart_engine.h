@@ -14,14 +14,9 @@
 #include "chart_series.h"
 #include "imagestore/images.h"
 #include "plotpane/ChartSources.h"
+#include "plotpane/LeafInfo.h"
 
 namespace chart {
-
-struct TLeafInfo {
-    MM_IMAGE_HANDLE ImageHandle = 0;
-    MM_HANDLE LeafHandle = 0;
-    MM_VECTOR LeafPosition{};
-};
 
 inline constexpr std::int32_t kWholeImageColour = 0x0000FF;
 inline constexpr std::uint32_t kRed = 0x0000FF;
@@ -42,17 +37,31 @@ public:
     bool IsFrameAcquired(MM_IMAGE_HANDLE image, const MM_VECTOR& position) const;
     const std::vector<TLeafInfo>& GetAcquiredFrames() const { return acquiredFrames_; }
 
+    // The steps of a time point. `name` is the channel name the caption
+    // shows; the forms without it show "Channel Name?", as the chart's own
+    // plotting does.
     void AddThisFrame(MM_IMAGE_HANDLE image, int channelCount, int baseLeaf, double x);
+    void AddThisFrame(const std::string& name, MM_IMAGE_HANDLE image, int channelCount,
+                      int baseLeaf, double x);
     void DoSingleChannel(int channel, int channelCount, MM_IMAGE_HANDLE image, int leafIndex,
                          double x);
+    void DoSingleChannel(const std::string& name, int channel, int channelCount,
+                         MM_IMAGE_HANDLE image, int leafIndex, double x);
     void DoRatioChannel(int seriesBase, MM_IMAGE_HANDLE image, int channelCount, int numeratorLeaf,
                         int denominatorLeaf, double x);
+    void DoRatioChannel(const std::string& name, int seriesBase, MM_IMAGE_HANDLE image,
+                        int channelCount, int numeratorLeaf, int denominatorLeaf, double x);
     // The mean under the red regions, kept as Background; 0 (Background
     // unchanged) without red regions or for an image the store does not know.
     double CalculateBackground(MM_IMAGE_HANDLE image, const MM_VECTOR& position);
+    // A value less the background, 0 when not above it.
+    void AdjustValue(float* value) const;
 
     void AddPoint(int number, const std::string& title, double x, double y, std::int32_t colour,
                   bool channel);
+    // The same with the caption name2, " - Channel: " and name.
+    void AddPoint(const std::string& name, const std::string& name2, int number,
+                  const std::string& title, double x, double y, std::int32_t colour, bool channel);
     void RemovePoint(double x) { series_.removePoint(x); }
     void ClipNumberOfPoints();
     // Axis scaling, event lines and legend entries from the options.
@@ -67,8 +76,18 @@ public:
     // ratio of two leaves when it is -1, against the frame count.
     void StartCharting(int channel);
     void AddThisFrame(MM_IMAGE_HANDLE image, int leafIndex, int numeratorLeaf, int denominatorLeaf);
+    void AddThisFrame(const std::string& name, MM_IMAGE_HANDLE image, int leafIndex,
+                      int numeratorLeaf, int denominatorLeaf);
+    // Its measurements at x = FrameCount: a channel's leaf, or the ratio of
+    // two leaves.
+    void DoSingleChannel(const std::string& name, MM_IMAGE_HANDLE image, int leafIndex);
+    void DoRatioChannel(const std::string& name, MM_IMAGE_HANDLE image, int numeratorLeaf,
+                        int denominatorLeaf);
 
     static std::string GetMarkerName(MM_IMAGE_HANDLE image, int marker);
+    // The marker an event stamp names: its whole part, held to the range of
+    // int; a stamp that is no number names none (0).
+    static int MarkerNumber(double stamp);
     static double GetStampValue(MM_IMAGE_HANDLE image, const MM_VECTOR& position, int dimension);
     static int GetTimeDimension(MM_IMAGE_HANDLE image);
     static int GetEventDimension(MM_IMAGE_HANDLE image);
@@ -105,9 +124,9 @@ private:
     void Changed();
     // One plane's traces (series base b, numbers b + span * (j + 1) for
     // groups and b + span * (u + 1) for objects), or one ratio's.
-    void MeasureChannel(MM_IMAGE_HANDLE image, const MM_VECTOR& position, int b, int span,
-                        double x);
-    void MeasureRatio(MM_IMAGE_HANDLE image, const MM_VECTOR& numerator,
+    void MeasureChannel(const std::string& name, MM_IMAGE_HANDLE image, const MM_VECTOR& position,
+                        int b, int span, double x);
+    void MeasureRatio(const std::string& name, MM_IMAGE_HANDLE image, const MM_VECTOR& numerator,
                       const MM_VECTOR& denominator, int b, int span, double x);
     // The objects of one stored colour combined (the first by intersection
     // with rect, the others by exclusive or) and limited to rect; empty

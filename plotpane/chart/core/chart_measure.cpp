@@ -66,7 +66,7 @@ void AddSpan(const pixel::PixelOf<T>* row, std::int32_t x0, std::int32_t x1,
         } else {
             if (rule.correction && v < rule.level)
                 continue;
-            s += v > rule.level ? v - rule.level : 0.0;
+            s += AdjustedValue(v, rule.level);
         }
         ++n;
     }
@@ -162,8 +162,8 @@ double RatioMean(const PlaneSample& numerator, const PlaneSample& denominator,
                 const double vd = PixelValue<T>(rd[x]);
                 if (correction && (vd < bd || vn < bn))
                     continue;
-                const double an = vn > bn ? vn - bn : 0.0;
-                const double ad = vd > bd ? vd - bd : 0.0;
+                const double an = AdjustedValue(vn, bn);
+                const double ad = AdjustedValue(vd, bd);
                 sum += ad > 0.0 ? an / ad : 0.0;
                 ++count;
             }

@@ -32,6 +32,11 @@ struct BackgroundRule {
     bool correction = false;
 };
 
+// A value less the background level, 0 when not above it.
+inline double AdjustedValue(double value, double level) {
+    return value > level ? value - level : 0.0;
+}
+
 // Mean of the values under the mask after the background rule; 0 when no
 // pixel counted. The mask must lie inside the plane (see ClipToPlane).
 double RegionMean(const PlaneSample& plane, const platform::ScanRegion& mask,

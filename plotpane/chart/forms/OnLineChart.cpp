@@ -170,6 +170,109 @@ void Tfrm_OnLineChart::StartCharting(int channel, int, int) {
     show();
 }
 
+void Tfrm_OnLineChart::ProcessUpdateChart(MM_IMAGE_HANDLE image, int channelCount,
+                                          int firstChannelLeaf, double x) {
+    Engine_->ProcessUpdateChart(image, channelCount, firstChannelLeaf, x);
+}
+
+bool Tfrm_OnLineChart::CanFrameBeProcessed(MM_IMAGE_HANDLE image, const MM_VECTOR& position,
+                                           int channelCount, int channelDimension) const {
+    return Engine_->CanFrameBeProcessed(image, position, channelCount, channelDimension);
+}
+
+bool Tfrm_OnLineChart::IsFrameAcquired(MM_IMAGE_HANDLE image, const MM_VECTOR& position) const {
+    return Engine_->IsFrameAcquired(image, position);
+}
+
+const std::vector<TLeafInfo>& Tfrm_OnLineChart::GetAcquiredFrames() const {
+    return Engine_->GetAcquiredFrames();
+}
+
+void Tfrm_OnLineChart::AddThisFrame(const std::string& name, MM_IMAGE_HANDLE image,
+                                    int channelCount, int firstChannelLeaf, double x) {
+    Engine_->AddThisFrame(name, image, channelCount, firstChannelLeaf, x);
+    ScheduleRefresh();
+}
+
+void Tfrm_OnLineChart::DoSingleChannel(const std::string& name, int channel, int channelCount,
+                                       MM_IMAGE_HANDLE image, int leaf, double x) {
+    Engine_->DoSingleChannel(name, channel, channelCount, image, leaf, x);
+    ScheduleRefresh();
+}
+
+void Tfrm_OnLineChart::DoRatioChannel(const std::string& name, int seriesBase,
+                                      MM_IMAGE_HANDLE image, int channelCount, int numeratorLeaf,
+                                      int denominatorLeaf, double x) {
+    Engine_->DoRatioChannel(name, seriesBase, image, channelCount, numeratorLeaf, denominatorLeaf,
+                            x);
+    ScheduleRefresh();
+}
+
+void Tfrm_OnLineChart::AddThisFrame(const std::string& name, MM_IMAGE_HANDLE image, int leaf,
+                                    int numeratorLeaf, int denominatorLeaf) {
+    Engine_->AddThisFrame(name, image, leaf, numeratorLeaf, denominatorLeaf);
+    ScheduleRefresh();
+}
+
+void Tfrm_OnLineChart::DoSingleChannel(const std::string& name, MM_IMAGE_HANDLE image, int leaf) {
+    Engine_->DoSingleChannel(name, image, leaf);
+    ScheduleRefresh();
+}
+
+void Tfrm_OnLineChart::DoRatioChannel(const std::string& name, MM_IMAGE_HANDLE image,
+                                      int numeratorLeaf, int denominatorLeaf) {
+    Engine_->DoRatioChannel(name, image, numeratorLeaf, denominatorLeaf);
+    ScheduleRefresh();
+}
+
+void Tfrm_OnLineChart::AddPoint(const std::string& name, const std::string& name2, int seriesNumber,
+                                const std::string& title, double x, double y, std::int32_t colour,
+                                bool channel) {
+    Engine_->AddPoint(name, name2, seriesNumber, title, x, y, colour, channel);
+    ScheduleRefresh();
+}
+
+void Tfrm_OnLineChart::RemovePoint(double x) {
+    Engine_->RemovePoint(x);
+    ScheduleRefresh();
+}
+
+void Tfrm_OnLineChart::ShowCurrentPosition(double) {}
+
+double Tfrm_OnLineChart::CalculateBackground(MM_IMAGE_HANDLE image, const MM_VECTOR& position) {
+    return Engine_->CalculateBackground(image, position);
+}
+
+void Tfrm_OnLineChart::AdjustValue(float* value) const {
+    Engine_->AdjustValue(value);
+}
+
+void Tfrm_OnLineChart::ClipNumberOfPoints() {
+    Engine_->ClipNumberOfPoints();
+    ScheduleRefresh();
+}
+
+std::string Tfrm_OnLineChart::GetMarkerName(MM_IMAGE_HANDLE image, int marker) {
+    return chart::OnLineChartEngine::GetMarkerName(image, marker);
+}
+
+double Tfrm_OnLineChart::GetStampValue(MM_IMAGE_HANDLE image, const MM_VECTOR& position,
+                                       int dimension) {
+    return chart::OnLineChartEngine::GetStampValue(image, position, dimension);
+}
+
+int Tfrm_OnLineChart::GetTimeDimension(MM_IMAGE_HANDLE image) {
+    return chart::OnLineChartEngine::GetTimeDimension(image);
+}
+
+int Tfrm_OnLineChart::GetEventDimension(MM_IMAGE_HANDLE image) {
+    return chart::OnLineChartEngine::GetEventDimension(image);
+}
+
+int Tfrm_OnLineChart::GetExposureDimension(MM_IMAGE_HANDLE image) {
+    return chart::OnLineChartEngine::GetExposureDimension(image);
+}
+
 void Tfrm_OnLineChart::SetSeparateTabs(bool separate) {
     while (tab_Selection->count() > 0)
         tab_Selection->removeTab(0);
@@ -235,7 +338,14 @@ void Tfrm_OnLineChart::Refresh() {
             line = new QLineSeries;
             Chart1->addSeries(line);
             line->attachAxis(BottomAxis);
-            line->attachAxis(s->axis() == chart::Axis::Left ? LeftAxis : RightAxis);
+        }
+        // A trace made since the last drawing may stand at the address of one
+        // freed meanwhile (the chart cleared and filled in one turn), whose
+        // line is kept: it takes this trace's axis.
+        QValueAxis* vertical = s->axis() == chart::Axis::Left ? LeftAxis : RightAxis;
+        if (!line->attachedAxes().contains(vertical)) {
+            line->detachAxis(vertical == LeftAxis ? RightAxis : LeftAxis);
+            line->attachAxis(vertical);
         }
         kept[s.get()] = line;
     }
@@ -268,10 +378,9 @@ void Tfrm_OnLineChart::Refresh() {
         // The legend shows a marker again whenever its series is shown.
         if (line->isVisible() != s->lineVisible)
             line->setVisible(s->lineVisible);
-        if (s->isEvent()) {
-            line->setPointLabelsFormat(QString::fromStdString(s->label));
-            line->setPointLabelsVisible(s->marksVisible && !s->label.empty());
-        }
+        // Only event lines show labels (the line may have been an event's).
+        line->setPointLabelsFormat(QString::fromStdString(s->label));
+        line->setPointLabelsVisible(s->isEvent() && s->marksVisible && !s->label.empty());
         for (QLegendMarker* marker : Chart1->legend()->markers(line))
             marker->setVisible(s->inLegend);
     }

@@ -3,6 +3,7 @@
 // event lines and the region filter.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -285,6 +286,38 @@ TEST_F(ChartEngineTest, EventLinesFromStampsAndTheHost) {
     EXPECT_EQ(chart::OnLineChartEngine::GetEventDimension(image), 4);
     EXPECT_EQ(chart::OnLineChartEngine::GetTimeDimension(image), 3);
     EXPECT_EQ(chart::OnLineChartEngine::GetExposureDimension(image), 0);
+}
+
+// Event stamps come from image files: a stamp's whole part names its
+// marker, held to the range of int; one that is no number names none.
+TEST_F(ChartEngineTest, EventStampsNameMarkersWithinInt) {
+    const double inf = HUGE_VAL;
+    const struct {
+        double stamp;
+        const char* key; // null: no event line
+    } cases[] = {
+        {2.9, "Marker 2"},          {-2.9, "Marker -2"},         {0.7, nullptr},
+        {std::nan(""), nullptr},    {3e9, "Marker 2147483647"},  {-3e9, "Marker -2147483648"},
+        {inf, "Marker 2147483647"}, {-inf, "Marker -2147483648"}};
+    const MM_IMAGE_HANDLE image = timeSeries(1, 1);
+    engine_.SetRegionSource(&regions_);
+    for (const auto& c : cases) {
+        if (c.key != nullptr) {
+            ASSERT_NE(SP_SetInfoString(image, "Event Markers", c.key, c.key), 0);
+        }
+        MM_STAMP stamp{};
+        MM_GetStamp(image, &stamp, at(0, 0));
+        MM_SetStampPosition(&stamp, 4, c.stamp);
+        MM_SetStamp(image, &stamp, at(0, 0));
+        engine_.ClearChart();
+        engine_.UpdateChart(image, at(0, 0), false, 0);
+        std::vector<std::string> labels;
+        for (const auto& s : engine_.series().all())
+            if (s->isEvent())
+                labels.push_back(s->label);
+        EXPECT_EQ(labels, c.key ? std::vector<std::string>{c.key} : std::vector<std::string>{})
+            << c.stamp;
+    }
 }
 
 TEST_F(ChartEngineTest, RegionDisplayAndTabs) {

@@ -42,6 +42,7 @@
 #include "plotpane/TarvineOverlayObject.h"
 #include "plotpane/ZQImageViewWithOverlay.h"
 #include "plotpane/plotpane.h"
+#include "region_mask.h"
 #include "testsupport/disk_store.h"
 #include "testsupport/testsupport.h"
 #include "zqedit/TZQEdit.h"
@@ -488,13 +489,8 @@ TEST_F(ChartExports, AnOverlayViewsRegionsDriveTheTraces) {
     for (int i = 0; i < handler.RegionCount; ++i) {
         TTarvineOverlayObject* o = handler.GetOverlayObject(i);
         ASSERT_NE(o->GetRegion(), 0u);
-        const auto pixels = platform::RegionOf(o->GetRegion());
-        std::string mask(std::size_t(w) * h, '\0');
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                mask[std::size_t(y) * w + x] = pixels->contains(x, y) ? 1 : 0;
         const auto path = dir_ / ("mask" + std::to_string(i) + ".bin");
-        testsupport::writeFile(path, mask);
+        testsupport::writeFile(path, charttest::RegionMaskBytes(o->GetRegion(), w, h));
         cfg << ' ' << path.string() << ' ' << o->GetActualOverlayColour() << ' '
             << o->GetUniqueID();
     }

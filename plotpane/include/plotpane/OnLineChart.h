@@ -11,9 +11,11 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "imagestore/images.h"
 #include "plotpane/ChartSources.h"
+#include "plotpane/LeafInfo.h"
 
 #ifndef PLOTPANE_EXPORT
 #define PLOTPANE_EXPORT
@@ -58,6 +60,49 @@ public:
     void SetChartLineType(int channelCount);
     void ShowSelectedRegion(int channelCount);
     void StartCharting(int channel, int numerator, int denominator);
+
+    // The steps of a frame, for hosts that drive the chart themselves. A
+    // time point: its first channel's leaf and the channel count; `name`
+    // (the channel's) and `name2` (the quantity's) make the caption of the
+    // points added. The window draws what they change at the next turn of
+    // the event loop.
+    void ProcessUpdateChart(MM_IMAGE_HANDLE image, int channelCount, int firstChannelLeaf,
+                            double x);
+    bool CanFrameBeProcessed(MM_IMAGE_HANDLE image, const MM_VECTOR& position, int channelCount,
+                             int channelDimension) const;
+    bool IsFrameAcquired(MM_IMAGE_HANDLE image, const MM_VECTOR& position) const;
+    // The planes received during the acquisition, since the chart image was
+    // last set.
+    const std::vector<TLeafInfo>& GetAcquiredFrames() const;
+    void AddThisFrame(const std::string& name, MM_IMAGE_HANDLE image, int channelCount,
+                      int firstChannelLeaf, double x);
+    void DoSingleChannel(const std::string& name, int channel, int channelCount,
+                         MM_IMAGE_HANDLE image, int leaf, double x);
+    void DoRatioChannel(const std::string& name, int seriesBase, MM_IMAGE_HANDLE image,
+                        int channelCount, int numeratorLeaf, int denominatorLeaf, double x);
+    // The single-series form (after StartCharting): one trace per region
+    // of the leaf, or of the ratio of two leaves when the chart channel is
+    // -1, against the frame count.
+    void AddThisFrame(const std::string& name, MM_IMAGE_HANDLE image, int leaf, int numeratorLeaf,
+                      int denominatorLeaf);
+    void DoSingleChannel(const std::string& name, MM_IMAGE_HANDLE image, int leaf);
+    void DoRatioChannel(const std::string& name, MM_IMAGE_HANDLE image, int numeratorLeaf,
+                        int denominatorLeaf);
+    void AddPoint(const std::string& name, const std::string& name2, int seriesNumber,
+                  const std::string& title, double x, double y, std::int32_t colour, bool channel);
+    void RemovePoint(double x);
+    // Does nothing: the bottom axis follows the points.
+    void ShowCurrentPosition(double x);
+    // The mean under the red regions, kept as the background of the
+    // measurements that follow.
+    double CalculateBackground(MM_IMAGE_HANDLE image, const MM_VECTOR& position);
+    void AdjustValue(float* value) const;
+    void ClipNumberOfPoints();
+    static std::string GetMarkerName(MM_IMAGE_HANDLE image, int marker);
+    static double GetStampValue(MM_IMAGE_HANDLE image, const MM_VECTOR& position, int dimension);
+    static int GetTimeDimension(MM_IMAGE_HANDLE image);
+    static int GetEventDimension(MM_IMAGE_HANDLE image);
+    static int GetExposureDimension(MM_IMAGE_HANDLE image);
 
     void LoadDefaults();
     bool LoadFromRegistry(const std::string& path);

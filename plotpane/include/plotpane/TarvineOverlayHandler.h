@@ -96,6 +96,9 @@ public:
     int DefaultLineWidth = 1;
     int DefaultPointBitmap = -1;
     std::function<void()> OnUpdateEditRegion;
+    // Called after the current object changed, or the points, box or region
+    // of the current object did (the frame thread's area follows them).
+    std::function<void()> OnCurrentAreaChange;
     TTarvineOverlayObject* LastHitRegion = nullptr;
     std::string DefaultStampName = "Image Name";
     COLORREF NewObjectColour = 0x0000FF;
@@ -109,6 +112,7 @@ private:
     POINT Clamped(POINT at, int width, int height) const;
     void Unlink(TTarvineOverlayObject* region, TTarvineOverlayObject* previous);
     void Forget(TTarvineOverlayObject* region);
+    void CurrentAreaChanged();
 
     std::unique_ptr<TSelectedRegionContainer> SelectedRegions;
 };

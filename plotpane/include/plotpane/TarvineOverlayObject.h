@@ -113,7 +113,12 @@ public:
     std::uint8_t ScaleBarType = 1;
 
 private:
+    friend class TTarvineOverlayHandler;
+
     void ReleaseCaches();
+    // Tells the handler that holds the object of a change of its points,
+    // box or region.
+    void AreaChanged() const;
 
     HGLOBAL ChainHandle = 0;
     HGLOBAL MaskHandle = 0;
@@ -131,4 +136,5 @@ private:
     int SelectionRange = 5;
     std::optional<std::string> ClassName;
     std::optional<OverlayFontRecord> Font;
+    std::function<void(const TTarvineOverlayObject*)> AreaListener;
 };

@@ -147,6 +147,7 @@ public:
     int CalculateDrawRegion();
     bool CalculateAutoZoomFactor(int width, int height, RECT area, int* zoom);
     double GetArbitraryImageZoomFactor();
+    // An exponent that is no number is refused: the zoom stays as it was.
     double SetArbitraryImageZoomFactor(double e);
     double IncrementImageZoomFactor();
     double DecrementImageZoomFactor();

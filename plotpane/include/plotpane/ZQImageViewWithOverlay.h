@@ -22,8 +22,9 @@
 #endif
 
 namespace plotpane {
+class FrameArea;
 struct ImageDetails;
-}
+} // namespace plotpane
 
 class QTimer;
 class Tfrm_ImageOverlayOptions;
@@ -76,6 +77,11 @@ PLOTPANE_EXPORT void SetZoomEntryAsk(ZoomEntryAsk ask);
 // refuses here (1 making the memory context, 3 selecting the bitmap into
 // it); 0 clears it.
 PLOTPANE_EXPORT void FailNextScreenCopyStep(int step);
+// For tests: called on the frame thread by every live frame of an overlay
+// view once the frame has taken its area and before the area is used, so
+// that a test can change the regions at exactly that point. Set while no
+// frames arrive; an empty function removes it.
+PLOTPANE_EXPORT void SetFrameAreaProbe(std::function<void()> probe);
 } // namespace plotpane
 
 class PLOTPANE_EXPORT TZQImageViewWithOverlay : public TZQImageView {
@@ -128,7 +134,9 @@ public:
 
     // Region auto-map: the current object's region when it is a rectangle,
     // ellipse or polygon (made when it has none yet), else 0; the automatic
-    // mapping reads through it.
+    // mapping reads through it. Live frames, which arrive on the host's
+    // frame thread, map through a copy of that area that the view keeps
+    // up to date as the objects change (they never read the objects).
     HRGN AreaRegion();
     bool AutoMapData(unsigned long image, MM_VECTOR position, bool force) override;
     bool AutoMapCurrentBits(unsigned long image, void* bits) override;
@@ -215,34 +223,61 @@ public:
     void UpdateOverlays(TZQImageView* sender);
     void DrawOverlayObject(const RECT* rect, ZQOverlayMouseSelection shape, bool repaint);
 
-    // Tool handlers.
+    // Tool handlers: four per tool, installed by its setter (the text,
+    // scale bar and stamp tools share the Annotation ones, the scale line
+    // tool the Line ones). Double clicks do nothing.
     void StandardPointerMouseDown(TMouseButton button, TShiftState shift, int x, int y);
     void StandardPointerMouseMove(TShiftState shift, int x, int y);
     void StandardPointerMouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    void StandardPointerDblClick();
     void MovePointerMouseDown(TMouseButton button, TShiftState shift, int x, int y);
     void MovePointerMouseMove(TShiftState shift, int x, int y);
+    void MovePointerMouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    void MovePointerDblClick();
     void ZoomMouseDown(TMouseButton button, TShiftState shift, int x, int y);
+    void ZoomMouseMove(TShiftState shift, int x, int y);
+    void ZoomMouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    void ZoomDblClick();
     void ZoomOutMouseDown(TMouseButton button, TShiftState shift, int x, int y);
+    void ZoomOutMouseMove(TShiftState shift, int x, int y);
+    void ZoomOutMouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    void ZoomOutDblClick();
     void PointMouseDown(TMouseButton button, TShiftState shift, int x, int y);
+    void PointMouseMove(TShiftState shift, int x, int y);
     void PointMouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    void PointDblClick();
     void LineMouseDown(TMouseButton button, TShiftState shift, int x, int y);
     void LineMouseMove(TShiftState shift, int x, int y);
     void LineMouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    void LineDblClick();
     void RectangleMouseDown(TMouseButton button, TShiftState shift, int x, int y);
     void RectangleMouseMove(TShiftState shift, int x, int y);
     void RectangleMouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    void RectangleDblClick();
     void EllipseMouseDown(TMouseButton button, TShiftState shift, int x, int y);
     void EllipseMouseMove(TShiftState shift, int x, int y);
     void EllipseMouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    void EllipseDblClick();
     void AnnotationMouseDown(TMouseButton button, TShiftState shift, int x, int y);
+    void AnnotationMouseMove(TShiftState shift, int x, int y);
     void AnnotationMouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    void AnnotationDblClick();
     void PolygonMouseDown(TMouseButton button, TShiftState shift, int x, int y);
     void PolygonMouseMove(TShiftState shift, int x, int y);
+    void PolygonMouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    void PolygonDblClick();
     void PolyLineMouseDown(TMouseButton button, TShiftState shift, int x, int y);
+    void PolyLineMouseMove(TShiftState shift, int x, int y);
+    void PolyLineMouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    void PolyLineDblClick();
     void FreeHandMouseDown(TMouseButton button, TShiftState shift, int x, int y);
     void FreeHandMouseMove(TShiftState shift, int x, int y);
     void FreeHandMouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    void FreeHandDblClick();
     void FreeHandPolyLineMouseDown(TMouseButton button, TShiftState shift, int x, int y);
+    void FreeHandPolyLineMouseMove(TShiftState shift, int x, int y);
+    void FreeHandPolyLineMouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    void FreeHandPolyLineDblClick();
     // The handlers of tools for which a message does nothing.
     void NoMouseButton(TMouseButton button, TShiftState shift, int x, int y);
     void NoMouseMove(TShiftState shift, int x, int y);
@@ -333,7 +368,7 @@ protected:
 
 private:
     bool ChooseTool(bool needsOverlay, MouseButtonHandler down, MouseMoveHandler move,
-                    MouseButtonHandler up);
+                    MouseButtonHandler up, DblClickHandler dblClick);
     POINT ImagePoint(int x, int y);
     bool InsideImage(POINT p);
     void SetToolCursor(int cursor);
@@ -375,4 +410,8 @@ private:
     TTarvineOverlayObject* DefaultsSource(ZQOverlayType type);
     QTimer* BlinkTimer_ = nullptr;
     QPointer<Tfrm_ImageToolBar> FToolBar;
+    // The copy of the current area that live frames map through, published
+    // again whenever the handler reports a change of it.
+    std::unique_ptr<plotpane::FrameArea> FrameArea_;
+    void PublishFrameArea();
 };

@@ -29,6 +29,7 @@ public:
     using TMouseButton = Qt::MouseButton;
     using ButtonHandler = void (TZQRTImageViewWithOverlay::*)(TMouseButton, TShiftState, int, int);
     using MoveHandler = void (TZQRTImageViewWithOverlay::*)(TShiftState, int, int);
+    using DblClickHandler = void (TZQRTImageViewWithOverlay::*)();
     using PointEvent = std::function<void(TZQRTImageViewWithOverlay* sender, int x, int y)>;
     using MoveEvent =
         std::function<void(TZQRTImageViewWithOverlay* sender, TShiftState shift, int x, int y)>;
@@ -60,18 +61,29 @@ public:
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
     void MouseMove(TShiftState shift, int x, int y);
     void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    // The current tool's double click, also without an image.
+    void DblClick();
 
     void StandardPointerMouseDown(TMouseButton button, TShiftState shift, int x, int y);
     void StandardPointerMouseMove(TShiftState shift, int x, int y);
     void StandardPointerMouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    void StandardPointerDblClick();
     void RectangleMouseDown(TMouseButton button, TShiftState shift, int x, int y);
     void RectangleMouseMove(TShiftState shift, int x, int y);
     void RectangleMouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    void RectangleDblClick();
+    void EllipseMouseDown(TMouseButton button, TShiftState shift, int x, int y);
     void EllipseMouseMove(TShiftState shift, int x, int y);
     void EllipseMouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    void EllipseDblClick();
     void PolygonMouseDown(TMouseButton button, TShiftState shift, int x, int y);
     void PolygonMouseMove(TShiftState shift, int x, int y);
+    void PolygonMouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    void PolygonDblClick();
     void ZoomMouseDown(TMouseButton button, TShiftState shift, int x, int y);
+    void ZoomMouseMove(TShiftState shift, int x, int y);
+    void ZoomMouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    void ZoomDblClick();
     void NoMouseButton(TMouseButton button, TShiftState shift, int x, int y);
     void NoMouseMove(TShiftState shift, int x, int y);
 
@@ -88,6 +100,7 @@ public:
     ButtonHandler FToolMouseUp = nullptr;
     ButtonHandler FToolMouseDown = nullptr;
     MoveHandler FToolMouseMove = nullptr;
+    DblClickHandler FToolDblClick = nullptr;
     RECT FBand{};
     bool FDrawing = false;
     bool FScrolling = false;
@@ -98,6 +111,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     POINT ImagePoint(int x, int y);
