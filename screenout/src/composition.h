@@ -1,13 +1,15 @@
 // Composing the channels of an image into 24-bit pixels: each channel's
-// plane through its own display map and LUT, added and cut at 255 in
-// multi-channel mode. Channel records are prepared (leaf locked, map table
-// padded, LUT copied) for one composition and released after it.
+// plane through its own display map and LUT (display::Channel, float
+// values by the span rule), added and cut at 255 in multi-channel mode.
+// Channel records are prepared (leaf locked, channel made from the map
+// table and LUT) for one composition and released after it.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "display/channel.h"
 #include "imagestore/images.h"
 #include "pixel/plane_view.h"
 
@@ -17,11 +19,7 @@ inline constexpr int kMaxChannels = 16;
 
 struct ChannelRecord {
     std::optional<pixel::LockedPlane> plane;
-    std::vector<std::uint8_t> map; // padded to the type's index range
-    double mapMin = 0;
-    double mapMax = 0;
-    double floatScale = 1.0;
-    MM_LUT lut{};
+    display::Channel channel;
     // The LUT as blue, green, red in 16-bit lanes of one word, so that up
     // to 16 channels add without carrying into each other.
     std::uint64_t wide[256] = {};

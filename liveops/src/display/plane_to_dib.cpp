@@ -9,11 +9,13 @@
 #include <optional>
 #include <type_traits>
 
+#include "display/channel.h"
 #include "display/dib_shape.h"
 #include "display/padded_map.h"
 #include "display/plane_rows.h"
 #include "pixel/pixel_types.h"
 #include "pixel/plane_view.h"
+#include "pixel/type_sets.h"
 #include "plane_dib.h"
 #include "platform/packed_dib.h"
 #include "tonecompat/tonecompat.h"
@@ -30,10 +32,9 @@ std::optional<Rows> RowsOf(int32_t type) {
     pixel::VisitPixelType(type, [&rows](auto tag) {
         using Tag = decltype(tag);
         using P = typename Tag::Pixel;
-        if constexpr (Tag::kType == MM_8_BIT_BINARY || Tag::kType == MM_8_BIT_GREY ||
-                      pixel::kIsColour<P>)
+        if constexpr ((pixel::kByteGreyTypes | pixel::kColourTypes).contains(Tag::kType))
             rows = Rows::Copied;
-        else if constexpr (std::is_same_v<P, std::uint16_t>)
+        else if constexpr (pixel::kWordGreyTypes.contains(Tag::kType))
             rows = Rows::Mapped;
         else if constexpr (std::is_same_v<P, float>)
             rows = Rows::Float;
@@ -94,26 +95,15 @@ void FillTable(MM_IMAGE_HANDLE image, const std::vector<std::uint8_t>* map, RGBQ
     }
 }
 
-// Float pixels: map[0] at or below the map minimum m (and for NaN),
-// map[65535] at or above the maximum M, else map[trunc((p - m) * 65535 /
-// (M - m))] (a range of 1 when M is not above m).
-void FloatRows(const float* plane, uint32_t width, uint32_t height, double minimum, double maximum,
-               const std::uint8_t* map, std::byte* bits, std::size_t stride) {
-    const double range = maximum > minimum ? maximum - minimum : 1.0;
-    const double scale = 65535.0 / range;
-    for (uint32_t y = 0; y < height; ++y) {
-        const float* in = plane + std::size_t(y) * width;
-        auto* out = reinterpret_cast<std::uint8_t*>(bits + std::size_t(y) * stride);
-        for (uint32_t x = 0; x < width; ++x) {
-            const double p = in[x];
-            if (!(p > minimum))
-                out[x] = map[0];
-            else if (p >= maximum)
-                out[x] = map[65535];
-            else
-                out[x] = map[std::uint32_t((p - minimum) * scale)];
-        }
-    }
+// Float pixels through the display map by the range rule: map[0] at or
+// below the map minimum m (and for NaN), map[65535] at or above the maximum
+// M, else map[trunc((p - m) x 65535 / (M - m))] (a range of 1 when M is not
+// above m).
+void FloatRows(const float* plane, uint32_t width, uint32_t height, const display::Channel& channel,
+               std::byte* bits, std::size_t stride) {
+    for (uint32_t y = 0; y < height; ++y)
+        channel.Levels(plane + std::size_t(y) * width, width,
+                       reinterpret_cast<std::uint8_t*>(bits + std::size_t(y) * stride));
 }
 
 } // namespace
@@ -165,8 +155,10 @@ HGLOBAL ImagePlaneToDib(MM_IMAGE_HANDLE image, const MM_VECTOR& position, const 
 
     std::byte* bits = dib.bytes() + layout->bitsOffset;
     if (*rows == Rows::Float) {
-        FloatRows(static_cast<const float*>(pixels), width, height, MM_GetMapMin(image),
-                  MM_GetMapMax(image), map->data(), bits, std::size_t(layout->stride));
+        const display::Channel channel(type, std::move(*map), nullptr, true, pixel::kRangeFloatRule,
+                                       MM_GetMapMin(image), MM_GetMapMax(image));
+        FloatRows(static_cast<const float*>(pixels), width, height, channel, bits,
+                  std::size_t(layout->stride));
     } else {
         display::PlaneRowsJob job;
         job.type = type;

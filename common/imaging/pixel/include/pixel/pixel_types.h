@@ -47,6 +47,7 @@
 #pragma once
 
 #include "imagestore/images.h"
+#include "pixel/float_rules.h"
 
 #include <cmath>
 #include <cstdint>
@@ -230,21 +231,15 @@ constexpr bool MapTableSizeFits(int type, std::uint32_t entries) {
 }
 
 // Float values index a 65536-entry map: the map's minimum at 0, its maximum
-// at kFloatMapSpan (255 x 256, the top 8-bit level's first index).
-inline constexpr double kFloatMapSpan = 65280.0;
+// at kFloatMapSpan (255 x 256, the top 8-bit level's first index), by the
+// display's own rule (float_rules.h).
+inline constexpr double kFloatMapSpan = kTopLevelFloatRule.span;
 
 // The map index of a float value v for the map range min .. max: 0 below
 // min and for NaN, 65535 above max, else (v - min) x 65280 / (max - min)
 // truncated, the range taken as 1 when min equals max.
 constexpr std::uint32_t FloatMapIndex(double v, double min, double max) {
-    if (!(v >= min))
-        return 0;
-    if (v > max)
-        return 65535;
-    const double t = (v - min) * kFloatMapSpan / (max == min ? 1.0 : max - min);
-    if (!(t > 0.0))
-        return 0;
-    return t >= 65535.0 ? 65535u : std::uint32_t(t);
+    return FloatIndex(kTopLevelFloatRule, v, min, max);
 }
 
 // The value of `from` in the arithmetic type To: clamped to To's range, a
