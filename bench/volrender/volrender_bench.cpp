@@ -75,11 +75,11 @@ void SetUp(volrender::Viewer3D& v, int method, bool oblique, unsigned threads) {
     const std::size_t plane = std::size_t(kSide) * kSide;
     for (int z = 0; z < kSide; ++z)
         vs.slices.push_back(volume.voxels.data() + plane * z);
-    volrender::ChannelDisplay& cd = vs.channelDisplay[0];
-    cd.mapData = volume.map.data();
-    cd.mapEntries = 65536;
+    RGBQUAD grey[256];
     for (int i = 0; i < 256; ++i)
-        cd.lut[std::size_t(i)] = RGBQUAD{std::uint8_t(i), std::uint8_t(i), std::uint8_t(i), 0};
+        grey[i] = RGBQUAD{std::uint8_t(i), std::uint8_t(i), std::uint8_t(i), 0};
+    vs.channelDisplay[0] = display::Channel(MM_16_BIT_GREY, volume.map.data(), volume.map.size(),
+                                            grey, true, pixel::kSpanFloatRule);
     if (oblique) {
         v.settings.perspective = 1;
         v.settings.translationZ = -5.0f;

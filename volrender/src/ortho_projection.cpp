@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "ortho_viewer.h"
+#include "pixel/type_sets.h"
 #include "voxel_reader.h"
 
 namespace volrender {
@@ -260,24 +261,17 @@ void GenerateProjection(OrthoViewer& v, OrthoPane pane) {
             panel->SetRange(0, pane == kPaneXZ ? v.geo.sD : v.geo.sH);
         }
     }
-    switch (v.vs.pixelType) {
-    case MM_8_BIT_GREY:
-        Project<std::uint8_t, int>(v, pane, {}, 0, 65535, panel.get());
-        break;
-    case MM_12_BIT_GREY:
-    case MM_16_BIT_GREY:
-        Project<std::uint16_t, int>(v, pane, {}, 0, 65535, panel.get());
-        break;
-    case MM_32_BIT_FLOAT:
-        Project<float, float>(v, pane, {}, 0.0f, 65535.0f, panel.get());
-        break;
-    case MM_24_BIT_COLOUR:
-        // Components in FetchVoxel's order: red (byte 2), green, blue.
-        Project<std::uint8_t, int>(v, pane, {3, 3, {2, 1, 0}}, 0, 255, panel.get());
-        break;
-    default:
-        break;
-    }
+    pixel::VisitPixelType(v.vs.pixelType, [&](auto tag) {
+        constexpr ImageType kType = decltype(tag)::kType;
+        using P = typename decltype(tag)::Pixel;
+        if constexpr (pixel::kGreyLevelTypes.contains(kType))
+            Project<P, int>(v, pane, {}, 0, 65535, panel.get());
+        else if constexpr (kType == MM_32_BIT_FLOAT)
+            Project<float, float>(v, pane, {}, 0.0f, 65535.0f, panel.get());
+        else if constexpr (kType == MM_24_BIT_COLOUR)
+            // Components in FetchVoxel's order: red (byte 2), green, blue.
+            Project<std::uint8_t, int>(v, pane, {3, 3, {2, 1, 0}}, 0, 255, panel.get());
+    });
 }
 
 void FreeProjectionBuffers(OrthoViewer& v) {

@@ -1,136 +1,75 @@
 #include "ortho_shading.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "pixel/plane_view.h"
+#include "pixel/type_sets.h"
 #include "screenout/screenout.h"
 
 namespace volrender {
-namespace {
 
-// A float sample's lookup index: 0 below the map's minimum (and for NaN),
-// 65535 above its maximum, else scaled onto 0..65280.
-int FloatIndex(const OrthoChannelTable& t, double sample) {
-    const float f = float(sample);
-    if (std::isnan(f) || f < t.minimum)
-        return 0;
-    if (f > t.maximum)
-        return 65535;
-    return int((f - t.minimum) * 65280 / t.range);
-}
-
-// The lookup entry of index v, kept within the table.
-std::uint8_t Entry(const OrthoChannelTable& t, int v) {
-    const int last = int(t.lookup.size()) - 1;
-    return t.lookup[std::size_t(std::clamp(v, 0, last))];
-}
-
-void ShadeGrey(const OrthoChannelTables& tables, const int* indices, std::uint8_t* bgr) {
-    if (tables.count == 1) {
-        const OrthoChannelTable& t = tables.channels[0];
-        const RGBQUAD& q = t.lut[Entry(t, indices[0])];
-        bgr[0] = q.rgbBlue;
-        bgr[1] = q.rgbGreen;
-        bgr[2] = q.rgbRed;
-        return;
-    }
-    int sums[3] = {0, 0, 0};
-    for (int c = 0; c < tables.count; ++c) {
-        const OrthoChannelTable& t = tables.channels[std::size_t(c)];
-        if (!t.shown)
-            continue;
-        const RGBQUAD& q = t.lut[Entry(t, indices[c])];
-        sums[0] += q.rgbBlue;
-        sums[1] += q.rgbGreen;
-        sums[2] += q.rgbRed;
-    }
-    for (int i = 0; i < 3; ++i)
-        bgr[i] = std::uint8_t(std::min(sums[i], 255));
-}
-
-} // namespace
-
-std::size_t OrthoLookupLength(std::int32_t pixelType) {
-    switch (pixelType) {
-    case MM_8_BIT_GREY:
-        return 256;
-    case MM_12_BIT_GREY:
-        return 4096;
-    case MM_16_BIT_GREY:
-    case MM_32_BIT_FLOAT:
-        return 65536;
-    case MM_24_BIT_COLOUR:
-        return 768;
-    default:
-        return 0;
-    }
-}
-
-std::vector<std::uint8_t> CopyChannelLookup(const std::uint8_t* map, std::size_t mapBytes,
-                                            std::size_t length) {
-    std::vector<std::uint8_t> lookup(length);
-    if (map == nullptr || mapBytes == 0) {
-        for (std::size_t i = 0; i < length; ++i)
-            lookup[i] = std::uint8_t(i);
-        return lookup;
-    }
-    const std::size_t held = std::min(mapBytes, length);
-    std::copy_n(map, held, lookup.begin());
-    std::fill(lookup.begin() + std::ptrdiff_t(held), lookup.end(), map[held - 1]);
-    return lookup;
+std::vector<std::uint8_t> IdentityMap(std::int32_t pixelType) {
+    std::vector<std::uint8_t> map(pixel::MapIndexRange(SampleDisplayType(pixelType)));
+    for (std::size_t i = 0; i < map.size(); ++i)
+        map[i] = std::uint8_t(i);
+    return map;
 }
 
 void BuildChannelTables(const VolumeSource& vs, OrthoChannelTables& tables) {
     tables = OrthoChannelTables{};
     tables.pixelType = vs.pixelType;
     tables.count = std::min(vs.channels, kMaxChannels);
-    const std::size_t length = OrthoLookupLength(vs.pixelType);
+    const int type = SampleDisplayType(vs.pixelType);
     for (int c = 0; c < tables.count; ++c) {
-        OrthoChannelTable& t = tables.channels[std::size_t(c)];
         MM_VECTOR position{};
         if (vs.channelDim >= 2)
             position.Position[vs.channelDim] = std::uint32_t(c);
-        const pixel::StoreLock map(MM_GetChannelMap(vs.image, position));
-        t.lookup = CopyChannelLookup(map.as<const std::uint8_t>(), map.size(), length);
-        MM_GetChannelLUT(vs.image, position, t.lut.data());
+        RGBQUAD lut[256] = {};
+        MM_GetChannelLUT(vs.image, position, lut);
+        double minimum = 0, maximum = 0;
         if (vs.pixelType == MM_32_BIT_FLOAT) {
-            MM_GetChannelMapMin(vs.image, position, &t.minimum);
-            MM_GetChannelMapMax(vs.image, position, &t.maximum);
-            t.range = t.maximum == t.minimum ? 1.0 : t.maximum - t.minimum;
+            MM_GetChannelMapMin(vs.image, position, &minimum);
+            MM_GetChannelMapMax(vs.image, position, &maximum);
         }
-        t.shown = vs.display == 0 || DMM_Hide(vs.display, c) == 0;
+        const bool shown = vs.display == 0 || DMM_Hide(vs.display, c) == 0;
+        const pixel::StoreLock map(MM_GetChannelMap(vs.image, position));
+        tables.channels[std::size_t(c)] =
+            map && map.size() != 0
+                ? display::Channel(type, map.as<const std::uint8_t>(), map.size(), lut, shown,
+                                   pixel::kTopLevelFloatRule, minimum, maximum)
+                : display::Channel(type, IdentityMap(type), lut, shown, pixel::kTopLevelFloatRule,
+                                   minimum, maximum);
     }
 }
 
 void ShadeSamples(const OrthoChannelTables& tables, const double* samples, std::uint8_t* bgr) {
-    int indices[kMaxChannels];
-    switch (tables.pixelType) {
-    case MM_8_BIT_GREY:
-    case MM_12_BIT_GREY:
-    case MM_16_BIT_GREY:
-        for (int c = 0; c < tables.count; ++c)
-            indices[c] = int(samples[c]);
-        ShadeGrey(tables, indices, bgr);
-        return;
-    case MM_32_BIT_FLOAT:
-        for (int c = 0; c < tables.count; ++c)
-            indices[c] = FloatIndex(tables.channels[std::size_t(c)], samples[c]);
-        ShadeGrey(tables, indices, bgr);
-        return;
-    case MM_24_BIT_COLOUR:
-        for (int c = 0; c < tables.count; ++c) {
-            const OrthoChannelTable& t = tables.channels[std::size_t(c)];
-            if (tables.count > 1 && !t.shown)
+    const std::int32_t type = tables.pixelType;
+    const std::span<const display::Channel> channels(tables.channels.data(),
+                                                     std::size_t(std::max(tables.count, 0)));
+    if (pixel::kGreyLevelTypes.contains(type) || type == MM_32_BIT_FLOAT) {
+        std::uint8_t levels[kMaxChannels] = {};
+        for (std::size_t c = 0; c < channels.size(); ++c)
+            // Float samples are the volume's floats.
+            levels[c] =
+                channels[c].Level(type == MM_32_BIT_FLOAT ? double(float(samples[c])) : samples[c]);
+        const display::Bgr colour = channels.size() == 1
+                                        ? channels[0].Colour(levels[0])
+                                        : display::CompositeColour(channels, levels);
+        bgr[0] = colour.blue;
+        bgr[1] = colour.green;
+        bgr[2] = colour.red;
+    } else if (type == MM_24_BIT_COLOUR) {
+        const auto byte = [](double sample) { return std::uint8_t(int(sample) & 0xFF); };
+        for (std::size_t c = 0; c < channels.size(); ++c) {
+            if (channels.size() > 1 && !channels[c].shown())
                 continue;
             const double* k = samples + 3 * c;
-            bgr[0] = t.lookup[512 + std::size_t(int(k[2]) & 0xFF)];
-            bgr[1] = t.lookup[256 + std::size_t(int(k[1]) & 0xFF)];
-            bgr[2] = t.lookup[std::size_t(int(k[0]) & 0xFF)];
+            const display::Bgr colour =
+                channels[c].ColourLevels(byte(k[0]), byte(k[1]), byte(k[2]));
+            bgr[0] = colour.blue;
+            bgr[1] = colour.green;
+            bgr[2] = colour.red;
         }
-        return;
-    default:
-        return;
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "dimension_names.h"
 #include "ortho_viewer.h"
+#include "pixel/type_sets.h"
 #include "voxel_reader.h"
 
 namespace volrender {
@@ -29,10 +30,10 @@ struct ShadeTable {
 ShadeTable BuildShadeTable(const OrthoViewer& v, double low, double high) {
     ShadeTable table;
     const std::int32_t type = v.vs.pixelType;
-    if (v.tables.count != 1 ||
-        (type != MM_8_BIT_GREY && type != MM_12_BIT_GREY && type != MM_16_BIT_GREY))
+    if (v.tables.count != 1 || !pixel::kGreyLevelTypes.contains(type))
         return table;
-    const int values = type == MM_8_BIT_GREY ? 256 : 65536;
+    // Every value the type's pixel holds (12-bit pixels may hold more).
+    const int values = 1 << (8 * pixel::PixelBytes(type));
     table.bgr.resize(std::size_t(values) * 3);
     for (int value = 0; value < values; ++value) {
         const double sample = value < low || value > high ? 0.0 : double(value);
@@ -58,7 +59,7 @@ void ShadeRun(const OrthoViewer& v, const ShadeTable& table, std::uint8_t* dst, 
                 std::memcpy(dst + 3 * std::size_t(i), colours + 3 * std::size_t(value), 3);
             }
         };
-        if (vs.pixelType == MM_8_BIT_GREY)
+        if (pixel::PixelBytes(vs.pixelType) == 1)
             run(std::uint8_t{});
         else
             run(std::uint16_t{});

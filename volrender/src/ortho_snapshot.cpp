@@ -10,6 +10,7 @@
 #include "dimension_names.h"
 #include "ortho_viewer.h"
 #include "pixel/plane_view.h"
+#include "pixel/type_sets.h"
 
 namespace volrender {
 namespace {
@@ -30,6 +31,43 @@ float SnapValue(const VolumeSource& vs, double sample, double low, double high) 
     if (vs.pixelType == MM_32_BIT_FLOAT)
         return float(sample);
     return float(int(sample));
+}
+
+// Writes pane value (plane, br, bc) as pixel `at` of a result plane.
+using StoreValue = void (*)(std::byte* out, std::size_t at, const PaneValues& pane, int plane,
+                            int br, int bc);
+
+// The writer of the volume's pixel type, chosen once: 8-bit grey as the
+// value's low byte, 12- and 16-bit grey as words, 24-bit colour as blue,
+// green, red from the pane's red, green, blue planes, float as it is; no
+// writer (nothing written) for the other types.
+StoreValue StoreFor(std::int32_t type) {
+    StoreValue store = [](std::byte*, std::size_t, const PaneValues&, int, int, int) {};
+    pixel::VisitPixelType(type, [&store](auto tag) {
+        constexpr ImageType kType = decltype(tag)::kType;
+        if constexpr (kType == MM_8_BIT_GREY)
+            store = [](std::byte* out, std::size_t at, const PaneValues& pane, int plane, int br,
+                       int bc) {
+                reinterpret_cast<std::uint8_t*>(out)[at] =
+                    std::uint8_t(int(pane.at(plane, br, bc)) & 0xFF);
+            };
+        else if constexpr (pixel::kWordGreyTypes.contains(kType))
+            store = [](std::byte* out, std::size_t at, const PaneValues& pane, int plane, int br,
+                       int bc) {
+                reinterpret_cast<std::uint16_t*>(out)[at] = std::uint16_t(pane.at(plane, br, bc));
+            };
+        else if constexpr (kType == MM_24_BIT_COLOUR)
+            store = [](std::byte* out, std::size_t at, const PaneValues& pane, int plane, int br,
+                       int bc) {
+                for (int j = 0; j < 3; ++j)
+                    reinterpret_cast<std::uint8_t*>(out)[3 * at + std::size_t(j)] =
+                        std::uint8_t(pane.at(plane + 2 - j, br, bc));
+            };
+        else if constexpr (kType == MM_32_BIT_FLOAT)
+            store = [](std::byte* out, std::size_t at, const PaneValues& pane, int plane, int br,
+                       int bc) { reinterpret_cast<float*>(out)[at] = pane.at(plane, br, bc); };
+    });
+    return store;
 }
 
 int FirstDimensionNamed(MM_IMAGE_HANDLE image, const char* name) {
@@ -178,6 +216,7 @@ int WriteResultFrame(OrthoViewer& v, int frame) {
     };
     const int rw = v.resultWidth, rh = v.resultHeight;
     const int components = Components(vs);
+    const StoreValue store = StoreFor(vs.pixelType);
     for (int c = 0; c < vs.channels; ++c) {
         if (vs.channelDim >= 2)
             position.Position[vs.channelDim] = std::uint32_t(c);
@@ -194,27 +233,7 @@ int WriteResultFrame(OrthoViewer& v, int frame) {
             br = bufferIndex(br, pane.rows);
             bc = bufferIndex(bc, pane.columns);
             const std::size_t at = std::size_t(row) * std::size_t(rw) + std::size_t(column);
-            const int plane = c * components;
-            switch (vs.pixelType) {
-            case MM_8_BIT_GREY:
-                reinterpret_cast<std::uint8_t*>(out)[at] =
-                    std::uint8_t(int(pane.at(plane, br, bc)) & 0xFF);
-                break;
-            case MM_12_BIT_GREY:
-            case MM_16_BIT_GREY:
-                reinterpret_cast<std::uint16_t*>(out)[at] = std::uint16_t(pane.at(plane, br, bc));
-                break;
-            case MM_24_BIT_COLOUR:
-                for (int j = 0; j < 3; ++j)
-                    reinterpret_cast<std::uint8_t*>(out)[3 * at + std::size_t(j)] =
-                        std::uint8_t(pane.at(plane + 2 - j, br, bc));
-                break;
-            case MM_32_BIT_FLOAT:
-                reinterpret_cast<float*>(out)[at] = pane.at(plane, br, bc);
-                break;
-            default:
-                break;
-            }
+            store(out, at, pane, c * components, br, bc);
         };
         const auto row = [&](int r) { return int(r * columnScale); };
         for (int r = g.ylo; r <= g.yhi; ++r)
@@ -244,29 +263,26 @@ double PlaneVariance(MM_IMAGE_HANDLE image, const MM_VECTOR& position) {
         sum += value;
         squares += value * value;
     };
-    switch (type) {
-    case MM_8_BIT_GREY:
-        for (std::size_t i = 0; i < n; ++i)
-            add(leaf.as<const std::uint8_t>()[i]);
-        break;
-    case MM_12_BIT_GREY:
-    case MM_16_BIT_GREY:
-        for (std::size_t i = 0; i < n; ++i)
-            add(leaf.as<const std::uint16_t>()[i]);
-        break;
-    case MM_24_BIT_COLOUR:
-        for (std::size_t i = 0; i < n; ++i) {
-            const auto* p = leaf.as<const std::uint8_t>() + 3 * i;
-            add(0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]);
+    // The grey levels, 24-bit colour by its weighted bytes, float as it is;
+    // 0 for the other types.
+    bool measured = false;
+    pixel::VisitPixelType(type, [&](auto tag) {
+        constexpr ImageType kType = decltype(tag)::kType;
+        using P = typename decltype(tag)::Pixel;
+        if constexpr (pixel::kGreyLevelTypes.contains(kType) || kType == MM_32_BIT_FLOAT) {
+            for (std::size_t i = 0; i < n; ++i)
+                add(leaf.as<const P>()[i]);
+            measured = true;
+        } else if constexpr (kType == MM_24_BIT_COLOUR) {
+            for (std::size_t i = 0; i < n; ++i) {
+                const auto* p = leaf.as<const std::uint8_t>() + 3 * i;
+                add(0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]);
+            }
+            measured = true;
         }
-        break;
-    case MM_32_BIT_FLOAT:
-        for (std::size_t i = 0; i < n; ++i)
-            add(leaf.as<const float>()[i]);
-        break;
-    default:
+    });
+    if (!measured)
         return 0.0;
-    }
     const double mean = sum / double(n);
     return std::max(0.0, squares / double(n) - mean * mean);
 }

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <new>
 
+#include "display/channel.h"
 #include "pixel/pixel_types.h"
+#include "pixel/type_sets.h"
 #include "ray_caster.h"
 #include "rowbands/row_bands.h"
 #include "viewer3d.h"
@@ -13,6 +15,10 @@ namespace volrender {
 namespace {
 
 constexpr int kRowsPerStep = 128;
+// The volume types whose results keep the volume's type; the others' are
+// 8-bit grey.
+constexpr pixel::TypeSet kResultOwnTypes =
+    pixel::kWordGreyTypes | pixel::TypeSet{MM_24_BIT_COLOUR, MM_32_BIT_FLOAT};
 constexpr std::int64_t kStepBudgetMs = 10;
 constexpr std::uint8_t kEmptyLevel = 16; // dark grey before the first row
 
@@ -39,55 +45,32 @@ Hidden HiddenChannels(const VolumeSource& vs) {
     return h;
 }
 
-struct Rgb {
-    int red = 0, green = 0, blue = 0;
-};
-
-// The top a grey channel's value is limited to and the mask of its map index.
-double ValueTop(std::int32_t type) {
-    return type == MM_12_BIT_GREY ? 4095.0 : type == MM_16_BIT_GREY ? 65535.0 : 255.0;
-}
-
-std::uint32_t MapIndex(const VolumeSource& vs, const ChannelDisplay& cd, double& value) {
-    std::uint32_t index = 0;
-    if (vs.pixelType == MM_32_BIT_FLOAT) {
-        const double t = (value - cd.mapMin) * cd.floatScale;
-        index = t > 0.0 ? std::uint32_t(std::min(t, 65535.0)) : 0; // NaN gives 0
-    } else {
-        value = std::min(value, ValueTop(vs.pixelType));
-        index = std::uint32_t(pixel::SaturateCast<std::uint32_t>(value)) &
-                (pixel::MapIndexRange(vs.pixelType) - 1);
-    }
-    // The locked map may be shorter than the type's range (10-bit data in a
-    // 12-bit image): indices beyond it take its last entry.
-    return std::min(index, cd.mapEntries - 1);
-}
-
-Rgb DisplayColour(const VolumeSource& vs, const Hidden& hidden, double* result) {
-    Rgb rgb;
+// The display colour of a ray's result: a colour channel's components as
+// they are (the last shown channel's when there are several); else the
+// channels' levels composed, each integer value first held to the type's
+// top, which the result frame then keeps too.
+display::Bgr DisplayColour(const VolumeSource& vs, const Hidden& hidden, double* result) {
     if (vs.pixelType == MM_24_BIT_COLOUR) {
         const int c = vs.channels == 1 ? 0 : hidden.lastShown;
-        if (c >= 0) {
-            rgb.red = pixel::SaturateCast<std::uint8_t>(result[3 * c]);
-            rgb.green = pixel::SaturateCast<std::uint8_t>(result[3 * c + 1]);
-            rgb.blue = pixel::SaturateCast<std::uint8_t>(result[3 * c + 2]);
-        }
-        return rgb;
+        if (c < 0)
+            return display::Bgr{};
+        return display::Bgr{pixel::SaturateCast<std::uint8_t>(result[3 * c + 2]),
+                            pixel::SaturateCast<std::uint8_t>(result[3 * c + 1]),
+                            pixel::SaturateCast<std::uint8_t>(result[3 * c])};
     }
-    for (int c = 0; c < vs.channels; ++c) {
-        const ChannelDisplay& cd = vs.channelDisplay[std::size_t(c)];
-        if (cd.mapData == nullptr || cd.mapEntries == 0)
+    const bool floats = vs.pixelType == MM_32_BIT_FLOAT;
+    const double top = pixel::PixelMaximum(vs.pixelType);
+    const int channels = std::min(vs.channels, kMaxChannels);
+    std::uint8_t levels[kMaxChannels] = {};
+    for (int c = 0; c < channels; ++c) {
+        const display::Channel& channel = vs.channelDisplay[std::size_t(c)];
+        if (!channel.hasMap())
             continue;
-        const std::uint8_t level = cd.mapData[MapIndex(vs, cd, result[c])];
-        const RGBQUAD& entry = cd.lut[level];
-        rgb.red += entry.rgbRed;
-        rgb.green += entry.rgbGreen;
-        rgb.blue += entry.rgbBlue;
+        if (!floats)
+            result[c] = std::min(result[c], top);
+        levels[c] = channel.Level(result[c]);
     }
-    rgb.red = std::min(rgb.red, 255);
-    rgb.green = std::min(rgb.green, 255);
-    rgb.blue = std::min(rgb.blue, 255);
-    return rgb;
+    return display::CompositeColour({vs.channelDisplay.data(), std::size_t(channels)}, levels);
 }
 
 void WriteResult(Viewer3D& v, const Hidden& hidden, int row, int x, const double* result) {
@@ -110,7 +93,7 @@ void WriteResult(Viewer3D& v, const Hidden& hidden, int row, int x, const double
     }
     for (int c = 0; c < v.resultChannels; ++c) {
         std::uint8_t* p = at + std::size_t(c) * planeBytes;
-        if (v.resultType == MM_12_BIT_GREY || v.resultType == MM_16_BIT_GREY) {
+        if (pixel::kWordGreyTypes.contains(v.resultType)) {
             const auto word = pixel::SaturateCast<std::uint16_t>(result[c]);
             std::memcpy(p + 2 * std::size_t(x), &word, 2);
         } else if (v.resultType == MM_32_BIT_FLOAT) {
@@ -127,14 +110,14 @@ void WriteResult(Viewer3D& v, const Hidden& hidden, int row, int x, const double
 // value DisplayColour and WriteResult give for it, without the doubles.
 template <class P> void ShadeMaxima(Viewer3D& v, int row, int rows, const P* maxima) {
     const VolumeSource& vs = v.vs;
-    const ChannelDisplay& cd = vs.channelDisplay[0];
-    // Only a mapped value is held to the type's top, as in MapIndex.
-    const bool mapped = cd.mapData != nullptr && cd.mapEntries != 0;
-    const auto top = std::uint32_t(ValueTop(vs.pixelType));
-    const std::uint32_t mask = pixel::MapIndexRange(vs.pixelType) - 1;
-    const std::uint32_t last = mapped ? cd.mapEntries - 1 : 0;
-    const bool words = v.resultType == MM_12_BIT_GREY || v.resultType == MM_16_BIT_GREY;
+    const display::Channel& channel = vs.channelDisplay[0];
+    // Only a mapped value is held to the type's top, as in DisplayColour.
+    const bool mapped = channel.hasMap();
+    const auto top = P(pixel::PixelMaximum(vs.pixelType));
+    const bool words = pixel::kWordGreyTypes.contains(v.resultType);
     const int width = v.settings.outputWidth;
+    std::vector<P> held(std::size_t(width), P(0));
+    std::vector<std::uint8_t> levels(std::size_t(width), 0);
     for (int r = 0; r < rows; ++r) {
         const P* values = maxima + std::size_t(r) * std::size_t(width);
         std::uint8_t* bits =
@@ -143,23 +126,25 @@ template <class P> void ShadeMaxima(Viewer3D& v, int row, int rows, const P* max
             v.resultFrame.empty()
                 ? nullptr
                 : v.resultFrame.data() + std::size_t(row + r) * std::size_t(v.resultRowBytes);
+        if (mapped) {
+            for (int x = 0; x < width; ++x)
+                held[std::size_t(x)] = std::min(values[x], top);
+            channel.Levels(held.data(), std::size_t(width), levels.data());
+            values = held.data();
+        }
         for (int x = 0; x < width; ++x) {
-            std::uint32_t value = values[x];
-            RGBQUAD entry{};
-            if (mapped) {
-                value = std::min(value, top);
-                entry = cd.lut[cd.mapData[std::min(value & mask, last)]];
-            }
-            bits[3 * x] = entry.rgbBlue;
-            bits[3 * x + 1] = entry.rgbGreen;
-            bits[3 * x + 2] = entry.rgbRed;
+            const display::Bgr colour =
+                mapped ? channel.Colour(levels[std::size_t(x)]) : display::Bgr{};
+            bits[3 * x] = colour.blue;
+            bits[3 * x + 1] = colour.green;
+            bits[3 * x + 2] = colour.red;
             if (frame == nullptr)
                 continue;
             if (words) {
-                const auto word = std::uint16_t(value);
+                const auto word = std::uint16_t(values[x]);
                 std::memcpy(frame + 2 * std::size_t(x), &word, 2);
             } else {
-                frame[x] = pixel::SaturateCast<std::uint8_t>(value);
+                frame[x] = pixel::SaturateCast<std::uint8_t>(values[x]);
             }
         }
     }
@@ -197,10 +182,10 @@ void RenderRowPixels(Viewer3D& v, const Hidden& hidden, int row, int rows, RaySt
         double* rowResults = results.data() + std::size_t(r) * std::size_t(width) * n;
         for (int x = 0; x < width; ++x) {
             double* result = rowResults + std::size_t(x) * n;
-            const Rgb rgb = DisplayColour(v.vs, hidden, result);
-            bits[3 * x] = std::uint8_t(rgb.blue);
-            bits[3 * x + 1] = std::uint8_t(rgb.green);
-            bits[3 * x + 2] = std::uint8_t(rgb.red);
+            const display::Bgr colour = DisplayColour(v.vs, hidden, result);
+            bits[3 * x] = colour.blue;
+            bits[3 * x + 1] = colour.green;
+            bits[3 * x + 2] = colour.red;
             WriteResult(v, hidden, row + r, x, result);
         }
     }
@@ -278,19 +263,12 @@ int AllocateResult(Viewer3D& v) {
         return 1;
     const std::int32_t type = v.vs.pixelType;
     v.resultChannels = v.vs.channels;
-    v.resultType = type == MM_12_BIT_GREY || type == MM_16_BIT_GREY || type == MM_24_BIT_COLOUR ||
-                           type == MM_32_BIT_FLOAT
-                       ? type
-                       : MM_8_BIT_GREY;
+    v.resultType = kResultOwnTypes.contains(type) ? type : MM_8_BIT_GREY;
     if (v.split24 && type == MM_24_BIT_COLOUR) {
         v.resultType = MM_8_BIT_GREY;
         v.resultChannels = 3;
     }
-    const int pixelBytes = v.resultType == MM_12_BIT_GREY || v.resultType == MM_16_BIT_GREY ? 2
-                           : v.resultType == MM_24_BIT_COLOUR                               ? 3
-                           : v.resultType == MM_32_BIT_FLOAT                                ? 4
-                                                                                            : 1;
-    v.resultRowBytes = width * pixelBytes;
+    v.resultRowBytes = width * std::int32_t(pixel::PixelBytes(v.resultType));
     try {
         v.resultFrame.assign(
             std::size_t(v.resultRowBytes) * std::size_t(height) * std::size_t(v.resultChannels), 0);

@@ -58,8 +58,7 @@ void ReleaseVolumeBricks(VolumeBricks& bricks) {
 }
 
 void BuildVolumeBricks(const VolumeSource& vs, VolumeBricks& bricks) {
-    const bool oneNumber = IsVolumeType(vs.pixelType) && vs.pixelType > MM_4_BIT_BINARY &&
-                           vs.pixelType != MM_24_BIT_COLOUR;
+    const bool oneNumber = kOneNumberVolumeTypes.contains(vs.pixelType);
     if (vs.channels != 1 || !oneNumber || vs.width <= 0 || vs.height <= 0 || vs.depth <= 0 ||
         vs.slices.size() < std::size_t(vs.depth)) {
         ReleaseVolumeBricks(bricks);

@@ -78,15 +78,18 @@ void SetExtents(VolumeSource& vs, const DimensionTable& table) {
 // the largest value of 12- and 16-bit grey, 256 for byte data.
 double RangeTop(std::int32_t type) {
     if (type == MM_32_BIT_FLOAT)
-        return 65535.0;
+        return double(pixel::MapIndexRange(type) - 1);
     return pixel::PixelBytes(type) == 2 ? pixel::PixelMaximum(type) : 256.0;
 }
 
 } // namespace
 
 bool IsVolumeType(std::int32_t type) {
-    return (type >= MM_1_BIT_BINARY && type <= MM_16_BIT_GREY) || type == MM_24_BIT_COLOUR ||
-           type == MM_32_BIT_FLOAT;
+    return kVolumeTypes.contains(type);
+}
+
+int SampleDisplayType(std::int32_t type) {
+    return pixel::kNarrowBinaryTypes.contains(type) ? MM_8_BIT_BINARY : type;
 }
 
 int LoadVolume(VolumeSource& vs, VolumeContext& context, MM_IMAGE_HANDLE image,

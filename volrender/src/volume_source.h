@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "display/channel.h"
 #include "imagestore/imagestore.h"
 #include "pixel/plane_view.h"
+#include "pixel/type_sets.h"
 #include "platform/wintypes.h"
 #include "screenout/screenout.h"
 
@@ -26,18 +28,6 @@ enum RenderMethod : std::int32_t {
     kMinimumIntensity = 1,
     kOpacityBlending = 2,
     kFirstIntersection = 3,
-};
-
-struct ChannelDisplay {
-    pixel::StoreLock map;
-    const std::uint8_t* mapData = nullptr;
-    // Entries of the locked map block: shorter than the type's index range
-    // for 10-bit data in a 12-bit image or 14-bit data in a 16-bit one.
-    std::uint32_t mapEntries = 0;
-    double mapMin = 0;
-    double mapMax = 0;
-    double floatScale = 1.0;
-    std::array<RGBQUAD, 256> lut{};
 };
 
 // The working values of one ray. The volume keeps one set; each band of rows
@@ -65,7 +55,10 @@ struct VolumeSource {
     std::vector<pixel::StoreLock> sliceHandles;
     bool loaded = false;
     double rangeTop = 0;
-    std::array<ChannelDisplay, kMaxChannels> channelDisplay{};
+    // Each channel as the ray-cast view shows it: its map (float values by
+    // the span rule), its LUT (black for a channel the display object
+    // hides) and whether it is shown; no map when none could be had.
+    std::array<display::Channel, kMaxChannels> channelDisplay{};
     std::string shortName;
     float extentX = 0;
     float extentY = 0;
@@ -102,9 +95,18 @@ struct VolumeContext {
     MM_VECTOR position{};
 };
 
-// Pixel types the volume reads: 0 and 1 (read as 0), 8-bit, 12- and 16-bit
-// grey, 24-bit colour and 32-bit float.
+// Pixel types the volume reads: the imaging tools' types (8-bit binary,
+// 8-, 12- and 16-bit grey, 24-bit colour, 32-bit float) and the 1- and
+// 4-bit binaries, which it reads as 0.
+inline constexpr pixel::TypeSet kVolumeTypes = pixel::kToolTypes | pixel::kNarrowBinaryTypes;
+// The volume types with one number a voxel that is read from the plane.
+inline constexpr pixel::TypeSet kOneNumberVolumeTypes =
+    kVolumeTypes - pixel::kNarrowBinaryTypes - pixel::TypeSet{MM_24_BIT_COLOUR};
 bool IsVolumeType(std::int32_t type);
+
+// The pixel type whose levels a volume's samples take: its own, but for the
+// 1- and 4-bit binaries, whose samples are bytes of 0.
+int SampleDisplayType(std::int32_t type);
 
 enum LoadResult : int { kLoaded = 0, kLoadFailed = 1, kLockFailed = 2 };
 

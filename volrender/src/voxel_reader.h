@@ -15,7 +15,7 @@ namespace volrender {
 template <ImageType T> struct VoxelReader {
     using Pixel = pixel::PixelOf<T>;
     static constexpr bool kColour = T == MM_24_BIT_COLOUR;
-    static constexpr bool kZero = T == MM_1_BIT_BINARY || T == MM_4_BIT_BINARY;
+    static constexpr bool kZero = pixel::kNarrowBinaryTypes.contains(T);
     static constexpr int kPerChannel = kColour ? 3 : 1;
 
     // The samples of pixel `index` of the planes at `planes` (one per channel).
@@ -42,8 +42,7 @@ template <class F> bool VisitVolumeType(std::int32_t type, F&& f) {
         return false;
     return pixel::VisitPixelType(type, [&](auto tag) {
         constexpr ImageType kType = decltype(tag)::kType;
-        if constexpr (kType <= MM_16_BIT_GREY || kType == MM_24_BIT_COLOUR ||
-                      kType == MM_32_BIT_FLOAT)
+        if constexpr (kVolumeTypes.contains(kType))
             f(VoxelReader<kType>{});
     });
 }

@@ -4,6 +4,7 @@
 // resolutions: extents 1, the whole window and section box.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -41,6 +42,8 @@ public:
         for (int k = 0; k < depth * channels; ++k)
             vs.slices.push_back(bytes_.data() + planeBytes_ * k);
         maps_.resize(std::size_t(channels));
+        luts_.resize(std::size_t(channels));
+        ranges_.resize(std::size_t(channels));
         for (int c = 0; c < channels; ++c)
             setMap(c, std::vector<std::uint8_t>(pixel::MapIndexRange(type)));
     }
@@ -55,12 +58,16 @@ public:
 
     void setMap(int c, std::vector<std::uint8_t> map) {
         maps_[std::size_t(c)] = std::move(map);
-        volrender::ChannelDisplay& cd = vs_.channelDisplay[std::size_t(c)];
-        cd.mapData = maps_[std::size_t(c)].data();
-        cd.mapEntries = std::uint32_t(maps_[std::size_t(c)].size());
+        remake(c);
     }
     void setLut(int c, const std::vector<RGBQUAD>& lut) {
-        std::memcpy(vs_.channelDisplay[std::size_t(c)].lut.data(), lut.data(), 256 * 4);
+        std::memcpy(luts_[std::size_t(c)].data(), lut.data(), 256 * 4);
+        remake(c);
+    }
+    // The float map range of channel c.
+    void setMapRange(int c, double min, double max) {
+        ranges_[std::size_t(c)] = {min, max};
+        remake(c);
     }
 
     // Random samples over the type's range (floats in [-10, 1000)).
@@ -84,10 +91,21 @@ public:
     }
 
 private:
+    // Channel c as BuildChannelDisplays makes it, from the test's map, LUT
+    // and range.
+    void remake(int c) {
+        const auto i = std::size_t(c);
+        vs_.channelDisplay[i] = display::Channel(
+            volrender::SampleDisplayType(vs_.pixelType), maps_[i].data(), maps_[i].size(),
+            luts_[i].data(), true, pixel::kSpanFloatRule, ranges_[i][0], ranges_[i][1]);
+    }
+
     volrender::VolumeSource vs_;
     std::size_t planeBytes_;
     std::vector<std::uint8_t> bytes_;
     std::vector<std::vector<std::uint8_t>> maps_;
+    std::vector<std::array<RGBQUAD, 256>> luts_;
+    std::vector<std::array<double, 2>> ranges_;
 };
 
 // A viewer over the volume: parallel, tz -4, no rotation, output width x

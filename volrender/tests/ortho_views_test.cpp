@@ -169,7 +169,7 @@ TEST(OrthoViews, SliceUpdateStopsAtAnAbortAndKeepsTheCursor) {
             const int z = row >= 30 ? row - 30 : (column < 40 ? 3 : column - 40);
             double sample = 0;
             volrender::FetchVoxel(v.vs, x, y, z, &sample);
-            EXPECT_EQ(px[0], std::uint8_t(v.tables.channels[0].lut[std::size_t(sample)].rgbBlue))
+            EXPECT_EQ(px[0], std::uint8_t(v.tables.channels[0].lut()[std::size_t(sample)].rgbBlue))
                 << row << "," << column;
         }
 

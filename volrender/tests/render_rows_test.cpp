@@ -146,7 +146,7 @@ TEST(RenderRows, StreamedMaximaEqualRowByRowRays) {
             v.vs.method = volrender::kMaximumIntensity;
             v.vs.windowHigh = 65535;
             if (c.mapEntries == 0)
-                v.vs.channelDisplay[0].mapData = nullptr;
+                v.vs.channelDisplay[0] = display::Channel();
             if (c.masked) {
                 v.vs.windowLow = c.type == MM_16_BIT_GREY ? 20000 : 40;
                 v.vs.windowHigh = c.type == MM_16_BIT_GREY ? 50000.5 : 200;
@@ -298,8 +298,7 @@ TEST(RenderRow, SourceTypesShowAndStoreAsTheRulesSay) {
         map[0] = 12;
         volume.setMap(0, map);
         volume.setLut(0, grey);
-        volume.source().channelDisplay[0].mapMin = 0.0;
-        volume.source().channelDisplay[0].floatScale = 65535.0 / 100.0;
+        volume.setMapRange(0, 0.0, 100.0);
         volrender::Viewer3D v;
         volrendertest::SetUpViewer(v, volume, 1, 1);
         v.vs.windowLow = -10;

@@ -181,7 +181,7 @@ TEST_F(VolumeLoad, FailuresLeaveNothingLockedAfterFree) {
     const MM_HANDLE leaf = MM_GetData(stack, at);
     ASSERT_EQ(MM_SetSize(stack, 0, 400), 1);
     EXPECT_EQ(load(vs, stack), 2);
-    EXPECT_NE(vs.channelDisplay[0].mapData, nullptr);
+    EXPECT_TRUE(vs.channelDisplay[0].hasMap());
     volrender::FreeVolume(vs);
     EXPECT_EQ(MM_Unlock(map, MM_UNLOCK_READ), 0) << "the map stayed locked";
     EXPECT_EQ(MM_Unlock(leaf, MM_UNLOCK_READ), 0) << "a plane stayed locked";
@@ -235,7 +235,7 @@ TEST_F(VolumeLoad, ShortMapsOfTenBitDataBoundTheDisplay) {
     volrender::Viewer3D v;
     volrender::BuildDimensionTable(v.context.table, image);
     ASSERT_EQ(volrender::LoadVolume(v.vs, v.context, image, -1), 0);
-    EXPECT_EQ(v.vs.channelDisplay[0].mapEntries, 1024u);
+    EXPECT_EQ(v.vs.channelDisplay[0].map()[4095], 77); // the 1024 entries padded
     v.settings.perspective = 0;
     v.settings.translationZ = -4.0f;
     v.settings.outputWidth = v.settings.outputHeight = 4;
