@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "best_time.h"
-#include "ortho_viewer.h"
+#include "ortho/ortho_viewer.h"
 #include "python_timings.h"
 
 namespace ortho_bench {

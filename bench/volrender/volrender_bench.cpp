@@ -22,7 +22,7 @@
 #include "best_time.h"
 #include "python_timings.h"
 #include "rowbands/row_bands.h"
-#include "viewer3d.h"
+#include "viewer3d/viewer3d.h"
 
 namespace {
 

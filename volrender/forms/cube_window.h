@@ -8,7 +8,7 @@
 #include <QPoint>
 #include <QWidget>
 
-#include "cube_geometry.h"
+#include "cube/cube_geometry.h"
 #include "platform/window_handles.h"
 
 class QOpenGLWidget;

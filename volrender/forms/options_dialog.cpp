@@ -12,12 +12,12 @@
 #include <QSignalBlocker>
 #include <QSlider>
 
-#include "dimension_names.h"
+#include "ortho/ortho_options.h"
+#include "ortho/record_list.h"
 #include "ortho_frame.h"
-#include "ortho_options.h"
 #include "record_dialog.h"
-#include "record_list.h"
 #include "volrender/volrender.h"
+#include "volume/dimension_names.h"
 
 namespace volrender {
 namespace {

@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 
-#include "host_protocol.h"
+#include "host/host_protocol.h"
 #include "options_dialog.h"
 #include "ortho_paint.h"
 #include "platform/dialog_items.h"

@@ -13,8 +13,8 @@
 #include <QWidget>
 
 #include "display_band.h"
-#include "ortho_options.h"
-#include "ortho_viewer.h"
+#include "ortho/ortho_options.h"
+#include "ortho/ortho_viewer.h"
 #include "platform/window_handles.h"
 
 class QLabel;

@@ -6,7 +6,7 @@
 
 #include <QPainter>
 
-#include "ortho_viewer.h"
+#include "ortho/ortho_viewer.h"
 
 namespace volrender {
 

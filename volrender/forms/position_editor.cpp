@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "key_frames.h"
-#include "position_text.h"
+#include "host/position_text.h"
 #include "tsn_frame.h"
+#include "viewer3d/key_frames.h"
 
 namespace volrender {
 

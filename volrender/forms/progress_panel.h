@@ -11,8 +11,8 @@
 #include <QDialog>
 #include <QPointer>
 
+#include "host/progress_report.h"
 #include "platform/window_handles.h"
-#include "progress_report.h"
 
 class QLabel;
 class QProgressBar;

@@ -8,10 +8,10 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include "ortho/record_list.h"
 #include "ortho_frame.h"
 #include "platform/folders.h"
 #include "platform/msgbox.h"
-#include "record_list.h"
 #include "save_file_dialog.h"
 
 namespace volrender {

@@ -6,7 +6,7 @@
 
 #include <QDialog>
 
-#include "ortho_viewer.h"
+#include "ortho/ortho_viewer.h"
 
 class QListWidget;
 

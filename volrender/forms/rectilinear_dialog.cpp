@@ -6,7 +6,7 @@
 #include <QSlider>
 
 #include "tsn_frame.h"
-#include "view_options.h"
+#include "viewer3d/view_options.h"
 
 namespace volrender {
 namespace {

@@ -12,10 +12,10 @@
 #include <QSlider>
 
 #include "control_ids.h"
+#include "host/position_text.h"
 #include "platform/msgbox.h"
-#include "position_text.h"
 #include "tsn_frame.h"
-#include "view_options.h"
+#include "viewer3d/view_options.h"
 #include "volrender/volrender.h"
 
 namespace volrender {

@@ -6,8 +6,8 @@
 #include <QSignalBlocker>
 #include <QSlider>
 
+#include "ortho/ortho_options.h"
 #include "ortho_frame.h"
-#include "ortho_options.h"
 
 namespace volrender {
 namespace {

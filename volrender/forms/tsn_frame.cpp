@@ -12,18 +12,18 @@
 #include <QToolButton>
 
 #include "display_band.h"
-#include "host_protocol.h"
+#include "host/host_protocol.h"
+#include "host/position_text.h"
 #include "key_frame_panel.h"
 #include "platform/msgbox.h"
 #include "platform/window_classes.h"
 #include "position_editor.h"
-#include "position_text.h"
 #include "progress_panel.h"
 #include "rectilinear_dialog.h"
 #include "render_options_dialog.h"
 #include "rowbands/row_bands.h"
+#include "viewer3d/volume_box.h"
 #include "volrender/volrender.h"
-#include "volume_box.h"
 
 namespace volrender {
 namespace {

@@ -13,10 +13,10 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "key_frames.h"
 #include "platform/window_handles.h"
-#include "snapshot.h"
-#include "viewer3d.h"
+#include "viewer3d/key_frames.h"
+#include "viewer3d/snapshot.h"
+#include "viewer3d/viewer3d.h"
 
 class QToolBar;
 class QAction;

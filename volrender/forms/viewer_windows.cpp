@@ -1,6 +1,6 @@
 #include "viewer_windows.h"
 
-#include "host_protocol.h"
+#include "host/host_protocol.h"
 #include "platform/window_classes.h"
 #include "volrender/volrender.h"
 

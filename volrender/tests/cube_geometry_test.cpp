@@ -4,7 +4,7 @@
 // model's colours at the centre of every front face.
 #include <sstream>
 
-#include "cube_geometry.h"
+#include "cube/cube_geometry.h"
 #include "testsupport/testsupport.h"
 
 namespace cube_geometry_test {

@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "host_protocol.h"
+#include "host/host_protocol.h"
 #include "platform/window_classes.h"
 #include "testsupport/disk_store.h"
 #include "viewer_windows.h"

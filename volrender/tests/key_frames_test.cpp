@@ -4,8 +4,8 @@
 #include <cmath>
 #include <sstream>
 
-#include "key_frames.h"
 #include "testsupport/testsupport.h"
+#include "viewer3d/key_frames.h"
 
 namespace key_frames_test {
 

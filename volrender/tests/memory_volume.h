@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "pixel/pixel_types.h"
-#include "viewer3d.h"
+#include "viewer3d/viewer3d.h"
 
 namespace volrendertest {
 

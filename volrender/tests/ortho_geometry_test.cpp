@@ -2,7 +2,7 @@
 // its trackbars, scroll extents, hit tests, drag targets and the read-out.
 #include <gtest/gtest.h>
 
-#include "ortho_geometry.h"
+#include "ortho/ortho_geometry.h"
 
 namespace ortho_geometry_test {
 

@@ -7,7 +7,7 @@
 #include <QImage>
 #include <QScrollBar>
 
-#include "host_protocol.h"
+#include "host/host_protocol.h"
 #include "ortho_frame.h"
 #include "platform/msgbox_script.h"
 #include "testsupport/disk_store.h"

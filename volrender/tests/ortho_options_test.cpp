@@ -4,8 +4,8 @@
 // configparser as well as by us.
 #include <filesystem>
 
-#include "host_protocol.h"
-#include "ortho_options.h"
+#include "host/host_protocol.h"
+#include "ortho/ortho_options.h"
 #include "testsupport/testsupport.h"
 
 namespace ortho_options_test {

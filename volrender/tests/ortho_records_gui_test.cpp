@@ -16,13 +16,13 @@
 #include <QRadioButton>
 #include <QSlider>
 
-#include "host_protocol.h"
+#include "host/host_protocol.h"
 #include "options_dialog.h"
+#include "ortho/record_list.h"
 #include "ortho_frame.h"
 #include "platform/folders.h"
 #include "platform/msgbox_script.h"
 #include "record_dialog.h"
-#include "record_list.h"
 #include "save_file_dialog.h"
 #include "section_dialog.h"
 #include "testsupport/disk_store.h"

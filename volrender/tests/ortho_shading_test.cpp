@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "ortho_shading.h"
+#include "ortho/ortho_shading.h"
 
 namespace ortho_shading_test {
 

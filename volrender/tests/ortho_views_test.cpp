@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "memory_volume.h"
-#include "ortho_viewer.h"
+#include "ortho/ortho_viewer.h"
 #include "testsupport/disk_store.h"
 #include "testsupport/testsupport.h"
 

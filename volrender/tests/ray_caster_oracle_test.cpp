@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "memory_volume.h"
-#include "ray_caster.h"
+#include "raycast/ray_caster.h"
 #include "testsupport/testsupport.h"
 
 namespace ray_caster_oracle_test {

@@ -4,7 +4,7 @@
 // module reads it against numpy's values.
 #include <filesystem>
 
-#include "record_list.h"
+#include "ortho/record_list.h"
 #include "testsupport/disk_store.h"
 
 namespace record_list_test {

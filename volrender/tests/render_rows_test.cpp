@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "memory_volume.h"
-#include "ray_caster.h"
+#include "raycast/ray_caster.h"
 #include "testsupport/testsupport.h"
 
 namespace render_rows_test {

@@ -3,10 +3,10 @@
 // the section bounds, and the wireframe's projected corners against numpy.
 #include <sstream>
 
-#include "position_text.h"
+#include "host/position_text.h"
 #include "testsupport/testsupport.h"
-#include "view_options.h"
-#include "volume_box.h"
+#include "viewer3d/view_options.h"
+#include "viewer3d/volume_box.h"
 
 namespace view_rules_test {
 

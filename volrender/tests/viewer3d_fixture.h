@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "host_protocol.h"
+#include "host/host_protocol.h"
 #include "platform/window_classes.h"
 #include "testsupport/disk_store.h"
 #include "tsn_frame.h"

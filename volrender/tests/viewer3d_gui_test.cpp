@@ -24,8 +24,8 @@
 #include "position_editor.h"
 #include "rectilinear_dialog.h"
 #include "render_options_dialog.h"
+#include "viewer3d/volume_box.h"
 #include "viewer3d_fixture.h"
-#include "volume_box.h"
 
 namespace viewer3d_gui_test {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "memory_volume.h"
-#include "ray_caster.h"
+#include "raycast/ray_caster.h"
 #include "testsupport/testsupport.h"
 
 namespace volume_bricks_test {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "testsupport/disk_store.h"
-#include "viewer3d.h"
+#include "viewer3d/viewer3d.h"
 
 namespace volume_source_test {
 

@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
+#include "raycast/voxel_walk.h"
 #include "testsupport/testsupport.h"
-#include "voxel_walk.h"
 
 namespace voxel_walk_test {
 
