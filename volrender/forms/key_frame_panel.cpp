@@ -63,8 +63,8 @@ KeyFramePanel::KeyFramePanel(TsnFrame* frame, Viewer3DBlock* block)
     for (QPushButton* b : {keyFrame_, deleteAll_, animate_, show_})
         b->setAutoDefault(false);
 
-    connect(keyFrame_, &QPushButton::clicked, this, [this] { frame_->addKeyFrame(); });
-    connect(deleteAll_, &QPushButton::clicked, this, [this] { frame_->deleteAllKeyFrames(); });
+    connect(keyFrame_, &QPushButton::clicked, this, [this] { frame_->AddKeyFrame(); });
+    connect(deleteAll_, &QPushButton::clicked, this, [this] { frame_->DeleteAllKeyFrames(); });
     connect(animate_, &QPushButton::clicked, this,
             [this] { frame_->WindowMessage(WM_COMMAND, kCommandAnimate, 0); });
     connect(show_, &QPushButton::clicked, this, [this] { frame_->showResult(); });
@@ -74,7 +74,7 @@ KeyFramePanel::KeyFramePanel(TsnFrame* frame, Viewer3DBlock* block)
         zoomLabel_->setText(ZoomText(position));
         block_->viewer.settings.translationZ = -5.0f / zoom();
         frame_->computeCamera();
-        frame_->startTask(kTaskRender);
+        frame_->StartTask(kTaskRender);
     });
 }
 
@@ -141,7 +141,7 @@ void KeyFramePanel::keyPressEvent(QKeyEvent* event) {
 bool KeyFramePanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == list_ && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
-        frame_->deleteSelectedKeyFrames();
+        frame_->DeleteSelectedKeyFrames();
         return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -69,7 +69,7 @@ void PositionEditor::Button1Click() {
     s.rotationX = angle(Edit2);
     s.translationZ = float(ReadDecimalPrefix(Edit3->text().toStdString()));
     frame_->computeCamera();
-    frame_->startTask(kTaskRender);
+    frame_->StartTask(kTaskRender);
 }
 
 } // namespace volrender

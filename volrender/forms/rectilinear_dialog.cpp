@@ -41,7 +41,7 @@ RectilinearDialog::RectilinearDialog(TsnFrame* frame, Viewer3DBlock* block)
         if (block_->task != kTaskIdle)
             frame_->WindowMessage(WM_COMMAND, kCommandStop, 0);
         else
-            frame_->startTask(kTaskRender);
+            frame_->StartTask(kTaskRender);
     });
 }
 

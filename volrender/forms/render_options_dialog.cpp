@@ -86,7 +86,7 @@ RenderOptionsDialog::RenderOptionsDialog(TsnFrame* frame, Viewer3DBlock* block)
     connect(perspective_, &QCheckBox::clicked, this, [this](bool on) {
         block_->viewer.settings.perspective = on ? 1 : 0;
         frame_->computeCamera();
-        frame_->startTask(kTaskRender);
+        frame_->StartTask(kTaskRender);
     });
     connect(split_, &QCheckBox::clicked, this, [this](bool on) {
         block_->viewer.split24 = on ? 1 : 0;
@@ -176,7 +176,7 @@ void RenderOptionsDialog::highSliderMoved(int position, bool endTrack) {
 void RenderOptionsDialog::applyWindow() {
     block_->viewer.vs.windowLow = block_->pendingLow;
     block_->viewer.vs.windowHigh = block_->pendingHigh;
-    frame_->startTask(kTaskRender);
+    frame_->StartTask(kTaskRender);
 }
 
 void RenderOptionsDialog::applySize() {
@@ -219,7 +219,7 @@ void RenderOptionsDialog::methodChosen(int method) {
         SendMessage(block_->host, VRN_RENDER_METHOD, 0, LPARAM(method));
     if (method != block_->viewer.vs.method) {
         block_->viewer.vs.method = method;
-        frame_->startTask(kTaskRender);
+        frame_->StartTask(kTaskRender);
     }
 }
 

@@ -56,6 +56,10 @@ TsnView::TsnView(QWidget* parent, Viewer3DBlock* block) : QWidget(parent), block
 
 void TsnView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    PaintView3D(painter);
+}
+
+void TsnView::PaintView3D(QPainter& painter) {
     const Viewer3D& v = block_->viewer;
     const int w = v.settings.outputWidth, h = v.settings.outputHeight;
     if (v.shownBitmap == 1 && !v.renderBitmap.bits.empty()) {
@@ -68,6 +72,11 @@ void TsnView::paintEvent(QPaintEvent*) {
     const QColor darkGrey(64, 64, 64);
     painter.fillRect(w, 0, std::max(0, width() - w), h, darkGrey);
     painter.fillRect(0, h, width(), std::max(0, height() - h), darkGrey);
+    DrawVolumeBox(painter);
+}
+
+void TsnView::DrawVolumeBox(QPainter& painter) {
+    const Viewer3D& v = block_->viewer;
     for (const BoxLine& line : VolumeBoxLines(v.camera, v.settings, v.vs)) {
         painter.setPen(QPen(Colour(line.rgb), 0));
         painter.drawLine(line.from.x, line.from.y, line.to.x, line.to.y);
@@ -76,22 +85,26 @@ void TsnView::paintEvent(QPaintEvent*) {
 
 void TsnView::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && block_->frame != nullptr)
-        block_->frame->mouseRotate(WM_LBUTTONDOWN, event->globalPosition().toPoint(), false);
+        block_->frame->MouseRotate3D(WM_LBUTTONDOWN, event->globalPosition().toPoint(), false);
 }
 
 void TsnView::mouseMoveEvent(QMouseEvent* event) {
     if (block_->frame != nullptr)
-        block_->frame->mouseRotate(
+        block_->frame->MouseRotate3D(
             0x0200 /* WM_MOUSEMOVE */, event->globalPosition().toPoint(),
             (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) != 0);
 }
 
 void TsnView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && block_->frame != nullptr)
-        block_->frame->mouseRotate(WM_LBUTTONUP, event->globalPosition().toPoint(), false);
+        block_->frame->MouseRotate3D(WM_LBUTTONUP, event->globalPosition().toPoint(), false);
 }
 
 TsnFrame::TsnFrame(QWidget* parent) : QWidget(parent), block_(std::make_unique<Viewer3DBlock>()) {
+    CreateView3D();
+}
+
+void TsnFrame::CreateView3D() {
     resize(0, 0);
     Viewer3DBlock& b = *block_;
     b.frame = this;
@@ -109,18 +122,22 @@ TsnFrame::TsnFrame(QWidget* parent) : QWidget(parent), block_(std::make_unique<V
     v.invalidate = [view = view_](const RECT& r) {
         view->update(r.left, r.top, r.right - r.left, r.bottom - r.top);
     };
-    keyFramePanel_ = new KeyFramePanel(this, block_.get());
-    keyFramePanel_->hide();
+    CreateKeyFramePanel();
     optionsDialog_ = new RenderOptionsDialog(this, block_.get());
     positionEditor_ = std::make_unique<PositionEditor>(this, block_.get());
     timer_.setInterval(0);
-    QObject::connect(&timer_, &QTimer::timeout, this, [this] { taskTimerStep(); });
+    QObject::connect(&timer_, &QTimer::timeout, this, [this] { TaskTimerStep(); });
     computeCamera();
-    startTask(kTaskRender);
+    StartTask(kTaskRender);
+}
+
+void TsnFrame::CreateKeyFramePanel() {
+    keyFramePanel_ = new KeyFramePanel(this, block_.get());
+    keyFramePanel_->hide();
 }
 
 TsnFrame::~TsnFrame() {
-    closeView();
+    CloseView3D();
     block_->frame = nullptr;
 }
 
@@ -148,10 +165,10 @@ void TsnFrame::createToolBar() {
 }
 
 void TsnFrame::resizeEvent(QResizeEvent*) {
-    layoutView();
+    LayoutView3D();
 }
 
-void TsnFrame::layoutView() {
+void TsnFrame::LayoutView3D() {
     const int w = width();
     const int h = height() - kDisplayBand;
     const int tb = toolBar_->sizeHint().height();
@@ -188,10 +205,10 @@ LRESULT TsnFrame::WindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 keyFramePanel_->setTimeChoice(
                     sequence, QString(), sequence ? table.rows[std::size_t(table.seqRow)].size : 0);
             }
-            return load(image, -1);
+            return LoadView3D(image, -1);
         }
         case VRM_CLOSE_3D:
-            closeView();
+            CloseView3D();
             return 0;
         case VRM_RENDER:
             if (b.task == kTaskIdle || b.task == kTaskRender)
@@ -206,9 +223,9 @@ LRESULT TsnFrame::WindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 positionEditor_->hide();
             return 1;
         case VRM_STOP_3D:
-            return stopQuery() == 1 ? 0 : 1;
+            return StopQuery() == 1 ? 0 : 1;
         case VRM_ABORT:
-            stopQuery();
+            StopQuery();
             return 0;
         case WM_COMMAND:
             command(LOWORD(wParam));
@@ -217,7 +234,7 @@ LRESULT TsnFrame::WindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
     } catch (...) {
-        stopTask();
+        StopTask();
         return 0;
     }
 }
@@ -225,25 +242,25 @@ LRESULT TsnFrame::WindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 void TsnFrame::command(WORD id) {
     switch (id) {
     case kCommandOptions:
-        showRenderOptions();
+        ShowRenderOptions();
         if (block_->host != 0)
             SendMessage(block_->host, VRN_SYNC_POSITION_3D, 0, 0);
         break;
     case kCommandSnap:
-        if (stopQuery() == 1)
+        if (StopQuery() == 1)
             snapshot();
         break;
     case kCommandKeyFramePanel:
-        toggleKeyFramePanel();
+        ToggleKeyFramePanel();
         break;
     case kCommandAnimate:
-        startTask(kTaskAnimation);
+        StartTask(kTaskAnimation);
         break;
     case kCommandRectilinear:
-        showRectilinear();
+        ShowRectilinear();
         break;
     case kCommandStop:
-        stopQuery();
+        StopQuery();
         break;
     case kCommandPosition:
         if (positionEditor_ != nullptr) {
@@ -263,12 +280,12 @@ void TsnFrame::command(WORD id) {
     }
 }
 
-LRESULT TsnFrame::load(MM_IMAGE_HANDLE image, int depthDimension) {
+LRESULT TsnFrame::LoadView3D(MM_IMAGE_HANDLE image, int depthDimension) {
     Viewer3D& v = block_->viewer;
     if (block_->task == kTaskAnimation)
         return 0;
-    releaseVolume();
-    syncPositionAtLoad();
+    ReleaseVolume3D();
+    SyncPositionAtLoad();
     const int r = LoadVolume(v.vs, v.context, image, depthDimension);
     if (r != kLoaded) {
         FreeVolume(v.vs);
@@ -284,20 +301,20 @@ LRESULT TsnFrame::load(MM_IMAGE_HANDLE image, int depthDimension) {
     rectilinearDialog_->hide();
     computeCamera();
     AllocateResult(v);
-    layoutView();
-    startTask(kTaskRender);
+    LayoutView3D();
+    StartTask(kTaskRender);
     return 1;
 }
 
-void TsnFrame::releaseVolume() {
+void TsnFrame::ReleaseVolume3D() {
     Viewer3D& v = block_->viewer;
-    stopTask();
+    StopTask();
     computeCamera();
     FreeResult(v);
     if (view_ != nullptr)
         view_->update();
     if (keyFramePanel_ != nullptr && keyFramePanel_->isVisible())
-        toggleKeyFramePanel();
+        ToggleKeyFramePanel();
     delete rectilinearDialog_;
     rectilinearDialog_ = nullptr;
     displayDialog_ = nullptr;
@@ -309,28 +326,28 @@ void TsnFrame::releaseVolume() {
         WritePerspective(v.settings.perspective);
 }
 
-void TsnFrame::closeView() {
-    stopTask();
-    releaseVolume();
+void TsnFrame::CloseView3D() {
+    StopTask();
+    ReleaseVolume3D();
     positionEditor_.reset();
     delete optionsDialog_;
     optionsDialog_ = nullptr;
     if (keyFramePanel_ != nullptr) {
-        deleteAllKeyFrames();
+        DeleteAllKeyFrames();
         delete keyFramePanel_;
         keyFramePanel_ = nullptr;
     }
     FreeResult(block_->viewer);
 }
 
-void TsnFrame::syncPositionAtLoad() {
+void TsnFrame::SyncPositionAtLoad() {
     SharedPosition* shared = GetSharedPosition();
     if (block_->host != 0)
         SendMessage(block_->host, VRN_SYNC_POSITION_3D, 0, 0);
     ReadSharedPosition(shared, block_->viewer.context.position);
 }
 
-bool TsnFrame::syncPosition() {
+bool TsnFrame::SyncPosition3D() {
     Viewer3D& v = block_->viewer;
     if (v.context.table.count < 2)
         return false;
@@ -360,13 +377,13 @@ void TsnFrame::rebuildDisplays() {
     // theirs: nothing is rendered until a rebuild succeeds.
     block_->displaysMissing = BuildChannelDisplays(v.vs) != 0;
     if (block_->displaysMissing) {
-        stopTask();
+        StopTask();
         v.shownBitmap = 0;
         if (view_ != nullptr)
             view_->update();
         return;
     }
-    startTask(kTaskRender);
+    StartTask(kTaskRender);
 }
 
 void TsnFrame::computeCamera() {
@@ -380,7 +397,7 @@ void TsnFrame::reallocateResult() {
     FreeResult(v);
     AllocateResult(v);
     computeCamera();
-    startTask(kTaskRender);
+    StartTask(kTaskRender);
 }
 
 void TsnFrame::reloadAlongDepthRow() {
@@ -391,18 +408,18 @@ void TsnFrame::reloadAlongDepthRow() {
         keyFramePanel_->setTimeChoice(table.count >= 2, QString::fromLatin1(seq.name),
                                       table.count >= 2 ? seq.size : 0);
     }
-    deleteAllKeyFrames();
+    DeleteAllKeyFrames();
     const MM_IMAGE_HANDLE image = v.vs.image;
     if (image != 0 && table.count >= 1)
-        load(image, table.rows[std::size_t(table.depthRow)].dimension);
+        LoadView3D(image, table.rows[std::size_t(table.depthRow)].dimension);
 }
 
-int TsnFrame::startTask(int task) {
+int TsnFrame::StartTask(int task) {
     Viewer3DBlock& b = *block_;
     Viewer3D& v = b.viewer;
-    stopTask();
+    StopTask();
     b.task = task;
-    if (b.host != 0 && v.vs.loaded && syncPosition()) {
+    if (b.host != 0 && v.vs.loaded && SyncPosition3D()) {
         const DimensionTable& table = v.context.table;
         LockVolumeSlices(v.vs, v.context.position,
                          table.count >= 1 ? table.rows[std::size_t(table.depthRow)].dimension : -1);
@@ -410,10 +427,10 @@ int TsnFrame::startTask(int task) {
     if (task == kTaskRender) {
         v.currentRow = 0;
         v.shownBitmap = 1;
-        enableTaskControls(kTaskRender, false);
+        EnableTaskControls(kTaskRender, false);
     } else if (task == kTaskAnimation) {
         if (startAnimation() != 0) {
-            stopTask();
+            StopTask();
             return 0;
         }
     } else {
@@ -424,15 +441,15 @@ int TsnFrame::startTask(int task) {
     return 1;
 }
 
-int TsnFrame::stopTask() {
+int TsnFrame::StopTask() {
     Viewer3DBlock& b = *block_;
     if (b.task == kTaskIdle)
         return 1;
     timer_.stop();
     if (b.task == kTaskRender)
-        enableTaskControls(kTaskRender, true);
+        EnableTaskControls(kTaskRender, true);
     else if (b.task == kTaskAnimation) {
-        enableTaskControls(kTaskAnimation, true);
+        EnableTaskControls(kTaskAnimation, true);
         if (progress_ != nullptr)
             progress_->Close();
         progress_.reset();
@@ -441,30 +458,30 @@ int TsnFrame::stopTask() {
     return 0;
 }
 
-int TsnFrame::stopQuery() {
+int TsnFrame::StopQuery() {
     if (block_->task == kTaskAnimation &&
         MessageBox(platform::HandleOf(this), "Stop current task?", "3D View",
                    MB_YESNO | MB_ICONQUESTION) != IDYES)
         return 0;
-    stopTask();
+    StopTask();
     return 1;
 }
 
-void TsnFrame::taskTimerStep() {
+void TsnFrame::TaskTimerStep() {
     try {
         Viewer3DBlock& b = *block_;
         if (b.task == kTaskRender) {
             if (b.displaysMissing || RenderRows(b.viewer) == 1)
-                stopTask();
+                StopTask();
         } else if (b.task == kTaskAnimation) {
             animationTimerStep();
         }
     } catch (...) {
-        stopTask();
+        StopTask();
     }
 }
 
-void TsnFrame::enableTaskControls(int kind, bool enable) {
+void TsnFrame::EnableTaskControls(int kind, bool enable) {
     if (kind == kTaskAnimation) {
         if (keyFramePanel_ != nullptr)
             keyFramePanel_->enableAnimationControls(enable);
@@ -475,13 +492,13 @@ void TsnFrame::enableTaskControls(int kind, bool enable) {
         rectilinearDialog_->enableTaskControls(enable);
 }
 
-void TsnFrame::mouseRotate(UINT message, const QPoint& p, bool moveAlongZ) {
+void TsnFrame::MouseRotate3D(UINT message, const QPoint& p, bool moveAlongZ) {
     Viewer3DBlock& b = *block_;
     Viewer3D& v = b.viewer;
     if (message == WM_LBUTTONDOWN) {
         if (b.task == kTaskAnimation)
             return;
-        stopTask();
+        StopTask();
         dragging_ = true;
         v.shownBitmap = 0;
         lastCursor_ = p;
@@ -491,7 +508,7 @@ void TsnFrame::mouseRotate(UINT message, const QPoint& p, bool moveAlongZ) {
         return;
     if (message == WM_LBUTTONUP) {
         dragging_ = false;
-        startTask(kTaskRender);
+        StartTask(kTaskRender);
         return;
     }
     if (moveAlongZ) {
@@ -508,21 +525,21 @@ void TsnFrame::mouseRotate(UINT message, const QPoint& p, bool moveAlongZ) {
         view_->repaint();
 }
 
-void TsnFrame::toggleKeyFramePanel() {
+void TsnFrame::ToggleKeyFramePanel() {
     if (keyFramePanel_ == nullptr)
         return;
     const bool show = !keyFramePanel_->isVisible();
     keyFramePanel_->setVisible(show);
     animateAction_->setChecked(show);
-    layoutView();
+    LayoutView3D();
 }
 
-void TsnFrame::showRenderOptions() {
+void TsnFrame::ShowRenderOptions() {
     if (optionsDialog_ != nullptr)
         optionsDialog_->showOptions();
 }
 
-void TsnFrame::showRectilinear() {
+void TsnFrame::ShowRectilinear() {
     if (rectilinearDialog_ != nullptr)
         rectilinearDialog_->showSection();
 }
@@ -537,11 +554,11 @@ void TsnFrame::showTimePlane(int index) {
     LockVolumeSlices(v.vs, v.context.position, table.rows[std::size_t(table.depthRow)].dimension);
     // The plane chosen here is not to be replaced by the host's position.
     v.vs.loaded = false;
-    startTask(kTaskRender);
+    StartTask(kTaskRender);
     v.vs.loaded = true;
 }
 
-void TsnFrame::addKeyFrame() {
+void TsnFrame::AddKeyFrame() {
     Viewer3DBlock& b = *block_;
     if (keyFramePanel_ == nullptr)
         return;
@@ -558,13 +575,13 @@ void TsnFrame::addKeyFrame() {
     keyFramePanel_->insertRow(int(n), QString::fromStdString(KeyFrameRowText(key)));
 }
 
-void TsnFrame::deleteAllKeyFrames() {
+void TsnFrame::DeleteAllKeyFrames() {
     block_->keyFrames.clear();
     if (keyFramePanel_ != nullptr)
         keyFramePanel_->clearRows();
 }
 
-void TsnFrame::deleteSelectedKeyFrames() {
+void TsnFrame::DeleteSelectedKeyFrames() {
     if (keyFramePanel_ == nullptr)
         return;
     std::vector<int> rows = keyFramePanel_->selectedRows();
@@ -601,7 +618,7 @@ int TsnFrame::startAnimation() {
     const auto planes = AnimationPlaneCount(b.keyFrames);
     if (!planes || SnapView(b.viewer, *planes, b.result) != kSnapMade)
         return 1;
-    b.animation = AnimationCursor{};
+    ResetAnimation();
     if (!applyAnimationStep())
         return 1;
     SetActiveFrame(platform::HandleOf(this));
@@ -611,8 +628,12 @@ int TsnFrame::startAnimation() {
     reportAnimation();
     b.viewer.currentRow = 0;
     b.viewer.shownBitmap = 1;
-    enableTaskControls(kTaskAnimation, false);
+    EnableTaskControls(kTaskAnimation, false);
     return 0;
+}
+
+void TsnFrame::ResetAnimation() {
+    block_->animation = AnimationCursor{};
 }
 
 bool TsnFrame::applyAnimationStep() {
@@ -654,7 +675,7 @@ void TsnFrame::animationTimerStep() {
     CopyFrameToResult(b.viewer, b.result);
     reportAnimation();
     if (!applyAnimationStep()) {
-        stopTask();
+        StopTask();
         return;
     }
     b.viewer.currentRow = 0;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include <QPainter>
 #include <QPoint>
 #include <QTimer>
 #include <QWidget>
@@ -72,6 +73,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // The rendered bitmap (black while none is shown), the grey margins,
+    // then the volume box.
+    void PaintView3D(QPainter& painter);
+    void DrawVolumeBox(QPainter& painter);
+
     Viewer3DBlock* block_;
 };
 
@@ -93,9 +99,9 @@ public:
     PositionEditor* positionEditor() const { return positionEditor_.get(); }
 
     // The operations of the viewer, for its dialogs and panel.
-    int startTask(int task);
-    int stopTask();
-    int stopQuery();
+    int StartTask(int task);
+    int StopTask();
+    int StopQuery();
     void computeCamera();
     // Frees and allocates the result for a new size or split, then renders.
     void reallocateResult();
@@ -103,35 +109,38 @@ public:
     // the depth or sequence row).
     void reloadAlongDepthRow();
     // The view's rotation and translation from the mouse (view messages).
-    void mouseRotate(UINT message, const QPoint& globalPosition, bool moveAlongZ);
+    void MouseRotate3D(UINT message, const QPoint& globalPosition, bool moveAlongZ);
     // The current position's plane of the sequence row, then a render.
     void showTimePlane(int index);
-    void addKeyFrame();
-    void deleteAllKeyFrames();
-    void deleteSelectedKeyFrames();
+    void AddKeyFrame();
+    void DeleteAllKeyFrames();
+    void DeleteSelectedKeyFrames();
     void showResult();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void CreateView3D();
+    void CreateKeyFramePanel();
+    void ResetAnimation();
     void createToolBar();
-    void layoutView();
-    LRESULT load(MM_IMAGE_HANDLE image, int depthDimension);
-    void releaseVolume();
-    void closeView();
-    bool syncPosition();
-    void syncPositionAtLoad();
+    void LayoutView3D();
+    LRESULT LoadView3D(MM_IMAGE_HANDLE image, int depthDimension);
+    void ReleaseVolume3D();
+    void CloseView3D();
+    bool SyncPosition3D();
+    void SyncPositionAtLoad();
     void rebuildDisplays();
-    void taskTimerStep();
+    void TaskTimerStep();
     int startAnimation();
     void animationTimerStep();
     void reportAnimation();
     bool applyAnimationStep();
-    void enableTaskControls(int kind, bool enable);
-    void toggleKeyFramePanel();
-    void showRenderOptions();
-    void showRectilinear();
+    void EnableTaskControls(int kind, bool enable);
+    void ToggleKeyFramePanel();
+    void ShowRenderOptions();
+    void ShowRectilinear();
     void snapshot();
     void command(WORD id);
 

@@ -114,7 +114,7 @@ TEST_F(Viewer3D, StopAsksOnlyDuringAnAnimationAndLoadsWaitForIt) {
     loadStack();
     platform::MessageBoxScript boxes;
     // A render stops without a question.
-    frame_->startTask(kTaskRender);
+    frame_->StartTask(kTaskRender);
     EXPECT_EQ(frame_->task(), kTaskRender);
     EXPECT_TRUE(frame_->rendering());
     command(volrender::kCommandStop);
@@ -170,7 +170,7 @@ TEST_F(Viewer3D, AChannelWithoutADisplayIsNeverRendered) {
     EXPECT_EQ(frame_->task(), kTaskIdle);
     EXPECT_TRUE(frame_->block().displaysMissing);
     EXPECT_EQ(frame_->block().viewer.shownBitmap, 0);
-    frame_->startTask(kTaskRender);
+    frame_->StartTask(kTaskRender);
     ASSERT_TRUE(idle());
     EXPECT_EQ(frame_->block().viewer.currentRow, 0) << "no row rendered";
     vs.image = image_;
@@ -284,7 +284,7 @@ TEST_F(Viewer3D, TheGrabbedViewShowsTheFrameThroughMapAndLutAndTheWireframe) {
     v.settings.rotationX = 0.3f;
     v.settings.rotationY = 0.5f;
     frame_->computeCamera();
-    frame_->startTask(kTaskRender);
+    frame_->StartTask(kTaskRender);
     ASSERT_TRUE(idle());
     const auto grab = [&] {
         QByteArray png;
