@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "memory_volume.h"
+#include "pixel/type_sets.h"
 #include "raycast/ray_caster.h"
 #include "testsupport/testsupport.h"
 
@@ -14,15 +15,9 @@ namespace ray_caster_oracle_test {
 using volrendertest::MemoryVolume;
 
 const char* DtypeOf(int type) {
-    switch (type) {
-    case MM_12_BIT_GREY:
-    case MM_16_BIT_GREY:
+    if (pixel::kWordGreyTypes.contains(type))
         return "uint16";
-    case MM_32_BIT_FLOAT:
-        return "float32";
-    default:
-        return "uint8";
-    }
+    return type == MM_32_BIT_FLOAT ? "float32" : "uint8";
 }
 
 // Every pixel's combined values, rows cast 7 at a time (so that whole

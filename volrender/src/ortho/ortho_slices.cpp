@@ -32,14 +32,31 @@ ShadeTable BuildShadeTable(const OrthoViewer& v, double low, double high) {
     const std::int32_t type = v.vs.pixelType;
     if (v.tables.count != 1 || !pixel::kGreyLevelTypes.contains(type))
         return table;
-    // Every value the type's pixel holds (12-bit pixels may hold more).
-    const int values = 1 << (8 * pixel::PixelBytes(type));
-    table.bgr.resize(std::size_t(values) * 3);
-    for (int value = 0; value < values; ++value) {
-        const double sample = value < low || value > high ? 0.0 : double(value);
-        ShadeSamples(v.tables, &sample, table.bgr.data() + 3 * std::size_t(value));
-    }
-    table.usable = true;
+    // Every value the type's pixel holds (12-bit pixels may hold more), as
+    // ShadeSamples shades it: 0 outside the window, else held to the
+    // type's top, through the channel's map and LUT.
+    const display::Channel& channel = v.tables.channels[0];
+    pixel::VisitPixelType(type, [&](auto tag) {
+        using P = typename decltype(tag)::Pixel;
+        if constexpr (pixel::kGreyLevelTypes.contains(decltype(tag)::kType)) {
+            const std::size_t values = std::size_t{1} << (8 * sizeof(P));
+            const auto top = P(decltype(tag)::kMaximum);
+            std::vector<P> samples(values);
+            for (std::size_t value = 0; value < values; ++value)
+                samples[value] =
+                    double(value) < low || double(value) > high ? P(0) : std::min(P(value), top);
+            std::vector<std::uint8_t> levels(values);
+            channel.Levels(samples.data(), values, levels.data());
+            table.bgr.resize(values * 3);
+            for (std::size_t value = 0; value < values; ++value) {
+                const display::Bgr colour = channel.Colour(levels[value]);
+                table.bgr[3 * value] = colour.blue;
+                table.bgr[3 * value + 1] = colour.green;
+                table.bgr[3 * value + 2] = colour.red;
+            }
+            table.usable = true;
+        }
+    });
     return table;
 }
 

@@ -45,32 +45,53 @@ Hidden HiddenChannels(const VolumeSource& vs) {
     return h;
 }
 
-// The display colour of a ray's result: a colour channel's components as
-// they are (the last shown channel's when there are several); else the
-// channels' levels composed, each integer value first held to the type's
-// top, which the result frame then keeps too.
-display::Bgr DisplayColour(const VolumeSource& vs, const Hidden& hidden, double* result) {
+// The display colours of a row of ray results (`components` numbers a
+// pixel): a colour channel's components as they are (the last shown
+// channel's when there are several); else the channels' levels composed,
+// each integer value first held to the type's top, which the result frame
+// then keeps too.
+struct LevelRows {
+    std::vector<std::uint8_t> pixels;  // channel c of pixel x at x * kMaxChannels + c
+    std::vector<std::uint8_t> channel; // one channel's row
+};
+
+void RowColours(const VolumeSource& vs, const Hidden& hidden, double* results, int width,
+                LevelRows& rows, display::Bgr* colours) {
+    const std::size_t n = std::size_t(vs.components);
     if (vs.pixelType == MM_24_BIT_COLOUR) {
         const int c = vs.channels == 1 ? 0 : hidden.lastShown;
-        if (c < 0)
-            return display::Bgr{};
-        return display::Bgr{pixel::SaturateCast<std::uint8_t>(result[3 * c + 2]),
-                            pixel::SaturateCast<std::uint8_t>(result[3 * c + 1]),
-                            pixel::SaturateCast<std::uint8_t>(result[3 * c])};
+        for (int x = 0; x < width; ++x) {
+            const double* result = results + std::size_t(x) * n;
+            colours[x] = c < 0 ? display::Bgr{}
+                               : display::Bgr{pixel::SaturateCast<std::uint8_t>(result[3 * c + 2]),
+                                              pixel::SaturateCast<std::uint8_t>(result[3 * c + 1]),
+                                              pixel::SaturateCast<std::uint8_t>(result[3 * c])};
+        }
+        return;
     }
     const bool floats = vs.pixelType == MM_32_BIT_FLOAT;
     const double top = pixel::PixelMaximum(vs.pixelType);
-    const int channels = std::min(vs.channels, kMaxChannels);
-    std::uint8_t levels[kMaxChannels] = {};
-    for (int c = 0; c < channels; ++c) {
-        const display::Channel& channel = vs.channelDisplay[std::size_t(c)];
+    const std::size_t channels = std::size_t(std::min(vs.channels, kMaxChannels));
+    const std::span<const display::Channel> shown(vs.channelDisplay.data(), channels);
+    std::vector<std::uint8_t>& levels = rows.pixels;
+    std::vector<std::uint8_t>& channelLevels = rows.channel;
+    levels.assign(std::size_t(width) * kMaxChannels, 0);
+    channelLevels.resize(std::size_t(width));
+    for (std::size_t c = 0; c < channels; ++c) {
+        const display::Channel& channel = vs.channelDisplay[c];
         if (!channel.hasMap())
             continue;
         if (!floats)
-            result[c] = std::min(result[c], top);
-        levels[c] = channel.Level(result[c]);
+            for (int x = 0; x < width; ++x) {
+                double& value = results[std::size_t(x) * n + c];
+                value = std::min(value, top);
+            }
+        channel.LevelsOfNumbers(results + c, n, std::size_t(width), channelLevels.data());
+        for (int x = 0; x < width; ++x)
+            levels[std::size_t(x) * kMaxChannels + c] = channelLevels[std::size_t(x)];
     }
-    return display::CompositeColour({vs.channelDisplay.data(), std::size_t(channels)}, levels);
+    for (int x = 0; x < width; ++x)
+        colours[x] = display::CompositeColour(shown, levels.data() + std::size_t(x) * kMaxChannels);
 }
 
 void WriteResult(Viewer3D& v, const Hidden& hidden, int row, int x, const double* result) {
@@ -107,11 +128,11 @@ void WriteResult(Viewer3D& v, const Hidden& hidden, int row, int x, const double
 
 // Shades rows [row, row + rows) of a one-channel grey volume from each
 // pixel's maximum in the pixel's own type: the colour and the result frame's
-// value DisplayColour and WriteResult give for it, without the doubles.
+// value RowColours and WriteResult give for it, without the doubles.
 template <class P> void ShadeMaxima(Viewer3D& v, int row, int rows, const P* maxima) {
     const VolumeSource& vs = v.vs;
     const display::Channel& channel = vs.channelDisplay[0];
-    // Only a mapped value is held to the type's top, as in DisplayColour.
+    // Only a mapped value is held to the type's top, as in RowColours.
     const bool mapped = channel.hasMap();
     const auto top = P(pixel::PixelMaximum(vs.pixelType));
     const bool words = pixel::kWordGreyTypes.contains(v.resultType);
@@ -176,17 +197,19 @@ void RenderRowPixels(Viewer3D& v, const Hidden& hidden, int row, int rows, RaySt
     results.resize(std::size_t(width) * std::size_t(rows) * n);
     CastRows(v.vs, v.camera, v.settings, row, rows, state, results.data(),
              v.bricks.fits(v.vs) ? &v.bricks : nullptr);
+    std::vector<display::Bgr> colours(static_cast<std::size_t>(width));
+    LevelRows levels;
     for (int r = 0; r < rows; ++r) {
         std::uint8_t* bits =
             v.renderBitmap.bits.data() + std::size_t(row + r) * std::size_t(v.renderBitmap.stride);
         double* rowResults = results.data() + std::size_t(r) * std::size_t(width) * n;
+        RowColours(v.vs, hidden, rowResults, width, levels, colours.data());
         for (int x = 0; x < width; ++x) {
-            double* result = rowResults + std::size_t(x) * n;
-            const display::Bgr colour = DisplayColour(v.vs, hidden, result);
+            const display::Bgr& colour = colours[std::size_t(x)];
             bits[3 * x] = colour.blue;
             bits[3 * x + 1] = colour.green;
             bits[3 * x + 2] = colour.red;
-            WriteResult(v, hidden, row + r, x, result);
+            WriteResult(v, hidden, row + r, x, rowResults + std::size_t(x) * n);
         }
     }
 }

@@ -41,6 +41,13 @@ template <ImageType T> std::uint8_t LevelOfNumber(const Channel& c, double sampl
 }
 
 template <ImageType T>
+void NumbersRow(const Channel& c, const double* samples, std::size_t stride, std::size_t n,
+                std::uint8_t* levels) {
+    for (std::size_t i = 0; i < n; ++i)
+        levels[i] = LevelOfNumber<T>(c, samples[i * stride]);
+}
+
+template <ImageType T>
 void LevelRow(const Channel& c, const void* samples, std::size_t n, std::uint8_t* levels) {
     using P = pixel::PixelOf<T>;
     const P* in = static_cast<const P*>(samples);
@@ -71,6 +78,10 @@ void LevelsGathered(const Channel& c, const void* plane, std::size_t rowStart,
 
 std::uint8_t NoLevel(const Channel&, double) {
     return 0;
+}
+void NoLevelsOfNumbers(const Channel&, const double*, std::size_t, std::size_t n,
+                       std::uint8_t* levels) {
+    std::memset(levels, 0, n);
 }
 void NoLevels(const Channel&, const void*, std::size_t n, std::uint8_t* levels) {
     std::memset(levels, 0, n);
@@ -114,6 +125,7 @@ Channel::Channel(int type, std::vector<std::uint8_t> table, const RGBQUAD* lut, 
 
 void Channel::Pick() {
     level_ = NoLevel;
+    numbers_ = NoLevelsOfNumbers;
     row_ = NoLevels;
     gather_ = NoLevelsGathered;
     colour_ = NoMapColour;
@@ -125,6 +137,7 @@ void Channel::Pick() {
         using P = typename decltype(tag)::Pixel;
         if constexpr (kHasLevel<kType>) {
             level_ = LevelOfNumber<kType>;
+            numbers_ = NumbersRow<kType>;
             row_ = LevelRow<kType>;
             gather_ = LevelsGathered<kType>;
         } else if constexpr (pixel::kIsColour<P>) {
@@ -133,24 +146,10 @@ void Channel::Pick() {
     });
     if (!known) {
         level_ = LevelOfNumber<MM_8_BIT_GREY>;
+        numbers_ = NumbersRow<MM_8_BIT_GREY>;
         row_ = LevelRow<MM_8_BIT_GREY>;
         gather_ = LevelsGathered<MM_8_BIT_GREY>;
     }
-}
-
-Bgr CompositeColour(std::span<const Channel> channels, const std::uint8_t* levels) {
-    unsigned blue = 0, green = 0, red = 0;
-    for (std::size_t c = 0; c < channels.size(); ++c) {
-        const Channel& channel = channels[c];
-        if (!channel.shown() || !channel.hasMap())
-            continue;
-        const RGBQUAD& q = channel.lut()[levels[c]];
-        blue += q.rgbBlue;
-        green += q.rgbGreen;
-        red += q.rgbRed;
-    }
-    return Bgr{std::uint8_t(std::min(blue, 255u)), std::uint8_t(std::min(green, 255u)),
-               std::uint8_t(std::min(red, 255u))};
 }
 
 } // namespace display

@@ -137,6 +137,12 @@ TEST(Channel, LevelOfASampleByPixelType) {
         const Channel channel(c.type, table.data(), table.size(), nullptr, true);
         EXPECT_EQ(int(channel.Level(c.sample)), c.level) << "type " << c.type << " " << c.sample;
         EXPECT_EQ(channel.map().size(), pixel::MapIndexRange(c.type));
+        // The same sample in a strided row of numbers.
+        const double numbers[4] = {-1, c.sample, -1, c.sample};
+        std::uint8_t levels[2] = {};
+        channel.LevelsOfNumbers(numbers + 1, 2, 2, levels);
+        EXPECT_EQ(int(levels[0]), c.level);
+        EXPECT_EQ(int(levels[1]), c.level);
     }
 }
 

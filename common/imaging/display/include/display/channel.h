@@ -63,6 +63,12 @@ public:
     // saturated into the type's range (pixel::SaturatePixel) first, a
     // float sample taken as it is.
     std::uint8_t Level(double sample) const { return level_(*this, sample); }
+    // The levels of n samples given as numbers, samples[i x stride] for
+    // i < n, each as Level takes it.
+    void LevelsOfNumbers(const double* samples, std::size_t stride, std::size_t n,
+                         std::uint8_t* levels) const {
+        numbers_(*this, samples, stride, n, levels);
+    }
     // The levels of n samples of the channel's pixel type at `samples`.
     void Levels(const void* samples, std::size_t n, std::uint8_t* levels) const {
         row_(*this, samples, n, levels);
@@ -90,6 +96,8 @@ public:
 
 private:
     using LevelFn = std::uint8_t (*)(const Channel&, double);
+    using NumbersFn = void (*)(const Channel&, const double*, std::size_t, std::size_t,
+                               std::uint8_t*);
     using RowFn = void (*)(const Channel&, const void*, std::size_t, std::uint8_t*);
     using GatherFn = void (*)(const Channel&, const void*, std::size_t, const std::int64_t*,
                               const std::uint8_t*, std::uint32_t, std::uint8_t*);
@@ -103,6 +111,7 @@ private:
     std::array<RGBQUAD, 256> lut_{};
     pixel::FloatScale float_;
     LevelFn level_ = nullptr;
+    NumbersFn numbers_ = nullptr;
     RowFn row_ = nullptr;
     GatherFn gather_ = nullptr;
     ColourFn colour_ = nullptr;
@@ -111,6 +120,19 @@ private:
 // The colour of one pixel from one level per channel (levels[c] for
 // channels[c]): the LUT colours of the shown channels that have a map
 // added, each part cut at 255; black when none is shown.
-Bgr CompositeColour(std::span<const Channel> channels, const std::uint8_t* levels);
+inline Bgr CompositeColour(std::span<const Channel> channels, const std::uint8_t* levels) {
+    unsigned blue = 0, green = 0, red = 0;
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+        const Channel& channel = channels[c];
+        if (!channel.shown() || !channel.hasMap())
+            continue;
+        const RGBQUAD& q = channel.lut()[levels[c]];
+        blue += q.rgbBlue;
+        green += q.rgbGreen;
+        red += q.rgbRed;
+    }
+    return Bgr{std::uint8_t(blue < 255 ? blue : 255), std::uint8_t(green < 255 ? green : 255),
+               std::uint8_t(red < 255 ? red : 255)};
+}
 
 } // namespace display
