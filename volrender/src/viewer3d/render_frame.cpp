@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "display/channel.h"
@@ -137,7 +138,7 @@ template <class P> void ShadeMaxima(Viewer3D& v, int row, int rows, const P* max
     const auto top = P(pixel::PixelMaximum(vs.pixelType));
     const bool words = pixel::kWordGreyTypes.contains(v.resultType);
     const int width = v.settings.outputWidth;
-    std::vector<P> held(std::size_t(width), P(0));
+    std::vector<P> held(top < std::numeric_limits<P>::max() ? std::size_t(width) : 0, P(0));
     std::vector<std::uint8_t> levels(std::size_t(width), 0);
     for (int r = 0; r < rows; ++r) {
         const P* values = maxima + std::size_t(r) * std::size_t(width);
@@ -148,10 +149,13 @@ template <class P> void ShadeMaxima(Viewer3D& v, int row, int rows, const P* max
                 ? nullptr
                 : v.resultFrame.data() + std::size_t(row + r) * std::size_t(v.resultRowBytes);
         if (mapped) {
-            for (int x = 0; x < width; ++x)
-                held[std::size_t(x)] = std::min(values[x], top);
-            channel.Levels(held.data(), std::size_t(width), levels.data());
-            values = held.data();
+            // Only 12-bit words can lie above their type's top.
+            if (top < std::numeric_limits<P>::max()) {
+                for (int x = 0; x < width; ++x)
+                    held[std::size_t(x)] = std::min(values[x], top);
+                values = held.data();
+            }
+            channel.Levels(values, std::size_t(width), levels.data());
         }
         for (int x = 0; x < width; ++x) {
             const display::Bgr colour =
