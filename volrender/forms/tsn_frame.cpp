@@ -109,7 +109,7 @@ void TsnFrame::CreateView3D() {
     Viewer3DBlock& b = *block_;
     b.frame = this;
     Viewer3D& v = b.viewer;
-    v.settings.perspective = ReadPerspective();
+    v.settings.perspective = ReadPerspectiveSetting();
     v.settings.translationZ = -5.0f;
     v.settings.outputWidth = v.settings.outputHeight = 512;
     v.renderThreads = rowbands::AllBandThreads();
@@ -323,7 +323,7 @@ void TsnFrame::ReleaseVolume3D() {
     v.shownBitmap = 0;
     v.currentRow = 0;
     if (hadVolume)
-        WritePerspective(v.settings.perspective);
+        WritePerspectiveSetting(v.settings.perspective);
 }
 
 void TsnFrame::CloseView3D() {

@@ -203,7 +203,7 @@ TEST_F(Host, PerspectiveComesFromTheSettingsFile) {
     frame->block().viewer.settings.perspective = 1;
     ASSERT_EQ(SendMessage(platform::HandleOf(frame), VRM_LOAD_3D, 0, LPARAM(stack())), 1);
     SendMessage(platform::HandleOf(frame), VRM_CLOSE_3D, 0, 0);
-    EXPECT_EQ(volrender::ReadPerspective(), 1);
+    EXPECT_EQ(volrender::ReadPerspectiveSetting(), 1);
     delete frame;
     std::filesystem::remove_all(file.parent_path().parent_path());
 }

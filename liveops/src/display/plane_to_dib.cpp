@@ -95,10 +95,9 @@ void FillTable(MM_IMAGE_HANDLE image, const std::vector<std::uint8_t>* map, RGBQ
     }
 }
 
-// Float pixels through the display map by the range rule: map[0] at or
-// below the map minimum m (and for NaN), map[65535] at or above the maximum
-// M, else map[trunc((p - m) x 65535 / (M - m))] (a range of 1 when M is not
-// above m).
+// Float pixels through the display map by the range rule
+// (pixel::kRangeFloatRule): map[0] at or below the map minimum (and for
+// NaN), map[65535] at or above the maximum, scaled over the range between.
 void FloatRows(const float* plane, uint32_t width, uint32_t height, const display::Channel& channel,
                std::byte* bits, std::size_t stride) {
     for (uint32_t y = 0; y < height; ++y)

@@ -43,13 +43,13 @@ std::filesystem::path SettingsFile() {
            "Common" / "ZQ.INI";
 }
 
-std::int32_t ReadPerspective() {
+std::int32_t ReadPerspectiveSetting() {
     const std::string value =
         platform::GetProfileString(kSection, "Perspective", "1", SettingsFile());
     return std::atoi(value.c_str()) == 1 ? 1 : 0;
 }
 
-void WritePerspective(std::int32_t perspective) {
+void WritePerspectiveSetting(std::int32_t perspective) {
     platform::WriteProfileString(kSection, "Perspective", std::to_string(perspective),
                                  SettingsFile());
 }

@@ -25,7 +25,7 @@ bool ReadSharedPosition(const SharedPosition* shared, MM_VECTOR& position);
 std::filesystem::path SettingsFile();
 // Key Perspective of section "Volrender": 1 perspective (the default when
 // the file or key is missing), anything else parallel (0).
-std::int32_t ReadPerspective();
-void WritePerspective(std::int32_t perspective);
+std::int32_t ReadPerspectiveSetting();
+void WritePerspectiveSetting(std::int32_t perspective);
 
 } // namespace volrender
