@@ -3,6 +3,7 @@
 #include "histogram_sampling.h"
 #include "pixel/pixel_types.h"
 #include "pixel/plane_view.h"
+#include "pixel/type_sets.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -63,9 +64,7 @@ int CalculateMinMax(MM_IMAGE_HANDLE image, const MM_VECTOR& position) {
             using Tag = decltype(tag);
             using P = typename Tag::Pixel;
             constexpr ImageType kType = Tag::kType;
-            if constexpr (kType == MM_8_BIT_BINARY || kType == MM_8_BIT_GREY ||
-                          kType == MM_12_BIT_GREY || kType == MM_16_BIT_GREY ||
-                          kType == MM_32_BIT_FLOAT) {
+            if constexpr (pixel::kToolGreyTypes.contains(kType)) {
                 P lo, hi;
                 MinMaxOf<P>(reinterpret_cast<const P*>(plane.bytes()), n, &lo, &hi);
                 min = lo;
