@@ -42,7 +42,8 @@ std::vector<Variant<Kernel>> RunnableVariants(const Variant<Kernel> (&variants)[
     return runnable;
 }
 
-// The best variant this processor runs; the list starts with the baseline.
+// The best variant this processor runs. At least one of them must be
+// runnable: a list that starts with the baseline always has one.
 template <class Kernel, std::size_t N> Kernel BestVariant(const Variant<Kernel> (&variants)[N]) {
     static_assert(N > 0);
     return RunnableVariants(variants).back().kernel;
