@@ -12,8 +12,11 @@ if [ ${#libraries[@]} -eq 0 ]; then
 fi
 status=0
 for library in "${libraries[@]}"; do
-  # nm marks an IFUNC symbol with type i; GCC names a resolver NAME.resolver.
-  found=$(nm -D --defined-only "$library" | awk '$2 == "i" || $3 ~ /\.resolver$/ { print $3 }')
+  # readelf names the IFUNC type "IFUNC" or, in older versions, by its
+  # number (10); GCC names a resolver NAME.resolver.
+  found=$(readelf --dyn-syms -W "$library" |
+    awk '$0 !~ / UND / && ($0 ~ /^ *[0-9]+: [0-9a-f]+ +[0-9a-fx]+ (IFUNC|<OS specific>: 10) / ||
+                           $NF ~ /\.resolver$/) { print $NF }')
   if [ -n "$found" ]; then
     echo "$(basename "$library") exports kernel builds or their resolvers:" >&2
     echo "$found" | sed 's/^/  /' >&2
