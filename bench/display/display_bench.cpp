@@ -89,7 +89,7 @@ void BM_WordVariant(benchmark::State& state, std::uint16_t mask) {
         state.SkipWithError("not run by this processor");
         return;
     }
-    state.SetLabel(display::InstructionSetName(variants[index].level));
+    state.SetLabel(instruction_set::InstructionSetName(variants[index].level));
     Plane plane(2, std::size_t(mask) + 1);
     const auto* in = reinterpret_cast<const std::uint16_t*>(plane.in.data());
     Run(state, plane,
@@ -103,7 +103,7 @@ void BM_ByteVariant(benchmark::State& state) {
         state.SkipWithError("not run by this processor");
         return;
     }
-    state.SetLabel(display::InstructionSetName(variants[index].level));
+    state.SetLabel(instruction_set::InstructionSetName(variants[index].level));
     Plane plane(1, 256);
     Run(state, plane, [&] {
         variants[index].kernel(plane.in.data(), kPixels, plane.table.data(), plane.out.data());
@@ -117,7 +117,7 @@ void BM_FloatVariant(benchmark::State& state) {
         state.SkipWithError("not run by this processor");
         return;
     }
-    state.SetLabel(display::InstructionSetName(variants[index].level));
+    state.SetLabel(instruction_set::InstructionSetName(variants[index].level));
     Plane plane(4, 65536);
     const auto* in = reinterpret_cast<const float*>(plane.in.data());
     Run(state, plane, [&] {

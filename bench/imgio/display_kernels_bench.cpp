@@ -137,8 +137,8 @@ void BM_Unpack36Variant(benchmark::State& state) {
         state.SkipWithError("not run by this processor");
         return;
     }
-    state.SetLabel(variants[index].name);
-    unpack36Share(state, variants[index].row);
+    state.SetLabel(instruction_set::InstructionSetName(variants[index].level));
+    unpack36Share(state, variants[index].kernel);
 }
 
 BENCHMARK(BM_FloatToDisplay)->Arg(1)->Arg(4)->Iterations(kRounds)->Unit(benchmark::kMillisecond);

@@ -206,7 +206,7 @@ void BM_ComposeRowKernel(benchmark::State& state) {
         return;
     }
     const auto& variant = variants[std::size_t(state.range(0))];
-    state.SetLabel(display::InstructionSetName(variant.level));
+    state.SetLabel(instruction_set::InstructionSetName(variant.level));
     std::mt19937 random(5);
     std::vector<std::uint16_t> planes(std::size_t(kSide) * kSide * kChannels);
     for (auto& v : planes)

@@ -19,8 +19,9 @@ TEST(Unpack36Rows, UnpackedRowsEqualTheSampleTable) {
         for (auto& b : row)
             b = static_cast<uint8_t>(random());
         for (const auto& variant : imgio::unpack36_rows::variants()) {
+            const char* name = instruction_set::InstructionSetName(variant.level);
             std::vector<uint16_t> r(width + 1, 0xEEEE), g(width + 1, 0xEEEE), b(width + 1, 0xEEEE);
-            variant.row(row.data(), width, r.data(), g.data(), b.data());
+            variant.kernel(row.data(), width, r.data(), g.data(), b.data());
             for (uint32_t x = 0; x < width; ++x) {
                 // Sample k of the pixel's group: 3 per pixel, 12 bits each,
                 // most significant bit first.
@@ -31,13 +32,13 @@ TEST(Unpack36Rows, UnpackedRowsEqualTheSampleTable) {
                                          (bit / 8 + 1 < row.size() ? row[bit / 8 + 1] : 0u);
                     s[k] = static_cast<uint16_t>(bit % 8 == 0 ? two >> 4 : two & 0x0FFF);
                 }
-                ASSERT_EQ(r[x], s[0]) << variant.name << " " << width << " " << x;
-                ASSERT_EQ(g[x], s[1]) << variant.name << " " << width << " " << x;
-                ASSERT_EQ(b[x], s[2]) << variant.name << " " << width << " " << x;
+                ASSERT_EQ(r[x], s[0]) << name << " " << width << " " << x;
+                ASSERT_EQ(g[x], s[1]) << name << " " << width << " " << x;
+                ASSERT_EQ(b[x], s[2]) << name << " " << width << " " << x;
             }
-            EXPECT_EQ(r[width], 0xEEEE) << variant.name;
-            EXPECT_EQ(g[width], 0xEEEE) << variant.name;
-            EXPECT_EQ(b[width], 0xEEEE) << variant.name;
+            EXPECT_EQ(r[width], 0xEEEE) << name;
+            EXPECT_EQ(g[width], 0xEEEE) << name;
+            EXPECT_EQ(b[width], 0xEEEE) << name;
         }
     }
     // The exported kernel is one of them.

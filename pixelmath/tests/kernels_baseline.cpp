@@ -1,4 +1,4 @@
 // The row kernels for the baseline processor only, in place of the
-// library's copy that picks a build at load time.
+// library's copy that picks a build for the processor.
 #define TARVINE_KERNELS_ONE_TARGET
 #include "../family/src/row_kernels.cpp"

@@ -107,20 +107,20 @@ void PackBaseline(const std::uint32_t* sum, std::size_t n, std::uint8_t* out) {
     PackBaseline(sum + k, n - k, out + 3 * k);
 }
 
-const display::Variant<ComposeRow16> kVariants[] = {
-    {display::InstructionSet::Baseline, ComposeRow<AddBaseline, PackBaseline>},
-    {display::InstructionSet::Avx2, ComposeRow<AddAvx2, PackAvx2>},
+const instruction_set::Variant<ComposeRow16> kVariants[] = {
+    {instruction_set::InstructionSet::Baseline, ComposeRow<AddBaseline, PackBaseline>},
+    {instruction_set::InstructionSet::Avx2, ComposeRow<AddAvx2, PackAvx2>},
 };
 
 } // namespace
 
 ComposeRow16 ComposeRow16Kernel() {
-    static const ComposeRow16 best = display::BestVariant(kVariants);
+    static const ComposeRow16 best = instruction_set::BestVariant(kVariants);
     return best;
 }
 
-std::vector<display::Variant<ComposeRow16>> ComposeRow16Variants() {
-    return display::RunnableVariants(kVariants);
+std::vector<instruction_set::Variant<ComposeRow16>> ComposeRow16Variants() {
+    return instruction_set::RunnableVariants(kVariants);
 }
 
 } // namespace screenout

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "display/instruction_set.h"
+#include "instruction_set/kernel_variants.h"
 
 namespace screenout {
 
@@ -32,6 +32,6 @@ ComposeRow16 ComposeRow16Kernel();
 
 // Every variant this processor runs, portable one first, for the tests and
 // the benchmark.
-std::vector<display::Variant<ComposeRow16>> ComposeRow16Variants();
+std::vector<instruction_set::Variant<ComposeRow16>> ComposeRow16Variants();
 
 } // namespace screenout

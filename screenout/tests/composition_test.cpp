@@ -60,8 +60,9 @@ TEST(ComposeRowVariants, GiveTheTotalCutAt255AndWriteNoFurther) {
             const auto rows = channels.rows();
             const auto expected = channels.expected();
             for (const auto& variant : variants) {
-                SCOPED_TRACE(testing::Message() << display::InstructionSetName(variant.level)
-                                                << " width " << width << " channels " << count);
+                SCOPED_TRACE(testing::Message()
+                             << instruction_set::InstructionSetName(variant.level) << " width "
+                             << width << " channels " << count);
                 std::vector<std::uint8_t> out(3 * width + 64, 0xA5);
                 variant.kernel(rows.data(), count, width, out.data());
                 EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.begin()));

@@ -1,17 +1,14 @@
 #include "median_lanes.h"
 
+#include "instruction_set/kernel_variants.h"
+
 #include <algorithm>
 #include <cstring>
 
-// Each entry is compiled for x86-64-v4 (AVX-512), AVX2 and the baseline and
-// inlines every loop it calls, so that the loader's pick runs vector code of
-// its own level; the tests build them for one target each.
-#if defined(TARVINE_KERNELS_ONE_TARGET) || defined(__clang__)
-#define TARVINE_MEDIAN_KERNEL __attribute__((flatten))
-#else
-#define TARVINE_MEDIAN_KERNEL                                                                      \
-    __attribute__((flatten, target_clones("arch=x86-64-v4", "avx2", "default")))
-#endif
+// Each entry is compiled for the baseline, AVX2 and the x86-64-v4 set
+// (AVX-512) and inlines every loop it calls, so that the build the
+// instruction-set picker chooses runs vector code of its own level; the
+// tests build them for one target each.
 
 namespace smoothing {
 
@@ -131,18 +128,56 @@ inline void MedianPlane(T* result, long resultStride, const T* source, long sour
     }
 }
 
+// One build of the entry, with the given attributes.
+#define TARVINE_MEDIAN_BUILD(...)                                                                  \
+    template <class T>                                                                             \
+    __VA_ARGS__ void MedianLanes(T* result, long resultStride, const T* source, long sourceStride, \
+                                 long lanes, long height, int step, T max) {                       \
+        MedianPlane(result, resultStride, source, sourceStride, lanes, height, step, max);         \
+    }
+
+template <class T> using MedianKernel = void (*)(T*, long, const T*, long, long, long, int, T);
+
+#ifdef TARVINE_KERNELS_ONE_TARGET
+namespace only {
+TARVINE_MEDIAN_BUILD([[gnu::flatten]])
+} // namespace only
+
+template <class T> MedianKernel<T> Median() {
+    return only::MedianLanes<T>;
+}
+#else
+namespace baseline {
+TARVINE_MEDIAN_BUILD([[gnu::flatten]])
+} // namespace baseline
+namespace avx2 {
+TARVINE_MEDIAN_BUILD([[gnu::flatten, gnu::target("avx2")]])
+} // namespace avx2
+namespace avx512 {
+TARVINE_MEDIAN_BUILD([[gnu::flatten, gnu::target("arch=x86-64-v4")]])
+} // namespace avx512
+
+template <class T> MedianKernel<T> Median() {
+    using instruction_set::InstructionSet;
+    static const instruction_set::Variant<MedianKernel<T>> variants[] = {
+        {InstructionSet::Baseline, baseline::MedianLanes<T>},
+        {InstructionSet::Avx2, avx2::MedianLanes<T>},
+        {InstructionSet::Avx512, avx512::MedianLanes<T>}};
+    static const MedianKernel<T> best = instruction_set::BestVariant(variants);
+    return best;
+}
+#endif
+
 } // namespace
 
-TARVINE_MEDIAN_KERNEL void MedianLanes(std::uint8_t* result, long resultStride,
-                                       const std::uint8_t* source, long sourceStride, long lanes,
-                                       long height, int step, std::uint8_t max) {
-    MedianPlane(result, resultStride, source, sourceStride, lanes, height, step, max);
+void MedianLanes(std::uint8_t* result, long resultStride, const std::uint8_t* source,
+                 long sourceStride, long lanes, long height, int step, std::uint8_t max) {
+    Median<std::uint8_t>()(result, resultStride, source, sourceStride, lanes, height, step, max);
 }
 
-TARVINE_MEDIAN_KERNEL void MedianLanes(std::uint16_t* result, long resultStride,
-                                       const std::uint16_t* source, long sourceStride, long lanes,
-                                       long height, int step, std::uint16_t max) {
-    MedianPlane(result, resultStride, source, sourceStride, lanes, height, step, max);
+void MedianLanes(std::uint16_t* result, long resultStride, const std::uint16_t* source,
+                 long sourceStride, long lanes, long height, int step, std::uint16_t max) {
+    Median<std::uint16_t>()(result, resultStride, source, sourceStride, lanes, height, step, max);
 }
 
 } // namespace smoothing

@@ -107,7 +107,7 @@ MM_IMAGE_HANDLE CalciumTransformImage(MM_IMAGE_HANDLE image, const char* title,
         // mapping costs far more per page than the lookups. The result's
         // pixel object gives up its plane, so that the leaf is not locked
         // here while it is written.
-        target->ReleasePlane();
+        target->StorePlane();
         const std::size_t pixels = std::size_t(target->Width) * std::size_t(target->Height);
         const std::size_t cells = std::max(pixels, (std::size_t(MM_GetLeafSize(result)) + 3) / 4);
         const auto plane = std::make_unique_for_overwrite<float[]>(cells);

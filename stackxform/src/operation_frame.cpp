@@ -138,7 +138,7 @@ bool OperationFrame::WritePlane(const MM_VECTOR& at) {
     // its mapping, whose first touch of every page costs far more than the
     // copy; the result's pixel objects are not used to write.
     for (const auto& result : results_)
-        result->ReleasePlane();
+        result->StorePlane();
     return MM_WriteBufferToLeaf(result_, at, plane_.data(),
                                 std::uint32_t(plane_.size() * sizeof(double))) == 1;
 }

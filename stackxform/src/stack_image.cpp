@@ -4,47 +4,10 @@
 
 namespace stackxform {
 
-TImage::TImage(MM_IMAGE_HANDLE theImage, int Bytes, int /*Bits*/, ImageType newType, double MinVal,
+TImage::TImage(MM_IMAGE_HANDLE theImage, int Bytes, int Bits, ImageType newType, double MinVal,
                double MaxVal)
-    : ImageHandle(theImage), Height(std::int32_t(MM_GetHeight(theImage))),
-      Width(std::int32_t(MM_GetWidth(theImage))), BytesPerPixel(Bytes), MinValue(MinVal),
-      MaxValue(MaxVal), Type(newType) {
-    MM_GetName(theImage, Name);
-    MM_InitVector(&MMVector, 0);
-    for (int d = 0; d < 10; ++d)
-        MaxVector.Position[d] = MM_GetSize(theImage, d);
-    Range = std::int32_t(MaxVector.Position[2]);
-    MovePlane();
-}
-
-TImage::~TImage() {
-    ReleasePlane();
-}
-
-void TImage::ReleasePlane() {
-    plane_.Release(Clean != 0);
-    DataHandle = 0;
-    DataStart = nullptr;
-    InternalPixelPointer = nullptr;
-}
-
-void TImage::MovePlane() {
-    ReleasePlane();
-    Clean = 1;
-    DataStart = plane_.Lock(ImageHandle, MMVector, Type, BytesPerPixel);
-    DataHandle = plane_.Leaf();
-    InternalPixelPointer = DataStart;
-}
-
-void TImage::SetName(const char* NewName) {
-    // The store may refuse the name or make it unique: Name is its answer.
-    MM_SetName(ImageHandle, NewName);
-    MM_GetName(ImageHandle, Name);
-}
-
-const char* TImage::GetName() {
-    return Name;
-}
+    : TPixelPlane(theImage, Bytes, Bits, newType, MinVal, MaxVal),
+      Range(std::int32_t(MaxVector.Position[2])) {}
 
 bool TImage::ParseResultMode(const char* text) {
     static constexpr struct {

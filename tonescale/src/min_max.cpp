@@ -1,8 +1,10 @@
 #include "min_max.h"
 
 #include "histogram_sampling.h"
+#include "instruction_set/kernel_variants.h"
 #include "pixel/pixel_types.h"
 #include "pixel/plane_view.h"
+#include "pixel/type_sets.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -22,12 +24,13 @@ template <class T> void MinMaxOf(const T* values, std::size_t n, T* min, T* max)
     *max = mx;
 }
 
+namespace {
+
 // The basic instruction set has vector minimum and maximum of signed 16-bit
 // words only: the values are compared with their top bit flipped, which
 // keeps their order.
-__attribute__((target_clones("avx2", "default"))) void
-MaskedExtremes16(const std::uint16_t* values, std::size_t n, std::uint16_t mask, std::uint16_t* min,
-                 std::uint16_t* max) {
+inline void MaskedExtremes16Loop(const std::uint16_t* values, std::size_t n, std::uint16_t mask,
+                                 std::uint16_t* min, std::uint16_t* max) {
     std::int16_t mn = INT16_MAX, mx = INT16_MIN;
     for (std::size_t i = 0; i < n; ++i) {
         const auto v = static_cast<std::int16_t>((values[i] & mask) ^ 0x8000);
@@ -36,6 +39,33 @@ MaskedExtremes16(const std::uint16_t* values, std::size_t n, std::uint16_t mask,
     }
     *min = static_cast<std::uint16_t>(mn ^ 0x8000);
     *max = static_cast<std::uint16_t>(mx ^ 0x8000);
+}
+
+[[gnu::flatten]] void MaskedExtremes16Baseline(const std::uint16_t* values, std::size_t n,
+                                               std::uint16_t mask, std::uint16_t* min,
+                                               std::uint16_t* max) {
+    MaskedExtremes16Loop(values, n, mask, min, max);
+}
+
+[[gnu::flatten, gnu::target("avx2")]] void MaskedExtremes16Avx2(const std::uint16_t* values,
+                                                                std::size_t n, std::uint16_t mask,
+                                                                std::uint16_t* min,
+                                                                std::uint16_t* max) {
+    MaskedExtremes16Loop(values, n, mask, min, max);
+}
+
+} // namespace
+
+void MaskedExtremes16(const std::uint16_t* values, std::size_t n, std::uint16_t mask,
+                      std::uint16_t* min, std::uint16_t* max) {
+    using Kernel =
+        void (*)(const std::uint16_t*, std::size_t, std::uint16_t, std::uint16_t*, std::uint16_t*);
+    using instruction_set::InstructionSet;
+    static constexpr instruction_set::Variant<Kernel> kVariants[] = {
+        {InstructionSet::Baseline, MaskedExtremes16Baseline},
+        {InstructionSet::Avx2, MaskedExtremes16Avx2}};
+    static const Kernel best = instruction_set::BestVariant(kVariants);
+    best(values, n, mask, min, max);
 }
 
 template <>
@@ -63,9 +93,7 @@ int CalculateMinMax(MM_IMAGE_HANDLE image, const MM_VECTOR& position) {
             using Tag = decltype(tag);
             using P = typename Tag::Pixel;
             constexpr ImageType kType = Tag::kType;
-            if constexpr (kType == MM_8_BIT_BINARY || kType == MM_8_BIT_GREY ||
-                          kType == MM_12_BIT_GREY || kType == MM_16_BIT_GREY ||
-                          kType == MM_32_BIT_FLOAT) {
+            if constexpr (pixel::kToolGreyTypes.contains(kType)) {
                 P lo, hi;
                 MinMaxOf<P>(reinterpret_cast<const P*>(plane.bytes()), n, &lo, &hi);
                 min = lo;

@@ -34,18 +34,23 @@ void rowPortable(const uint8_t* row, uint32_t width, uint16_t* red, uint16_t* gr
     }
 }
 
-std::vector<Variant> variants() {
-    std::vector<Variant> v{{"portable", rowPortable}};
-    if (__builtin_cpu_supports("avx2"))
-        v.push_back({"avx2", rowAvx2});
-    return v;
+namespace {
+
+constexpr instruction_set::Variant<Row> kRows[] = {
+    {instruction_set::InstructionSet::Baseline, rowPortable},
+    {instruction_set::InstructionSet::Avx2, rowAvx2}};
+
+} // namespace
+
+std::vector<instruction_set::Variant<Row>> variants() {
+    return instruction_set::RunnableVariants(kRows);
 }
 
 } // namespace unpack36_rows
 
 void unpack36BitRow(const uint8_t* row, uint32_t width, uint16_t* red, uint16_t* green,
                     uint16_t* blue) {
-    static const unpack36_rows::Row best = unpack36_rows::variants().back().row;
+    static const unpack36_rows::Row best = instruction_set::BestVariant(unpack36_rows::kRows);
     best(row, width, red, green, blue);
 }
 

@@ -3,6 +3,8 @@
 // one of them against the same definition.
 #pragma once
 
+#include "instruction_set/kernel_variants.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -18,11 +20,7 @@ void rowPortable(const uint8_t* row, uint32_t width, uint16_t* red, uint16_t* gr
 // AVX2: eight pixels of each colour from 36 bytes by byte shuffles.
 void rowAvx2(const uint8_t* row, uint32_t width, uint16_t* red, uint16_t* green, uint16_t* blue);
 
-struct Variant {
-    const char* name;
-    Row row;
-};
 // The variants this processor runs, the best last.
-std::vector<Variant> variants();
+std::vector<instruction_set::Variant<Row>> variants();
 
 } // namespace imgio::unpack36_rows

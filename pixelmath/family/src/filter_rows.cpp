@@ -1,12 +1,9 @@
 #include "pixelfamily/filter_rows.h"
 
-// Built like row_kernels.cpp: one clone per instruction set, picked by the
-// loader; the tests build them for one target each.
-#ifdef TARVINE_KERNELS_ONE_TARGET
-#define TARVINE_FILTER_KERNEL
-#else
-#define TARVINE_FILTER_KERNEL __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
-#endif
+#include "instruction_set/kernel_variants.h"
+
+// Built like row_kernels.cpp: one build per instruction set, the picker's
+// choice used; the tests build them for one target each.
 
 namespace pixelfamily::kernels {
 
@@ -85,27 +82,104 @@ inline void ExtremeLoop(T* __restrict out, const T* __restrict r0, const T* __re
         out[x] = Lesser(pick(pick(v[x - step], v[x]), v[x + step]), max);
 }
 
-} // namespace
-
-#define TARVINE_FILTER_KERNELS(T, W)                                                               \
-    TARVINE_FILTER_KERNEL void BoxMean(T* out, const T* r0, const T* r1, const T* r2, long n,      \
-                                       int step, T max, W* scratch) {                              \
+// One build of every entry, with the given attributes.
+#define TARVINE_FILTER_SET(...)                                                                    \
+    template <class T, class W>                                                                    \
+    __VA_ARGS__ void BoxMean(T* out, const T* r0, const T* r1, const T* r2, long n, int step,      \
+                             T max, W* scratch) {                                                  \
         BoxMeanLoop(out, r0, r1, r2, n, step, max, scratch);                                       \
     }                                                                                              \
-    TARVINE_FILTER_KERNEL void MedianRow(T* out, const T* r0, const T* r1, const T* r2, long n,    \
-                                         int step, T max, T* scratch) {                            \
+    template <class T>                                                                             \
+    __VA_ARGS__ void MedianRow(T* out, const T* r0, const T* r1, const T* r2, long n, int step,    \
+                               T max, T* scratch) {                                                \
         MedianLoop(out, r0, r1, r2, n, step, max, scratch);                                        \
     }                                                                                              \
-    TARVINE_FILTER_KERNEL void MaximumRow(T* out, const T* r0, const T* r1, const T* r2, long n,   \
-                                          int step, T max, T* scratch) {                           \
+    template <class T>                                                                             \
+    __VA_ARGS__ void MaximumRow(T* out, const T* r0, const T* r1, const T* r2, long n, int step,   \
+                                T max, T* scratch) {                                               \
         ExtremeLoop<true>(out, r0, r1, r2, n, step, max, scratch);                                 \
     }                                                                                              \
-    TARVINE_FILTER_KERNEL void MinimumRow(T* out, const T* r0, const T* r1, const T* r2, long n,   \
-                                          int step, T max, T* scratch) {                           \
+    template <class T>                                                                             \
+    __VA_ARGS__ void MinimumRow(T* out, const T* r0, const T* r1, const T* r2, long n, int step,   \
+                                T max, T* scratch) {                                               \
         ExtremeLoop<false>(out, r0, r1, r2, n, step, max, scratch);                                \
     }
 
-TARVINE_FILTER_KERNELS(std::uint8_t, std::uint16_t)
-TARVINE_FILTER_KERNELS(std::uint16_t, std::uint32_t)
+// The entries of one lane class, summed in W.
+template <class T, class W> struct FilterKernels {
+    void (*boxMean)(T*, const T*, const T*, const T*, long, int, T, W*);
+    void (*medianRow)(T*, const T*, const T*, const T*, long, int, T, T*);
+    void (*maximumRow)(T*, const T*, const T*, const T*, long, int, T, T*);
+    void (*minimumRow)(T*, const T*, const T*, const T*, long, int, T, T*);
+};
+
+struct FilterSet {
+    FilterKernels<std::uint8_t, std::uint16_t> bytes;
+    FilterKernels<std::uint16_t, std::uint32_t> words;
+};
+
+#define TARVINE_FILTER_KERNELS_OF(LEVEL, T, W)                                                     \
+    FilterKernels<T, W> {                                                                          \
+        LEVEL::BoxMean<T, W>, LEVEL::MedianRow<T>, LEVEL::MaximumRow<T>, LEVEL::MinimumRow<T>      \
+    }
+#define TARVINE_FILTER_SET_OF(LEVEL)                                                               \
+    FilterSet {                                                                                    \
+        TARVINE_FILTER_KERNELS_OF(LEVEL, std::uint8_t, std::uint16_t),                             \
+            TARVINE_FILTER_KERNELS_OF(LEVEL, std::uint16_t, std::uint32_t)                         \
+    }
+
+#ifdef TARVINE_KERNELS_ONE_TARGET
+namespace only {
+TARVINE_FILTER_SET([[gnu::flatten]])
+} // namespace only
+
+const FilterSet& Filters() {
+    static const FilterSet filters = TARVINE_FILTER_SET_OF(only);
+    return filters;
+}
+#else
+namespace baseline {
+TARVINE_FILTER_SET([[gnu::flatten]])
+} // namespace baseline
+namespace avx2 {
+TARVINE_FILTER_SET([[gnu::flatten, gnu::target("avx2")]])
+} // namespace avx2
+namespace avx512 {
+TARVINE_FILTER_SET([[gnu::flatten, gnu::target("arch=x86-64-v4")]])
+} // namespace avx512
+
+const FilterSet& Filters() {
+    using instruction_set::InstructionSet;
+    static const instruction_set::Variant<FilterSet> variants[] = {
+        {InstructionSet::Baseline, TARVINE_FILTER_SET_OF(baseline)},
+        {InstructionSet::Avx2, TARVINE_FILTER_SET_OF(avx2)},
+        {InstructionSet::Avx512, TARVINE_FILTER_SET_OF(avx512)}};
+    static const FilterSet best = instruction_set::BestVariant(variants);
+    return best;
+}
+#endif
+
+} // namespace
+
+#define TARVINE_FILTER_ENTRIES(T, W, SET)                                                          \
+    void BoxMean(T* out, const T* r0, const T* r1, const T* r2, long n, int step, T max,           \
+                 W* scratch) {                                                                     \
+        Filters().SET.boxMean(out, r0, r1, r2, n, step, max, scratch);                             \
+    }                                                                                              \
+    void MedianRow(T* out, const T* r0, const T* r1, const T* r2, long n, int step, T max,         \
+                   T* scratch) {                                                                   \
+        Filters().SET.medianRow(out, r0, r1, r2, n, step, max, scratch);                           \
+    }                                                                                              \
+    void MaximumRow(T* out, const T* r0, const T* r1, const T* r2, long n, int step, T max,        \
+                    T* scratch) {                                                                  \
+        Filters().SET.maximumRow(out, r0, r1, r2, n, step, max, scratch);                          \
+    }                                                                                              \
+    void MinimumRow(T* out, const T* r0, const T* r1, const T* r2, long n, int step, T max,        \
+                    T* scratch) {                                                                  \
+        Filters().SET.minimumRow(out, r0, r1, r2, n, step, max, scratch);                          \
+    }
+
+TARVINE_FILTER_ENTRIES(std::uint8_t, std::uint16_t, bytes)
+TARVINE_FILTER_ENTRIES(std::uint16_t, std::uint32_t, words)
 
 } // namespace pixelfamily::kernels

@@ -1,26 +1,21 @@
 #include "pixelfamily/row_kernels.h"
 
+#include "instruction_set/kernel_variants.h"
+
 #include <emmintrin.h>
 
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
 
-// Each entry is compiled for x86-64-v4 (AVX-512), AVX2 and the baseline;
-// the loader picks one for the processor. The loops are written so the
-// compiler vectorises them: lane-width arithmetic, selects instead of
-// branches.
+// Each entry is compiled for the baseline, AVX2 and the x86-64-v4 set
+// (AVX-512); the instruction-set picker chooses one set of them for the
+// processor, once. The loops are written so the compiler vectorises them:
+// lane-width arithmetic, selects instead of branches.
 // Each entry inlines every loop it calls (flatten): a helper left out of
 // line is compiled for the baseline only and would run in every build.
 // The tests also build them for one target each (TARVINE_KERNELS_ONE_TARGET),
 // so every build is checked on any processor that runs it.
-// clang cannot combine clones with flatten: its builds (the fuzz targets)
-// take the baseline.
-#if defined(TARVINE_KERNELS_ONE_TARGET) || defined(__clang__)
-#define TARVINE_KERNEL __attribute__((flatten))
-#else
-#define TARVINE_KERNEL __attribute__((flatten, target_clones("arch=x86-64-v4", "avx2", "default")))
-#endif
 
 namespace pixelfamily::kernels {
 
@@ -238,42 +233,138 @@ inline void FloatRows(RowOp op, ImageResultType mode, float* out, const float* a
     }
 }
 
-} // namespace
-
-#define TARVINE_INTEGER_KERNELS(T)                                                                 \
-    TARVINE_KERNEL void AddClamped(T* out, const T* a, const T* b, long n, T max) {                \
+// One build of every entry, with the given attributes.
+#define TARVINE_KERNEL_SET(...)                                                                    \
+    template <class T>                                                                             \
+    __VA_ARGS__ void AddClamped(T* out, const T* a, const T* b, long n, T max) {                   \
         AddClampedRow(out, a, b, n, max);                                                          \
     }                                                                                              \
-    TARVINE_KERNEL void SubtractClamped(T* out, const T* a, const T* b, long n, T max) {           \
+    template <class T>                                                                             \
+    __VA_ARGS__ void SubtractClamped(T* out, const T* a, const T* b, long n, T max) {              \
         SubtractClampedRow(out, a, b, n, max);                                                     \
     }                                                                                              \
-    TARVINE_KERNEL void AbsoluteDifference(T* out, const T* a, const T* b, long n, T max) {        \
+    template <class T>                                                                             \
+    __VA_ARGS__ void AbsoluteDifference(T* out, const T* a, const T* b, long n, T max) {           \
         AbsoluteDifferenceRow(out, a, b, n, max);                                                  \
     }                                                                                              \
-    TARVINE_KERNEL void DivideTruncated(T* out, const T* a, const T* b, long n, T max,             \
-                                        bool keepAll) {                                            \
+    template <class T>                                                                             \
+    __VA_ARGS__ void DivideTruncated(T* out, const T* a, const T* b, long n, T max,                \
+                                     bool keepAll) {                                               \
         DivideTruncatedRow(out, a, b, n, max, keepAll);                                            \
     }                                                                                              \
-    TARVINE_KERNEL void AddOffset(T* out, const T* in, long n, std::int32_t floorC,                \
-                                  std::int32_t ceilC, std::int32_t max, bool absolute) {           \
+    template <class T>                                                                             \
+    __VA_ARGS__ void AddOffset(T* out, const T* in, long n, std::int32_t floorC,                   \
+                               std::int32_t ceilC, std::int32_t max, bool absolute) {              \
         AddOffsetRow(out, in, n, floorC, ceilC, max, absolute);                                    \
     }                                                                                              \
-    TARVINE_KERNEL void ConstantRow(RowOp op, bool absolute, T* out, const T* in, long n,          \
-                                    double c, double max) {                                        \
+    template <class T>                                                                             \
+    __VA_ARGS__ void ConstantRow(RowOp op, bool absolute, T* out, const T* in, long n, double c,   \
+                                 double max) {                                                     \
         ConstantRows(op, absolute, out, in, n, c, max);                                            \
+    }                                                                                              \
+    __VA_ARGS__ void FloatRow(RowOp op, ImageResultType mode, float* out, const float* a,          \
+                              const float* b, long n, double top) {                                \
+        FloatRows(op, mode, out, a, b, n, top);                                                    \
+    }                                                                                              \
+    __VA_ARGS__ void FloatConstantRow(RowOp op, ImageResultType mode, float* out, const float* in, \
+                                      long n, float c, double top) {                               \
+        FloatRows(op, mode, out, in, c, n, top);                                                   \
     }
 
-TARVINE_INTEGER_KERNELS(std::uint8_t)
-TARVINE_INTEGER_KERNELS(std::uint16_t)
+// The entries of one lane class.
+template <class T> struct IntegerKernels {
+    void (*addClamped)(T*, const T*, const T*, long, T);
+    void (*subtractClamped)(T*, const T*, const T*, long, T);
+    void (*absoluteDifference)(T*, const T*, const T*, long, T);
+    void (*divideTruncated)(T*, const T*, const T*, long, T, bool);
+    void (*addOffset)(T*, const T*, long, std::int32_t, std::int32_t, std::int32_t, bool);
+    void (*constantRow)(RowOp, bool, T*, const T*, long, double, double);
+};
 
-TARVINE_KERNEL void FloatRow(RowOp op, ImageResultType mode, float* out, const float* a,
-                             const float* b, long n, double top) {
-    FloatRows(op, mode, out, a, b, n, top);
+struct KernelSet {
+    IntegerKernels<std::uint8_t> bytes;
+    IntegerKernels<std::uint16_t> words;
+    void (*floatRow)(RowOp, ImageResultType, float*, const float*, const float*, long, double);
+    void (*floatConstantRow)(RowOp, ImageResultType, float*, const float*, long, float, double);
+};
+
+#define TARVINE_INTEGER_KERNELS_OF(LEVEL, T)                                                       \
+    IntegerKernels<T> {                                                                            \
+        LEVEL::AddClamped<T>, LEVEL::SubtractClamped<T>, LEVEL::AbsoluteDifference<T>,             \
+            LEVEL::DivideTruncated<T>, LEVEL::AddOffset<T>, LEVEL::ConstantRow<T>                  \
+    }
+#define TARVINE_KERNEL_SET_OF(LEVEL)                                                               \
+    KernelSet {                                                                                    \
+        TARVINE_INTEGER_KERNELS_OF(LEVEL, std::uint8_t),                                           \
+            TARVINE_INTEGER_KERNELS_OF(LEVEL, std::uint16_t), LEVEL::FloatRow,                     \
+            LEVEL::FloatConstantRow                                                                \
+    }
+
+#ifdef TARVINE_KERNELS_ONE_TARGET
+namespace only {
+TARVINE_KERNEL_SET([[gnu::flatten]])
+} // namespace only
+
+const KernelSet& Kernels() {
+    static const KernelSet kernels = TARVINE_KERNEL_SET_OF(only);
+    return kernels;
+}
+#else
+namespace baseline {
+TARVINE_KERNEL_SET([[gnu::flatten]])
+} // namespace baseline
+namespace avx2 {
+TARVINE_KERNEL_SET([[gnu::flatten, gnu::target("avx2")]])
+} // namespace avx2
+namespace avx512 {
+TARVINE_KERNEL_SET([[gnu::flatten, gnu::target("arch=x86-64-v4")]])
+} // namespace avx512
+
+const KernelSet& Kernels() {
+    using instruction_set::InstructionSet;
+    static const instruction_set::Variant<KernelSet> variants[] = {
+        {InstructionSet::Baseline, TARVINE_KERNEL_SET_OF(baseline)},
+        {InstructionSet::Avx2, TARVINE_KERNEL_SET_OF(avx2)},
+        {InstructionSet::Avx512, TARVINE_KERNEL_SET_OF(avx512)}};
+    static const KernelSet best = instruction_set::BestVariant(variants);
+    return best;
+}
+#endif
+
+} // namespace
+
+#define TARVINE_INTEGER_ENTRIES(T, SET)                                                            \
+    void AddClamped(T* out, const T* a, const T* b, long n, T max) {                               \
+        Kernels().SET.addClamped(out, a, b, n, max);                                               \
+    }                                                                                              \
+    void SubtractClamped(T* out, const T* a, const T* b, long n, T max) {                          \
+        Kernels().SET.subtractClamped(out, a, b, n, max);                                          \
+    }                                                                                              \
+    void AbsoluteDifference(T* out, const T* a, const T* b, long n, T max) {                       \
+        Kernels().SET.absoluteDifference(out, a, b, n, max);                                       \
+    }                                                                                              \
+    void DivideTruncated(T* out, const T* a, const T* b, long n, T max, bool keepAll) {            \
+        Kernels().SET.divideTruncated(out, a, b, n, max, keepAll);                                 \
+    }                                                                                              \
+    void AddOffset(T* out, const T* in, long n, std::int32_t floorC, std::int32_t ceilC,           \
+                   std::int32_t max, bool absolute) {                                              \
+        Kernels().SET.addOffset(out, in, n, floorC, ceilC, max, absolute);                         \
+    }                                                                                              \
+    void ConstantRow(RowOp op, bool absolute, T* out, const T* in, long n, double c, double max) { \
+        Kernels().SET.constantRow(op, absolute, out, in, n, c, max);                               \
+    }
+
+TARVINE_INTEGER_ENTRIES(std::uint8_t, bytes)
+TARVINE_INTEGER_ENTRIES(std::uint16_t, words)
+
+void FloatRow(RowOp op, ImageResultType mode, float* out, const float* a, const float* b, long n,
+              double top) {
+    Kernels().floatRow(op, mode, out, a, b, n, top);
 }
 
-TARVINE_KERNEL void FloatConstantRow(RowOp op, ImageResultType mode, float* out, const float* in,
-                                     long n, float c, double top) {
-    FloatRows(op, mode, out, in, c, n, top);
+void FloatConstantRow(RowOp op, ImageResultType mode, float* out, const float* in, long n, float c,
+                      double top) {
+    Kernels().floatConstantRow(op, mode, out, in, n, c, top);
 }
 
 } // namespace pixelfamily::kernels

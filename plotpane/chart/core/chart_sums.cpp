@@ -4,7 +4,7 @@
 
 #include <immintrin.h>
 
-#include "display/instruction_set.h"
+#include "instruction_set/kernel_variants.h"
 
 namespace chart {
 namespace {
@@ -99,29 +99,30 @@ std::uint64_t TwelveBitWordsBaseline(const std::uint16_t* pixels, std::size_t co
 using BytesKernel = std::uint64_t (*)(const std::uint8_t*, std::size_t);
 using WordsKernel = std::uint64_t (*)(const std::uint16_t*, std::size_t);
 
-const display::Variant<BytesKernel> kBytesVariants[] = {
-    {display::InstructionSet::Baseline, BytesBaseline}, {display::InstructionSet::Avx2, BytesAvx2}};
-const display::Variant<WordsKernel> kWordsVariants[] = {
-    {display::InstructionSet::Baseline, WordsBaseline},
-    {display::InstructionSet::Avx2, WordSumsAvx2<false>}};
-const display::Variant<WordsKernel> kTwelveBitWordsVariants[] = {
-    {display::InstructionSet::Baseline, TwelveBitWordsBaseline},
-    {display::InstructionSet::Avx2, WordSumsAvx2<true>}};
+const instruction_set::Variant<BytesKernel> kBytesVariants[] = {
+    {instruction_set::InstructionSet::Baseline, BytesBaseline},
+    {instruction_set::InstructionSet::Avx2, BytesAvx2}};
+const instruction_set::Variant<WordsKernel> kWordsVariants[] = {
+    {instruction_set::InstructionSet::Baseline, WordsBaseline},
+    {instruction_set::InstructionSet::Avx2, WordSumsAvx2<false>}};
+const instruction_set::Variant<WordsKernel> kTwelveBitWordsVariants[] = {
+    {instruction_set::InstructionSet::Baseline, TwelveBitWordsBaseline},
+    {instruction_set::InstructionSet::Avx2, WordSumsAvx2<true>}};
 
 } // namespace
 
 std::uint64_t SumBytes(const std::uint8_t* pixels, std::size_t count) {
-    static const BytesKernel kernel = display::BestVariant(kBytesVariants);
+    static const BytesKernel kernel = instruction_set::BestVariant(kBytesVariants);
     return kernel(pixels, count);
 }
 
 std::uint64_t SumWords(const std::uint16_t* pixels, std::size_t count) {
-    static const WordsKernel kernel = display::BestVariant(kWordsVariants);
+    static const WordsKernel kernel = instruction_set::BestVariant(kWordsVariants);
     return kernel(pixels, count);
 }
 
 std::uint64_t SumTwelveBitWords(const std::uint16_t* pixels, std::size_t count) {
-    static const WordsKernel kernel = display::BestVariant(kTwelveBitWordsVariants);
+    static const WordsKernel kernel = instruction_set::BestVariant(kTwelveBitWordsVariants);
     return kernel(pixels, count);
 }
 

@@ -50,10 +50,10 @@ public:
     int Divide(TImage* o, float c) override;
     int Mask(TImage* o, float c) override;
 
-    virtual double GetMax();
-    virtual double GetMin();
-    virtual double GetPlaneMax();
-    virtual double GetPlaneMin();
+    double GetMax() override;
+    double GetMin() override;
+    double GetPlaneMax() override;
+    double GetPlaneMin() override;
 
     double Min;
     double Max;

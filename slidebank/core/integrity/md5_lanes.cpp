@@ -1,5 +1,7 @@
 #include "core/integrity/md5_lanes.h"
 
+#include "instruction_set/kernel_variants.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -11,7 +13,7 @@ constexpr int kLanes = 8;
 constexpr std::uint32_t kInit[4] = {0x67452301u, 0xefcdab89u, 0x98badcfeu, 0x10325476u};
 
 // Eight 32-bit lanes; the compiler maps the operators onto the widest
-// vector instructions of the clone it builds.
+// vector instructions of the build it makes.
 using Lanes = std::uint32_t __attribute__((vector_size(32)));
 
 // The additive constants: the integer part of |sin(i + 1)| x 2^32. Made
@@ -99,23 +101,9 @@ inline __attribute__((always_inline)) void Compress(Lanes state[4], const Lanes 
     state[3] += d;
 }
 
-} // namespace
-
-bool Md5LanesAvailable() {
-#if defined(__x86_64__)
-    static const bool available = __builtin_cpu_supports("avx2");
-    return available;
-#else
-    return false;
-#endif
-}
-
-#if defined(__x86_64__)
-// Rotations and three-input logic are single instructions with the
-// 256-bit forms of the AVX-512 set.
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
-#endif
-void Md5Lanes(const std::string_view* messages, std::size_t count, Md5Bytes* digests) {
+// Every message through the lanes; built once per instruction set.
+inline __attribute__((always_inline)) void DigestInLanes(const std::string_view* messages,
+                                                         std::size_t count, Md5Bytes* digests) {
     Lane lanes[kLanes];
     Lanes state[4];
     Lanes w[16] = {};
@@ -161,6 +149,37 @@ void Md5Lanes(const std::string_view* messages, std::size_t count, Md5Bytes* dig
             }
         }
     }
+}
+
+[[gnu::target("avx2")]] void Md5LanesAvx2(const std::string_view* messages, std::size_t count,
+                                          Md5Bytes* digests) {
+    DigestInLanes(messages, count, digests);
+}
+
+// Rotations and three-input logic are single instructions with the 256-bit
+// forms of the AVX-512 set.
+[[gnu::target("arch=x86-64-v4")]] void Md5LanesAvx512(const std::string_view* messages,
+                                                      std::size_t count, Md5Bytes* digests) {
+    DigestInLanes(messages, count, digests);
+}
+
+using LanesKernel = void (*)(const std::string_view*, std::size_t, Md5Bytes*);
+// The lanes are used from AVX2 up; below it each message is digested on its
+// own, so there is no baseline build.
+constexpr instruction_set::Variant<LanesKernel> kLanesVariants[] = {
+    {instruction_set::InstructionSet::Avx2, Md5LanesAvx2},
+    {instruction_set::InstructionSet::Avx512, Md5LanesAvx512}};
+
+} // namespace
+
+bool Md5LanesAvailable() {
+    static const bool available = !instruction_set::RunnableVariants(kLanesVariants).empty();
+    return available;
+}
+
+void Md5Lanes(const std::string_view* messages, std::size_t count, Md5Bytes* digests) {
+    static const LanesKernel best = instruction_set::BestVariant(kLanesVariants);
+    best(messages, count, digests);
 }
 
 } // namespace slidebank

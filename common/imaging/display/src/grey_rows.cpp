@@ -10,6 +10,9 @@
 
 namespace display {
 
+using instruction_set::InstructionSet;
+using instruction_set::Variant;
+
 namespace variants {
 
 // Four look-ups gathered into one 32-bit store: scalar loads of the
@@ -203,11 +206,11 @@ void MapFloatRow(const float* in, std::size_t n, double min, double max, const s
     best(in, n, min, max, padded, out);
 }
 
-std::vector<Variant<ShiftedWordRow>> ShiftedWordRowVariants() {
+std::vector<instruction_set::Variant<ShiftedWordRow>> ShiftedWordRowVariants() {
     return RunnableVariants(kShiftedWordRows);
 }
 
-std::vector<Variant<ScaledWordRow>> ScaledWordRowVariants() {
+std::vector<instruction_set::Variant<ScaledWordRow>> ScaledWordRowVariants() {
     return RunnableVariants(kScaledWordRows);
 }
 
@@ -219,19 +222,19 @@ void MapFloatRow(const float* in, std::size_t n, const GreyMap& map, std::uint8_
         MapFloatRow(in, n, map.min, map.max, map.padded, out);
 }
 
-std::vector<Variant<ArithmeticFloatRow>> ArithmeticFloatRowVariants() {
+std::vector<instruction_set::Variant<ArithmeticFloatRow>> ArithmeticFloatRowVariants() {
     return RunnableVariants(kArithmeticFloatRows);
 }
 
-std::vector<Variant<ByteRow>> ByteRowVariants() {
+std::vector<instruction_set::Variant<ByteRow>> ByteRowVariants() {
     return RunnableVariants(kByteRows);
 }
 
-std::vector<Variant<WordRow>> WordRowVariants() {
+std::vector<instruction_set::Variant<WordRow>> WordRowVariants() {
     return RunnableVariants(kWordRows);
 }
 
-std::vector<Variant<FloatRow>> FloatRowVariants() {
+std::vector<instruction_set::Variant<FloatRow>> FloatRowVariants() {
     return RunnableVariants(kFloatRows);
 }
 

@@ -131,7 +131,8 @@ TEST(GreyRows, EveryByteAndWordVariantGivesTheSameBytes) {
         for (const auto& variant : display::ByteRowVariants()) {
             std::vector<std::uint8_t> out(n + 1, 0xEE);
             variant.kernel(in.data(), n, table.data(), out.data());
-            ASSERT_EQ(out, expected) << display::InstructionSetName(variant.level) << " n " << n;
+            ASSERT_EQ(out, expected)
+                << instruction_set::InstructionSetName(variant.level) << " n " << n;
         }
     }
     for (const std::uint16_t mask : {std::uint16_t(0x0FFF), std::uint16_t(0xFFFF)})
@@ -145,8 +146,8 @@ TEST(GreyRows, EveryByteAndWordVariantGivesTheSameBytes) {
             for (const auto& variant : display::WordRowVariants()) {
                 std::vector<std::uint8_t> out(n);
                 variant.kernel(in.data(), n, mask, table.data(), out.data());
-                ASSERT_EQ(out, expected)
-                    << display::InstructionSetName(variant.level) << " mask " << mask << " n " << n;
+                ASSERT_EQ(out, expected) << instruction_set::InstructionSetName(variant.level)
+                                         << " mask " << mask << " n " << n;
             }
         }
 }
@@ -272,8 +273,8 @@ TEST(GreyRows, EveryFloatVariantFollowsTheRuleAtItsEdges) {
             variant.kernel(in.data(), in.size(), c.min, c.max, table.data(), out.data());
             for (std::size_t i = 0; i < out.size(); ++i)
                 ASSERT_EQ(out[i], table[c.index])
-                    << display::InstructionSetName(variant.level) << " " << c.v << " in " << c.min
-                    << ".." << c.max << " at " << i;
+                    << instruction_set::InstructionSetName(variant.level) << " " << c.v << " in "
+                    << c.min << ".." << c.max << " at " << i;
         }
         // Through a shift map (i >> 8) and a scale map (i x 255 / 65535):
         // the byte of the index the rule gives.
@@ -293,8 +294,8 @@ TEST(GreyRows, EveryFloatVariantFollowsTheRuleAtItsEdges) {
                 EXPECT_EQ(out[100], 0xEE);
                 for (std::size_t i = 0; i < in.size(); ++i)
                     ASSERT_EQ(out[i], m.level)
-                        << display::InstructionSetName(variant.level) << " scale " << m.scale << " "
-                        << c.v << " in " << c.min << ".." << c.max << " at " << i;
+                        << instruction_set::InstructionSetName(variant.level) << " scale "
+                        << m.scale << " " << c.v << " in " << c.min << ".." << c.max << " at " << i;
             }
     }
 }
@@ -331,7 +332,7 @@ TEST(GreyRows, FloatRowsAgreeWithNumpysModel) {
         if (ours.empty())
             ours.assign(out.begin(), out.end());
         ASSERT_EQ(std::string(out.begin(), out.end()), ours)
-            << display::InstructionSetName(variant.level);
+            << instruction_set::InstructionSetName(variant.level);
     }
     // The same values through a shift map and a scale map by arithmetic:
     // the bytes of the look-up in those maps.
@@ -349,8 +350,9 @@ TEST(GreyRows, FloatRowsAgreeWithNumpysModel) {
                                      looked.data());
                 variant.kernel(from, 4000, ranges[r].first, ranges[r].second, shift, scale,
                                worked.data());
-                ASSERT_EQ(worked, looked) << display::InstructionSetName(variant.level) << " shift "
-                                          << shift << " scale " << scale << " range " << r;
+                ASSERT_EQ(worked, looked)
+                    << instruction_set::InstructionSetName(variant.level) << " shift " << shift
+                    << " scale " << scale << " range " << r;
             }
     }
     const testsupport::TempDir dir;

@@ -6,6 +6,8 @@
 
 #include "pixelfamily/derived.h"
 
+#include "pixel/type_sets.h"
+
 #include <memory>
 
 namespace pixelfamily {
@@ -20,8 +22,7 @@ std::unique_ptr<TImage> CreateNewImageObject(MM_IMAGE_HANDLE image, bool whole);
 // Whether CreatePolymorphicImage has a pixel class for the type: the six
 // types the drivers work on.
 constexpr bool IsPolymorphicType(int type) {
-    return type == MM_8_BIT_BINARY || type == MM_8_BIT_GREY || type == MM_12_BIT_GREY ||
-           type == MM_16_BIT_GREY || type == MM_24_BIT_COLOUR || type == MM_32_BIT_FLOAT;
+    return pixel::kToolTypes.contains(type);
 }
 
 } // namespace pixelfamily

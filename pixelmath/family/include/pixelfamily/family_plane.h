@@ -1,7 +1,7 @@
-// FamilyPlane: the one locked plane of a family object. Every library's
-// TImage (pixelmath's, and the bases other libraries plug into the shared
-// pixel classes) holds its plane through it, so the lock, the checks that a
-// typed pixel pointer may be made, and the unlock mode are written once.
+// FamilyPlane: the one locked plane of a family object. TPixelPlane, the
+// base of every library's TImage, holds its plane through it, so the lock,
+// the checks that a typed pixel pointer may be made, and the unlock mode are
+// written once.
 //
 // A plane of a new image that an operation computes is better not filled
 // in place: each first write to a page of the store's shared view costs a

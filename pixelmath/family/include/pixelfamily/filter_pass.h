@@ -17,6 +17,8 @@
 #include "pixelfamily/filter_rows.h"
 #include "pixelfamily/plane_ops.h"
 
+#include "pixel/type_sets.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -38,8 +40,7 @@ public:
             // only into a colour result.
             const bool known = pixel::VisitPixelType(source.Type, [&](auto tag) {
                 constexpr ImageType S = decltype(tag)::kType;
-                if constexpr (S == MM_8_BIT_BINARY || S == MM_8_BIT_GREY || S == MM_12_BIT_GREY ||
-                              S == MM_16_BIT_GREY ||
+                if constexpr (pixel::kByteOrWordGreyTypes.contains(S) ||
                               (S == MM_24_BIT_COLOUR && T == MM_24_BIT_COLOUR))
                     IntegerSource<S>(self, source, width, height);
                 else

@@ -4,8 +4,7 @@
 // as Derived<class> (derived.h).
 //
 // Another library's family plugs in its own base class and its own table of
-// ranges: Base provides TImage's pixel-access virtuals and plane members
-// (Width, DataStart, InternalPixelPointer, Clean, ValueString) and a
+// ranges: Base is that library's TImage over TPixelPlane, with a
 // constructor taking (image handle or name, bytes, bits, type, minimum,
 // maximum); RowOf<T> provides kBits, kMinValue and kMaxValue.
 #pragma once

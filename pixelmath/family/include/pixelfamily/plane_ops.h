@@ -46,6 +46,8 @@
 #include "pixelfamily/paccess.h"
 #include "pixelfamily/row_kernels.h"
 
+#include "pixel/type_sets.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -78,10 +80,6 @@ template <> struct LaneRow<MM_24_BIT_COLOUR> {
     static constexpr std::uint32_t kLogicMask = 0xFFu;
     static constexpr std::uint32_t kAllOnes = 0xFFu;
 };
-
-inline bool IsBinaryType(ImageType type) {
-    return type == MM_1_BIT_BINARY || type == MM_4_BIT_BINARY || type == MM_8_BIT_BINARY;
-}
 
 template <ImageType T> class PlaneOperations {
 public:
@@ -414,9 +412,7 @@ private:
         else
             return std::uint32_t(v);
     }
-    static constexpr bool IsBinaryClass() {
-        return T == MM_1_BIT_BINARY || T == MM_4_BIT_BINARY || T == MM_8_BIT_BINARY;
-    }
+    static constexpr bool IsBinaryClass() { return pixel::kBinaryTypes.contains(T); }
 
     // This plane's row y as lanes: arithmetic values, or the logic reading.
     template <class V> static void OwnRow(const Image& self, long y, long n, V* out) {
@@ -603,7 +599,7 @@ private:
 
     // A binary-class operand that is not 0 counts as all ones.
     static void AsMask(const TImage& operand, std::uint32_t* v, long n) {
-        if (!IsBinaryType(operand.Type))
+        if (!pixel::kBinaryTypes.contains(operand.Type))
             return;
         for (long x = 0; x < n; ++x)
             if (v[x] != 0)

@@ -1,66 +1,14 @@
-// TImage: the typed view of one plane of an image-store image. An object
-// wraps one image, holds the lock of exactly one of its planes at a time
-// (plane 0 after construction, then the plane of the last SetVector) and
-// reads and writes its pixels through random access and a pixel stream.
-//
-// The plane is unlocked as modified only when it was written: SetPixel and
-// the operations clear Clean; the stream writers leave Clean to the
-// operation that uses them.
+// TImage: the base of pixelmath's pixel classes: the family's pixel
+// interface (TPixelPlane) with pixelmath's operations, its 3x3 filter pass
+// and the result mode and filter they follow.
 #pragma once
 
-#include "pixelfamily/family_traits.h"
-
-#include "imagestore/imagestore.h"
-#include "pixel/plane_view.h"
-#include "pixelfamily/family_plane.h"
-
-#include <cstdint>
+#include "pixelfamily/pixel_plane.h"
 
 namespace pixelfamily {
 
-class TImage {
+class TImage : public TPixelPlane {
 public:
-    virtual ~TImage();
-    TImage(const TImage&) = delete;
-    TImage& operator=(const TImage&) = delete;
-
-    // Random pixel access; x and y lie inside the plane.
-    virtual double GetPixel(int x, int y) = 0;
-    virtual void SetPixel(int x, int y, double newValue) = 0;
-    // The pixel as text; valid until the next call on this object.
-    virtual const char* GetPixelValueString(int x, int y) = 0;
-
-    // The stream: each >> reads the pixel under the cursor and each <<
-    // writes it, then the cursor moves one pixel on (past a row's end to the
-    // next row).
-    virtual void LocatePixelStream(long x, long y) = 0;
-    virtual TImage& operator>>(double& value) = 0;
-    virtual TImage& operator<<(double value) = 0;
-    virtual TImage& operator>>(float& value) = 0;
-    virtual TImage& operator<<(float value) = 0;
-    virtual TImage& operator>>(std::uint32_t& value) = 0;
-    virtual TImage& operator<<(std::uint32_t value) = 0;
-
-    // Row y's first count pixels (count at most Width) converted as the
-    // stream's readers convert them: one call per row of an operand.
-    virtual void ReadRow(long y, long count, double* out) = 0;
-    virtual void ReadRow(long y, long count, float* out) = 0;
-    virtual void ReadRow(long y, long count, std::uint32_t* out) = 0;
-
-    // Renames the image in the store (which may append a number to make the
-    // name unique); Name then holds the store's name, accepted or not.
-    virtual void SetName(const char* NewName);
-    virtual const char* GetName();
-
-    // Moves to the plane at NewValue's entries 2..9, unlocking the current
-    // one; throws FamilyError when that plane cannot be locked.
-    virtual void SetVector(MM_VECTOR NewValue, int Read) = 0;
-
-    // Hands the plane to the store now, as written unless Clean, so that a
-    // preview of it shows the result; the object holds no plane until the
-    // next SetVector. Throws FamilyError when the plane could not be stored.
-    void StorePlane();
-
     // The operations: each writes its result into the locked plane and
     // returns 1, or 0 (nothing written) for an unknown result mode. The
     // image forms work on the rectangle common to all images; Divide by a
@@ -115,38 +63,12 @@ public:
     // The chosen filter's formula on PixelKernel.
     double ProcessKernel();
 
-    // Extremes over every plane of the image and over the locked plane,
-    // computed once and cached.
-    virtual double GetMax() = 0;
-    virtual double GetMin() = 0;
-    virtual double GetPlaneMax() = 0;
-    virtual double GetPlaneMin() = 0;
-
     // 1 for Clipped, Modulus and Signed; 0 (mode unchanged) for anything
     // else. The name form ignores case.
     int SetResultType(ImageResultType type);
     int SetResultType(const char* name);
     ImageResultType GetResultType() const { return ResultType; }
 
-    const MM_IMAGE_HANDLE ImageHandle;
-    const std::int32_t Height;
-    const std::int32_t Width; // also the row stride in pixels
-    const int BytesPerPixel;
-    const int BitsPerPixel;
-    const std::int32_t LineSize;
-    const double MinValue;
-    const double MaxValue;
-    const ImageType Type;
-    int Clean = 1;
-    // The store's names have up to 255 characters.
-    char Name[256] = {};
-    char ValueString[256] = {};
-    MM_HANDLE DataHandle = 0;
-    std::uint8_t* InternalPixelPointer = nullptr;
-    std::uint8_t* DataStart = nullptr;
-    MM_VECTOR MMVector{};
-    MM_VECTOR MaxVector{};
-    MM_NDROI MMBoundingVector{};
     ImageResultType ResultType = Clipped;
     int FilterType = 0;
     // The current 3x3 window of source values, row-major from the top left.
@@ -158,16 +80,6 @@ protected:
            double MaxVal);
     TImage(const char* theImageName, int Bytes, int Bits, ImageType newType, double MinVal,
            double MaxVal);
-
-    // Unlocks the current plane (as modified unless Clean) and locks the
-    // plane at MMVector; throws FamilyError, leaving no plane, on failure.
-    void MovePlane();
-
-private:
-    // False when a written plane could not be stored.
-    bool ReleasePlane();
-
-    FamilyPlane plane_;
 };
 
 } // namespace pixelfamily

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "display/instruction_set.h"
+#include "instruction_set/kernel_variants.h"
 
 namespace display {
 
@@ -74,12 +74,12 @@ using FloatRow = void (*)(const float* in, std::size_t n, double min, double max
 // The variants of the byte, word and float kernels this processor runs,
 // lowest level first; MapByteRow, MapWordRow, MapShiftedWordRow,
 // MapScaledWordRow and MapFloatRow are the last.
-std::vector<Variant<ByteRow>> ByteRowVariants();
-std::vector<Variant<WordRow>> WordRowVariants();
-std::vector<Variant<ShiftedWordRow>> ShiftedWordRowVariants();
-std::vector<Variant<ScaledWordRow>> ScaledWordRowVariants();
-std::vector<Variant<FloatRow>> FloatRowVariants();
+std::vector<instruction_set::Variant<ByteRow>> ByteRowVariants();
+std::vector<instruction_set::Variant<WordRow>> WordRowVariants();
+std::vector<instruction_set::Variant<ShiftedWordRow>> ShiftedWordRowVariants();
+std::vector<instruction_set::Variant<ScaledWordRow>> ScaledWordRowVariants();
+std::vector<instruction_set::Variant<FloatRow>> FloatRowVariants();
 // The float kernels through a shift map (scale 0) or a scale map.
-std::vector<Variant<ArithmeticFloatRow>> ArithmeticFloatRowVariants();
+std::vector<instruction_set::Variant<ArithmeticFloatRow>> ArithmeticFloatRowVariants();
 
 } // namespace display

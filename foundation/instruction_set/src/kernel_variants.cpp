@@ -1,13 +1,15 @@
-#include "display/instruction_set.h"
+#include "instruction_set/kernel_variants.h"
 
-namespace display {
+namespace instruction_set {
 
 InstructionSet HostInstructionSet() {
     static const InstructionSet level = [] {
         __builtin_cpu_init();
         if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
             __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw") &&
-            __builtin_cpu_supports("avx2"))
+            __builtin_cpu_supports("avx512cd") && __builtin_cpu_supports("avx2") &&
+            __builtin_cpu_supports("fma") && __builtin_cpu_supports("bmi") &&
+            __builtin_cpu_supports("bmi2"))
             return InstructionSet::Avx512;
         if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("sse4.1"))
             return InstructionSet::Avx2;
@@ -31,4 +33,4 @@ const char* InstructionSetName(InstructionSet level) {
     }
 }
 
-} // namespace display
+} // namespace instruction_set
