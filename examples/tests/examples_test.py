@@ -59,6 +59,14 @@ for entry in json.loads((build / "compile_commands.json").read_text()):
             sys.exit(f"the source tree is on the include path: {entry['command']}")
 run(["cmake", "--build", build, "-j", "2"])
 
+# The pkg-config files give the same: the C host built with them alone.
+pc_env = dict(os.environ, PKG_CONFIG_PATH=str(pathlib.Path(args.prefix) / "lib/pkgconfig"))
+packages = ["tarvine-imgio", "tarvine-stackxform", "tarvine-tonescale", "tarvine-screenout",
+            "tarvine-rowbands"]
+pc_flags = run(["pkg-config", "--cflags", "--libs", *packages], env=pc_env).stdout.split()
+run(["cc", "-std=c11", *flags.split(), str(pathlib.Path(args.examples) / "c_host/stack_host.c"),
+     "-o", build / "stack_host_pc", *pc_flags, *link.split()])
+
 
 def sandbox(name, threads=None):
     """Each run gets its own home, store and registry folders."""
@@ -134,6 +142,9 @@ def judge_c_host(out):
 c_out, c_env = sandbox("c")
 run([build / "stack_host", c_out], env=c_env)
 judge_c_host(c_out)
+c_pc, c_env_pc = sandbox("cpc")
+run([build / "stack_host_pc", c_pc], env=c_env_pc)
+judge_c_host(c_pc)
 c_one, c_env_one = sandbox("c1", threads=1)
 printed = run([build / "stack_host", c_one], env=c_env_one).stdout
 if "worker threads 1" not in printed:
