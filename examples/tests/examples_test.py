@@ -1,6 +1,7 @@
 """The example hosts built against the installed tree alone, run, and their
 results judged against numpy models; then run again with the worker
-threads capped at 1, which must give the same bytes."""
+threads capped at 1, which must give the same bytes (stack reductions,
+display bitmap, on-line offset, volume viewers)."""
 import argparse
 import json
 import os
@@ -152,6 +153,29 @@ if "worker threads 1" not in printed:
 for name in ("sum.raw", "brightest.raw", "display.bmp"):
     if (c_out / name).read_bytes() != (c_one / name).read_bytes():
         sys.exit(f"{name} differs with the worker threads capped at 1")
+
+# --- The on-line processing host ------------------------------------------
+def online(threads=None):
+    out, env = sandbox("online" if threads is None else f"online{threads}", threads)
+    prefix_path = pathlib.Path(args.prefix)
+    # Registering loads the server and unloads it again: in the sanitizer
+    # build the leak checker then counts an 8-byte block that the loading
+    # kept and the unloading took out of its sight. The host's own run below
+    # is checked for leaks.
+    register_env = dict(env, ASAN_OPTIONS=env.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+    run([prefix_path / "bin/comreg", "--user", prefix_path / "lib/libliveops.so"],
+        env=register_env)
+    run([build / "online_host", out], env=env)
+    return out / "online.raw"
+
+
+online_raw = online()
+y, x = np.mgrid[0:1024, 0:1024].astype(np.int64)
+source = (x * 7 + y * 131) % 65000
+if not np.array_equal(read_raw(online_raw), np.minimum(source + 1234, 65535)):
+    sys.exit("the on-line offset differs from numpy's")
+if online_raw.read_bytes() != online(threads=1).read_bytes():
+    sys.exit("the on-line offset differs with the worker threads capped at 1")
 
 # --- The Qt host ------------------------------------------------------------
 BOX_COLOUR = (173, 40, 210)  # red, green, blue: the LUT's entry of the box
