@@ -80,8 +80,6 @@ public:
         return cap == 0 ? default_ : cap;
     }
 
-    unsigned cap() const { return cap_.load(std::memory_order_relaxed); }
-
     // Waits for the plane in progress; ends the threads a lower cap leaves
     // without work. Returns the cap before.
     unsigned setCap(unsigned cap) {
