@@ -100,6 +100,8 @@ constexpr ErrorRow kCatalogue[] = {
      "WriteTIF\nCan't open file '%s'. Not enough disk space?"},
     {Err::TifReadError, 0x602, A::Name, "ReadTIF\nError reading from file '%s'"},
     {Err::TifReadDirectoryError, 0x602, A::Name, "ReadTIF\nError reading directory from file '%s'"},
+    {Err::TifReadNoPlane, 0x602, A::Name,
+     "ReadTIF\nFile '%s' holds no plane at the position asked for"},
     {Err::TifWriteError, 0x603, A::Name, "WriteTIF\nError writing to file '%s'"},
     {Err::TifWriteCheckDiskSpace, 0x603, A::Name,
      "WriteTIF\nError writing to file '%s'. Check disk space?"},

@@ -79,6 +79,7 @@ enum class Err {
     TifWriteNoDiskSpace,
     TifReadError,
     TifReadDirectoryError,
+    TifReadNoPlane,
     TifWriteError,
     TifWriteCheckDiskSpace,
     TifWriteSaveCancelled,

@@ -191,18 +191,22 @@ TEST_F(OpenRoad, MultiLoadTakesTheSeriesRoad) {
 }
 
 TEST_F(OpenRoad, SliceRoadsServeTheirTypesAndRefuseTheRest) {
+    // A foreign file of two pages reads as its first page: the slice road
+    // gives that plane and refuses the second, which the image has not.
     const fs::path pages = copySample(kTwoPages, "pages.tif");
     FM_FILE_RECORD p = record(pages);
+    MM_VECTOR first{};
     MM_VECTOR second{};
     second.Position[2] = 1;
-    const MM_IMAGE_HANDLE plane = FM_ReadImageSlice(&p, &second);
+    EXPECT_EQ(FM_ReadImageSlice(&p, &second), 0u);
+    EXPECT_EQ(FM_GetLastError(), 0x602);
+    const MM_IMAGE_HANDLE plane = FM_ReadImageSlice(&p, &first);
     ASSERT_NE(plane, 0u) << imgio::lastErrorText();
     EXPECT_EQ(FM_GetLastError(), 0);
 
     // One plane's pixels into a buffer, without a new image.
     const fs::path one = copySample(kTiff, "one.tif");
     FM_FILE_RECORD o = record(one);
-    MM_VECTOR first{};
     std::vector<uint8_t> buffer(1 << 20, 0xAB);
     EXPECT_EQ(FM_ReadImageSliceData(&o, &first, buffer.data()), 1) << imgio::lastErrorText();
     EXPECT_EQ(MM_GetImageHandle(1), 0u);

@@ -450,7 +450,10 @@ TEST_F(ProbeThenSlice, TheBufferOfTheProbesSizeTakesEveryPlane) {
     const std::string mm = storedHeader(MM_16_BIT_GREY, {{"x", 8}, {"y", 4}, {"t", 2}});
     for (int p = 0; p < 2; ++p) {
         const uint32_t at = pages.addData(pattern(64 + p));
-        pages.addDirectory({{256, 3, 1, {8}, {}},
+        // Each directory a page (SubfileType 2): the reader takes no other
+        // directory for a plane.
+        pages.addDirectory({{254, 4, 1, {2}, {}},
+                            {256, 3, 1, {8}, {}},
                             {257, 3, 1, {4}, {}},
                             {258, 3, 1, {16}, {}},
                             {259, 3, 1, {1}, {}},

@@ -190,6 +190,68 @@ TEST_F(TiffReadImage, FilesReadInARowHoldOnlyTheirOwnRows) {
     }
 }
 
+// A 5-page 16-bit file that another program wrote (no header of ours) reads
+// as its first page; the slice readers give that page at the origin and
+// fail, leaving no image and the caller's buffer as it was, for every other
+// position: later pages, the page past the end, another dimension.
+TEST_F(TiffReadImage, SlicesOfAForeignStackOnlyAtItsFirstPage) {
+    TARVINE_REQUIRE_PYTHON_MODULE("tifffile");
+    const uint32_t width = 13, height = 7, pages = 5;
+    const fs::path file = dir_.path() / "foreign5.tif";
+    const auto made = testsupport::runPython(R"(
+import sys, numpy, tifffile
+w, h, n = 13, 7, 5
+stack = (numpy.arange(n * h * w, dtype=numpy.uint32) * 977 % 65536).astype(numpy.uint16)
+stack = stack.reshape(n, h, w)
+tifffile.imwrite(sys.argv[1], stack, photometric='minisblack', metadata=None)
+with tifffile.TiffFile(sys.argv[1]) as t:
+    assert len(t.pages) == n
+sys.stdout.buffer.write(stack[0].tobytes())
+)",
+                                             {file.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const std::string firstPage = made.out;
+    ASSERT_EQ(firstPage.size(), size_t{width} * height * 2);
+
+    const MM_IMAGE_HANDLE whole = ReadTIF(file.c_str());
+    ASSERT_NE(whole, 0u) << imgio::lastErrorText();
+    EXPECT_EQ(MM_GetSize(whole, 2), 1u);
+    EXPECT_TRUE(leafBytes(whole) == firstPage);
+    MM_DeleteImage(whole);
+
+    const struct {
+        int dim;
+        uint32_t at;
+        bool held;
+    } cases[] = {{2, 0, true},      {2, 1, false}, {2, pages - 1, false},
+                 {2, pages, false}, {3, 1, false}, {9, 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "dimension " << c.dim << " at " << c.at);
+        MM_VECTOR at{};
+        at.Position[c.dim] = c.at;
+        imgio::resetLastError();
+        const MM_IMAGE_HANDLE slice = ReadTIFSlice(file.c_str(), &at);
+        std::string buffer(firstPage.size(), '\x5A');
+        const int32_t read = ReadTIFSliceData(file.c_str(), &at, buffer.data());
+        if (c.held) {
+            ASSERT_NE(slice, 0u) << imgio::lastErrorText();
+            EXPECT_EQ(MM_GetImageType(slice), MM_16_BIT_GREY);
+            EXPECT_TRUE(leafBytes(slice) == firstPage);
+            EXPECT_EQ(read, 1);
+            EXPECT_TRUE(buffer == firstPage);
+            MM_DeleteImage(slice);
+            continue;
+        }
+        EXPECT_EQ(slice, 0u);
+        EXPECT_EQ(read, 0);
+        EXPECT_EQ(imgio::lastErrorCode(), 0x602);
+        EXPECT_EQ(imgio::lastErrorText(),
+                  "ReadTIF\nFile 'foreign5.tif' holds no plane at the position asked for");
+        EXPECT_TRUE(buffer == std::string(firstPage.size(), '\x5A')) << "buffer written";
+        EXPECT_EQ(MM_GetImageHandle(0), 0u) << "a failed slice left an image";
+    }
+}
+
 class TiffReadSample : public TiffReadImage, public ::testing::WithParamInterface<ImageSample> {};
 
 TEST_P(TiffReadSample, ReadsAsLibtiffAndNumpyDo) {

@@ -1,4 +1,5 @@
 #include "rowbands/row_bands.h"
+#include "rowbands/worker_threads.h"
 
 #include "processors/spin_until.h"
 #include "processors/usable_processors.h"
@@ -6,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -49,36 +51,54 @@ struct BandWord {
     }
 };
 
+// The cap a host set in the environment; 0 (the default) when it set none
+// or set no number.
+unsigned CapFromEnvironment() {
+    const char* text = std::getenv("TARVINE_WORKER_THREADS");
+    if (!text || !*text)
+        return 0;
+    char* end = nullptr;
+    const unsigned long cap = std::strtoul(text, &end, 10);
+    if (*end != '\0' || text[0] == '-')
+        return 0;
+    return unsigned(std::min<unsigned long>(cap, kMaxBandThreads));
+}
+
+// Threads are started at the first plane that wants them, never before, so
+// a host that caps the pool at 1 before its first call sees none.
 class BandPool {
 public:
-    BandPool() {
-        const unsigned workers = std::min(processors::UsableProcessors(), kMaxBandThreads) - 1;
-        for (unsigned i = 0; i < workers; ++i) {
-            try {
-                workers_.emplace_back([this, i] { serve(i + 1); });
-            } catch (const std::system_error&) {
-                break; // fewer threads: the others take the bands
-            }
-        }
-    }
-    ~BandPool() {
-        stop_.store(true);
-        word_.fetch_add(std::uint64_t{1} << 40);
-        word_.notify_all();
-        for (std::thread& t : workers_)
-            t.join();
-    }
+    explicit BandPool(unsigned cap)
+        : default_(std::min(processors::UsableProcessors(), kMaxBandThreads)), cap_(cap) {}
+    ~BandPool() { stopWorkers(); }
     BandPool(const BandPool&) = delete;
     BandPool& operator=(const BandPool&) = delete;
 
-    unsigned workers() const { return unsigned(workers_.size()); }
+    // Threads a plane may use, the caller's among them.
+    unsigned threads() const {
+        const unsigned cap = cap_.load(std::memory_order_relaxed);
+        return cap == 0 ? default_ : cap;
+    }
+
+    // Waits for the plane in progress; ends the threads a lower cap leaves
+    // without work. Returns the cap before.
+    unsigned setCap(unsigned cap) {
+        const std::lock_guard lock(busy_);
+        const unsigned before = cap_.exchange(std::min(cap, kMaxBandThreads));
+        if (workers_.size() + 1 > threads())
+            stopWorkers();
+        return before;
+    }
 
     // False when another caller has the threads.
     bool run(std::uint32_t rows, unsigned threads, BandWork work, const void* context) {
         const std::unique_lock lock(busy_, std::try_to_lock);
         if (!lock.owns_lock())
             return false;
-        const unsigned takers = std::min(threads, workers() + 1);
+        startWorkers(std::min(threads, this->threads()) - 1);
+        const unsigned takers = std::min(threads, unsigned(workers_.size()) + 1);
+        if (takers <= 1)
+            return false;
         const std::uint32_t wanted = std::min<std::uint32_t>(rows, takers * kBandsPerThread);
         rows_ = rows;
         bandRows_ = (rows + wanted - 1) / wanted;
@@ -98,6 +118,29 @@ public:
     }
 
 private:
+    // Up to `count` threads besides the caller's; fewer when the system
+    // refuses more (the others take their bands).
+    void startWorkers(unsigned count) {
+        while (workers_.size() < count) {
+            const unsigned rank = unsigned(workers_.size()) + 1;
+            try {
+                workers_.emplace_back([this, rank] { serve(rank); });
+            } catch (const std::system_error&) {
+                return;
+            }
+        }
+    }
+
+    void stopWorkers() {
+        stop_.store(true);
+        word_.fetch_add(std::uint64_t{1} << 40);
+        word_.notify_all();
+        for (std::thread& t : workers_)
+            t.join();
+        workers_.clear();
+        stop_.store(false);
+    }
+
     // Takes bands of the current plane until none is left; `rank` 0 is the
     // caller, workers are 1 and up and take part only when the plane wants
     // that many threads. Returns the word last seen.
@@ -127,6 +170,8 @@ private:
         }
     }
 
+    const unsigned default_;
+    std::atomic<unsigned> cap_;
     std::mutex busy_;
     std::atomic<std::uint64_t> word_{0};
     std::atomic<std::uint32_t> done_{0};
@@ -138,8 +183,10 @@ private:
     std::vector<std::thread> workers_;
 };
 
+// One pool for the process, made at its first use; its threads end when
+// this library is unloaded.
 BandPool& ThePool() {
-    static BandPool pool;
+    static BandPool pool(CapFromEnvironment());
     return pool;
 }
 
@@ -151,11 +198,21 @@ void RunInBands(std::uint32_t rows, unsigned threads, BandWork work, const void*
 }
 
 unsigned BandWorkers() {
-    return ThePool().workers();
+    return AllBandThreads() - 1;
 }
 
 unsigned AllBandThreads() {
-    return BandWorkers() + 1;
+    return ThePool().threads();
 }
 
 } // namespace rowbands
+
+extern "C" TARVINE_ROWBANDS_EXPORT int32_t TV_SetWorkerThreads(int32_t threads) {
+    if (threads < 0)
+        return -1;
+    return int32_t(rowbands::ThePool().setCap(unsigned(threads)));
+}
+
+extern "C" TARVINE_ROWBANDS_EXPORT int32_t TV_GetWorkerThreads(void) {
+    return int32_t(rowbands::ThePool().threads());
+}

@@ -7,7 +7,11 @@
 #define HISTOKIT_HISTOKIT_H
 
 #include "imagestore/imagestore.h"
+#ifdef __cplusplus
 #include "platform/dib.h"
+#else
+#include "platform/dib_types.h"
+#endif
 #include "platform/wintypes.h"
 
 #include <stdint.h>

@@ -106,7 +106,13 @@ IMGIO_API int32_t FM_RegisterProgressFunctions(MM_PROGRESS_TEXT_CALLBACK text,
 IMGIO_API int32_t FM_RegisterProgressAbortFunction(MM_PROGRESS_ABORT_CALLBACK abort);
 
 /* TIFF files into images: the whole file as an ND image, one plane as a
- * new image, or one plane's pixels into a buffer of the leaf layout. */
+ * new image, or one plane's pixels into a buffer of the leaf layout.
+ * A file that this library wrote keeps its dimensions. A multi-page file
+ * that another program wrote (no header of this library) reads as its
+ * first page alone: a one-plane image. ReadTIFSlice and ReadTIFSliceData
+ * of a position the file does not hold (a later page of such a file, a
+ * plane past the last) return 0 with last error 0x602, make no image and
+ * leave the buffer as it was. */
 IMGIO_API MM_IMAGE_HANDLE ReadTIF(const char* path);
 IMGIO_API MM_IMAGE_HANDLE ReadTIFSlice(const char* path, MM_VECTOR* position);
 IMGIO_API int32_t ReadTIFSliceData(const char* path, MM_VECTOR* position, void* buffer);
@@ -172,9 +178,9 @@ IMGIO_API int32_t FM_SetUseLastSaveOptions(int32_t value);
 #include "imgio/imgio_fixed_formats.h"
 #include "imgio/imgio_jpeg_ics.h"
 #include "imgio/imgio_lsm_stk.h"
-#include "imgio/imgio_series.h"
-#include "imgio/imgio_vqf.h"
 #include "imgio/imgio_open.h"
 #include "imgio/imgio_save.h"
+#include "imgio/imgio_series.h"
+#include "imgio/imgio_vqf.h"
 
 #endif

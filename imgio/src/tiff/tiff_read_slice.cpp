@@ -67,30 +67,51 @@ bool atPosition(uint32_t index, const MM_VECTOR& sizes, const MM_VECTOR* v) {
     return true;
 }
 
+bool withinSizes(const MM_VECTOR& sizes, const MM_VECTOR* v) {
+    for (int d = 2; d < 10; ++d)
+        if (v->Position[d] >= sizes.Position[d])
+            return false;
+    return true;
+}
+
+// How a walk to one plane ended; every end but Taken has its last error
+// recorded.
+enum class Walk { Taken, NotHeld, Failed };
+
 // Walks the planes in leaf order; at the plane at v calls take(h) and stops.
-// Returns false when cancelled (the last error recorded).
+// A position past the file's planes (a foreign multi-page file reads as its
+// first page only) is no plane, and the caller must fail rather than hand
+// out what it made before the walk.
 template <class Take>
-bool walkPlanes(SliceFile& f, const std::string& path, const MM_VECTOR* v, Take take) {
+Walk walkPlanes(SliceFile& f, const std::string& path, const MM_VECTOR* v, Take take) {
+    if (!withinSizes(f.layout.sizes, v)) {
+        recordError(Err::TifReadNoPlane, path);
+        return Walk::NotHeld;
+    }
     const uint32_t planes = f.layout.planes;
     const TifDirectory first = f.h->dir;
     for (uint32_t index = 0; index < planes; ++index) {
         if (index > 0 && !TIFReadNextPage(*f.h))
-            return true;
+            break;
         char text[64];
         std::snprintf(text, sizeof text, "loading image %u of %u", index + 1, planes);
         ShowProgressPercent(static_cast<int>(20 + 80ull * index / planes));
         ShowProgressText(text);
         if (IsAbortRequested()) {
             recordError(Err::TifReadLock, path);
-            return false;
+            return Walk::Failed;
         }
         if (atPosition(index, f.layout.sizes, v)) {
-            if (sameRowShape(first, f.h->dir))
-                take(*f.h);
-            return true;
+            if (!sameRowShape(first, f.h->dir)) {
+                recordError(Err::TifReadError, path);
+                return Walk::Failed;
+            }
+            take(*f.h);
+            return Walk::Taken;
         }
     }
-    return true;
+    recordError(Err::TifReadNoPlane, path);
+    return Walk::NotHeld;
 }
 
 MM_IMAGE_HANDLE readSlice(const std::string& path, const MM_VECTOR* v) {
@@ -123,7 +144,7 @@ MM_IMAGE_HANDLE readSlice(const std::string& path, const MM_VECTOR* v) {
     const MM_VECTOR origin{};
     bool lockFailed = false;
     std::vector<uint8_t> row;
-    const bool walked = walkPlanes(f, path, v, [&](TifHandle& h) {
+    const Walk walked = walkPlanes(f, path, v, [&](TifHandle& h) {
         const MM_HANDLE leaf = MM_GetData(image, origin);
         const size_t bytes = size_t{layout.leafRowBytes} * layout.sizes.Position[1];
         auto* data = leaf && MM_GetHandleSize(leaf) >= bytes
@@ -141,8 +162,9 @@ MM_IMAGE_HANDLE readSlice(const std::string& path, const MM_VECTOR* v) {
             MM_SetStamp(image, &stamp, origin);
         }
     });
-    if (!walked || lockFailed) {
-        recordError(Err::TifReadLock, path);
+    if (walked != Walk::Taken || lockFailed) {
+        if (lockFailed)
+            recordError(Err::TifReadLock, path);
         MM_DeleteImage(image);
         return 0;
     }
@@ -161,10 +183,10 @@ int32_t readSliceData(const std::string& path, const MM_VECTOR* v, void* buffer)
     }
     std::vector<uint8_t> row;
     // One plane at most goes into the buffer, whatever the file holds.
-    const bool walked = walkPlanes(f, path, v, [&](TifHandle& h) {
+    const Walk walked = walkPlanes(f, path, v, [&](TifHandle& h) {
         readTiffPlane(h, f.layout, static_cast<uint8_t*>(buffer), row);
     });
-    return walked ? 1 : 0;
+    return walked == Walk::Taken ? 1 : 0;
 }
 
 MM_VECTOR originIfNull(const MM_VECTOR* v) {

@@ -26,7 +26,9 @@
 #define PIXELMATH_EXPORT
 #endif
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 // Image and constant.
 PIXELMATH_EXPORT MM_IMAGE_HANDLE AL_AddImageConst(MM_IMAGE_HANDLE hSourceImage, double value,
@@ -104,6 +106,7 @@ PIXELMATH_EXPORT MM_IMAGE_HANDLE AL_ImageImageMaths(
 PIXELMATH_EXPORT int32_t
 AL_RegisterProgressFunctions(MM_PROGRESS_TEXT_CALLBACK ProgressMessageFunction,
                              MM_PROGRESS_PERCENT_CALLBACK ProgressPercentFunction);
+#ifdef __cplusplus
 }
-
+#endif
 #endif

@@ -11,6 +11,12 @@
 #include "imagestore/imagestore.h"
 #include "platform/wintypes.h"
 
+#ifndef QUOTIENT_EXPORT
+#define QUOTIENT_EXPORT
+#endif
+
+/* The dialog classes are opaque to a host: C sees incomplete structs. */
+#ifdef __cplusplus
 namespace quotient {
 class Tfrm_Ratio;
 class Tfrm_ImageSelection;
@@ -18,14 +24,18 @@ class Tfrm_RatioSource;
 class Tfrm_RatioBackground;
 class Tfrm_RatioMask;
 } // namespace quotient
-
+#define QUOTIENT_FORM(name) quotient::name
 extern "C" {
+#else
+#include <stdbool.h>
+#define QUOTIENT_FORM(name) struct name
+#endif
 
-QUOTIENT_EXPORT extern quotient::Tfrm_Ratio* frm_Ratio;
-QUOTIENT_EXPORT extern quotient::Tfrm_ImageSelection* frm_ImageSelection;
-QUOTIENT_EXPORT extern quotient::Tfrm_RatioSource* frm_RatioSource;
-QUOTIENT_EXPORT extern quotient::Tfrm_RatioBackground* frm_RatioBackground;
-QUOTIENT_EXPORT extern quotient::Tfrm_RatioMask* frm_RatioMask;
+QUOTIENT_EXPORT extern QUOTIENT_FORM(Tfrm_Ratio) * frm_Ratio;
+QUOTIENT_EXPORT extern QUOTIENT_FORM(Tfrm_ImageSelection) * frm_ImageSelection;
+QUOTIENT_EXPORT extern QUOTIENT_FORM(Tfrm_RatioSource) * frm_RatioSource;
+QUOTIENT_EXPORT extern QUOTIENT_FORM(Tfrm_RatioBackground) * frm_RatioBackground;
+QUOTIENT_EXPORT extern QUOTIENT_FORM(Tfrm_RatioMask) * frm_RatioMask;
 
 // Shows the Ratio dialog placed after `window` (any registered window, or 0)
 // and returns true when it was closed with Ok. Creates the dialogs on the
@@ -42,4 +52,6 @@ QUOTIENT_EXPORT const char* NDR_GetRatioMacro(void);
 // was made (also before the first NDR_RatioOptions).
 QUOTIENT_EXPORT MM_IMAGE_HANDLE NDR_RatioImage(void);
 
+#ifdef __cplusplus
 } // extern "C"
+#endif

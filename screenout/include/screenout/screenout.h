@@ -9,7 +9,13 @@
 #include <stdint.h>
 
 #include "imagestore/images.h"
+#ifdef __cplusplus
 #include "platform/gdi.h"
+#else
+#include "platform/dib_types.h"
+#include "platform/global_memory.h"
+#include "platform/wintypes.h"
+#endif
 
 #ifndef SCREENOUT_EXPORT
 #define SCREENOUT_EXPORT
@@ -21,11 +27,13 @@ typedef uint32_t DMM_HANDLE;
 typedef int32_t (*DMM_CHANNEL_CALLBACK)(int32_t user, int32_t reason, int32_t channel);
 
 /* Sent to the parent window after every change of a display object. */
-#define DMM_NOTIFY_REDRAW (WM_USER + 16)
+#define DMM_NOTIFY_REDRAW (0x0400 + 16) /* WM_USER + 16 */
 /* The LUT library's change notice, which the display form passes on. */
 #define DMM_LUT_NOTIFY_CHANGED 1043
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 /* Planes to packed DIBs. */
 SCREENOUT_EXPORT HGLOBAL DM_UpdateCurrentDIB(MM_IMAGE_HANDLE image, MM_VECTOR position,
@@ -91,6 +99,8 @@ SCREENOUT_EXPORT int32_t DMM_SbmapLock(HGLOBAL dib, void** rows, uint32_t* bytes
 SCREENOUT_EXPORT int32_t DMM_SbmapUnlock(HGLOBAL dib);
 SCREENOUT_EXPORT int32_t DMM_GetMargin(DMM_HANDLE handle, RECT* margin);
 
+#ifdef __cplusplus
 } /* extern "C" */
+#endif
 
 #endif

@@ -14,7 +14,9 @@
 #define SMOOTHING_EXPORT
 #endif
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 // Filters the planes of the source that BoundingVector selects (entries
 // 2..9; planes are filtered whole) into a new image of ResultantImageType
@@ -34,6 +36,7 @@ SMOOTHING_EXPORT MM_IMAGE_HANDLE FLT_FilterImage(MM_IMAGE_HANDLE hSourceImage,
 SMOOTHING_EXPORT int32_t
 FLT_RegisterProgressFunctions(MM_PROGRESS_TEXT_CALLBACK ProgressMessageFunction,
                               MM_PROGRESS_PERCENT_CALLBACK ProgressPercentFunction);
+#ifdef __cplusplus
 }
-
+#endif
 #endif

@@ -15,7 +15,9 @@
 #define STATUSLINE_EXPORT
 #endif
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 typedef int32_t (*SB_STATUS_FUNCTION)(int16_t percent, const char* message);
 
@@ -32,6 +34,7 @@ STATUSLINE_EXPORT MM_PROGRESS_TEXT_CALLBACK SB_GetStatusMessageFunction(void);
 STATUSLINE_EXPORT int32_t SB_UpdateStatusPercent(int16_t percent, void* ctrl);
 // The status-message window shows the text; returns 0.
 STATUSLINE_EXPORT int32_t SB_UpdateStatusMessage(const char* message, void* ctrl);
+#ifdef __cplusplus
 }
-
+#endif
 #endif

@@ -23,7 +23,24 @@
 #define VRM_CREATE_ORTHO_VIEWER 1267
 #define VRM_CREATE_3D_VIEWER 1268
 
-/* Host (or display object) to a viewer's frame. */
+/* Host (or display object) to a viewer's frame, with SendMessage. A frame
+ * is made at position and size 0: the host sizes it. The host sends
+ * VRM_SET_HOST before the first load. A load starts the work; the picture
+ * is drawn afterwards on the frame's timers while the host's event loop
+ * runs, with no notice when it is complete (docs/hosting.md).
+ *   VRM_RENDER      wParam 0, lParam 0: draw again (after a map or LUT
+ *                   change); answers 0.
+ *   VRM_LOAD_3D     wParam not read, lParam the MM_IMAGE_HANDLE; 1 when
+ *                   loaded.
+ *   VRM_CLOSE_3D    closes the 3-D view before the host destroys the frame.
+ *   VRM_LOAD_ORTHO  wParam not read, lParam the MM_IMAGE_HANDLE.
+ *   VRM_HIDE_ORTHO  hides the dialogs and closes the orthogonal view.
+ *   VRM_SET_HOST    wParam a SharedPosition* (the host's, kept for every
+ *                   viewer), lParam the host window that receives the VRN_
+ *                   notifications; answers 1 (3-D) or 0 (orthogonal).
+ *   VRM_HIDE_3D     hides the 3-D viewer's dialogs; answers 1.
+ *   VRM_STOP_3D     stops the running task (asking first for an
+ *                   animation); 1 while a task still runs afterwards. */
 #define VRM_RENDER 1040
 #define VRM_LOAD_3D 1041
 #define VRM_CLOSE_3D 1042
@@ -35,7 +52,15 @@
 /* Posted by the progress panel to the active frame. */
 #define VRM_ABORT 54321
 
-/* A viewer's frame to the host, sent synchronously. */
+/* A viewer's frame to the host, sent synchronously; answers are ignored.
+ *   VRN_SYNC_POSITION_ORTHO, _3D  (0, 0) before the viewer reads the
+ *                   SharedPosition: the host may bring it up to date.
+ *   VRN_DISPLAY_MODE    lParam 0 single slice, 1 maximum, 2 minimum.
+ *   VRN_RENDER_METHOD   lParam the render method 0..3.
+ *   VRN_SHOW_ANIMATION  lParam the animation result image (orthogonal).
+ *   VRN_SHOW_RESULT     lParam the snapshot or animation image (3-D).
+ *   VRN_POSITION_CHANGED (0, 0) the viewer wrote its position into the
+ *                   SharedPosition. */
 #define VRN_SYNC_POSITION_ORTHO 1269
 #define VRN_SYNC_POSITION_3D 1270
 #define VRN_DISPLAY_MODE 1271

@@ -3,6 +3,8 @@
 // user go on or stop before the file is made. Lives in platform_gui.
 #pragma once
 
+#include "platform/platform_export.h"
+
 #include "platform/avifile.h"
 
 extern "C" {

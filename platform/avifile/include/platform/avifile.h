@@ -10,6 +10,8 @@
 // counted references, released with their Release call.
 #pragma once
 
+#include "platform/platform_export.h"
+
 #include <cstdint>
 
 #include "platform/dib.h"

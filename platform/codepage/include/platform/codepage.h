@@ -2,6 +2,8 @@
 // the program.
 #pragma once
 
+#include "platform/platform_export.h"
+
 #include <string>
 #include <string_view>
 

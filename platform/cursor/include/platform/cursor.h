@@ -5,6 +5,8 @@
 // pointer positions they act on through ConfineCursorPoint.
 #pragma once
 
+#include "platform/platform_export.h"
+
 #include <vector>
 
 #include "platform/wintypes.h"

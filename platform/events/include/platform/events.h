@@ -1,6 +1,8 @@
 // Keeps windows alive during long loops on the GUI thread (platform_gui).
 #pragma once
 
+#include "platform/platform_export.h"
+
 namespace TARVINE_PLATFORM_GUI_EXPORT platform {
 
 // Handles the GUI events that are pending now (input, paints, posted

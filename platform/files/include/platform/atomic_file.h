@@ -1,6 +1,8 @@
 // Whole-file reads and crash-safe whole-file writes.
 #pragma once
 
+#include "platform/platform_export.h"
+
 #include <filesystem>
 #include <optional>
 

@@ -2,6 +2,8 @@
 // processes, for files that are replaced whole by WriteFileAtomically.
 #pragma once
 
+#include "platform/platform_export.h"
+
 #include <filesystem>
 
 namespace TARVINE_PLATFORM_EXPORT platform {

@@ -3,6 +3,8 @@
 // file or the whole new one, never a half-written one.
 #pragma once
 
+#include "platform/platform_export.h"
+
 #include <filesystem>
 #include <string>
 #include <sys/types.h>

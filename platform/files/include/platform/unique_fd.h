@@ -1,6 +1,8 @@
 // A file descriptor closed when it goes out of scope.
 #pragma once
 
+#include "platform/platform_export.h"
+
 #include <unistd.h>
 
 namespace TARVINE_PLATFORM_EXPORT platform {

@@ -1,6 +1,8 @@
 // Writing a whole buffer to a file descriptor.
 #pragma once
 
+#include "platform/platform_export.h"
+
 #include <cstddef>
 
 namespace TARVINE_PLATFORM_EXPORT platform {

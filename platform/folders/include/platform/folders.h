@@ -16,6 +16,8 @@
 // for the logon domain and the computer name.
 #pragma once
 
+#include "platform/platform_export.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>

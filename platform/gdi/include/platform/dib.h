@@ -4,18 +4,14 @@
 // (header, colour table, bit masks, pixel rows in one block). Qt-free.
 #pragma once
 
+#include "platform/platform_export.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 
+#include "platform/dib_types.h"
 #include "platform/wintypes.h"
-
-using HPALETTE = std::uint32_t;
-using HBITMAP = std::uint32_t;
-using HBRUSH = std::uint32_t;
-using HGDIOBJ = std::uint32_t;
-using HDC = std::uint32_t;
-using COLORREF = std::uint32_t;
 
 inline constexpr DWORD BI_RGB = 0;
 inline constexpr DWORD BI_RLE8 = 1;
@@ -42,74 +38,6 @@ inline constexpr DWORD WHITENESS = 0x00FF0062;
 constexpr COLORREF RGB(BYTE red, BYTE green, BYTE blue) {
     return COLORREF(red) | (COLORREF(green) << 8) | (COLORREF(blue) << 16);
 }
-
-#pragma pack(push, 1)
-
-#ifndef TARVINE_HAVE_RGBQUAD
-#define TARVINE_HAVE_RGBQUAD
-typedef struct RGBQUAD {
-    std::uint8_t rgbBlue;
-    std::uint8_t rgbGreen;
-    std::uint8_t rgbRed;
-    std::uint8_t rgbReserved;
-} RGBQUAD;
-#endif
-
-struct RGBTRIPLE {
-    BYTE rgbtBlue;
-    BYTE rgbtGreen;
-    BYTE rgbtRed;
-};
-
-struct BITMAPFILEHEADER {
-    WORD bfType;
-    DWORD bfSize;
-    WORD bfReserved1;
-    WORD bfReserved2;
-    DWORD bfOffBits;
-};
-
-struct BITMAPINFOHEADER {
-    DWORD biSize;
-    LONG biWidth;
-    LONG biHeight;
-    WORD biPlanes;
-    WORD biBitCount;
-    DWORD biCompression;
-    DWORD biSizeImage;
-    LONG biXPelsPerMeter;
-    LONG biYPelsPerMeter;
-    DWORD biClrUsed;
-    DWORD biClrImportant;
-};
-
-struct BITMAPCOREHEADER {
-    DWORD bcSize;
-    WORD bcWidth;
-    WORD bcHeight;
-    WORD bcPlanes;
-    WORD bcBitCount;
-};
-
-struct BITMAPINFO {
-    BITMAPINFOHEADER bmiHeader;
-    RGBQUAD bmiColors[1];
-};
-
-struct PALETTEENTRY {
-    BYTE peRed;
-    BYTE peGreen;
-    BYTE peBlue;
-    BYTE peFlags;
-};
-
-struct LOGPALETTE {
-    WORD palVersion;
-    WORD palNumEntries;
-    PALETTEENTRY palPalEntry[1];
-};
-
-#pragma pack(pop)
 
 static_assert(sizeof(RGBQUAD) == 4 && sizeof(RGBTRIPLE) == 3);
 static_assert(sizeof(BITMAPFILEHEADER) == 14);

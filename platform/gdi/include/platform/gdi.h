@@ -6,6 +6,8 @@
 // deleted or unknown handle reaches nothing and its calls fail.
 #pragma once
 
+#include "platform/platform_export.h"
+
 #include "platform/dib.h"
 #include "platform/global_memory.h"
 #include "platform/winmsg.h"

@@ -10,6 +10,8 @@
 //   HGLOBAL dib = layout ? platform::NewPackedDib(*layout) : 0;
 #pragma once
 
+#include "platform/platform_export.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>

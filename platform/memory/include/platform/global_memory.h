@@ -5,37 +5,51 @@
 // null and has size 0. All functions may be called from any thread.
 #pragma once
 
+#include "platform/platform_export.h"
+
+#include <stddef.h>
+#include <stdint.h>
+#ifdef __cplusplus
 #include <cstddef>
 #include <cstdint>
+#endif
 
 #include "platform/wintypes.h"
 
-using HGLOBAL = std::uint32_t;
+typedef uint32_t HGLOBAL;
 
+#ifdef __cplusplus
 inline constexpr UINT GMEM_FIXED = 0x0000;
 inline constexpr UINT GMEM_MOVEABLE = 0x0002;
 inline constexpr UINT GMEM_ZEROINIT = 0x0040;
 inline constexpr UINT GHND = GMEM_MOVEABLE | GMEM_ZEROINIT;
 
 extern "C" {
+#else
+#define GMEM_FIXED 0x0000u
+#define GMEM_MOVEABLE 0x0002u
+#define GMEM_ZEROINIT 0x0040u
+#define GHND (GMEM_MOVEABLE | GMEM_ZEROINIT)
+#endif
 
 // A block of `bytes` bytes (zero-filled with GMEM_ZEROINIT); 0 when the
 // memory cannot be had or the size passes 2 GiB (the 32-bit process limit).
-TARVINE_PLATFORM_EXPORT HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes);
+TARVINE_PLATFORM_EXPORT HGLOBAL GlobalAlloc(UINT flags, size_t bytes);
 // Resizes the block keeping its handle and its first bytes; new bytes are
 // zero with GMEM_ZEROINIT. 0 (the block unchanged) for an unknown handle,
 // no memory, or a locked block, whose address its holder still uses.
-TARVINE_PLATFORM_EXPORT HGLOBAL GlobalReAlloc(HGLOBAL block, std::size_t bytes, UINT flags);
+TARVINE_PLATFORM_EXPORT HGLOBAL GlobalReAlloc(HGLOBAL block, size_t bytes, UINT flags);
 // The block's address, counting one more lock; null for an unknown handle.
 TARVINE_PLATFORM_EXPORT void* GlobalLock(HGLOBAL block);
 // Counts one lock off; TRUE while locks remain, FALSE once unlocked (and
 // for an unknown or unlocked handle).
 TARVINE_PLATFORM_EXPORT BOOL GlobalUnlock(HGLOBAL block);
 // The block's size in bytes; 0 for an unknown handle.
-TARVINE_PLATFORM_EXPORT std::size_t GlobalSize(HGLOBAL block);
+TARVINE_PLATFORM_EXPORT size_t GlobalSize(HGLOBAL block);
 // Frees the block: 0 on success, the handle itself for an unknown one.
 TARVINE_PLATFORM_EXPORT HGLOBAL GlobalFree(HGLOBAL block);
 
+#ifdef __cplusplus
 } // extern "C"
 
 namespace TARVINE_PLATFORM_EXPORT platform {
@@ -118,3 +132,5 @@ std::size_t GlobalBlockCount();
 void FailGlobalAllocation(long long successes);
 
 } // namespace platform
+
+#endif

@@ -2,6 +2,8 @@
 // objects while it starts.
 #pragma once
 
+#include "platform/platform_export.h"
+
 #include <cstddef>
 
 namespace TARVINE_PLATFORM_EXPORT platform {

@@ -5,6 +5,8 @@
 // question and records what was shown. This header is Qt-free.
 #pragma once
 
+#include "platform/platform_export.h"
+
 #include <array>
 #include <functional>
 #include <string>

@@ -2,6 +2,8 @@
 // and caption the flags choose. Lives in platform_gui.
 #pragma once
 
+#include "platform/platform_export.h"
+
 #include "platform/msgbox.h"
 
 namespace TARVINE_PLATFORM_GUI_EXPORT platform {

@@ -8,6 +8,8 @@
 // buttons (it is used up).
 #pragma once
 
+#include "platform/platform_export.h"
+
 #include <deque>
 #include <mutex>
 #include <vector>

@@ -29,6 +29,8 @@
 // pixels are refused (handle 0).
 #pragma once
 
+#include "platform/platform_export.h"
+
 #include <cstdint>
 #include <memory>
 #include <vector>

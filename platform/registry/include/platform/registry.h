@@ -25,6 +25,8 @@
 // Every operation returns an error code of winreg.h (ERROR_SUCCESS = 0).
 #pragma once
 
+#include "platform/platform_export.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>

@@ -2,6 +2,8 @@
 // 32-bit key handles, LONG error results, texts in UTF-8.
 #pragma once
 
+#include "platform/platform_export.h"
+
 #include "platform/registry.h"
 #include "platform/wintypes.h"
 

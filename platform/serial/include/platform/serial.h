@@ -16,6 +16,8 @@
 // observer that tests set, so that they can be counted without being timed.
 #pragma once
 
+#include "platform/platform_export.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <functional>

@@ -7,6 +7,8 @@
 // that the views' paths without surfaces can be tested.
 #pragma once
 
+#include "platform/platform_export.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>

@@ -11,6 +11,8 @@
 // its parameters point to in that case.
 #pragma once
 
+#include "platform/platform_export.h"
+
 #include <cstdint>
 #include <optional>
 #include <vector>

@@ -3,6 +3,8 @@
 // window handle the first time one is asked for.
 #pragma once
 
+#include "platform/platform_export.h"
+
 #include "platform/winmsg.h"
 
 // The message a dialog procedure gets before its dialog is first shown; it

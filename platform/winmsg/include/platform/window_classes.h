@@ -5,6 +5,8 @@
 // without case, as class names always have.
 #pragma once
 
+#include "platform/platform_export.h"
+
 #include <functional>
 #include <string>
 

@@ -3,6 +3,8 @@
 // reused within a process, so a stale handle reaches nothing.
 #pragma once
 
+#include "platform/platform_export.h"
+
 #include <functional>
 
 #include "platform/winmsg.h"

@@ -6,6 +6,8 @@
 // is registered nothing is routed: sends return 0 and posts fail.
 #pragma once
 
+#include "platform/platform_export.h"
+
 #include <string_view>
 
 #include "platform/wintypes.h"

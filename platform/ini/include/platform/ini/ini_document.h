@@ -10,6 +10,8 @@
 // file order (the first wins) and new keys go to its first part.
 #pragma once
 
+#include "platform/platform_export.h"
+
 #include <optional>
 #include <string>
 #include <string_view>

@@ -7,6 +7,8 @@
 // mark (which is then kept).
 #pragma once
 
+#include "platform/platform_export.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>

@@ -13,6 +13,8 @@
 // ini objects of ini_file.h keep values as written.
 #pragma once
 
+#include "platform/platform_export.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>

@@ -3,6 +3,8 @@
 // that std::atomic::wait uses).
 #pragma once
 
+#include "platform/platform_export.h"
+
 #include <atomic>
 #include <cstdint>
 

@@ -3,6 +3,8 @@
 // raising SIGBUS at the first write into a sparse page.
 #pragma once
 
+#include "platform/platform_export.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -5,6 +5,8 @@
 // users never share one; the file stays for the next process.
 #pragma once
 
+#include "platform/platform_export.h"
+
 #include "platform/ipc/robust_mutex.h"
 
 #include <memory>

@@ -3,6 +3,8 @@
 // next waiter gets it and is told so).
 #pragma once
 
+#include "platform/platform_export.h"
+
 #include <pthread.h>
 
 #include <cstdint>

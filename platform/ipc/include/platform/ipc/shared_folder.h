@@ -8,6 +8,8 @@
 // someone else or that others may write fails the attach with EACCES.
 #pragma once
 
+#include "platform/platform_export.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
