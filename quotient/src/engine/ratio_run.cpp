@@ -8,6 +8,7 @@
 #include "progress/progress.h"
 
 #include <algorithm>
+#include <new>
 #include <string>
 
 namespace quotient {
@@ -46,6 +47,7 @@ RatioRun::~RatioRun() {
 
 void RatioRun::ReleaseObjects() {
     mean_.reset();
+    plane_.reset();
     second_.reset();
     first_.reset();
 }
@@ -97,11 +99,19 @@ bool RatioRun::Prepare(std::uint32_t totalPlanes, MM_IMAGE_HANDLE first, MM_IMAG
     CopyComment(source_, resultImage_);
     first_ = CreatePolymorphicImage(first);
     second_ = CreatePolymorphicImage(second);
-    if (withMean)
+    if (withMean) {
+        // The mean plane is new: summed in scratch rather than through the
+        // store's fresh mapping.
+        const pixelfamily::FamilyPlane::NewLeavesScope scope(leaffill::LeafFill::Cover::Partial);
         mean_ = CreatePolymorphicImage(workImages_[1]);
+    }
     const std::size_t pixels = std::size_t(plane.Position[0]) * plane.Position[1];
     const std::size_t leafFloats = (std::size_t(MM_GetLeafSize(resultImage_)) + 3) / 4;
-    plane_.assign(std::max(pixels, leafFloats), 0.0f);
+    try {
+        plane_ = leaffill::KeptBlock(std::max(pixels, leafFloats) * sizeof(float));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     numeratorRow_.resize(plane.Position[0]);
     denominatorRow_.resize(plane.Position[0]);
     return first_ && second_ && (mean_ || !withMean);
@@ -115,11 +125,11 @@ bool RatioRun::DividePlane(TImage& numerator, TImage& denominator, const MM_VECT
     for (long y = 0; y < h; ++y) {
         numerator.ReadRow(y, w, numeratorRow_.data());
         denominator.ReadRow(y, w, denominatorRow_.data());
-        RatioRow(numeratorRow_.data(), denominatorRow_.data(), plane_.data() + y * width,
+        RatioRow(numeratorRow_.data(), denominatorRow_.data(), plane_.as<float>() + y * width,
                  std::size_t(w));
     }
     return MM_WriteBufferToLeaf(resultImage_, resultAt, plane_.data(),
-                                std::uint32_t(plane_.size() * sizeof(float))) == 1;
+                                std::uint32_t(plane_.size())) == 1;
 }
 
 bool RatioRun::NextPlane() {

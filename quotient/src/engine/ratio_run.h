@@ -10,13 +10,17 @@
 // holds Self's mean plane. The pass fills one scratch plane of this process,
 // which goes to the result's leaf through the leaf's file: the first write
 // into a fresh plane of the store's shared mapping would fault in every page
-// of it, which costs many times the pass. No result plane is ever locked. A
+// of it, which costs many times the pass. No result plane is ever locked;
+// Self's mean plane is summed in scratch too and reaches its work image
+// when the run releases it. A
 // run that is destroyed before End (a failure, a cancel, an exception)
 // releases its objects, deletes the work images and the result and ends its
 // progress box unless a cancel already closed it.
 #pragma once
 
 #include "family/qimage.h"
+
+#include "leaffill/kept_block.h"
 
 #include <cstdint>
 #include <memory>
@@ -74,7 +78,8 @@ private:
     std::unique_ptr<TImage> first_;
     std::unique_ptr<TImage> second_;
     std::unique_ptr<TImage> mean_;
-    std::vector<float> plane_;
+    // Kept by the library between runs, so that its pages are mapped.
+    leaffill::KeptBlock plane_;
     std::vector<float> numeratorRow_;
     std::vector<float> denominatorRow_;
 };
