@@ -275,6 +275,15 @@ BENCHES = [
         F("FLT_FilterImage average: cost per pixel just above 1 MiB over just below",
           "BM_FilterExportStep/iterations:101", "step", "<=", 1.25, shown="<= 1.25 (no step)"),
     ]),
+    Bench("stackxform_bench", [
+        F("ND running difference 100 x 1024^2 16-bit: time over cv2.absdiff plane by plane",
+          "BM_RunningDifference/iterations:7/manual_time", "vs_cv2", "<=", 1.5),
+    ]),
+    Bench("stackxform_bench", label="stackxform_bench (lumped sum in a process of its own)",
+          figures=[
+              F("ND lumped sum 100 x 1024^2 16-bit: speed vs np.sum(axis=0)",
+                "BM_LumpedSum/iterations:7/manual_time", "speed_vs_numpy", ">=", 1),
+          ]),
     Bench("cellmetrics_bench", [
         F("PSA_MeasureImagePlane 2048x2048: speed vs cv2.connectedComponentsWithStats",
           "BM_Measure8BitAgainstOpenCv/size:2048/min_time:2.000", "speed_vs_opencv", ">=", 1),

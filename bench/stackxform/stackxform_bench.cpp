@@ -75,7 +75,12 @@ print('calcium_lookup', median(lookup))
 print('running_sum', median(running))
 import cv2
 cv2.setNumThreads(1)
-print('running_absdiff', median(lambda: [cv2.absdiff(stack[i], stack[i + 1]) for i in range(S - 1)]))
+def absdiffs():
+    out = np.empty((S - 1, H, W), np.uint16)
+    for i in range(S - 1):
+        cv2.absdiff(stack[i], stack[i + 1], dst=out[i])
+    return out
+print('running_absdiff', median(absdiffs))
 )PY";
 
 const std::map<std::string, double>& NumpyTimings() {
@@ -173,7 +178,8 @@ void RunOperation(benchmark::State& state, const char* operation, int range, con
 
 // The running difference of neighbouring planes (Range 1, Modulus: the
 // absolute difference), 99 new 16-bit planes, against cv2.absdiff of each
-// pair of planes of the numpy stack into a new array, on one thread.
+// pair of planes of the numpy stack into the planes of a new array of the
+// result's shape, on one thread.
 void BM_RunningDifference(benchmark::State& state) {
     const MM_IMAGE_HANDLE source = Source();
     if (source == 0) {
