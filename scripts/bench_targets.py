@@ -252,6 +252,8 @@ BENCHES = [
           "speed_vs_opencv", ">=", 1),
     ]),
     Bench("pixelmath_export_bench", [
+        F("AL_AddImageImage 512x512 16-bit: time over cv2.add",
+          "BM_ImageImageExport/0/512/512/iterations:41", "vs_cv2", "<=", 3),
         F("AL_AddImageImage 2048x2048 16-bit: time over cv2.add",
           "BM_ImageImageExport/0/2048/2048/iterations:41", "vs_cv2", "<=", 2),
         F("AL_SubtractImageImage 2048x2048 16-bit: time over cv2.subtract",
@@ -289,6 +291,10 @@ BENCHES = [
               F("ND lumped sum 100 x 1024^2 16-bit: speed vs np.sum(axis=0)",
                 "BM_LumpedSum/iterations:7/manual_time", "speed_vs_numpy", ">=", 1),
           ]),
+    Bench("quotient_bench", [
+        F("RatioDiadic 1024x1024 16-bit: time over numpy float32 divide",
+          "BM_RatioDiadic1024/iterations:41/real_time", "vs_numpy_float32", "<=", 2),
+    ]),
     Bench("cellmetrics_bench", [
         F("PSA_MeasureImagePlane 2048x2048: speed vs cv2.connectedComponentsWithStats",
           "BM_Measure8BitAgainstOpenCv/size:2048/min_time:2.000", "speed_vs_opencv", ">=", 1),
