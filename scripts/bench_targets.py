@@ -361,8 +361,9 @@ def plain(case):
 def case_pattern(case):
     name = plain(case)
     any_count = "(/iterations:[0-9]+)?"
-    if name.endswith("/manual_time"):
-        return re.escape(name[: -len("/manual_time")]) + any_count + "/manual_time"
+    for timing in ("/manual_time", "/real_time"):
+        if name.endswith(timing):
+            return re.escape(name[: -len(timing)]) + any_count + timing
     return re.escape(name) + any_count
 
 
