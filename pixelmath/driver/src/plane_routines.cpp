@@ -45,9 +45,8 @@ int CopyImageLeaf(MM_IMAGE_HANDLE hSourceImage, MM_VECTOR* v_SourceIndex,
     // (or a freed leaf's kept view) and stored, not faulted in page by page
     // through a fresh view.
     leaffill::LeafFill fill(hDestinationImage, *v_DestinationIndex, std::size_t(bytes));
-    if (fill.data() == nullptr ||
-        MM_ReadBufferFromLeafPart(hSourceImage, v_SourceIndex, 0, fill.data(),
-                                  std::uint32_t(bytes)) != 1)
+    if (fill.data() == nullptr || MM_ReadBufferFromLeafPart(hSourceImage, v_SourceIndex, 0,
+                                                            fill.data(), std::uint32_t(bytes)) != 1)
         return 0;
     return fill.commit() ? 1 : 0;
 }
