@@ -105,12 +105,11 @@ bool RatioRun::Prepare(std::uint32_t totalPlanes, MM_IMAGE_HANDLE first, MM_IMAG
     CopyComment(source_, resultImage_);
     first_ = CreatePolymorphicImage(first);
     second_ = CreatePolymorphicImage(second);
-    if (withMean) {
-        // The mean plane is new: summed in scratch rather than through the
-        // store's fresh mapping.
-        const pixelfamily::FamilyPlane::NewLeavesScope scope(leaffill::LeafFill::Cover::Partial);
+    // The mean plane is summed in place, once a run: filled in scratch it
+    // would hold the thread's kept scratch for the whole run, and every
+    // result plane would map scratch of its own.
+    if (withMean)
         mean_ = CreatePolymorphicImage(workImages_[1]);
-    }
     numeratorRow_.resize(plane.Position[0]);
     denominatorRow_.resize(plane.Position[0]);
     return first_ && second_ && (mean_ || !withMean);

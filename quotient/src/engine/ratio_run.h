@@ -11,10 +11,8 @@
 // made without one too when there is no mean. Each result plane is filled
 // as a new leaf (leaffill): in place in the view the store kept of a freed
 // leaf of its size, else in scratch memory that goes to the leaf through
-// its file, never page by page through a fresh view of the store. Self's
-// mean plane is summed in scratch too and reaches its work image when the
-// run releases it. A run that is destroyed before End (a failure, a cancel,
-// an exception)
+// its file, never page by page through a fresh view of the store. A run
+// that is destroyed before End (a failure, a cancel, an exception)
 // releases its objects, deletes the work images and the result and ends its
 // progress box unless a cancel already closed it.
 #pragma once
