@@ -140,6 +140,10 @@ BENCHES = [
           "BM_WriteTIF/iterations:24", "over_libtiff", "<=", 1.25),
         F("WriteTIF: time over tifffile.imwrite",
           "BM_WriteTIF/iterations:24", "over_tifffile_imwrite", "<=", 1),
+        F("WriteTIF 800 MiB, quiet, memory not settled: time over tifffile.imwrite",
+          "BM_WriteTIFUnderLoad/busy:0/iterations:15", "over_tifffile_imwrite", "<=", 1.1),
+        F("WriteTIF 800 MiB, every processor busy: time over tifffile.imwrite",
+          "BM_WriteTIFUnderLoad/busy:1/iterations:15", "over_tifffile_imwrite", "<=", 1.5),
         F("WriteTIF, first save after an open: time over tifffile.imwrite",
           "BM_WriteTIFFirstSave/iterations:24", "over_tifffile_imwrite", "<=", 1),
         F("WriteNDTIFLZW: time over libtiff + memcpy",
@@ -252,6 +256,8 @@ BENCHES = [
           "speed_vs_opencv", ">=", 1),
     ]),
     Bench("pixelmath_export_bench", [
+        F("AL_AddImageImage 512x512 16-bit: time over cv2.add",
+          "BM_ImageImageExport/0/512/512/iterations:41", "vs_cv2", "<=", 3),
         F("AL_AddImageImage 2048x2048 16-bit: time over cv2.add",
           "BM_ImageImageExport/0/2048/2048/iterations:41", "vs_cv2", "<=", 2),
         F("AL_SubtractImageImage 2048x2048 16-bit: time over cv2.subtract",
@@ -272,8 +278,26 @@ BENCHES = [
           "BM_FilterExport/1/1/2048/2048/iterations:41", "vs_cv2", "<=", 2),
         F("FLT_FilterImage median 16-bit: time over cv2.medianBlur",
           "BM_FilterExport/1/2/2048/2048/iterations:41", "vs_cv2", "<=", 2),
+        F("FLT_FilterImage median 8-bit 4096x4096: time over cv2.medianBlur",
+          "BM_FilterExport/1/1/4096/4096/iterations:41", "vs_cv2", "<=", 2),
+        F("FLT_FilterImage median 8-bit 4096x4096, calls in a row: odd over even calls",
+          "BM_FilterExportCalls/4096/iterations:40/manual_time", "alternation", "<=", 1.25,
+          shown="<= 1.25 (no alternation)"),
         F("FLT_FilterImage average: cost per pixel just above 1 MiB over just below",
           "BM_FilterExportStep/iterations:101", "step", "<=", 1.25, shown="<= 1.25 (no step)"),
+    ]),
+    Bench("stackxform_bench", [
+        F("ND running difference 100 x 1024^2 16-bit: time over cv2.absdiff plane by plane",
+          "BM_RunningDifference/iterations:7/manual_time", "vs_cv2", "<=", 1.5),
+    ]),
+    Bench("stackxform_bench", label="stackxform_bench (lumped sum in a process of its own)",
+          figures=[
+              F("ND lumped sum 100 x 1024^2 16-bit: speed vs np.sum(axis=0)",
+                "BM_LumpedSum/iterations:7/manual_time", "speed_vs_numpy", ">=", 1),
+          ]),
+    Bench("quotient_bench", [
+        F("RatioDiadic 1024x1024 16-bit: time over numpy float32 divide",
+          "BM_RatioDiadic1024/iterations:41/real_time", "vs_numpy_float32", "<=", 2),
     ]),
     Bench("cellmetrics_bench", [
         F("PSA_MeasureImagePlane 2048x2048: speed vs cv2.connectedComponentsWithStats",
@@ -337,8 +361,9 @@ def plain(case):
 def case_pattern(case):
     name = plain(case)
     any_count = "(/iterations:[0-9]+)?"
-    if name.endswith("/manual_time"):
-        return re.escape(name[: -len("/manual_time")]) + any_count + "/manual_time"
+    for timing in ("/manual_time", "/real_time"):
+        if name.endswith(timing):
+            return re.escape(name[: -len(timing)]) + any_count + timing
     return re.escape(name) + any_count
 
 

@@ -11,6 +11,10 @@
 // median over tifffile.imwrite of the same pixels ("over_tifffile_imwrite",
 // target <= 1), as does BM_WriteTIFFirstSave, which saves an image ReadTIF
 // has just made (its leaves never mapped: the first save after an open).
+// BM_WriteTIFUnderLoad takes WriteTIF and tifffile.imwrite in turns without
+// settling free memory, quiet and with every processor kept busy by the
+// benchmark's own threads ("over_tifffile_imwrite", target <= 1.1 quiet,
+// <= 1.5 busy).
 // BM_WholeProcessCopy runs this program with "--copy in out" (a private
 // store made, ReadTIF, WriteTIF, the store closed) against `tiffcp in out`
 // on the uncompressed file, each a whole process ("over_tiffcp", target
@@ -38,6 +42,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -46,6 +51,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -328,6 +334,76 @@ void BM_WriteTIF(benchmark::State& state) {
     });
 }
 
+// Threads that keep every processor of the machine busy while they live,
+// as other programs do on a loaded machine.
+class BackgroundLoad {
+public:
+    explicit BackgroundLoad(unsigned threads) {
+        for (unsigned i = 0; i < threads; ++i)
+            spinners_.emplace_back([this] {
+                volatile uint64_t sink = 0;
+                while (!stop_.load(std::memory_order_relaxed))
+                    for (int k = 0; k < 4096; ++k)
+                        sink = sink + uint64_t(k);
+            });
+    }
+    ~BackgroundLoad() {
+        stop_ = true;
+        for (std::thread& t : spinners_)
+            t.join();
+    }
+    BackgroundLoad(const BackgroundLoad&) = delete;
+    BackgroundLoad& operator=(const BackgroundLoad&) = delete;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> spinners_;
+};
+
+// WriteTIF against tifffile.imwrite of the same pixels, the sides in turns,
+// as a user's save meets the machine: free memory as the side before left
+// it (not settled), each output removed after its time is taken. With the
+// argument 1 a thread per processor spins in the background all the while.
+// Counter "over_tifffile_imwrite": the median over the rounds of our time
+// over tifffile's (target 1.5 or less busy, 1.1 or less quiet).
+void BM_WriteTIFUnderLoad(benchmark::State& state) {
+    ImageBenchStore& s = imageBenchStore();
+    if (s.image == 0) {
+        state.SkipWithError("no store image");
+        return;
+    }
+    const fs::path ours = s.out / "written.tif", imwritten = s.out / "tifffile.tif";
+    bench_support::PythonTurns tifffile(kTifffileWrite, {s.plainFile.string(), imwritten.string()});
+    if (!tifffile.ready()) {
+        state.SkipWithError("python3 with tifffile cannot be run");
+        return;
+    }
+    writeBack({s.plainFile, s.lzwFile});
+    std::optional<BackgroundLoad> load;
+    if (state.range(0) == 1)
+        load.emplace(std::max(1u, std::thread::hardware_concurrency()));
+    const std::vector<bench_support::TurnSide> sides = {
+        [&] {
+            bool written = false;
+            const double seconds =
+                bench_support::SecondsOf([&] { written = WriteTIF(ours.c_str(), s.image) == 1; });
+            fs::remove(ours);
+            return written ? seconds : -1.0;
+        },
+        [&] {
+            const double seconds = tifffile.time("imwrite");
+            fs::remove(imwritten);
+            return seconds;
+        }};
+    const auto times = bench_support::RotatingTurns(state, sides);
+    load.reset();
+    if (times.empty())
+        return;
+    state.counters["over_tifffile_imwrite"] = bench_support::MedianRatio(times[0], times[1]);
+    state.counters["ours_ms"] = 1e3 * bench_support::Median(times[0]);
+    state.counters["tifffile_ms"] = 1e3 * bench_support::Median(times[1]);
+}
+
 // WriteTIF of an image ReadTIF has just made (its leaves never mapped here),
 // against libtiff's encode and tifffile.imwrite of the same pixels. The image
 // is read anew between rounds, after the last one is deleted: its leaves
@@ -438,6 +514,12 @@ int copyInProcess(const char* from, const char* to) {
 BENCHMARK(BM_ReadTIF)->ArgName("lzw")->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteTIF)->Iterations(24)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteTIFFirstSave)->Iterations(24)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteTIFUnderLoad)
+    ->ArgName("busy")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(15)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteNDTIFLZW)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeProcessCopy)->Iterations(9)->Unit(benchmark::kMillisecond);
 

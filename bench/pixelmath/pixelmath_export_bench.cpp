@@ -4,7 +4,9 @@
 // the same shape, which return a new array, in short turns (see
 // CompareExport). Counters of BM_ImageImageExport:
 //   vs_cv2                  our time over cv2's, one thread on both sides
-//                           (target at 2048 x 2048: 2 or less)
+//                           (target at 2048 x 2048: 2 or less; at 512 x
+//                           512, where what a call costs beyond its pixels
+//                           shows, 3 or less for the sum)
 //   vs_cv2_default_threads  ours over cv2 at its default thread count
 //                           (reported, no target)
 // and of BM_ImageImageExportStep, the export on a result just below 1 MiB
@@ -85,6 +87,7 @@ void BM_ImageImageExportStep(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ImageImageExport)
+    ->Args({0, 512, 512})
     ->Args({0, 2048, 2048})
     ->Args({1, 2048, 2048})
     ->Unit(benchmark::kMillisecond)

@@ -51,20 +51,22 @@ struct Sources {
     std::vector<std::uint16_t> a, b;
 };
 
-// Random 16-bit planes, zeros among them.
-Sources MakeSources() {
+// Random 16-bit planes of side x side, zeros among them.
+Sources MakeSources(int side = kSide) {
+    const std::size_t pixels = std::size_t(side) * std::size_t(side);
     Sources s;
     std::mt19937 random(7);
-    s.a.resize(kPixels);
-    s.b.resize(kPixels);
-    for (std::size_t i = 0; i < kPixels; ++i) {
+    s.a.resize(pixels);
+    s.b.resize(pixels);
+    for (std::size_t i = 0; i < pixels; ++i) {
         s.a[i] = std::uint16_t(random() % 65536);
         s.b[i] = std::uint16_t(random() % 16 == 0 ? 0 : random() % 65536);
     }
-    s.numerator = bench_support::PrivateStore::createStack(kSide, kSide, 1, MM_16_BIT_GREY);
-    s.denominator = bench_support::PrivateStore::createStack(kSide, kSide, 1, MM_16_BIT_GREY);
-    MM_WriteBufferToLeaf(s.numerator, MM_VECTOR{}, s.a.data(), std::uint32_t(kPixels * 2));
-    MM_WriteBufferToLeaf(s.denominator, MM_VECTOR{}, s.b.data(), std::uint32_t(kPixels * 2));
+    const auto edge = std::uint32_t(side);
+    s.numerator = bench_support::PrivateStore::createStack(edge, edge, 1, MM_16_BIT_GREY);
+    s.denominator = bench_support::PrivateStore::createStack(edge, edge, 1, MM_16_BIT_GREY);
+    MM_WriteBufferToLeaf(s.numerator, MM_VECTOR{}, s.a.data(), std::uint32_t(pixels * 2));
+    MM_WriteBufferToLeaf(s.denominator, MM_VECTOR{}, s.b.data(), std::uint32_t(pixels * 2));
     return s;
 }
 
@@ -119,6 +121,61 @@ void BM_RatioDiadic16(benchmark::State& state) {
         state.counters["ms_numpy"] = Median(numpy) * 1e3;
 }
 BENCHMARK(BM_RatioDiadic16)->Iterations(15)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+const char* const kNumpyFloatDivide = R"PY(
+import sys, time, numpy as np
+side = int(sys.argv[3])
+a = np.fromfile(sys.argv[1], dtype=np.uint16).reshape(side, side)
+b = np.fromfile(sys.argv[2], dtype=np.uint16).reshape(side, side)
+def divide():
+    with np.errstate(divide='ignore', invalid='ignore'):
+        return np.divide(a, b, dtype=np.float32)
+divide()
+times = []
+for _ in range(int(sys.argv[4])):
+    t = time.perf_counter()
+    divide()
+    times.append(time.perf_counter() - t)
+print('divide', sorted(times)[len(times) // 2])
+)PY";
+
+// RatioDiadic of two 1024 x 1024 16-bit images end to end, as a call from
+// the host makes it, against numpy's float32 divide of the two arrays into
+// a new array, one thread. Counter "vs_numpy_float32": our median time over
+// numpy's (target 2 or less): what a call costs beyond its pixels' work.
+void BM_RatioDiadic1024(benchmark::State& state) {
+    bench_support::PrivateStore store("quotient-bench");
+    if (!store.ready()) {
+        state.SkipWithError("no image store");
+        return;
+    }
+    constexpr int kSmall = 1024;
+    const Sources s = MakeSources(kSmall);
+    bench_support::ReferenceDataFile aFile(s.a.data(), s.a.size() * 2);
+    bench_support::ReferenceDataFile bFile(s.b.data(), s.b.size() * 2);
+    MM_DeleteImage(quotient::RatioDiadic(s.numerator, s.denominator));
+    std::vector<double> mine;
+    for (auto _ : state) {
+        MM_IMAGE_HANDLE result = 0;
+        mine.push_back(
+            Seconds([&] { result = quotient::RatioDiadic(s.numerator, s.denominator); }));
+        state.PauseTiming();
+        if (result == 0) {
+            state.SkipWithError("no ratio image");
+            break;
+        }
+        MM_DeleteImage(result);
+        state.ResumeTiming();
+    }
+    const double numpy = bench_support::PythonTiming(
+        kNumpyFloatDivide, "divide", {aFile.path(), bFile.path(), std::to_string(kSmall), "41"});
+    if (numpy > 0)
+        state.counters["vs_numpy_float32"] = Median(mine) / numpy;
+    state.counters["ms_ours"] = Median(mine) * 1e3;
+    if (numpy > 0)
+        state.counters["ms_numpy"] = numpy * 1e3;
+}
+BENCHMARK(BM_RatioDiadic1024)->Iterations(41)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PixelPass16(benchmark::State& state) {
     bench_support::PrivateStore store("quotient-bench");

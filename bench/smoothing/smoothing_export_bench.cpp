@@ -14,7 +14,8 @@
 //   step                    cost per pixel above over below: whether new
 //                           images pay a step there (target 1.25 or less)
 // Arguments: filter (0 average, 1 median), bytes per pixel (1, 2), width,
-// height.
+// height. The median of 8-bit planes is also taken at 4096 x 4096 (target 2
+// or less), where its result passes 16 MiB.
 #include "smoothing/smoothing.h"
 
 #include "bench_store.h"
@@ -23,6 +24,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -88,7 +90,35 @@ void BM_FilterExportStep(benchmark::State& state) {
         kCallsPerTurn);
 }
 
+// Calls of the median of a side x side 8-bit plane one after another, each
+// result deleted after its timing, as a user filters one plane after
+// another: every call should find its result's memory as the one before
+// did. Counter "alternation": the median time of the odd calls over that of
+// the even ones or its inverse, whichever is larger (1 when no call pays
+// for what the call before it gave back; target 1.25 or less).
+void BM_FilterExportCalls(benchmark::State& state) {
+    const int side = int(state.range(0));
+    FilterSource source(true, 1, side, side);
+    MM_DeleteImage(source.call());
+    std::vector<double> odd, even;
+    for (auto _ : state) {
+        const double seconds = bench_support::ExportCallSeconds([&] { return source.call(); });
+        if (seconds < 0) {
+            state.SkipWithError("the export failed");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        (odd.size() == even.size() ? even : odd).push_back(seconds);
+    }
+    const double o = bench_support::Median(odd), e = bench_support::Median(even);
+    if (o > 0 && e > 0)
+        state.counters["alternation"] = std::max(o / e, e / o);
+    state.counters["odd_ms"] = o * 1e3;
+    state.counters["even_ms"] = e * 1e3;
+}
+
 BENCHMARK(BM_FilterExport)
+    ->Args({1, 1, 4096, 4096})
     ->Args({0, 1, 2048, 2048})
     ->Args({0, 2, 2048, 2048})
     ->Args({1, 1, 2048, 2048})
@@ -96,6 +126,11 @@ BENCHMARK(BM_FilterExport)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(41);
 BENCHMARK(BM_FilterExportStep)->Unit(benchmark::kMillisecond)->Iterations(101);
+BENCHMARK(BM_FilterExportCalls)
+    ->Arg(4096)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40);
 
 } // namespace
 

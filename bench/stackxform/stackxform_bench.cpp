@@ -1,5 +1,5 @@
-// ND_ProcessImage's sums, averages and brightest on a 1024 x 1024 x 100
-// 16-bit stack
+// ND_ProcessImage's sums, averages, brightest and running difference on a
+// 1024 x 1024 x 100 16-bit stack
 // in a private memory store, headless (the progress boxes are kept without
 // windows, so no preview is drawn), against numpy on a stack of the same
 // shape and type and against memcpy of the stack's bytes, in the same run.
@@ -14,6 +14,9 @@
 //                        transform of a 2048 x 2048 float plane against
 //                        numpy's vectorised lookup (clip, index, take)
 //                        through a table of the same size.
+//   vs_cv2               our time over OpenCV's (target: 1.5 or less): the
+//                        running difference (R = 1, Modulus) against
+//                        cv2.absdiff of each pair of neighbouring planes.
 //   bandwidth_vs_memcpy  the stack's bytes per second over memcpy's of the
 //                        same bytes between two touched buffers (target 0.5
 //                        or more; lumped forms only: the running sum's 91
@@ -70,6 +73,14 @@ def lookup(lo=0.0, hi=2.0):
     return table.take(index)
 print('calcium_lookup', median(lookup))
 print('running_sum', median(running))
+import cv2
+cv2.setNumThreads(1)
+def absdiffs():
+    out = np.empty((S - 1, H, W), np.uint16)
+    for i in range(S - 1):
+        cv2.absdiff(stack[i], stack[i + 1], dst=out[i])
+    return out
+print('running_absdiff', median(absdiffs))
 )PY";
 
 const std::map<std::string, double>& NumpyTimings() {
@@ -165,6 +176,37 @@ void RunOperation(benchmark::State& state, const char* operation, int range, con
     state.counters["ms"] = mine * 1e3;
 }
 
+// The running difference of neighbouring planes (Range 1, Modulus: the
+// absolute difference), 99 new 16-bit planes, against cv2.absdiff of each
+// pair of planes of the numpy stack into the planes of a new array of the
+// result's shape, on one thread.
+void BM_RunningDifference(benchmark::State& state) {
+    const MM_IMAGE_HANDLE source = Source();
+    if (source == 0) {
+        state.SkipWithError("no image store");
+        return;
+    }
+    MM_DeleteImage(Process(source, "Differentiate", 1, "Running"));
+    std::vector<double> ours;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const MM_IMAGE_HANDLE result = Process(source, "Differentiate", 1, "Running");
+        const double seconds = Seconds(start);
+        state.SetIterationTime(seconds);
+        ours.push_back(seconds);
+        if (result == 0) {
+            state.SkipWithError("the operation failed");
+            break;
+        }
+        MM_DeleteImage(result);
+    }
+    const double mine = Median(ours);
+    const auto it = NumpyTimings().find("running_absdiff");
+    if (it != NumpyTimings().end() && it->second > 0)
+        state.counters["vs_cv2"] = mine / it->second;
+    state.counters["ms"] = mine * 1e3;
+}
+
 void BM_LumpedSum(benchmark::State& state) {
     RunOperation(state, "Sum", int(kPlanes), "lumped_sum", true, "Lumped");
 }
@@ -240,6 +282,7 @@ BENCHMARK(BM_LumpedBrightest)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 BENCHMARK(BM_CalciumTransform)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(BM_LumpedSum)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(BM_LumpedAverage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_RunningDifference)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(BM_RunningSum)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 BENCHMARK_MAIN();

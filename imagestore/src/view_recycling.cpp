@@ -31,13 +31,15 @@ namespace {
 // whenever it is used. A larger one is zeroed through its file, so that
 // pages of the view never touched stay unmapped.
 constexpr uint32_t kRecycledPageSize = 4096;
-// Up to the plane of a 2048 x 2048 float image: a result made again and
-// again (an operation repeated, a series converted plane by plane) finds
-// its pages there whatever its size below that, so the cost of a new image
-// grows with its bytes without a step.
-constexpr uint32_t kRecycledViewMaxSize = 16u << 20;
+// Up to the plane of a 4096 x 4096 float image, and several of them: a
+// result made again and again (an operation repeated, a filter run on one
+// plane after another, a series converted plane by plane) finds its pages
+// there whatever its size below that, so the cost of a new image grows with
+// its bytes without a step, and a run of calls does not alternate between
+// one that finds a kept view and one that maps its pages anew.
+constexpr uint32_t kRecycledViewMaxSize = 64u << 20;
 constexpr size_t kRecycledViewsKept = 16;
-constexpr uint64_t kRecycledBytesKept = 32u << 20;
+constexpr uint64_t kRecycledBytesKept = 128u << 20;
 
 bool zeroThroughFile(const std::string& path, uint32_t size) {
     static const std::vector<char> zeros(64 * 1024, 0);

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -568,6 +569,34 @@ TEST_P(NewLeafTest, ALockToOverwriteTakesAFreedLeafsViewOnlyForALeafNeverMade) {
     EXPECT_EQ(MM_LockNewLeafToOverwrite(MM_GetData(first, pos({0}))), nullptr)
         << "the one kept view is taken";
     EXPECT_EQ(MM_DeleteImage(first), 1);
+}
+
+// Results of a plane of 16 MiB made and deleted one after another, each
+// filled in place where a freed leaf's view is offered and written through
+// its file otherwise, as the fill of a new leaf does: from the second on,
+// every new leaf takes the one deleted before it, so that a run of calls
+// never alternates between kept pages and fresh ones.
+TEST_P(NewLeafTest, FreedLeavesOfSixteenMebibytesAreKeptForEveryNextOne) {
+    if (GetParam())
+        GTEST_SKIP() << "a disk store keeps no views";
+    const uint32_t side = 4096;
+    const std::vector<uint8_t> bytes(std::size_t(side) * side, 0x5A);
+    for (int call = 0; call < 4; ++call) {
+        const MM_IMAGE_HANDLE image = MM_CreateNDIM(vec({side, side, 1}), MM_8_BIT_GREY, 0);
+        ASSERT_NE(image, 0u);
+        const MM_HANDLE leaf = MM_GetData(image, pos({0}));
+        auto* view = static_cast<uint8_t*>(MM_LockNewLeafToOverwrite(leaf));
+        EXPECT_EQ(view != nullptr, call > 0) << "call " << call;
+        if (view != nullptr) {
+            std::copy(bytes.begin(), bytes.end(), view);
+            MM_Unlock(leaf, MM_UNLOCK_WRITTEN_LATER);
+        } else {
+            ASSERT_EQ(
+                MM_WriteBufferToLeaf(image, pos({0}), bytes.data(), std::uint32_t(bytes.size())),
+                1);
+        }
+        ASSERT_EQ(MM_DeleteImage(image), 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(DiskAndMemory, NewLeafTest, ::testing::Values(true, false),

@@ -92,13 +92,15 @@ TEST(TiffPlanePipeline, SendsEveryPlaneInOrderWhateverItsSize) {
         {"from a later plane on", 2 * kMiB + 1, 5, {2, 3, 4}},
         {"planes left out", 700 * 1024 + 9, 30, {0, 1, 7, 8, 29}},
     };
-    for (const bool few : {false, true}) {
-        SCOPED_TRACE(few ? "on two processors" : "on every processor");
+    for (const unsigned processors : {0u, 2u, 1u}) {
+        SCOPED_TRACE(processors == 0 ? "on every processor"
+                                     : "on " + std::to_string(processors) + " processors");
         // On two processors the readers sleep until the writer wakes them
-        // instead of watching.
+        // instead of watching; on one no reader starts and the writer reads
+        // every chunk, passed-over planes left unread.
         std::optional<testsupport::FirstProcessors> pinned;
-        if (few)
-            pinned.emplace(2);
+        if (processors > 0)
+            pinned.emplace(processors);
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
             std::vector<uint32_t> sent = c.sent;
@@ -191,6 +193,19 @@ TEST(TiffPlanePipeline, PlanesOutOfOrderOrOfAnotherSizeAreRefused) {
     PlanePipeline empty(3, PatternReader{}.reader());
     EXPECT_EQ(empty.send(0, 0, io), -1);
     EXPECT_EQ(empty.send(1, 10, io), -1);
+}
+
+// The readers a save starts follow the processors left idle beside its
+// writer: all three on a quiet machine, none where every processor is
+// wanted (the writer then reads every chunk itself).
+TEST(TiffPlanePipeline, ReadersFollowTheIdleProcessors) {
+    const struct {
+        unsigned usable, runnable, readers;
+    } cases[] = {{8, 1, 3}, {8, 0, 3}, {4, 1, 3}, {3, 1, 2},  {2, 1, 1},
+                 {1, 1, 0}, {8, 6, 2}, {8, 8, 0}, {8, 30, 0}, {2, 2, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(PlanePipeline::ReadersFor(c.usable, c.runnable), c.readers)
+            << c.usable << " usable, " << c.runnable << " runnable";
 }
 
 } // namespace tiffplanepipeline

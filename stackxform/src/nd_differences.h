@@ -10,10 +10,13 @@
 // a float result (a colour difference as the luminance of its channels).
 #pragma once
 
-#include "nd_sums.h"
+#include "nd_extremes.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace stackxform {
 
@@ -61,6 +64,82 @@ void StoreDifference(const float* buffer, std::uint8_t* plane, std::size_t pixel
     }
 }
 
+// Whether the differences of a class are small integers: cells of at most
+// 16 bits, whose difference is exact in single precision, so that it can be
+// taken and stored in integers with the same result.
+template <ImageType T>
+inline constexpr bool kSmallIntegerCells =
+    !PlaneCells<T>::kColour && std::is_integral_v<typename PlaneCells<T>::Cell> &&
+    sizeof(typename PlaneCells<T>::Cell) <= 2;
+
+// The bounds of Clipped for integer differences d (|d| < 2^17): d below
+// `minimum` is d below `below` and stores `low`, d above `maximum` is d
+// above `above` and stores `high`, as the float steps decide and store.
+template <class Cell> struct IntegerClip {
+    std::int32_t below;
+    std::int32_t above;
+    Cell low;
+    Cell high;
+
+    IntegerClip(double minimum, double maximum) {
+        constexpr double kBeyond = double(1 << 20);
+        below = std::isnan(minimum)
+                    ? INT32_MIN
+                    : std::int32_t(std::clamp(std::ceil(minimum), -kBeyond, kBeyond));
+        above = std::isnan(maximum)
+                    ? INT32_MAX
+                    : std::int32_t(std::clamp(std::floor(maximum), -kBeyond, kBeyond));
+        pixelfamily::StoreDouble(low, minimum);
+        pixelfamily::StoreDouble(high, maximum);
+    }
+};
+
+// Pixels of one piece of a difference: its floats stay in the first-level
+// cache between the steps.
+inline constexpr std::size_t kDifferencePiecePixels = 2048;
+
+// The differences of planes `first` and `second` over pixels [begin, end)
+// into the result plane by the mode.
+template <ImageType T>
+void DifferencePiece(const typename PlaneCells<T>::Cell* __restrict first,
+                     const typename PlaneCells<T>::Cell* __restrict second,
+                     std::uint8_t* __restrict plane, std::size_t begin, std::size_t end, float sign,
+                     ImageResultType mode, double minimum, double maximum) {
+    using Cells = PlaneCells<T>;
+    using Cell = typename Cells::Cell;
+    if constexpr (kSmallIntegerCells<T>) {
+        if (mode != pixelfamily::Signed) {
+            const Cell* __restrict a = sign < 0 ? second : first;
+            const Cell* __restrict b = sign < 0 ? first : second;
+            Cell* __restrict out = reinterpret_cast<Cell*>(plane);
+            if (mode != pixelfamily::Clipped) {
+                for (std::size_t i = begin; i < end; ++i) {
+                    const std::int32_t d = std::int32_t(b[i]) - std::int32_t(a[i]);
+                    out[i] = Cell(d < 0 ? -d : d);
+                }
+                return;
+            }
+            const IntegerClip<Cell> clip(minimum, maximum);
+            for (std::size_t i = begin; i < end; ++i) {
+                const std::int32_t d = std::int32_t(b[i]) - std::int32_t(a[i]);
+                out[i] = d < clip.below ? clip.low : d > clip.above ? clip.high : Cell(d);
+            }
+            return;
+        }
+    }
+    constexpr std::size_t kChannels = Cells::kChannels;
+    const std::size_t outBytes =
+        mode == pixelfamily::Signed ? sizeof(float) : sizeof(Cell) * kChannels;
+    float buffer[kDifferencePiecePixels * kChannels];
+    for (std::size_t p = begin; p < end; p += kDifferencePiecePixels) {
+        const std::size_t pixels = std::min(kDifferencePiecePixels, end - p);
+        const std::size_t cells = pixels * kChannels;
+        NegateCells(buffer, first + p * kChannels, cells);
+        DifferenceCells(buffer, second + p * kChannels, cells, sign);
+        StoreDifference<T>(buffer, plane + p * outBytes, pixels, mode, minimum, maximum);
+    }
+}
+
 // LumpedDifference and RunningDifference of a source object of class D.
 template <class D> MM_IMAGE_HANDLE DifferencePlanes(D& source, bool running) {
     constexpr ImageType T = D::kType;
@@ -79,50 +158,51 @@ template <class D> MM_IMAGE_HANDLE DifferencePlanes(D& source, bool running) {
     const std::int32_t resultType = mode == pixelfamily::Signed ? MM_32_BIT_FLOAT : T;
     const float sign = source.Invert ? 1.0f : -1.0f;
     const std::size_t pixels = std::size_t(source.Width) * std::size_t(source.Height);
-    const std::size_t cells = pixels * Cells::kChannels;
     OperationFrame frame(source, sizes, resultType,
-                         running ? kRunningDifferenceTexts : kLumpedDifferenceTexts, cells, 1,
-                         false);
+                         running ? kRunningDifferenceTexts : kLumpedDifferenceTexts, 0, 1, false);
     if (!frame.Made())
         return 0;
-    TImage& result = frame.Result();
-    float* buffer = frame.Buffer();
-    const auto cellsOf = [&] { return reinterpret_cast<const Cell*>(source.DataStart); };
-    // The pair (first, second) into result plane `plane`.
-    const auto pair = [&](std::uint32_t first, std::uint32_t second, std::uint32_t plane,
-                          bool firstSelected) {
-        result.SetVector(frame.At(plane), 0);
-        frame.CopyStamp(frame.At(first), frame.At(plane));
-        if (!firstSelected)
-            source.SetVector(frame.At(first), 1);
-        NegateCells(buffer, cellsOf(), cells);
-        source.SetVector(frame.At(second), 1);
-        DifferenceCells(buffer, cellsOf(), cells, sign);
-        StoreDifference<T>(buffer, result.DataStart, pixels, mode, source.MinValue,
-                           source.MaxValue);
+    std::uint8_t* plane = frame.Plane();
+    const double minimum = source.MinValue;
+    const double maximum = source.MaxValue;
+    // The pair (first, second) into result plane `k`, computed in scratch
+    // a piece at a time on the band threads and written to its leaf whole.
+    const auto pair = [&](std::uint32_t first, std::uint32_t second, std::uint32_t k) {
+        {
+            const SourcePlanes planes(source, frame, {first, second});
+            const Cell* a = planes.Cells<Cell>(0);
+            const Cell* b = planes.Cells<Cell>(1);
+            const std::size_t pieces = (pixels + kPieceCells<float> - 1) / kPieceCells<float>;
+            RunOverPieces(pieces, [&](std::uint32_t from, std::uint32_t to) {
+                DifferencePiece<T>(a, b, plane, std::size_t(from) * kPieceCells<float>,
+                                   std::min(pixels, std::size_t(to) * kPieceCells<float>), sign,
+                                   mode, minimum, maximum);
+            });
+        }
+        if (!frame.WritePlane(frame.At(k)))
+            return false;
+        frame.CopyStamp(frame.At(first), frame.At(k));
+        return true;
     };
     const std::int64_t N = frame.PositionCount();
     while (frame.NextPosition()) {
         const std::int64_t n = frame.PositionIndex();
         if (!running) {
             const std::int64_t G = sizes.Position[dim];
-            // The second plane of a pair stays selected as the first of the
-            // next.
-            source.SetVector(frame.At(0), 1);
             std::uint32_t i = 0;
             for (std::int64_t j = 0; j < G && !frame.Cancelled(); ++j) {
-                pair(i, i + R, std::uint32_t(j), true);
+                if (!pair(i, i + R, std::uint32_t(j)))
+                    return 0;
                 i += R;
                 frame.Report(n * G + j + 1, G * N);
                 frame.Preview(frame.At(std::uint32_t(j)));
-                result.Clean = 0;
             }
         } else {
             for (std::uint32_t a = R; a < S && !frame.Cancelled(); ++a) {
-                pair(a - R, a, a - R, false);
+                if (!pair(a - R, a, a - R))
+                    return 0;
                 frame.Report(n * S + a + 1, std::int64_t(S) * N);
                 frame.Preview(frame.At(a - R));
-                result.Clean = 0;
             }
         }
     }
@@ -142,8 +222,8 @@ template <class D> MM_IMAGE_HANDLE DeInterlacePlanes(D& source) {
     OperationFrame frame(source, sizes, D::kType, kDeInterlaceTexts, 0, 2, true);
     if (!frame.Made())
         return 0;
-    TImage& even = frame.Result(0);
-    TImage& odd = frame.Result(1);
+    std::uint8_t* even = frame.Plane(0);
+    std::uint8_t* odd = frame.Plane(1);
     const std::size_t rowBytes = std::size_t(source.Width) * std::size_t(source.BytesPerPixel);
     const std::int64_t Q = frame.PositionCount();
     for (std::int64_t q = 0; frame.NextPosition(); ++q) {
@@ -154,20 +234,20 @@ template <class D> MM_IMAGE_HANDLE DeInterlacePlanes(D& source) {
         MM_VECTOR o = at;
         o.Position[dim] = 2 * m + 1;
         source.SetVector(at, 1);
-        even.SetVector(e, 0);
-        odd.SetVector(o, 0);
-        frame.CopyStamp(at, e);
-        frame.CopyStamp(at, o, 20.0);
         for (std::int64_t f = 0; f < H - 1; f += 2) {
-            std::memcpy(even.DataStart + std::size_t(f / 2) * rowBytes,
+            std::memcpy(even + std::size_t(f / 2) * rowBytes,
                         source.DataStart + std::size_t(f) * rowBytes, rowBytes);
-            std::memcpy(odd.DataStart + std::size_t(f / 2) * rowBytes,
+            std::memcpy(odd + std::size_t(f / 2) * rowBytes,
                         source.DataStart + std::size_t(f + 1) * rowBytes, rowBytes);
             frame.Report((2 * q + 1) * H + f, 2 * Q * H);
         }
+        // Both fields are planes of the one result: its two pixel objects'
+        // scratch planes go to their leaves whole.
+        if (!frame.WritePlane(e, 0) || !frame.WritePlane(o, 1))
+            return 0;
+        frame.CopyStamp(at, e);
+        frame.CopyStamp(at, o, 20.0);
         frame.Preview(o);
-        even.Clean = 0;
-        odd.Clean = 0;
     }
     return frame.Finish();
 }

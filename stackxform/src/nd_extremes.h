@@ -243,14 +243,12 @@ template <bool Brightest, class D> MM_IMAGE_HANDLE EncodingPlanes(D& source, boo
         const double origin = MM_GetOrigin(source.ImageHandle, dim);
         for (std::uint32_t k = 0; k < planes && !frame.Cancelled(); ++k) {
             const std::uint32_t first = running ? k : k * R;
+            // Each channel's result plane in scratch, zero where no plane
+            // replaces, to its leaf whole once the group is folded.
             std::array<float*, 3> results{};
             for (int c = 0; c < kChannels; ++c) {
-                TImage& result = frame.Result(c);
-                result.SetVector(frame.At(k), 0);
-                MM_STAMP stamp{};
-                MM_GetStamp(source.ImageHandle, &stamp, frame.At(first));
-                MM_SetStamp(result.ImageHandle, &stamp, frame.At(k));
-                results[std::size_t(c)] = reinterpret_cast<float*>(result.DataStart);
+                results[std::size_t(c)] = reinterpret_cast<float*>(frame.Plane(c));
+                std::fill(results[std::size_t(c)], results[std::size_t(c)] + pixels, 0.0f);
             }
             std::fill(kept.begin(), kept.end(), start);
             for (std::uint32_t i = first; i < first + R; ++i) {
@@ -263,13 +261,18 @@ template <bool Brightest, class D> MM_IMAGE_HANDLE EncodingPlanes(D& source, boo
                                                    reinterpret_cast<const Cell*>(source.DataStart),
                                                    pixels, results, v);
             }
+            MM_STAMP stamp{};
+            MM_GetStamp(source.ImageHandle, &stamp, frame.At(first));
+            for (int c = 0; c < kChannels; ++c) {
+                if (!frame.WritePlane(frame.At(k), c))
+                    return 0;
+                MM_SetStamp(frame.Result(c).ImageHandle, &stamp, frame.At(k));
+            }
             if (running)
                 frame.Report(n * S + k + R + 1, std::int64_t(S) * N);
             else
                 frame.Report(n * G + k + 1, G * N);
             frame.Preview(frame.At(k));
-            for (int c = 0; c < kChannels; ++c)
-                frame.Result(c).Clean = 0;
         }
     }
     return frame.Finish();

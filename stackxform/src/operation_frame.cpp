@@ -112,35 +112,41 @@ void OperationFrame::Prepare(const OperationTexts& texts, std::size_t bufferCell
     boxOpen_ = true;
     if (bufferCells > 0) {
         try {
-            buffer_.assign(bufferCells, 0.0f);
+            buffer_ = leaffill::KeptBlock(bufferCells * sizeof(float));
         } catch (const std::bad_alloc&) {
             throw pixelfamily::FamilyError(kNoBufferText);
         }
+        bufferCells_ = bufferCells;
     }
 }
 
-std::uint8_t* OperationFrame::Plane() {
-    if (plane_.empty()) {
+std::uint8_t* OperationFrame::Plane(int which) {
+    if (planes_.size() <= std::size_t(which))
+        planes_.resize(std::size_t(which) + 1);
+    leaffill::KeptBlock& plane = planes_[std::size_t(which)];
+    if (plane.empty()) {
         const std::size_t bytes = std::max(std::size_t(sizes_.Position[0]) * sizes_.Position[1] *
                                                pixel::PixelBytes(resultType_),
                                            std::size_t(MM_GetLeafSize(result_)));
         try {
-            plane_.assign((bytes + sizeof(double) - 1) / sizeof(double), 0.0);
+            plane = leaffill::KeptBlock(bytes);
         } catch (const std::bad_alloc&) {
             throw pixelfamily::FamilyError(kNoBufferText);
         }
     }
-    return reinterpret_cast<std::uint8_t*>(plane_.data());
+    return plane.data();
 }
 
-bool OperationFrame::WritePlane(const MM_VECTOR& at) {
+bool OperationFrame::WritePlane(const MM_VECTOR& at, int which) {
     // While this process holds a lock on the leaf the store copies through
     // its mapping, whose first touch of every page costs far more than the
     // copy; the result's pixel objects are not used to write.
     for (const auto& result : results_)
         result->StorePlane();
-    return MM_WriteBufferToLeaf(result_, at, plane_.data(),
-                                std::uint32_t(plane_.size() * sizeof(double))) == 1;
+    const std::uint8_t* bytes = Plane(which);
+    const leaffill::KeptBlock& plane = planes_[std::size_t(which)];
+    return MM_WriteBufferToLeaf(results_[std::size_t(which)]->ImageHandle, at, bytes,
+                                std::uint32_t(plane.size())) == 1;
 }
 
 OperationFrame::~OperationFrame() {
@@ -194,8 +200,9 @@ void OperationFrame::CopyStamp(const MM_VECTOR& from, const MM_VECTOR& to, doubl
 }
 
 MM_IMAGE_HANDLE OperationFrame::Finish() {
-    buffer_ = {};
-    plane_ = {};
+    buffer_.reset();
+    bufferCells_ = 0;
+    planes_.clear();
     if (boxOpen_ && !Cancelled())
         EndProgressDlg();
     boxOpen_ = false;

@@ -14,17 +14,20 @@
 // store is left as before the call. The work buffer is a plain owned buffer
 // of floats, zeroed when made.
 //
-// A result plane is computed into one scratch plane of this process, made
-// zeroed on its first use, and goes to the result's leaf through the leaf's
-// file (WritePlane): the first write into a fresh plane of the store's
-// shared mapping would fault in every page of it, which costs many times
-// the operation's pass. The result's pixel objects give up their planes at
-// the first WritePlane, since a leaf locked here is written through the
-// mapping.
+// A result plane is computed into a scratch plane of this process (one per
+// result pixel object), made zeroed on its first use, and goes to the
+// result's leaf through the leaf's file (WritePlane): the first write into
+// a fresh plane of the store's shared mapping would fault in every page of
+// it, which costs many times the operation's pass. The result's pixel
+// objects give up their planes at the first WritePlane, since a leaf locked
+// here is written through the mapping. The work buffer and the scratch
+// planes are blocks the library keeps between calls, whose pages are
+// mapped already.
 #pragma once
 
 #include "stack_image.h"
 
+#include "leaffill/kept_block.h"
 #include "pixelfamily/dimmgr.h"
 
 #include <cstddef>
@@ -86,15 +89,16 @@ public:
     // otherwise it stays in the store, reached by its name.
     bool AddCompanion(const char* suffix);
     MM_IMAGE_HANDLE ResultHandle() const { return result_; }
-    float* Buffer() { return buffer_.data(); }
-    // The scratch plane: the first result plane's bytes, row after row,
-    // then zeros up to the leaf's size. Throws FamilyError when it cannot
-    // be made.
-    std::uint8_t* Plane();
-    // The scratch plane to the first result's leaf at `at` (made there if
-    // new); false when the store does not take it.
-    bool WritePlane(const MM_VECTOR& at);
-    std::size_t BufferCells() const { return buffer_.size(); }
+    float* Buffer() { return buffer_.as<float>(); }
+    // The scratch plane of result pixel object `which`: its plane's bytes,
+    // row after row, then zeros up to the leaf's size. Throws FamilyError
+    // when it cannot be made.
+    std::uint8_t* Plane(int which = 0);
+    // The scratch plane of result pixel object `which` to the leaf at `at`
+    // of that object's image (made there if new); false when the store
+    // does not take it.
+    bool WritePlane(const MM_VECTOR& at, int which = 0);
+    std::size_t BufferCells() const { return bufferCells_; }
 
     bool Cancelled() const { return source_.Status == 1; }
     // UpdateProgressPercent with 100 * done / total (in 64 bits), then
@@ -132,9 +136,11 @@ private:
     MM_VECTOR limits_{};
     std::optional<pixelfamily::TDimManager> positions_;
     MM_VECTOR position_{};
-    std::vector<float> buffer_;
-    // In doubles, so that every pixel type's cells are aligned.
-    std::vector<double> plane_;
+    leaffill::KeptBlock buffer_;
+    std::size_t bufferCells_ = 0;
+    // By result pixel object; on page boundaries, so that every pixel
+    // type's cells are aligned.
+    std::vector<leaffill::KeptBlock> planes_;
     bool boxOpen_ = false;
 };
 

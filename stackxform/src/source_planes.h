@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 namespace stackxform {
@@ -31,6 +32,9 @@ public:
     // locked (as TImage::SetVector does).
     SourcePlanes(TImage& source, const OperationFrame& frame, std::uint32_t first,
                  std::uint32_t count);
+    // Locks the planes with the indices given, in their order.
+    SourcePlanes(TImage& source, const OperationFrame& frame,
+                 std::initializer_list<std::uint32_t> indices);
 
     std::uint32_t Count() const { return std::uint32_t(starts_.size()); }
     template <class Cell> const Cell* Cells(std::uint32_t i) const {

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 namespace stacktest {
 
@@ -198,6 +200,45 @@ TEST_F(StackxformEdges, DifferencesInEveryModeAndClass) {
     EXPECT_EQ(modulus[0], 2e30f);
     EXPECT_EQ(modulus[3], 2.5f);
     EXPECT_TRUE(std::isnan(modulus[2]));
+}
+
+TEST_F(StackxformEdges, DifferencesOfPlanesOfManyPiecesMatchTheFloatSteps) {
+    // Planes larger than a piece of the pixel loops, with 12-bit words above
+    // the class's 4095: every pixel as f32((second + f32(-first)) x sign),
+    // clipped to [0, 4095] or made absolute, then truncated.
+    constexpr std::uint32_t W = 211, H = 97, S = 3;
+    std::vector<std::vector<std::uint16_t>> planes(S, std::vector<std::uint16_t>(W * H));
+    std::uint32_t state = 12345;
+    for (auto& plane : planes)
+        for (auto& v : plane) {
+            state = state * 1664525u + 1013904223u;
+            v = std::uint16_t(state >> 16);
+        }
+    for (const std::int32_t type : {MM_12_BIT_GREY, MM_16_BIT_GREY}) {
+        const MM_IMAGE_HANDLE source = Stack(W, H, S, type);
+        for (std::uint32_t z = 0; z < S; ++z)
+            Write(source, z, planes[z]);
+        const double maximum = type == MM_12_BIT_GREY ? 4095.0 : 4294967295.0;
+        for (const char* operation : {"Differentiate.Clipped", "Differentiate.Modulus",
+                                      "Differentiate.Clipped.Inv", "Differentiate.Modulus.Inv"}) {
+            const bool clipped = std::strstr(operation, "Clipped") != nullptr;
+            const float sign = std::strstr(operation, "Inv") != nullptr ? 1.0f : -1.0f;
+            const MM_IMAGE_HANDLE r = Process(source, 2, operation, 1, "Running");
+            ASSERT_NE(r, 0u) << operation;
+            for (std::uint32_t k = 0; k + 1 < S; ++k) {
+                const auto got = Read<std::uint16_t>(r, k);
+                ASSERT_EQ(got.size(), std::size_t(W) * H);
+                std::size_t wrong = 0;
+                for (std::size_t i = 0; i < got.size(); ++i) {
+                    const double v = (float(planes[k + 1][i]) + -float(planes[k][i])) * sign;
+                    const double kept = !clipped ? std::fabs(v) : std::clamp(v, 0.0, maximum);
+                    wrong += got[i] != std::uint16_t(kept);
+                }
+                EXPECT_EQ(wrong, 0u) << operation << " type " << type << " plane " << k;
+            }
+            Delete(r);
+        }
+    }
 }
 
 TEST_F(StackxformEdges, DeInterlaceSplitsEveryPlaneIntoItsFields) {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <span>
 #include <system_error>
 
@@ -76,7 +77,29 @@ void returnRing(uint8_t* data, bool kept) {
     leaffill::unmapFillScratchBlock(own);
 }
 
+// Threads of the whole system that are running or ready to run now, this
+// one among them (the kernel's count in /proc/stat); 0 when it cannot be
+// read.
+unsigned RunnableThreads() {
+    FILE* stat = std::fopen("/proc/stat", "re");
+    if (!stat)
+        return 0;
+    char line[256];
+    unsigned running = 0;
+    while (std::fgets(line, sizeof line, stat))
+        if (std::sscanf(line, "procs_running %u", &running) == 1)
+            break;
+    std::fclose(stat);
+    return running;
+}
+
 } // namespace
+
+unsigned PlanePipeline::ReadersFor(unsigned usable, unsigned runnable) {
+    const unsigned others = runnable > 0 ? runnable - 1 : 0;
+    const unsigned idle = usable > others ? usable - others : 0;
+    return std::min<unsigned>(idle > 1 ? idle - 1 : 0, unsigned(kReaders));
+}
 
 PlanePipeline::PlanePipeline(uint32_t planes, PartReader read)
     : planes_(planes), read_(std::move(read)) {}
@@ -109,10 +132,12 @@ bool PlanePipeline::start(uint32_t index, uint64_t bytes) {
     written_ = base_;
     chunks_ = (end_ - base_ + kChunkBytes - 1) / kChunkBytes;
     filled_.fill(UINT64_MAX);
-    watches_ = processors::UsableProcessors() > kReaders + 1;
+    const unsigned usable = processors::UsableProcessors();
+    readerCount_ = ReadersFor(usable, RunnableThreads());
+    watches_ = usable > readerCount_ + 1;
     try {
-        for (std::thread& reader : readers_)
-            reader = std::thread([this] { readAhead(); });
+        for (unsigned i = 0; i < readerCount_; ++i)
+            readers_[i] = std::thread([this] { readAhead(); });
     } catch (const std::system_error&) {
         // Fewer readers would leave their chunks unread: none reads.
         stopReaders();
@@ -241,6 +266,10 @@ int PlanePipeline::send(uint32_t index, uint64_t bytes, TifIo& io) {
                 const uint64_t chunk = (end - base_) / kChunkBytes;
                 const uint64_t n = std::min(to, chunkStart(chunk + 1)) - end;
                 const auto ready = [&] { return filled_[chunk % kChunks] == chunk; };
+                // Without readers the chunks of planes passed over are
+                // never read: the writer goes on from its own.
+                if (readerCount_ == 0 && taken_ < chunk)
+                    taken_ = chunk;
                 if (count == 0 && !ready() && taken_ == chunk && failedChunk_ == UINT64_MAX) {
                     // No reader has come to it yet: it is read here.
                     ++taken_;

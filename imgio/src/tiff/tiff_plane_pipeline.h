@@ -6,7 +6,10 @@
 // saves, so its pages are faulted in once in a process. A chunk no reader
 // has taken yet when the writer comes to it is read by the writer itself:
 // a new thread can take milliseconds to be given a processor, and the save
-// does not wait for it.
+// does not wait for it. A save starts only as many readers as there are
+// processors left idle beside its writer when it starts: on a busy machine
+// readers that wait for a processor only take turns from the writer, which
+// then reads every chunk itself, as a writer of one thread does.
 #pragma once
 
 #include "tiff_io.h"
@@ -50,6 +53,12 @@ public:
     // memory could be had, an earlier plane, another size): the caller
     // sends it another way.
     int send(uint32_t index, uint64_t bytes, TifIo& io);
+
+    // Readers worth starting beside the writer, given the processors this
+    // process may use and the threads of the system running or ready to run
+    // (the caller's among them; 0 when unknown): one per processor no other
+    // thread wants now, less the writer's own, at most kReaders.
+    static unsigned ReadersFor(unsigned usable, unsigned runnable);
 
 private:
     bool start(uint32_t index, uint64_t bytes);
@@ -99,6 +108,8 @@ private:
     // Whether readers watch for room before they sleep: only where each of
     // the pipeline's threads has a processor of its own.
     bool watches_ = false;
+    // Readers started for this save, at most kReaders.
+    unsigned readerCount_ = 0;
     // The first chunk whose read failed, and where in the stream it failed.
     uint64_t failedChunk_ = UINT64_MAX;
     uint64_t failedAt_ = 0;

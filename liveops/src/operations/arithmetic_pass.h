@@ -51,19 +51,20 @@ template <class Band> void RunRowBands(std::uint32_t rows, std::uint32_t cols, c
 }
 
 // Runs `row(source..., target, cols)` over the frame's rows: each source
-// from the frame's source start, the target from its target start. The
-// planes stay locked until every band is done.
+// from the frame's source start, the target from its target start (`fresh`:
+// a work image the call has just made). The planes stay locked until every
+// band is done.
 template <ImageType T, std::size_t N, class Row>
 void ArithmeticPass(const MM_IMAGE_HANDLE (&sources)[N], const MM_VECTOR (&positions)[N],
-                    MM_IMAGE_HANDLE target, const MM_VECTOR& targetPosition, const Frame& frame,
-                    pixel::PixelOf<T> minimum, pixel::PixelOf<T> maximum, Row row) {
+                    MM_IMAGE_HANDLE target, const MM_VECTOR& targetPosition, bool fresh,
+                    const Frame& frame, pixel::PixelOf<T> minimum, pixel::PixelOf<T> maximum,
+                    Row row) {
     using Source = TImageIter<T>;
-    using Target = TImageIter<T, pixel::PlaneAccess::ReadWrite>;
     auto open = [&](std::size_t i) {
         return Source(sources[i], positions[i], frame.sourceStart, minimum, maximum);
     };
     auto run = [&](auto&... in) {
-        Target out(target, targetPosition, frame.targetStart, minimum, maximum);
+        TargetIter<T> out(target, targetPosition, frame.targetStart, fresh);
         auto* const first = out.here();
         const auto band = [&](std::uint32_t from, std::uint32_t end) {
             for (std::uint32_t y = from; y < end; ++y)
@@ -71,6 +72,7 @@ void ArithmeticPass(const MM_IMAGE_HANDLE (&sources)[N], const MM_VECTOR (&posit
                     first + std::size_t(y) * frame.targetWidth, frame.cols);
         };
         RunRowBands(frame.rows, frame.cols, band);
+        out.finish();
     };
     if constexpr (N == 1) {
         Source a = open(0);

@@ -55,6 +55,7 @@ HRESULT TImageOpImpl::ApplyMergeRgb(MM_IMAGE_HANDLE red, LONG redIndex, MM_IMAGE
         }
     }
     const FrameSpec spec{kMergePrefix, MM_24_BIT_COLOUR, false, 0, "tempMergeRGB"};
+    const bool fresh = m_hImage == 0;
     Frame frame;
     HRESULT hr = PrepareFrame(reference, r, spec, frame);
     if (FAILED(hr))
@@ -72,8 +73,7 @@ HRESULT TImageOpImpl::ApplyMergeRgb(MM_IMAGE_HANDLE red, LONG redIndex, MM_IMAGE
                 LevelSource<T>(images[0], planes[0], frame.sourceStart, kRaw),
                 LevelSource<T>(images[1], planes[1], frame.sourceStart, kRaw),
                 LevelSource<T>(images[2], planes[2], frame.sourceStart, kRaw)};
-            TImageIter<MM_24_BIT_COLOUR, pixel::PlaneAccess::ReadWrite> out(
-                m_hImage, target, frame.targetStart, {}, {});
+            TargetIter<MM_24_BIT_COLOUR> out(m_hImage, target, frame.targetStart, fresh);
             for (uint32_t y = 0; y < frame.rows; ++y) {
                 CRgbTriple* t = out.here();
                 for (uint32_t x = 0; x < frame.cols; ++x) {
@@ -87,6 +87,7 @@ HRESULT TImageOpImpl::ApplyMergeRgb(MM_IMAGE_HANDLE red, LONG redIndex, MM_IMAGE
                     s.skip(frame.sourceWidth - frame.cols);
                 out.skip(frame.targetWidth);
             }
+            out.finish();
         }
     });
     return S_OK;

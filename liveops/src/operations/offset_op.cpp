@@ -76,6 +76,7 @@ HRESULT TImageOpImpl::ApplyOffset(MM_IMAGE_HANDLE image, LONG index, const VARIA
         return E_INVALIDARG;
     }
     const FrameSpec spec{kOffsetPrefix, type, true, MM_GetNumberOfColours(image), "tempOffset"};
+    const bool fresh = m_hImage == 0;
     Frame frame;
     HRESULT hr = PrepareFrame(image, r, spec, frame);
     if (FAILED(hr))
@@ -113,7 +114,7 @@ HRESULT TImageOpImpl::ApplyOffset(MM_IMAGE_HANDLE image, LONG index, const VARIA
                 else
                     OffsetRow(in, out, cols, a.lVal, Range::kMinimum, Range::kMaximum);
             };
-            ArithmeticPass<decltype(tag)::kType>(sources, positions, m_hImage, target, frame,
+            ArithmeticPass<decltype(tag)::kType>(sources, positions, m_hImage, target, fresh, frame,
                                                  Range::kMinimum, Range::kMaximum, row);
         }
     });

@@ -9,9 +9,12 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <type_traits>
 
+#include "leaffill/leaf_fill.h"
 #include "pixel/plane_view.h"
 
 namespace liveops {
@@ -70,6 +73,52 @@ private:
     Value* at_ = nullptr;
     Pixel minimum_;
     Pixel maximum_;
+};
+
+// The target plane of a pass, at the pixel `first`. The plane of a work
+// image the call has just made is filled in scratch memory, zero where the
+// pass writes nothing, and stored whole by finish(): filling the store's
+// fresh view in place would fault in its pages one by one. A caller's
+// target is written in place, since its pixels outside the region stay.
+template <ImageType T> class TargetIter {
+public:
+    using Pixel = pixel::PixelOf<T>;
+
+    TargetIter(MM_IMAGE_HANDLE image, const MM_VECTOR& position, std::size_t first, bool fresh) {
+        if (fresh) {
+            const std::size_t bytes =
+                std::size_t(MM_GetWidth(image)) * MM_GetHeight(image) * sizeof(Pixel);
+            fill_.emplace(image, position, bytes, leaffill::LeafFill::Cover::Partial);
+            if (fill_->data() != nullptr) {
+                at_ = reinterpret_cast<Pixel*>(fill_->data()) + first;
+                return;
+            }
+            fill_.reset();
+        }
+        try {
+            plane_.emplace(image, position, pixel::PlaneAccess::ReadWrite);
+        } catch (const pixel::PlaneError&) {
+            throw ClassLibraryError(kFailedToLock);
+        }
+        if (fresh)
+            std::memset(plane_->writableRow(0), 0, plane_->rowBytes() * plane_->height());
+        at_ = plane_->writableRow(0) + first;
+    }
+
+    Pixel* here() const { return at_; }
+    void skip(std::size_t pixels) { at_ += pixels; }
+    // Stores the plane filled in scratch; throws ClassLibraryError when the
+    // store does not take it.
+    void finish() {
+        if (fill_ && !fill_->commit())
+            throw ClassLibraryError(kFailedToLock);
+        fill_.reset();
+    }
+
+private:
+    std::optional<leaffill::LeafFill> fill_;
+    std::optional<pixel::PlaneView<T>> plane_;
+    Pixel* at_ = nullptr;
 };
 
 // A read-only source of a grey type T whose pixels are turned into 8-bit

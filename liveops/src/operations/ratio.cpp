@@ -65,6 +65,8 @@ struct RatioPlanes {
     MM_VECTOR numerator{}, denominator{};
     std::optional<MM_VECTOR> numeratorBackground, denominatorBackground;
     MM_VECTOR target{};
+    // The target is a work image the call has just made.
+    bool fresh = false;
 };
 
 HRESULT TImageOpImpl::RatioPlanesOf(const OperationCall& call, RatioPlanes& planes) {
@@ -167,6 +169,7 @@ HRESULT TImageOpImpl::ApplyRatio(const OperationCall& call) {
 
     const FrameSpec spec{kRatioPrefix, table ? MM_8_BIT_GREY : MM_32_BIT_FLOAT, false, 0,
                          "tempRatio"};
+    const bool fresh = m_hImage == 0;
     Frame frame;
     HRESULT hr = PrepareFrame(numerator, call.region, spec, frame);
     if (FAILED(hr))
@@ -195,6 +198,7 @@ HRESULT TImageOpImpl::ApplyRatio(const OperationCall& call) {
     hr = RatioPlanesOf(call, planes);
     if (FAILED(hr))
         return hr;
+    planes.fresh = fresh;
 
     pixel::VisitPixelType(type, [&](auto tag) {
         constexpr ImageType T = decltype(tag)::kType;
@@ -215,8 +219,7 @@ HRESULT TImageOpImpl::RatioTablePass(const OperationCall& call, const RatioPlane
     constexpr bool kRaw = sizeof(pixel::PixelOf<T>) == 1;
     LevelSource<T> n(call.images[0], planes.numerator, frame.sourceStart, kRaw);
     LevelSource<T> d(call.images[1], planes.denominator, frame.sourceStart, kRaw);
-    TImageIter<MM_8_BIT_GREY, pixel::PlaneAccess::ReadWrite> out(m_hImage, planes.target,
-                                                                 frame.targetStart, 0, 255);
+    TargetIter<MM_8_BIT_GREY> out(m_hImage, planes.target, frame.targetStart, planes.fresh);
     const uint8_t* t = m_pRatioTable.get();
     for (uint32_t y = 0; y < frame.rows; ++y) {
         uint8_t* row = out.here();
@@ -231,6 +234,7 @@ HRESULT TImageOpImpl::RatioTablePass(const OperationCall& call, const RatioPlane
         d.skip(frame.sourceWidth - frame.cols);
         out.skip(frame.targetWidth);
     }
+    out.finish();
     return S_OK;
 }
 
@@ -259,8 +263,7 @@ HRESULT TImageOpImpl::RatioFloatPass(const OperationCall& call, const RatioPlane
     TImageIter<T> d(call.images[1], planes.denominator, frame.sourceStart, Pixel{}, Pixel{});
     const std::optional<TImageIter<T>> bn = open(2, planes.numeratorBackground);
     const std::optional<TImageIter<T>> bd = open(3, planes.denominatorBackground);
-    TImageIter<MM_32_BIT_FLOAT, pixel::PlaneAccess::ReadWrite> out(m_hImage, planes.target,
-                                                                   frame.targetStart, 0, 0);
+    TargetIter<MM_32_BIT_FLOAT> out(m_hImage, planes.target, frame.targetStart, planes.fresh);
     std::size_t offset = 0; // from the first source pixel
     for (uint32_t y = 0; y < frame.rows; ++y) {
         const Pixel* np = n.here() + offset;
@@ -275,6 +278,7 @@ HRESULT TImageOpImpl::RatioFloatPass(const OperationCall& call, const RatioPlane
         offset += frame.sourceWidth;
         out.skip(frame.targetWidth);
     }
+    out.finish();
     return S_OK;
 }
 

@@ -50,6 +50,7 @@ HRESULT TImageOpImpl::ApplySubtract(MM_IMAGE_HANDLE left, LONG leftIndex, MM_IMA
         return E_INVALIDARG;
     }
     const FrameSpec spec{kSubtractPrefix, type, true, colours, "tempSubtract"};
+    const bool fresh = m_hImage == 0;
     Frame frame;
     HRESULT hr = PrepareFrame(left, r, spec, frame);
     if (FAILED(hr))
@@ -76,8 +77,8 @@ HRESULT TImageOpImpl::ApplySubtract(MM_IMAGE_HANDLE left, LONG leftIndex, MM_IMA
             const MM_IMAGE_HANDLE sources[2] = {left, right};
             const MM_VECTOR positions[2] = {*leftPlane, *rightPlane};
             ArithmeticPass<decltype(tag)::kType>(
-                sources, positions, m_hImage, target, frame, Range::kMinimum, Range::kMaximum,
-                [](const Pixel* l, const Pixel* rr, Pixel* out, uint32_t cols) {
+                sources, positions, m_hImage, target, fresh, frame, Range::kMinimum,
+                Range::kMaximum, [](const Pixel* l, const Pixel* rr, Pixel* out, uint32_t cols) {
                     SubtractRow(l, rr, out, cols);
                 });
         }

@@ -76,10 +76,6 @@ HRESULT TImageOpImpl::ApplyWeightedMergeRgb(const WeightedMerge& m, const Rect& 
     hr = TargetPlane(kWeightedPrefix, target);
     if (FAILED(hr))
         return hr;
-    if (fresh) {
-        pixel::PlaneView<MM_24_BIT_COLOUR> plane(m_hImage, target, pixel::PlaneAccess::ReadWrite);
-        std::memset(plane.writableRow(0), 0, plane.rowBytes() * plane.height());
-    }
 
     pixel::VisitPixelType(type, [&](auto tag) {
         constexpr ImageType T = decltype(tag)::kType;
@@ -93,8 +89,8 @@ HRESULT TImageOpImpl::ApplyWeightedMergeRgb(const WeightedMerge& m, const Rect& 
             std::optional<TImageIter<T>> back;
             if (background)
                 back.emplace(*m.backgroundImage, *background, frame.sourceStart, Pixel{}, Pixel{});
-            TImageIter<MM_24_BIT_COLOUR, pixel::PlaneAccess::ReadWrite> out(
-                m_hImage, target, frame.targetStart, {}, {});
+            // A new work image starts at zero, where the merge accumulates.
+            TargetIter<MM_24_BIT_COLOUR> out(m_hImage, target, frame.targetStart, fresh);
             const double* w = m.weights; // red, green, blue
             for (uint32_t y = 0; y < frame.rows; ++y) {
                 CRgbTriple* t = out.here();
@@ -119,6 +115,7 @@ HRESULT TImageOpImpl::ApplyWeightedMergeRgb(const WeightedMerge& m, const Rect& 
                     back->skip(frame.sourceWidth);
                 out.skip(frame.targetWidth);
             }
+            out.finish();
         }
     });
     return S_OK;

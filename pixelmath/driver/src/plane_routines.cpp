@@ -1,5 +1,6 @@
 #include "pixeldriver/plane_routines.h"
 
+#include "leaffill/leaf_fill.h"
 #include "pixel/plane_view.h"
 #include "pixelfamily/factory.h"
 
@@ -40,14 +41,14 @@ int CopyImageLeaf(MM_IMAGE_HANDLE hSourceImage, MM_VECTOR* v_SourceIndex,
     if (bytes == 0 || from == 0 || to == 0 || MM_GetHandleSize(from) < bytes ||
         MM_GetHandleSize(to) < bytes)
         return 0;
-    const pixel::StoreLock source(from);
-    if (!source)
+    // The destination is a plane of a new result: filled whole in scratch
+    // (or a freed leaf's kept view) and stored, not faulted in page by page
+    // through a fresh view.
+    leaffill::LeafFill fill(hDestinationImage, *v_DestinationIndex, std::size_t(bytes));
+    if (fill.data() == nullptr || MM_ReadBufferFromLeafPart(hSourceImage, v_SourceIndex, 0,
+                                                            fill.data(), std::uint32_t(bytes)) != 1)
         return 0;
-    const pixel::StoreLock destination(to, 0, pixel::PlaneAccess::ReadWrite);
-    if (!destination)
-        return 0;
-    MM_CopyHugeData(destination.bytes(), source.bytes(), std::uint32_t(bytes));
-    return 1;
+    return fill.commit() ? 1 : 0;
 }
 
 int CopyPlaneUnchanged(pixelfamily::TImage& source, MM_VECTOR sourceIndex,

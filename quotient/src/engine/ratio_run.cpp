@@ -8,6 +8,7 @@
 #include "progress/progress.h"
 
 #include <algorithm>
+#include <new>
 #include <string>
 
 namespace quotient {
@@ -29,6 +30,12 @@ void CopyComment(MM_IMAGE_HANDLE from, MM_IMAGE_HANDLE to) {
 
 MM_IMAGE_HANDLE CreateFloatImage(const MM_VECTOR& sizes, MM_IMAGE_HANDLE source) {
     return MM_CreateNDIM(sizes, MM_32_BIT_FLOAT, MM_GetNumberOfColours(source));
+}
+
+// A work image no one writes: listed and named as any, its plane never
+// made, which spares its making and its freeing.
+MM_IMAGE_HANDLE CreateUnfilledFloatImage(const MM_VECTOR& sizes, MM_IMAGE_HANDLE source) {
+    return MM_CreateDefoliatedNDIM(sizes, MM_32_BIT_FLOAT, MM_GetNumberOfColours(source));
 }
 
 } // namespace
@@ -90,18 +97,19 @@ bool RatioRun::Prepare(std::uint32_t totalPlanes, MM_IMAGE_HANDLE first, MM_IMAG
     plane.Position[0] = MM_GetWidth(resultImage_);
     plane.Position[1] = MM_GetHeight(resultImage_);
     for (MM_IMAGE_HANDLE& work : workImages_) {
-        work = CreateFloatImage(plane, source_);
+        const bool mean = withMean && &work == &workImages_[1];
+        work = mean ? CreateFloatImage(plane, source_) : CreateUnfilledFloatImage(plane, source_);
         if (work == 0)
             return false;
     }
     CopyComment(source_, resultImage_);
     first_ = CreatePolymorphicImage(first);
     second_ = CreatePolymorphicImage(second);
+    // The mean plane is summed in place, once a run: filled in scratch it
+    // would hold the thread's kept scratch for the whole run, and every
+    // result plane would map scratch of its own.
     if (withMean)
         mean_ = CreatePolymorphicImage(workImages_[1]);
-    const std::size_t pixels = std::size_t(plane.Position[0]) * plane.Position[1];
-    const std::size_t leafFloats = (std::size_t(MM_GetLeafSize(resultImage_)) + 3) / 4;
-    plane_.assign(std::max(pixels, leafFloats), 0.0f);
     numeratorRow_.resize(plane.Position[0]);
     denominatorRow_.resize(plane.Position[0]);
     return first_ && second_ && (mean_ || !withMean);
@@ -112,14 +120,22 @@ bool RatioRun::DividePlane(TImage& numerator, TImage& denominator, const MM_VECT
     const long w = std::min({width, long(numerator.Width), long(denominator.Width)});
     const long h = std::min(
         {long(MM_GetHeight(resultImage_)), long(numerator.Height), long(denominator.Height)});
+    // The plane is filled whole when the operands cover it, else the rest
+    // stays zero.
+    const std::size_t bytes = std::size_t(width) * std::size_t(MM_GetHeight(resultImage_)) * 4;
+    const bool whole = w == width && h == long(MM_GetHeight(resultImage_));
+    leaffill::LeafFill fill(resultImage_, resultAt, bytes,
+                            whole ? leaffill::LeafFill::Cover::Whole
+                                  : leaffill::LeafFill::Cover::Partial);
+    auto* plane = reinterpret_cast<float*>(fill.data());
+    if (plane == nullptr)
+        return false;
     for (long y = 0; y < h; ++y) {
         numerator.ReadRow(y, w, numeratorRow_.data());
         denominator.ReadRow(y, w, denominatorRow_.data());
-        RatioRow(numeratorRow_.data(), denominatorRow_.data(), plane_.data() + y * width,
-                 std::size_t(w));
+        RatioRow(numeratorRow_.data(), denominatorRow_.data(), plane + y * width, std::size_t(w));
     }
-    return MM_WriteBufferToLeaf(resultImage_, resultAt, plane_.data(),
-                                std::uint32_t(plane_.size() * sizeof(float))) == 1;
+    return fill.commit();
 }
 
 bool RatioRun::NextPlane() {

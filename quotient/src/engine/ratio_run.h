@@ -6,17 +6,20 @@
 // A plane's ratio is one pass that reads both operands as floats, which is
 // what copying them into float work planes first would give, so no plane
 // passes through the first work image. It is made all the same, as the
-// store's image list and running names show it during a run; the second
-// holds Self's mean plane. The pass fills one scratch plane of this process,
-// which goes to the result's leaf through the leaf's file: the first write
-// into a fresh plane of the store's shared mapping would fault in every page
-// of it, which costs many times the pass. No result plane is ever locked. A
-// run that is destroyed before End (a failure, a cancel, an exception)
+// store's image list and running names show it during a run, but without
+// its plane, which no one fills; the second holds Self's mean plane and is
+// made without one too when there is no mean. Each result plane is filled
+// as a new leaf (leaffill): in place in the view the store kept of a freed
+// leaf of its size, else in scratch memory that goes to the leaf through
+// its file, never page by page through a fresh view of the store. A run
+// that is destroyed before End (a failure, a cancel, an exception)
 // releases its objects, deletes the work images and the result and ends its
 // progress box unless a cancel already closed it.
 #pragma once
 
 #include "family/qimage.h"
+
+#include "leaffill/leaf_fill.h"
 
 #include <cstdint>
 #include <memory>
@@ -37,8 +40,7 @@ public:
     bool Start(const MM_VECTOR& sizes, const char* name);
     // Sets the plane count of the bar, creates the work images, copies the
     // comment and makes the objects of first and second, and of the second
-    // work image when `withMean`, and the scratch plane; false when one
-    // cannot be made.
+    // work image when `withMean`; false when one cannot be made.
     bool Prepare(std::uint32_t totalPlanes, MM_IMAGE_HANDLE first, MM_IMAGE_HANDLE second,
                  bool withMean = false);
     // The result plane at `resultAt`: numerator over denominator on the
@@ -74,7 +76,6 @@ private:
     std::unique_ptr<TImage> first_;
     std::unique_ptr<TImage> second_;
     std::unique_ptr<TImage> mean_;
-    std::vector<float> plane_;
     std::vector<float> numeratorRow_;
     std::vector<float> denominatorRow_;
 };

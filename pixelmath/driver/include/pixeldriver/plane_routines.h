@@ -20,8 +20,9 @@ std::uint32_t RegionExtent(const MM_NDROI& region, int d);
 MM_NDROI NormalisedRegion(const MM_NDROI& region);
 
 // Copies the source plane's bytes into the destination plane (width x
-// height x the source's pixel size); 1, or 0 when a plane cannot be locked
-// or the destination plane is smaller.
+// height x the source's pixel size), a plane of a new image never written
+// before; 1, or 0 when a plane is missing, cannot be read or stored, or
+// the destination plane is smaller.
 int CopyImageLeaf(MM_IMAGE_HANDLE hSourceImage, MM_VECTOR* v_SourceIndex,
                   MM_IMAGE_HANDLE hDestinationImage, MM_VECTOR* v_DestinationIndex);
 
