@@ -8,11 +8,17 @@
 // blanks dropped and trailing blanks kept ("Group " stays "Group "). Where a
 // section appears more than once, lookups see the keys of all its parts in
 // file order (the first wins) and new keys go to its first part.
+//
+// Sections and keys are indexed by their lower-case names, so reading,
+// looking up and writing a document of n keys costs about n, not n squared
+// (region and chart files hold tens of thousands of keys).
 #pragma once
 
+#include <list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -24,6 +30,11 @@ class IniDocument {
 public:
     // An empty document whose lines will end in `ending`.
     explicit IniDocument(LineEnding ending = LineEnding::CrLf) : ending_(ending) {}
+    // The index points into the lines, so a copy builds its own.
+    IniDocument(const IniDocument& other);
+    IniDocument& operator=(const IniDocument& other);
+    IniDocument(IniDocument&&) noexcept = default;
+    IniDocument& operator=(IniDocument&&) noexcept = default;
 
     // Splits the text into lines. The line ending is taken from the first
     // line break ("\r\n" or "\n"); a text without one keeps `fallback`.
@@ -60,10 +71,28 @@ private:
         std::string value;
     };
 
+    using LineIt = std::list<Line>::iterator;
+    // One "[section]" header and the last entry under it before the next
+    // header (the header itself while there is none): new keys go after it.
+    struct Part {
+        LineIt header;
+        LineIt lastEntry;
+    };
+    struct SectionIndex {
+        std::vector<Part> parts;                                   // file order
+        std::unordered_map<std::string, std::vector<LineIt>> keys; // lower-case name -> file order
+    };
+
+    void rebuildIndex();
+    const SectionIndex* findSection(std::string_view section) const;
+    const std::vector<LineIt>* findKey(std::string_view section, std::string_view key) const;
     template <class F> void forEachEntry(std::string_view section, F&& f) const;
     static std::string entryText(std::string_view key, std::string_view value);
 
-    std::vector<Line> lines_;
+    // A list, so that edits in the middle neither move the other lines nor
+    // spoil the index's iterators.
+    std::list<Line> lines_;
+    std::unordered_map<std::string, SectionIndex> sections_; // by lower-case name
     LineEnding ending_;
 };
 
