@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <unordered_set>
 
 namespace platform {
 namespace {
@@ -15,20 +14,21 @@ char lowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
 }
 
-// The index's key: two names that compare equal ignoring case give one.
-std::string Folded(std::string_view name) {
-    std::string folded(name);
-    for (char& c : folded)
-        c = lowerAscii(c);
-    return folded;
-}
-
 } // namespace
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return lowerAscii(x) == lowerAscii(y);
            });
+}
+
+std::size_t IniDocument::NoCaseHash::operator()(std::string_view name) const {
+    std::size_t h = 1469598103934665603ull;
+    for (char c : name) {
+        h ^= static_cast<unsigned char>(lowerAscii(c));
+        h *= 1099511628211ull;
+    }
+    return h;
 }
 
 std::string_view TrimBlanks(std::string_view s) {
@@ -97,17 +97,17 @@ void IniDocument::rebuildIndex() {
     SectionIndex* current = nullptr;
     for (auto it = lines_.begin(); it != lines_.end(); ++it) {
         if (it->kind == Line::Section) {
-            current = &sections_[Folded(it->name)];
+            current = &sections_[it->name];
             current->parts.push_back(Part{it, it});
         } else if (it->kind == Line::Entry && current) {
             current->parts.back().lastEntry = it;
-            current->keys[Folded(it->name)].push_back(it);
+            current->keys[it->name].push_back(it);
         }
     }
 }
 
 const IniDocument::SectionIndex* IniDocument::findSection(std::string_view section) const {
-    auto found = sections_.find(Folded(section));
+    auto found = sections_.find(section);
     return found == sections_.end() ? nullptr : &found->second;
 }
 
@@ -116,7 +116,7 @@ const std::vector<IniDocument::LineIt>* IniDocument::findKey(std::string_view se
     const SectionIndex* index = findSection(section);
     if (!index)
         return nullptr;
-    auto found = index->keys.find(Folded(key));
+    auto found = index->keys.find(key);
     return found == index->keys.end() || found->second.empty() ? nullptr : &found->second;
 }
 
@@ -183,7 +183,7 @@ void IniDocument::SetValue(std::string_view section, std::string_view key, std::
     entry.value = std::string(value);
     entry.text = entryText(entry.name, value);
 
-    auto found = sections_.find(Folded(section));
+    auto found = sections_.find(section);
     if (found == sections_.end()) {
         if (!lines_.empty() && !TrimBlanks(lines_.back().text).empty())
             lines_.emplace_back();
@@ -191,13 +191,14 @@ void IniDocument::SetValue(std::string_view section, std::string_view key, std::
         head.kind = Line::Section;
         head.name = std::string(TrimBlanks(section));
         head.text = "[" + head.name + "]";
-        // The trimmed name may fold to another index key than the one asked
-        // for, as a section of that name met later in a file would.
-        SectionIndex& index = sections_[Folded(head.name)];
         auto header = lines_.insert(lines_.end(), std::move(head));
         auto added = lines_.insert(lines_.end(), std::move(entry));
+        // The trimmed name may be a section the name asked for is not, and
+        // then this is its next part, as a part of that name met later in a
+        // file would be.
+        SectionIndex& index = sections_[header->name];
         index.parts.push_back(Part{header, added});
-        index.keys[Folded(added->name)].push_back(added);
+        index.keys[added->name].push_back(added);
         return;
     }
     // After the last entry of the section's first part, so that blank lines
@@ -206,45 +207,48 @@ void IniDocument::SetValue(std::string_view section, std::string_view key, std::
     Part& first = index.parts.front();
     first.lastEntry = lines_.insert(std::next(first.lastEntry), std::move(entry));
     // Entries of later parts come after this one in the file.
-    auto& same = index.keys[Folded(first.lastEntry->name)];
+    auto& same = index.keys[first.lastEntry->name];
     same.insert(same.begin(), first.lastEntry);
 }
 
 bool IniDocument::DeleteKey(std::string_view section, std::string_view key) {
-    auto found = sections_.find(Folded(section));
+    auto found = sections_.find(section);
     if (found == sections_.end())
         return false;
     SectionIndex& index = found->second;
-    auto entries = index.keys.find(Folded(key));
+    auto entries = index.keys.find(key);
     if (entries == index.keys.end())
         return false;
-    for (LineIt doomed : entries->second) {
+    // Out of the index first: its name is a view of one of these lines.
+    const std::vector<LineIt> doomed = std::move(entries->second);
+    index.keys.erase(entries);
+    for (LineIt line : doomed) {
         for (Part& part : index.parts) {
-            if (part.lastEntry != doomed)
+            if (part.lastEntry != line)
                 continue;
-            auto before = std::prev(doomed);
+            auto before = std::prev(line);
             while (before != part.header && before->kind != Line::Entry)
                 --before;
             part.lastEntry = before;
         }
-        lines_.erase(doomed);
+        lines_.erase(line);
     }
-    const bool erased = !entries->second.empty();
-    index.keys.erase(entries);
-    return erased;
+    return !doomed.empty();
 }
 
 bool IniDocument::EraseSection(std::string_view section) {
-    auto found = sections_.find(Folded(section));
+    auto found = sections_.find(section);
     if (found == sections_.end())
         return false;
-    for (const Part& part : found->second.parts) {
+    // Out of the index first: its name is a view of the first header.
+    const std::vector<Part> parts = std::move(found->second.parts);
+    sections_.erase(found);
+    for (const Part& part : parts) {
         auto end = std::next(part.header);
         while (end != lines_.end() && end->kind != Line::Section)
             ++end;
         lines_.erase(part.header, end);
     }
-    sections_.erase(found);
     return true;
 }
 
@@ -254,9 +258,10 @@ bool IniDocument::HasSection(std::string_view section) const {
 
 std::vector<std::string> IniDocument::Sections() const {
     std::vector<std::string> names;
-    std::unordered_set<std::string> seen;
     for (const auto& line : lines_) {
-        if (line.kind == Line::Section && seen.insert(Folded(line.name)).second)
+        // Spelt as first met: the index's name is the first header's.
+        if (line.kind == Line::Section &&
+            sections_.find(line.name)->first.data() == line.name.data())
             names.push_back(line.name);
     }
     return names;
@@ -272,9 +277,10 @@ std::vector<std::string> IniDocument::Keys(std::string_view section) const {
 std::vector<std::pair<std::string, std::string>>
 IniDocument::Entries(std::string_view section) const {
     std::vector<std::pair<std::string, std::string>> entries;
-    std::unordered_set<std::string> seen;
+    const SectionIndex* index = findSection(section);
     forEachEntry(section, [&](const Line& line) {
-        if (seen.insert(Folded(line.name)).second)
+        // Each key once, where it first stands.
+        if (&*index->keys.find(line.name)->second.front() == &line)
             entries.emplace_back(line.name, line.value);
         return true;
     });

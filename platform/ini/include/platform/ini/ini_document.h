@@ -24,6 +24,10 @@
 
 namespace TARVINE_PLATFORM_EXPORT platform {
 
+// ASCII case-insensitive comparison, as ini names and registry keys use.
+bool EqualsNoCase(std::string_view a, std::string_view b);
+std::string_view TrimBlanks(std::string_view s);
+
 enum class LineEnding { CrLf, Lf };
 
 class IniDocument {
@@ -78,9 +82,22 @@ private:
         LineIt header;
         LineIt lastEntry;
     };
+    // Names hashed and compared as the file compares them (ASCII letters in
+    // either case). The index's names are views of its lines' own names,
+    // which neither move (a list) nor change while the line is there.
+    struct NoCaseHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const;
+    };
+    struct NoCaseEqual {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const { return EqualsNoCase(a, b); }
+    };
+    template <class T>
+    using NameMap = std::unordered_map<std::string_view, T, NoCaseHash, NoCaseEqual>;
     struct SectionIndex {
-        std::vector<Part> parts;                                   // file order
-        std::unordered_map<std::string, std::vector<LineIt>> keys; // lower-case name -> file order
+        std::vector<Part> parts;           // file order
+        NameMap<std::vector<LineIt>> keys; // each key's entries in file order
     };
 
     void rebuildIndex();
@@ -92,12 +109,8 @@ private:
     // A list, so that edits in the middle neither move the other lines nor
     // spoil the index's iterators.
     std::list<Line> lines_;
-    std::unordered_map<std::string, SectionIndex> sections_; // by lower-case name
+    NameMap<SectionIndex> sections_;
     LineEnding ending_;
 };
-
-// ASCII case-insensitive comparison, as ini names and registry keys use.
-bool EqualsNoCase(std::string_view a, std::string_view b);
-std::string_view TrimBlanks(std::string_view s);
 
 } // namespace platform
