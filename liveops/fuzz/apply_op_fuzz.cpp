@@ -24,9 +24,11 @@
 #include "imagestore/imagestore.h"
 #include "platform/registry.h"
 #include "platform/winreg.h"
+#include "trace/trace.h"
 
 extern "C" {
 extern int32_t g_iTraceLevel;
+extern TraceHook g_pfnTrace;
 }
 
 namespace {
@@ -107,7 +109,9 @@ const std::vector<MM_IMAGE_HANDLE>& Images() {
         });
         if (MM_Initialise() != 1)
             std::abort();
+        // Trace lines go nowhere rather than into a log in the working folder.
         g_iTraceLevel = 0;
+        g_pfnTrace = [](const char*) {};
         // Their pixels are 0: sources, targets and divisors alike.
         std::vector<MM_IMAGE_HANDLE> made = {
             Create(5, 4, MM_8_BIT_GREY, 2),   Create(5, 4, MM_8_BIT_GREY, 1),
