@@ -15,6 +15,11 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # running the program without a desktop
   xvfb xauth fonts-dejavu-core
+  # OpenGL on the virtual display (Mesa's software renderer), for the
+  # orientation cube's OpenGL drawing test
+  libgl1-mesa-dri libglx-mesa0
+  # the German locale of the decimal comma test (generated below)
+  locales
   # the X cursor library that Qt's desktop platform loads by name, which
   # the stand-alone CD folder carries
   libxcursor1
@@ -42,15 +47,32 @@ for p in "${packages[@]}"; do
   fi
 done
 
+SUDO=""
+if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+
+# The locales the tests switch to, generated where they are missing.
+generate_locales() {
+  local wanted=de_DE.UTF-8
+  if locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+    return 0
+  fi
+  echo "setup: generating the $wanted locale"
+  if grep -q "^# *$wanted UTF-8" /etc/locale.gen; then
+    $SUDO sed -i "s/^# *$wanted UTF-8/$wanted UTF-8/" /etc/locale.gen
+  elif ! grep -q "^$wanted UTF-8" /etc/locale.gen; then
+    echo "$wanted UTF-8" | $SUDO tee -a /etc/locale.gen >/dev/null
+  fi
+  $SUDO locale-gen >/dev/null
+}
+
 if ((${#missing[@]} == 0)); then
   echo "setup: all packages present"
+  generate_locales
   exit 0
 fi
 
 echo "setup: installing ${missing[*]}"
-SUDO=""
-if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
 
 # Another package manager (an unattended upgrade, a second shell) may hold
 # the package database's lock: wait for it, up to SETUP_LOCK_TIMEOUT seconds,
@@ -83,3 +105,4 @@ apt_waiting() {
 }
 apt_waiting update -qq
 apt_waiting install -y -qq --no-install-recommends "${missing[@]}"
+generate_locales

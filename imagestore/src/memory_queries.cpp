@@ -60,7 +60,7 @@ bool diskStoreOpen() {
 Volume storeVolume() {
     if (diskStoreOpen())
         return volumeOf(store().folder);
-    return volumeOf(platform::ipc::sharedMemoryBase());
+    return volumeOf(platform::ipc::sharedFolderBase());
 }
 
 uint32_t clamp32(uint64_t v) {
@@ -79,7 +79,7 @@ extern "C" IMAGESTORE_API uint32_t MM_GetFreePhysicalMemory(void) {
     return guarded<uint32_t>(0, [] {
         uint64_t free = freePhysicalMemory();
         if (!diskStoreOpen())
-            free += volumeOf(platform::ipc::sharedMemoryBase()).available;
+            free += volumeOf(platform::ipc::sharedFolderBase()).available;
         return clamp32(free);
     });
 }

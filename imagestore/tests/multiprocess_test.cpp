@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <optional>
 
 using namespace storetest;
 
@@ -125,6 +126,58 @@ TEST_F(StoreTest, TableFileThatIsNotTheUsersOwnFailsTheNextProcessesOpening) {
     }
     Helper opener({"lock-and-exit", "0x00200000"});
     EXPECT_EQ(opener.exitCode(), 0);
+}
+
+// The store's shared folder lives in the user's runtime folder when there
+// is one (nobody else can make its name there first), else below /dev/shm;
+// the tests' own folder overrides both. Wherever it is, a second process
+// of the user finds the first one's store, and the last one out removes it.
+TEST_F(StoreTest, ProcessesOfOneUserShareAStoreWhereverItsFolderLives) {
+    testsupport::TempDir runtime;
+    ASSERT_EQ(chmod(runtime.path().c_str(), 0700), 0);
+    const std::string user = "/tarvine-" + std::to_string(geteuid()) + "/";
+    const std::string tests = testsupport::sandbox().shm.string();
+    struct Case {
+        const char* shmDir; // null: unset
+        const char* runtimeDir;
+        std::string expectedParent;
+    } cases[] = {
+        {nullptr, runtime.path().c_str(), runtime.path().string() + user},
+        {nullptr, nullptr, "/dev/shm" + user},
+        {nullptr, "relative/run", "/dev/shm" + user},
+        {tests.c_str(), runtime.path().c_str(), tests + user},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expectedParent);
+        MM_Uninitialise();
+        std::optional<testsupport::ScopedEnv> shm, run;
+        if (c.shmDir)
+            shm.emplace("TARVINE_SHM_DIR", c.shmDir);
+        else
+            shm.emplace("TARVINE_SHM_DIR");
+        if (c.runtimeDir)
+            run.emplace("XDG_RUNTIME_DIR", c.runtimeDir);
+        else
+            run.emplace("XDG_RUNTIME_DIR");
+        MM_HANDLE mine = MM_Alloc(64, MM_EXTENDED_TAG);
+        ASSERT_NE(mine, 0u);
+        const std::string folder = s().shm->path();
+        EXPECT_EQ(folder.rfind(c.expectedParent, 0), 0u) << folder;
+        std::memcpy(MM_Lock(mine, 0), "from parent", 11);
+        ASSERT_EQ(MM_Unlock(mine, MM_UNLOCK_WRITTEN_NOW), 1);
+        Helper reader({"read", hex(mine), "11"});
+        EXPECT_EQ(reader.rest(), "from parent");
+        EXPECT_EQ(reader.exitCode(), 0);
+        Helper writer({"write", "32", "from helper"});
+        MM_HANDLE theirs = parseHandle(writer.line());
+        ASSERT_EQ(writer.exitCode(), 0);
+        auto* p = static_cast<const char*>(MM_Lock(theirs, 0));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(std::string(p, 11), "from helper");
+        MM_Unlock(theirs, 0);
+        MM_Uninitialise();
+        EXPECT_FALSE(std::filesystem::exists(folder)) << folder;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(DiskAndMemory, SharedStoreTest, ::testing::Values(true, false),

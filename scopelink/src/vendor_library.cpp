@@ -3,22 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "platform/ini/profile.h"
 
 namespace scopelink {
-
-namespace {
-
-// The rule every library-loading path of the platform follows: only root or
-// the user may change what is loaded.
-bool Trusted(const struct stat& st) {
-    return (st.st_uid == ::getuid() || st.st_uid == 0) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
-} // namespace
 
 bool VendorLibrary::Load(const std::string& folder, const std::string& name) {
     Release();
@@ -27,13 +14,11 @@ bool VendorLibrary::Load(const std::string& folder, const std::string& name) {
         return false;
     if (folder.empty() || folder[0] != '/')
         return false;
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !Trusted(st))
-        return false;
-    std::string path = folder + "/" + name;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !Trusted(st))
-        return false;
-    handle_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // The same checks and the same loading as the component loader's: the
+    // folders on the way, the links and the file are checked on their
+    // descriptors and the checked file is what gets loaded.
+    handle_ =
+        comlite::LoadCheckedLibrary(folder + "/" + name, RTLD_NOW | RTLD_LOCAL, &file_, nullptr);
     complete_ = true;
     return handle_ != nullptr;
 }
@@ -42,6 +27,7 @@ void VendorLibrary::Release() {
     if (handle_)
         ::dlclose(handle_);
     handle_ = nullptr;
+    comlite::CloseServerFile(file_);
     complete_ = true;
 }
 

@@ -9,6 +9,8 @@
 
 #include <dlfcn.h>
 
+#include "comlite/server_file.h"
+
 namespace scopelink {
 
 // The library file named for `key` in the configuration file's [Libraries]
@@ -22,10 +24,12 @@ public:
     VendorLibrary(const VendorLibrary&) = delete;
     VendorLibrary& operator=(const VendorLibrary&) = delete;
 
-    // Loads `folder`/`name`. Refused (false): an empty name, a name that
-    // holds "/", "\" or "..", a folder or file owned by someone other than
-    // root or the user or writable by group or others, a file that is not a
-    // regular file, or one the loader cannot load.
+    // Loads `folder`/`name` through comlite::LoadCheckedLibrary. Refused
+    // (false): an empty name, a name that holds "/", "\" or "..", a folder
+    // that is not absolute, anything the checked opener refuses (a folder
+    // or link on the way, or the file, that someone other than root or the
+    // user owns or may change; a file that is not a regular file or is a
+    // link), or one the loader cannot load.
     bool Load(const std::string& folder, const std::string& name);
     void Release();
     bool Loaded() const { return handle_ != nullptr; }
@@ -56,6 +60,7 @@ public:
 
 private:
     void* handle_ = nullptr;
+    comlite::ServerFile file_; // open while the library is loaded
     bool complete_ = true;
 };
 

@@ -5,6 +5,7 @@
 #include <deque>
 #include <vector>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -180,6 +181,27 @@ std::string LoadPath(const ServerFile& file) {
         checked.st_dev != named.st_dev || checked.st_ino != named.st_ino)
         return {};
     return "/proc/self/fd/" + std::to_string(file.folder) + "/" + file.name;
+}
+
+void* LoadCheckedLibrary(const std::string& path, int flags, ServerFile* file, std::string* why) {
+    if (OpenServerFile(path, file, why) != 0)
+        return nullptr;
+    const std::string loadPath = LoadPath(*file);
+    if (loadPath.empty()) {
+        CloseServerFile(*file);
+        Refuse(path, "changed while it was checked", why);
+        return nullptr;
+    }
+    void* handle = dlopen(loadPath.c_str(), flags);
+    if (!handle) {
+        if (why) {
+            const char* error = dlerror();
+            *why = error ? error : path + " cannot be loaded";
+        }
+        CloseServerFile(*file);
+        errno = ENOEXEC;
+    }
+    return handle;
 }
 
 } // namespace comlite

@@ -44,18 +44,10 @@ HRESULT LoadServer(const std::string& path, Library* out) {
         return S_OK;
     }
     Library library;
-    if (comlite::OpenServerFile(path, &library.file, nullptr) != 0)
+    library.handle =
+        comlite::LoadCheckedLibrary(path, RTLD_NOW | RTLD_LOCAL, &library.file, nullptr);
+    if (!library.handle)
         return errno == EACCES ? E_ACCESSDENIED : CO_E_DLLNOTFOUND;
-    const std::string loadPath = comlite::LoadPath(library.file);
-    if (loadPath.empty()) {
-        comlite::CloseServerFile(library.file);
-        return E_ACCESSDENIED;
-    }
-    library.handle = dlopen(loadPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library.handle) {
-        comlite::CloseServerFile(library.file);
-        return CO_E_DLLNOTFOUND;
-    }
     library.getClassObject =
         reinterpret_cast<LPFNGETCLASSOBJECT>(dlsym(library.handle, "DllGetClassObject"));
     library.canUnloadNow =

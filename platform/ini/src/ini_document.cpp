@@ -22,6 +22,15 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
            });
 }
 
+std::size_t IniDocument::NoCaseHash::operator()(std::string_view name) const {
+    std::size_t h = 1469598103934665603ull;
+    for (char c : name) {
+        h ^= static_cast<unsigned char>(lowerAscii(c));
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
 std::string_view TrimBlanks(std::string_view s) {
     while (!s.empty() && isBlank(s.front()))
         s.remove_prefix(1);
@@ -66,7 +75,49 @@ IniDocument IniDocument::Parse(std::string_view text, LineEnding fallback) {
         }
         doc.lines_.push_back(std::move(line));
     }
+    doc.rebuildIndex();
     return doc;
+}
+
+IniDocument::IniDocument(const IniDocument& other) : lines_(other.lines_), ending_(other.ending_) {
+    rebuildIndex();
+}
+
+IniDocument& IniDocument::operator=(const IniDocument& other) {
+    if (this != &other) {
+        lines_ = other.lines_;
+        ending_ = other.ending_;
+        rebuildIndex();
+    }
+    return *this;
+}
+
+void IniDocument::rebuildIndex() {
+    sections_.clear();
+    SectionIndex* current = nullptr;
+    for (auto it = lines_.begin(); it != lines_.end(); ++it) {
+        if (it->kind == Line::Section) {
+            current = &sections_[it->name];
+            current->parts.push_back(Part{it, it});
+        } else if (it->kind == Line::Entry && current) {
+            current->parts.back().lastEntry = it;
+            current->keys[it->name].push_back(it);
+        }
+    }
+}
+
+const IniDocument::SectionIndex* IniDocument::findSection(std::string_view section) const {
+    auto found = sections_.find(section);
+    return found == sections_.end() ? nullptr : &found->second;
+}
+
+const std::vector<IniDocument::LineIt>* IniDocument::findKey(std::string_view section,
+                                                             std::string_view key) const {
+    const SectionIndex* index = findSection(section);
+    if (!index)
+        return nullptr;
+    auto found = index->keys.find(key);
+    return found == index->keys.end() || found->second.empty() ? nullptr : &found->second;
 }
 
 std::string IniDocument::Serialize() const {
@@ -86,27 +137,27 @@ std::string IniDocument::entryText(std::string_view key, std::string_view value)
     return text;
 }
 
+// Calls f with each entry of every part of the section, in file order,
+// until f returns false.
 template <class F> void IniDocument::forEachEntry(std::string_view section, F&& f) const {
-    bool inSection = false;
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        const Line& line = lines_[i];
-        if (line.kind == Line::Section)
-            inSection = EqualsNoCase(line.name, section);
-        else if (inSection && line.kind == Line::Entry && !f(i))
-            return;
+    const SectionIndex* index = findSection(section);
+    if (!index)
+        return;
+    for (const Part& part : index->parts) {
+        for (auto it = std::next(part.header); it != lines_.end() && it->kind != Line::Section;
+             ++it) {
+            if (it->kind == Line::Entry && !f(*it))
+                return;
+        }
     }
 }
 
 std::optional<std::string> IniDocument::Value(std::string_view section,
                                               std::string_view key) const {
-    std::optional<std::string> found;
-    forEachEntry(section, [&](std::size_t i) {
-        if (!EqualsNoCase(lines_[i].name, key))
-            return true;
-        found = lines_[i].value;
-        return false;
-    });
-    return found;
+    const std::vector<LineIt>* entries = findKey(section, key);
+    if (!entries)
+        return std::nullopt;
+    return entries->front()->value;
 }
 
 void IniDocument::SetValue(std::string_view section, std::string_view key, std::string_view value) {
@@ -119,15 +170,8 @@ void IniDocument::SetValue(std::string_view section, std::string_view key, std::
         throw std::invalid_argument("ini key names cannot be empty or hold '='");
     if (section.find(']') != section.npos)
         throw std::invalid_argument("ini section names cannot hold ']'");
-    std::optional<std::size_t> existing;
-    forEachEntry(section, [&](std::size_t i) {
-        if (!EqualsNoCase(lines_[i].name, key))
-            return true;
-        existing = i;
-        return false;
-    });
-    if (existing) {
-        Line& line = lines_[*existing];
+    if (const std::vector<LineIt>* existing = findKey(section, key)) {
+        Line& line = *existing->front();
         line.value = std::string(value);
         line.text = entryText(line.name, value);
         return;
@@ -139,73 +183,85 @@ void IniDocument::SetValue(std::string_view section, std::string_view key, std::
     entry.value = std::string(value);
     entry.text = entryText(entry.name, value);
 
-    auto header = std::find_if(lines_.begin(), lines_.end(), [&](const Line& l) {
-        return l.kind == Line::Section && EqualsNoCase(l.name, section);
-    });
-    if (header == lines_.end()) {
+    auto found = sections_.find(section);
+    if (found == sections_.end()) {
         if (!lines_.empty() && !TrimBlanks(lines_.back().text).empty())
-            lines_.push_back(Line{});
+            lines_.emplace_back();
         Line head;
         head.kind = Line::Section;
         head.name = std::string(TrimBlanks(section));
         head.text = "[" + head.name + "]";
-        lines_.push_back(std::move(head));
-        lines_.push_back(std::move(entry));
+        auto header = lines_.insert(lines_.end(), std::move(head));
+        auto added = lines_.insert(lines_.end(), std::move(entry));
+        // The trimmed name may be a section the name asked for is not, and
+        // then this is its next part, as a part of that name met later in a
+        // file would be.
+        SectionIndex& index = sections_[header->name];
+        index.parts.push_back(Part{header, added});
+        index.keys[added->name].push_back(added);
         return;
     }
-    // After the last entry of this part of the section, so that blank lines
+    // After the last entry of the section's first part, so that blank lines
     // and comments before the next section stay where they were.
-    auto insertAt = header + 1;
-    for (auto it = header + 1; it != lines_.end() && it->kind != Line::Section; ++it) {
-        if (it->kind == Line::Entry)
-            insertAt = it + 1;
-    }
-    lines_.insert(insertAt, std::move(entry));
+    SectionIndex& index = found->second;
+    Part& first = index.parts.front();
+    first.lastEntry = lines_.insert(std::next(first.lastEntry), std::move(entry));
+    // Entries of later parts come after this one in the file.
+    auto& same = index.keys[first.lastEntry->name];
+    same.insert(same.begin(), first.lastEntry);
 }
 
 bool IniDocument::DeleteKey(std::string_view section, std::string_view key) {
-    std::vector<std::size_t> doomed;
-    forEachEntry(section, [&](std::size_t i) {
-        if (EqualsNoCase(lines_[i].name, key))
-            doomed.push_back(i);
-        return true;
-    });
-    for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
-        lines_.erase(lines_.begin() + std::ptrdiff_t(*it));
+    auto found = sections_.find(section);
+    if (found == sections_.end())
+        return false;
+    SectionIndex& index = found->second;
+    auto entries = index.keys.find(key);
+    if (entries == index.keys.end())
+        return false;
+    // Out of the index first: its name is a view of one of these lines.
+    const std::vector<LineIt> doomed = std::move(entries->second);
+    index.keys.erase(entries);
+    for (LineIt line : doomed) {
+        for (Part& part : index.parts) {
+            if (part.lastEntry != line)
+                continue;
+            auto before = std::prev(line);
+            while (before != part.header && before->kind != Line::Entry)
+                --before;
+            part.lastEntry = before;
+        }
+        lines_.erase(line);
+    }
     return !doomed.empty();
 }
 
 bool IniDocument::EraseSection(std::string_view section) {
-    bool erased = false;
-    bool inSection = false;
-    std::vector<Line> kept;
-    kept.reserve(lines_.size());
-    for (auto& line : lines_) {
-        if (line.kind == Line::Section)
-            inSection = EqualsNoCase(line.name, section);
-        if (inSection)
-            erased = true;
-        else
-            kept.push_back(std::move(line));
+    auto found = sections_.find(section);
+    if (found == sections_.end())
+        return false;
+    // Out of the index first: its name is a view of the first header.
+    const std::vector<Part> parts = std::move(found->second.parts);
+    sections_.erase(found);
+    for (const Part& part : parts) {
+        auto end = std::next(part.header);
+        while (end != lines_.end() && end->kind != Line::Section)
+            ++end;
+        lines_.erase(part.header, end);
     }
-    lines_ = std::move(kept);
-    return erased;
+    return true;
 }
 
 bool IniDocument::HasSection(std::string_view section) const {
-    return std::any_of(lines_.begin(), lines_.end(), [&](const Line& l) {
-        return l.kind == Line::Section && EqualsNoCase(l.name, section);
-    });
+    return findSection(section) != nullptr;
 }
 
 std::vector<std::string> IniDocument::Sections() const {
     std::vector<std::string> names;
     for (const auto& line : lines_) {
-        if (line.kind != Line::Section)
-            continue;
-        bool seen = std::any_of(names.begin(), names.end(),
-                                [&](const std::string& n) { return EqualsNoCase(n, line.name); });
-        if (!seen)
+        // Spelt as first met: the index's name is the first header's.
+        if (line.kind == Line::Section &&
+            sections_.find(line.name)->first.data() == line.name.data())
             names.push_back(line.name);
     }
     return names;
@@ -221,11 +277,10 @@ std::vector<std::string> IniDocument::Keys(std::string_view section) const {
 std::vector<std::pair<std::string, std::string>>
 IniDocument::Entries(std::string_view section) const {
     std::vector<std::pair<std::string, std::string>> entries;
-    forEachEntry(section, [&](std::size_t i) {
-        const Line& line = lines_[i];
-        bool seen = std::any_of(entries.begin(), entries.end(),
-                                [&](const auto& e) { return EqualsNoCase(e.first, line.name); });
-        if (!seen)
+    const SectionIndex* index = findSection(section);
+    forEachEntry(section, [&](const Line& line) {
+        // Each key once, where it first stands.
+        if (&*index->keys.find(line.name)->second.front() == &line)
             entries.emplace_back(line.name, line.value);
         return true;
     });

@@ -118,4 +118,53 @@ TEST(IniDocument, RefusesNamesAndValuesThatWouldForgeLines) {
     EXPECT_TRUE(doc.empty());
 }
 
+TEST(IniDocument, EditsAfterEditsLandWhereAFreshReadWouldPutThem) {
+    // Each step against the text a fresh parse of the previous result gives:
+    // the index kept across edits must agree with one built from scratch.
+    auto doc = IniDocument::Parse("[A]\nx=1\ny=2\n; note\n\n[B]\nz=3\n[a]\ny=late\n");
+    struct Step {
+        void (*edit)(IniDocument&);
+        const char* expected;
+    };
+    const Step steps[] = {
+        {[](IniDocument& d) { d.DeleteKey("a", "Y"); }, // the first part's last entry, both parts
+         "[A]\nx=1\n; note\n\n[B]\nz=3\n[a]\n"},
+        {[](IniDocument& d) { d.SetValue("A", "w", "4"); }, // after x, before the comment
+         "[A]\nx=1\nw=4\n; note\n\n[B]\nz=3\n[a]\n"},
+        {[](IniDocument& d) { d.DeleteKey("A", "x"); }, "[A]\nw=4\n; note\n\n[B]\nz=3\n[a]\n"},
+        {[](IniDocument& d) { d.DeleteKey("A", "w"); }, "[A]\n; note\n\n[B]\nz=3\n[a]\n"},
+        {[](IniDocument& d) { d.SetValue("A", "v", "5"); }, // straight after the header
+         "[A]\nv=5\n; note\n\n[B]\nz=3\n[a]\n"},
+        {[](IniDocument& d) { d.EraseSection("b"); }, "[A]\nv=5\n; note\n\n[a]\n"},
+        {[](IniDocument& d) { d.SetValue("B", "z", "6"); },
+         "[A]\nv=5\n; note\n\n[a]\n\n[B]\nz=6\n"},
+        {[](IniDocument& d) { d.SetValue("b", "Z", "7"); },
+         "[A]\nv=5\n; note\n\n[a]\n\n[B]\nz=7\n"},
+    };
+    for (const auto& step : steps) {
+        step.edit(doc);
+        ASSERT_EQ(doc.Serialize(), step.expected);
+        const auto fresh = IniDocument::Parse(step.expected);
+        for (const char* section : {"a", "b"}) {
+            EXPECT_EQ(doc.Entries(section), fresh.Entries(section)) << step.expected;
+            EXPECT_EQ(doc.HasSection(section), fresh.HasSection(section)) << step.expected;
+        }
+        EXPECT_EQ(doc.Sections(), fresh.Sections());
+    }
+}
+
+TEST(IniDocument, ACopyIsIndependentOfItsOriginal) {
+    const auto original = IniDocument::Parse("[S]\nk=1\n");
+    IniDocument copy = original;
+    copy.SetValue("S", "k", "2");
+    copy.SetValue("S", "j", "3");
+    IniDocument assigned;
+    assigned = copy;
+    copy.EraseSection("S");
+    EXPECT_EQ(original.Serialize(), "[S]\nk=1\n");
+    EXPECT_EQ(assigned.Serialize(), "[S]\nk=2\nj=3\n");
+    EXPECT_EQ(assigned.Value("s", "J"), "3");
+    EXPECT_EQ(copy.Serialize(), "");
+}
+
 } // namespace ini_document_test

@@ -234,4 +234,48 @@ TEST(MemIniFileOracle, WeReadWhatConfigparserWrites) {
     EXPECT_EQ(ini.ReadString("Files", "Save Directory", ""), "/srv/x y");
 }
 
+// A region file of 16 000 objects (about 160 000 keys in one section, a
+// megabyte) read key by key, rewritten and written back: quadratic costs
+// would take minutes here, and the result is checked byte for byte.
+TEST(MemIniFile, ASixteenThousandRegionFileReadsAndWritesWhole) {
+    constexpr int kRegions = 16000;
+    const char* const kKeys[] = {"Label",          "Class Name",         "Overlay Type",
+                                 "Overlay Colour", "Overlay Line Width", "Number Of Points",
+                                 "Region Points"};
+    auto regionText = [&](int shift) {
+        std::string text;
+        text.reserve(std::size_t(kRegions) * 200);
+        text += "[Other]\r\nKeep=1\r\n\r\n[Region List 4.0]\r\n";
+        text += "Number Of Regions=" + std::to_string(kRegions) + "\r\n";
+        for (int r = 1; r <= kRegions; ++r) {
+            for (const char* key : kKeys) {
+                text.append("Region").append(std::to_string(r)).append(" ").append(key);
+                text.append("=").append(std::to_string(r * 7 + shift)).append("\r\n");
+            }
+        }
+        return text;
+    };
+    TempDir dir;
+    const fs::path p = dir / "regions.ini";
+    writeFile(p, regionText(0));
+    {
+        MemIniFile ini(p);
+        ASSERT_EQ(ini.ReadInteger("Region List 4.0", "Number Of Regions", 0), kRegions);
+        for (int r = kRegions; r >= 1; --r) {
+            const std::string stem = "REGION" + std::to_string(r) + " ";
+            for (const char* key : kKeys) {
+                const std::int32_t v = ini.ReadInteger("region list 4.0", stem + key, -1);
+                ASSERT_EQ(v, r * 7) << stem << key;
+                ini.WriteInteger("Region List 4.0", stem + key, v + 1);
+            }
+        }
+        EXPECT_EQ(ini.ReadSectionValues("Region List 4.0").size(), 1 + 7u * kRegions);
+        ini.WriteString("Other", "Added", "x");
+        ini.UpdateFile();
+    }
+    std::string expected = regionText(1);
+    expected.insert(expected.find("\r\n\r\n"), "\r\nAdded=x");
+    EXPECT_EQ(readFile(p), expected);
+}
+
 } // namespace ini_file_test

@@ -22,6 +22,16 @@ std::string sharedMemoryBase() {
     return "/dev/shm";
 }
 
+std::string sharedFolderBase() {
+    const char* shm = std::getenv("TARVINE_SHM_DIR");
+    if (shm && *shm)
+        return shm;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime == '/')
+        return runtime;
+    return "/dev/shm";
+}
+
 uint64_t hashKey(const std::string& key) {
     uint64_t h = 1469598103934665603ull;
     for (unsigned char c : key) {
@@ -39,7 +49,7 @@ std::string objectIdentity(const std::string& key) {
 }
 
 std::string userFolder() {
-    return sharedMemoryBase() + "/tarvine-" + std::to_string(geteuid());
+    return sharedFolderBase() + "/tarvine-" + std::to_string(geteuid());
 }
 
 std::string ownEntryRefusal(const struct stat& st, mode_t kind, mode_t othersMayNot) {
@@ -70,9 +80,10 @@ int refuse(const std::string& path, const std::string& why, std::string* message
     return EACCES;
 }
 
-// The folder that holds the users' folders: /dev/shm or the test's folder.
-// Someone else may write there only as everyone may write to /tmp (root's,
-// with the sticky bit, so nobody renames or removes another user's entry).
+// The folder that holds the users' folders: /dev/shm, the user's runtime
+// folder or the test's folder. Someone else may write there only as everyone
+// may write to /tmp (root's, with the sticky bit, so nobody renames or
+// removes another user's entry).
 int checkBase(const std::string& base, std::string* message) {
     struct stat st {};
     if (stat(base.c_str(), &st) != 0)
@@ -171,7 +182,7 @@ std::unique_ptr<SharedFolder> SharedFolder::attach(const std::string& name, int*
         return nullptr;
     };
     std::unique_ptr<SharedFolder> f(new SharedFolder);
-    std::string base = sharedMemoryBase();
+    std::string base = sharedFolderBase();
     std::error_code ec;
     std::filesystem::create_directories(base, ec);
     if (int rc = checkBase(base, message))

@@ -36,4 +36,14 @@ void CloseServerFile(ServerFile& file);
 // that was checked.
 std::string LoadPath(const ServerFile& file);
 
+// The one way a library is loaded at run time (servers, device libraries):
+// opened and checked by OpenServerFile, then dlopen'ed (with `flags`) by
+// LoadPath, so the code that runs is the file that was checked. The handle,
+// with *file open until the caller has dlclose'd it and called
+// CloseServerFile; null with *file closed and errno EACCES (refused: `why`
+// says why; also when the name changed after the check), ENOEXEC (the
+// loader failed: `why` holds its message) or the system error of the
+// opening.
+void* LoadCheckedLibrary(const std::string& path, int flags, ServerFile* file, std::string* why);
+
 } // namespace comlite

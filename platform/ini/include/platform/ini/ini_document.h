@@ -8,17 +8,27 @@
 // blanks dropped and trailing blanks kept ("Group " stays "Group "). Where a
 // section appears more than once, lookups see the keys of all its parts in
 // file order (the first wins) and new keys go to its first part.
+//
+// Sections and keys are indexed by their lower-case names, so reading,
+// looking up and writing a document of n keys costs about n, not n squared
+// (region and chart files hold tens of thousands of keys).
 #pragma once
 
 #include "platform/platform_export.h"
 
+#include <list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace TARVINE_PLATFORM_EXPORT platform {
+
+// ASCII case-insensitive comparison, as ini names and registry keys use.
+bool EqualsNoCase(std::string_view a, std::string_view b);
+std::string_view TrimBlanks(std::string_view s);
 
 enum class LineEnding { CrLf, Lf };
 
@@ -26,6 +36,11 @@ class IniDocument {
 public:
     // An empty document whose lines will end in `ending`.
     explicit IniDocument(LineEnding ending = LineEnding::CrLf) : ending_(ending) {}
+    // The index points into the lines, so a copy builds its own.
+    IniDocument(const IniDocument& other);
+    IniDocument& operator=(const IniDocument& other);
+    IniDocument(IniDocument&&) noexcept = default;
+    IniDocument& operator=(IniDocument&&) noexcept = default;
 
     // Splits the text into lines. The line ending is taken from the first
     // line break ("\r\n" or "\n"); a text without one keeps `fallback`.
@@ -62,15 +77,42 @@ private:
         std::string value;
     };
 
+    using LineIt = std::list<Line>::iterator;
+    // One "[section]" header and the last entry under it before the next
+    // header (the header itself while there is none): new keys go after it.
+    struct Part {
+        LineIt header;
+        LineIt lastEntry;
+    };
+    // Names hashed and compared as the file compares them (ASCII letters in
+    // either case). The index's names are views of its lines' own names,
+    // which neither move (a list) nor change while the line is there.
+    struct NoCaseHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const;
+    };
+    struct NoCaseEqual {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const { return EqualsNoCase(a, b); }
+    };
+    template <class T>
+    using NameMap = std::unordered_map<std::string_view, T, NoCaseHash, NoCaseEqual>;
+    struct SectionIndex {
+        std::vector<Part> parts;           // file order
+        NameMap<std::vector<LineIt>> keys; // each key's entries in file order
+    };
+
+    void rebuildIndex();
+    const SectionIndex* findSection(std::string_view section) const;
+    const std::vector<LineIt>* findKey(std::string_view section, std::string_view key) const;
     template <class F> void forEachEntry(std::string_view section, F&& f) const;
     static std::string entryText(std::string_view key, std::string_view value);
 
-    std::vector<Line> lines_;
+    // A list, so that edits in the middle neither move the other lines nor
+    // spoil the index's iterators.
+    std::list<Line> lines_;
+    NameMap<SectionIndex> sections_;
     LineEnding ending_;
 };
-
-// ASCII case-insensitive comparison, as ini names and registry keys use.
-bool EqualsNoCase(std::string_view a, std::string_view b);
-std::string_view TrimBlanks(std::string_view s);
 
 } // namespace platform

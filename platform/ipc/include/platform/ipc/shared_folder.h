@@ -21,12 +21,18 @@ namespace TARVINE_PLATFORM_EXPORT ipc {
 // The tmpfs folder for shared objects: $TARVINE_SHM_DIR when set, else /dev/shm.
 std::string sharedMemoryBase();
 
+// The folder that holds userFolder(): $TARVINE_SHM_DIR when set, else
+// $XDG_RUNTIME_DIR when it is set to an absolute path (only its user may
+// make names there, so nobody else can take this user's folder name
+// first), else /dev/shm.
+std::string sharedFolderBase();
+
 // A name for the shared objects of one thing identified by `key` (a
 // canonical path, a user): "tarvine-<uid>-<hash of key>", so different keys
 // or users never meet.
 std::string objectIdentity(const std::string& key);
 
-// This user's folder of shared folders: sharedMemoryBase() + "/tarvine-<uid>".
+// This user's folder of shared folders: sharedFolderBase() + "/tarvine-<uid>".
 // It is made 0700 at the first attach, and used only as that.
 std::string userFolder();
 
