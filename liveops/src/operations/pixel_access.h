@@ -15,6 +15,7 @@
 #include <type_traits>
 
 #include "leaffill/leaf_fill.h"
+#include "pixel/float_rules.h"
 #include "pixel/plane_view.h"
 
 namespace liveops {
@@ -135,7 +136,8 @@ public:
 
     TMapImageIter(MM_IMAGE_HANDLE image, const MM_VECTOR& position, std::size_t first,
                   Pixel minimum, Pixel maximum, MM_HANDLE map)
-        : source_(image, position, first, minimum, maximum), map_(map, 1) {
+        : source_(image, position, first, minimum, maximum), map_(map, 1),
+          floatScale_(pixel::kDividedRangeFloatRule, double(minimum), double(maximum)) {
         if (map != 0 && !map_)
             throw ClassLibraryError(kFailedToLock);
     }
@@ -155,14 +157,7 @@ public:
 private:
     std::uint32_t Index(double value) const {
         if constexpr (std::is_floating_point_v<Pixel>) {
-            const double low = source_.minimum();
-            const double high = source_.maximum();
-            const double range = high - low > 0.0 ? high - low : 1.0;
-            if (!(value > low))
-                return 0;
-            if (value >= high)
-                return 65535;
-            return std::uint32_t((value - low) / range * 65535.0);
+            return floatScale_.Index(value);
         } else {
             const double top = double(source_.maximum());
             if (!(value > 0.0))
@@ -179,6 +174,8 @@ private:
 
     TImageIter<T> source_;
     pixel::StoreLock map_;
+    // Float pixels only: the map range the iterator was made with.
+    pixel::FloatScale floatScale_;
 };
 
 } // namespace liveops

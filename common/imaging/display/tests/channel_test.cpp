@@ -53,6 +53,18 @@ std::uint32_t RangeReference(double v, double min, double max) {
     return t < 65535.0 ? std::uint32_t(t) : 65535u;
 }
 
+std::uint32_t DividedRangeReference(double v, double min, double max) {
+    const double range = max - min > 0.0 ? max - min : 1.0;
+    if (!(v > min))
+        return 0;
+    if (v >= max)
+        return 65535;
+    const double t = (v - min) / range * 65535.0;
+    if (std::isnan(t))
+        return 0;
+    return t < 65535.0 ? std::uint32_t(t) : 65535u;
+}
+
 TEST(FloatRules, EachRuleGivesTheIndicesOfItsReference) {
     struct Rule {
         const char* name;
@@ -61,7 +73,8 @@ TEST(FloatRules, EachRuleGivesTheIndicesOfItsReference) {
     };
     const Rule rules[] = {{"top level", pixel::kTopLevelFloatRule, TopLevelReference},
                           {"span", pixel::kSpanFloatRule, SpanReference},
-                          {"range", pixel::kRangeFloatRule, RangeReference}};
+                          {"range", pixel::kRangeFloatRule, RangeReference},
+                          {"divided range", pixel::kDividedRangeFloatRule, DividedRangeReference}};
     // Map ranges: ordinary, reversed, empty, narrower than the span guard,
     // huge, with infinite or NaN ends.
     const double ranges[][2] = {{0, 1},      {10, 20},  {-1000, 1000}, {5, 5},    {4, 2},
@@ -90,6 +103,10 @@ TEST(FloatRules, EachRuleGivesTheIndicesOfItsReference) {
     EXPECT_EQ(pixel::FloatIndex(pixel::kSpanFloatRule, 20, 10, 20), 65535u);
     EXPECT_EQ(pixel::FloatIndex(pixel::kSpanFloatRule, 7, 5, 5), 2u); // unscaled
     EXPECT_EQ(pixel::FloatIndex(pixel::kRangeFloatRule, 7, 5, 5), 65535u);
+    // Where a value sits on an index boundary, the quotient taken first
+    // rounds below the factor found once.
+    EXPECT_EQ(pixel::FloatIndex(pixel::kDividedRangeFloatRule, 581.6057373922331, 0, 4459), 8547u);
+    EXPECT_EQ(pixel::FloatIndex(pixel::kRangeFloatRule, 581.6057373922331, 0, 4459), 8548u);
     EXPECT_EQ(pixel::FloatMapIndex(15, 10, 20),
               pixel::FloatIndex(pixel::kTopLevelFloatRule, 15, 10, 20));
 }

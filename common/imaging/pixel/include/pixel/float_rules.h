@@ -1,12 +1,12 @@
 // How a float sample indexes a 65536-entry display map between the map's
-// minimum and maximum. Three rules are in use, and each display path keeps
+// minimum and maximum. Four rules are in use, and each display path keeps
 // its own, so that what every view shows stays as it always was:
 //
-//   rule                 index of the maximum  scaled          edges
-//   kTopLevelFloatRule   65280 (255 x 256)     per value       below min -> 0, above max -> 65535
-//   kSpanFloatRule       65535                 factor, once    none (the index cut to 0..65535)
-//   kRangeFloatRule      65535                 factor, once    at/below min -> 0, at/above max ->
-//   65535
+//   rule                    maximum at  scaled              edges
+//   kTopLevelFloatRule      65280       per value           below min -> 0, above max -> 65535
+//   kSpanFloatRule          65535       factor, once        none (the index cut to 0..65535)
+//   kRangeFloatRule         65535       factor, once        at/below min -> 0, at/above -> 65535
+//   kDividedRangeFloatRule  65535       quotient per value  as kRangeFloatRule
 //
 // Every rule gives index 0 for NaN and cuts the index to 0..65535; the
 // rules differ in where the map's range is too narrow to scale by (see
@@ -26,8 +26,9 @@ enum class FloatEdge : std::uint8_t {
 
 // How the scaled distance from the minimum is worked out.
 enum class FloatScaling : std::uint8_t {
-    PerValue, // (v - min) x span / range, for each value
-    OneFactor // (v - min) x f, with f = span / range found once for the map
+    PerValue,       // (v - min) x span / range, for each value
+    OneFactor,      // (v - min) x f, with f = span / range found once for the map
+    DividedPerValue // (v - min) / range x span, for each value
 };
 
 // Which ranges are too narrow to scale by and are replaced.
@@ -77,6 +78,16 @@ inline constexpr FloatRule kRangeFloatRule{65535.0,
                                            FloatRangeGuard::NotAboveLimit,
                                            0.0,
                                            1.0};
+// Mapped sources of the on-line operations: the range rule with the
+// quotient taken before the scaling, which rounds differently at some
+// values, so that their display levels stay as they were.
+inline constexpr FloatRule kDividedRangeFloatRule{65535.0,
+                                                  FloatEdge::AtOrBeyond,
+                                                  FloatEdge::AtOrBeyond,
+                                                  FloatScaling::DividedPerValue,
+                                                  FloatRangeGuard::NotAboveLimit,
+                                                  0.0,
+                                                  1.0};
 
 // A rule bound to one map range: the guarded range and the factor are found
 // once, the index of each value by Index.
@@ -97,7 +108,9 @@ public:
                                                  : false)
             return 65535;
         const double t = rule_.scaling == FloatScaling::PerValue ? (v - min_) * rule_.span / range_
-                                                                 : (v - min_) * factor_;
+                         : rule_.scaling == FloatScaling::OneFactor
+                             ? (v - min_) * factor_
+                             : (v - min_) / range_ * rule_.span;
         if (!(t > 0.0))
             return 0;
         return t >= 65535.0 ? 65535u : std::uint32_t(t);
