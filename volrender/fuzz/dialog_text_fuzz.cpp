@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "ortho_options.h"
-#include "position_text.h"
-#include "view_options.h"
+#include "host/position_text.h"
+#include "ortho/ortho_options.h"
+#include "viewer3d/view_options.h"
 
 namespace {
 
@@ -48,12 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckReaders(second);
 
     CheckWindow(volrender::NormaliseWindow(first, second, pendingHigh, rangeTop), rangeTop);
-    // The orthogonal viewer's edits read "inf" and "nan" as numbers, which
-    // its window rules do not bound; the rules are checked on the others.
+    // The orthogonal viewer's edits: whatever they hold, the window stays
+    // finite and inside the range.
     const double low = volrender::EditNumber(first);
     const double high = volrender::EditNumber(second);
-    if (std::isfinite(low) && std::isfinite(high))
-        CheckWindow(volrender::NormaliseWindow(low, high, pendingHigh, rangeTop), rangeTop);
+    if (!std::isfinite(low) || !std::isfinite(high))
+        std::abort();
+    CheckWindow(volrender::NormaliseWindow(low, high, pendingHigh, rangeTop), rangeTop);
 
     const volrender::OutputSize kept{640, 480};
     volrender::OutputSize output = kept;

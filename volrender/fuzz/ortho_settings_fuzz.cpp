@@ -10,8 +10,8 @@
 
 #include <unistd.h>
 
-#include "host_protocol.h"
-#include "ortho_options.h"
+#include "host/host_protocol.h"
+#include "ortho/ortho_options.h"
 
 namespace {
 

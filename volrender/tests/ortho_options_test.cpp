@@ -32,6 +32,9 @@ TEST(OrthoOptions, WindowNormalisation) {
     EXPECT_EQ(volrender::EditText(4095), "4095.00");
     EXPECT_EQ(volrender::EditNumber(" 12.5"), 12.5);
     EXPECT_EQ(volrender::EditNumber("abc"), 0);
+    // "inf" and "nan" parse as numbers, but no window edge is one.
+    for (const char* text : {"inf", "-inf", "nan", " +infinity"})
+        EXPECT_EQ(volrender::EditNumber(text), 0) << text;
     EXPECT_EQ(volrender::WindowTrackbar(4095, 4095), 255);
     EXPECT_EQ(volrender::WindowTrackbar(100, 4095), 6);
     EXPECT_EQ(volrender::WindowTrackbar(100, 0), 0);

@@ -45,7 +45,8 @@ double EditNumber(const std::string& text) {
         ++start;
     double value = 0;
     const auto result = std::from_chars(text.data() + start, text.data() + text.size(), value);
-    return result.ec == std::errc() ? value : 0;
+    // "inf" and "nan" parse, but no window edge is infinite or no number.
+    return result.ec == std::errc() && std::isfinite(value) ? value : 0;
 }
 
 std::string EditText(double value) {

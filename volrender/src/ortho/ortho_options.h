@@ -19,7 +19,8 @@ IntensityWindow NormaliseWindow(double low, double high, double pendingHigh, dou
 // A window value's trackbar position on the 0..255 scale (0 for a maximum
 // of 0.0001 or less).
 int WindowTrackbar(double value, double maximum);
-// An edit's text as a number ("." as the decimal point, 0 when it is none),
+// An edit's text as a finite number ("." as the decimal point, 0 when it is
+// none or not finite),
 // and a value as the edits show it (two decimals).
 double EditNumber(const std::string& text);
 std::string EditText(double value);
