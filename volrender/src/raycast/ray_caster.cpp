@@ -403,7 +403,11 @@ void CastRows(const VolumeSource& vs, const Camera& camera, const CameraSettings
     const int width = settings.outputWidth;
     const std::size_t pixels = std::size_t(width) * std::size_t(rows);
     std::fill_n(results, pixels * std::size_t(vs.components), 0.0);
-    auto& [spans, hits] = ThreadRowSpans();
+    // Named references rather than structured bindings: the lambda below
+    // captures them, which clang before version 16 refuses for bindings.
+    RowSpanScratch& scratch = ThreadRowSpans();
+    std::vector<VoxelSpan>& spans = scratch.spans;
+    std::vector<char>& hits = scratch.hits;
     RowSpans(vs, camera, settings, firstRow, rows, spans, hits);
     if (bricks != nullptr && !bricks->fits(vs))
         bricks = nullptr;
