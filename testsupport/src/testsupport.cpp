@@ -276,6 +276,13 @@ int threadsNamed(const std::string& name) {
     return count;
 }
 
+int threadsOfProcess() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& task : fs::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
 std::string readFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     if (!in)

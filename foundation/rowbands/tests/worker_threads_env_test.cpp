@@ -5,28 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/testsupport.h"
+
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 
 namespace worker_threads_env_test {
-
-std::size_t ThreadsOfProcess() {
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry :
-         std::filesystem::directory_iterator("/proc/self/task"))
-        ++count;
-    return count;
-}
 
 void Nothing(const void*, std::uint32_t, std::uint32_t) {}
 
 TEST(WorkerThreadsFromEnvironment, ReadOnceAtFirstUse) {
     ASSERT_EQ(setenv("TARVINE_WORKER_THREADS", "1", 1), 0);
-    const std::size_t before = ThreadsOfProcess();
+    const int before = testsupport::threadsOfProcess();
     rowbands::RunInBands(4096, 8, Nothing, nullptr);
     EXPECT_EQ(TV_GetWorkerThreads(), 1);
-    EXPECT_EQ(ThreadsOfProcess(), before);
+    EXPECT_EQ(testsupport::threadsOfProcess(), before);
     // Changed afterwards, the variable no longer counts.
     ASSERT_EQ(setenv("TARVINE_WORKER_THREADS", "3", 1), 0);
     EXPECT_EQ(TV_GetWorkerThreads(), 1);

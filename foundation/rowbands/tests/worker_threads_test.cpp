@@ -8,23 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/testsupport.h"
+
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
 
 namespace worker_threads_test {
-
-std::size_t ThreadsOfProcess() {
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry :
-         std::filesystem::directory_iterator("/proc/self/task"))
-        ++count;
-    return count;
-}
 
 // The threads that did rows of one plane, and the rows' sum.
 struct PlaneRun {
@@ -60,10 +53,10 @@ TEST_F(WorkerThreads, CapOfOneRunsOnTheCallerAlone) {
     ASSERT_EQ(TV_SetWorkerThreads(1), 0);
     EXPECT_EQ(TV_GetWorkerThreads(), 1);
     EXPECT_EQ(rowbands::AllBandThreads(), 1u);
-    const std::size_t before = ThreadsOfProcess();
+    const int before = testsupport::threadsOfProcess();
     std::vector<std::uint32_t> capped;
     EXPECT_EQ(RunPlane(capped), 1u);
-    EXPECT_EQ(ThreadsOfProcess(), before);
+    EXPECT_EQ(testsupport::threadsOfProcess(), before);
 
     ASSERT_EQ(TV_SetWorkerThreads(0), 1);
     std::vector<std::uint32_t> pooled;
@@ -71,11 +64,11 @@ TEST_F(WorkerThreads, CapOfOneRunsOnTheCallerAlone) {
     EXPECT_EQ(capped, pooled);
     const unsigned all = std::min(processors::UsableProcessors(), 8u);
     EXPECT_EQ(TV_GetWorkerThreads(), int32_t(all));
-    EXPECT_EQ(ThreadsOfProcess(), before + all - 1);
+    EXPECT_EQ(testsupport::threadsOfProcess(), before + int(all) - 1);
 
     // Lowering the cap ends the threads at once.
     EXPECT_EQ(TV_SetWorkerThreads(1), 0);
-    EXPECT_EQ(ThreadsOfProcess(), before);
+    EXPECT_EQ(testsupport::threadsOfProcess(), before);
 }
 
 TEST_F(WorkerThreads, CapsAboveTheLimitAndBelowZero) {

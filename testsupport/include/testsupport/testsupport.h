@@ -105,6 +105,8 @@ void writeFile(const std::filesystem::path& p, const std::string& bytes);
 
 // How many threads of this process carry the name (as the system lists it).
 int threadsNamed(const std::string& name);
+// How many threads this process has.
+int threadsOfProcess();
 
 } // namespace testsupport
 
