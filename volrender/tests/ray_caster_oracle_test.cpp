@@ -1,7 +1,7 @@
 // The ray caster's combined values against numpy models of its rules:
 // axis-aligned views of every pixel type and method (with and without an
 // intensity window and section box), quarter turns, and a scalar model of
-// oblique, perspective and non-square views.
+// oblique, perspective, non-square and zoomed views.
 #include <cmath>
 #include <numbers>
 
@@ -134,6 +134,9 @@ TEST_F(RayOracle, ObliquePerspectiveAndNonSquareViewsFollowTheScalarModel) {
         {0.3f, -0.4f, -5.0f, 1, 48, 48},   // perspective
         {0.2f, 1.1f, -3.0f, 1, 64, 128},   // 1:2 output
         {-0.6f, 0.25f, -5.0f, 0, 64, 128}, // 1:2 output, parallel
+        {0.0f, 0.0f, -4.0f, 0, 80, 56},    // unrotated, zoomed in, non-square
+        {0.0f, 0.0f, -2.5f, 0, 40, 40},    // unrotated, zoomed past the edges
+        {0.0f, 0.0f, -4.0f, 0, 14, 14},    // unrotated, zoomed out
     };
     const int n = 32;
     MemoryVolume volume(MM_16_BIT_GREY, n, n, n);

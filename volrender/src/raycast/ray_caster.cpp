@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "raycast/column_runs.h"
+#include "raycast/resampled_rows.h"
 #include "raycast/voxel_walk.h"
 #include "volume/voxel_reader.h"
 
@@ -290,28 +291,6 @@ void CastRowSpans(const VolumeSource& vs, const VolumeBricks* bricks, const Voxe
     }
 }
 
-// Whether the rows' rays are all column rays over whole voxel rows, the
-// rows following each other down the volume over the same planes, all
-// inside the section box's x and y bounds: then the rows are one contiguous
-// run of each plane.
-template <class Reader, int Method>
-bool RowsFormOneRun(const VolumeSource& vs, const VoxelSpan* spans, const char* hits, int width,
-                    int rows) {
-    if (rows < 2 || width != vs.width || vs.sectionX0 > 0 || vs.sectionX1 < width - 1)
-        return false;
-    const VoxelSpan& first = spans[0];
-    for (int r = 0; r < rows; ++r) {
-        const VoxelSpan* row = spans + std::size_t(r) * std::size_t(width);
-        const int y = first.y0 + r;
-        if (row[0].x0 != 0 || row[0].y0 != y || row[0].z0 != first.z0 || row[0].z1 != first.z1 ||
-            y < vs.sectionY0 || y > vs.sectionY1 ||
-            ColumnRunLength<Reader, Method>(vs, row, hits + std::size_t(r) * std::size_t(width),
-                                            width) != width)
-            return false;
-    }
-    return true;
-}
-
 // Whether a pixel's voxel x follows its column alone and its voxel y its
 // row alone, over the same planes: a parallel view along z whose inverse
 // mixes no row into x, no column into y and neither into z (exact zeros, so
@@ -366,6 +345,9 @@ void RowSpans(const VolumeSource& vs, const Camera& camera, const CameraSettings
 struct RowSpanScratch {
     std::vector<VoxelSpan> spans;
     std::vector<char> hits;
+    ResampledRows plan;
+    std::vector<double> values;        // each grid cell's combined values
+    std::vector<std::uint16_t> maxima; // each grid cell's maximum, 8 or 16 bits
 };
 
 RowSpanScratch& ThreadRowSpans() {
@@ -383,14 +365,25 @@ bool CastMaximumRows(const VolumeSource& vs, const Camera& camera, const CameraS
     VisitVolumeType(vs.pixelType, [&](auto reader) {
         using Reader = decltype(reader);
         using P = typename Reader::Pixel;
-        if constexpr (kColumnRunReader<Reader> && std::is_integral_v<P>) {
-            const int width = settings.outputWidth;
-            auto& [spans, hits] = ThreadRowSpans();
-            RowSpans(vs, camera, settings, firstRow, rows, spans, hits);
-            if (!RowsFormOneRun<Reader, kMaximumIntensity>(vs, spans.data(), hits.data(), width,
-                                                           rows))
+        if constexpr (!kCopiedSamples<Reader> && std::is_integral_v<P>) {
+            const std::size_t pixels = std::size_t(settings.outputWidth) * std::size_t(rows);
+            RowSpanScratch& scratch = ThreadRowSpans();
+            RowSpans(vs, camera, settings, firstRow, rows, scratch.spans, scratch.hits);
+            ResampledRows& plan = scratch.plan;
+            const bool grid =
+                PlanResampledRows(vs, scratch.spans.data(), scratch.hits.data(), pixels, plan);
+            if (plan.ownRays)
                 return;
-            FoldColumnRunMaxima<P>(vs, spans[0], width * rows, static_cast<P*>(maxima));
+            auto* out = static_cast<P*>(maxima);
+            std::fill_n(out, pixels, P(0));
+            if (grid) {
+                scratch.maxima.resize(plan.grid.rays());
+                auto* cells = reinterpret_cast<P*>(scratch.maxima.data());
+                FoldColumnBlockMaxima<Reader>(vs, plan.grid, cells);
+                for (std::size_t i = 0; i < pixels; ++i)
+                    if (plan.cells[i] >= 0)
+                        out[i] = cells[plan.cells[i]];
+            }
             cast = true;
         }
     });
@@ -402,7 +395,8 @@ void CastRows(const VolumeSource& vs, const Camera& camera, const CameraSettings
               const VolumeBricks* bricks) {
     const int width = settings.outputWidth;
     const std::size_t pixels = std::size_t(width) * std::size_t(rows);
-    std::fill_n(results, pixels * std::size_t(vs.components), 0.0);
+    const std::size_t n = std::size_t(vs.components);
+    std::fill_n(results, pixels * n, 0.0);
     // Named references rather than structured bindings: the lambda below
     // captures them, which clang before version 16 refuses for bindings.
     RowSpanScratch& scratch = ThreadRowSpans();
@@ -411,16 +405,34 @@ void CastRows(const VolumeSource& vs, const Camera& camera, const CameraSettings
     RowSpans(vs, camera, settings, firstRow, rows, spans, hits);
     if (bricks != nullptr && !bricks->fits(vs))
         bricks = nullptr;
+    if (SeparableView(camera, settings)) {
+        // Rows resampled from the grid of voxel columns their pixels cover.
+        ResampledRows& plan = scratch.plan;
+        const bool grid = PlanResampledRows(vs, spans.data(), hits.data(), pixels, plan);
+        VisitRayKind(vs, [&]<class Reader, int Method>() {
+            if (grid) {
+                scratch.values.resize(plan.grid.rays() * n);
+                CastColumnBlock<Reader, Method>(vs, plan.grid, scratch.values.data());
+                for (std::size_t i = 0; i < pixels; ++i)
+                    if (plan.cells[i] >= 0)
+                        std::copy_n(scratch.values.data() + std::size_t(plan.cells[i]) * n, n,
+                                    results + i * n);
+            }
+            if (!plan.ownRays)
+                return;
+            for (std::size_t i = 0; i < pixels; ++i) {
+                if (plan.cells[i] != kOwnRay)
+                    continue;
+                state.result.fill(0.0);
+                Traverse<Reader, Method>(vs, state, spans[i], bricks);
+                std::copy_n(state.result.begin(), n, results + i * n);
+            }
+        });
+        return;
+    }
     VisitRayKind(vs, [&]<class Reader, int Method>() {
-        if (RowsFormOneRun<Reader, Method>(vs, spans.data(), hits.data(), width, rows)) {
-            CastColumnRun<Reader, Method>(vs, spans[0], int(pixels), results);
-            return;
-        }
-        const std::size_t n = std::size_t(vs.components);
-        // Side-by-side column rays stay in runs as long as the row.
-        const int tile = SeparableView(camera, settings) ? width : kTileColumns;
-        for (int x0 = 0; x0 < width; x0 += tile) {
-            const int w = std::min(tile, width - x0);
+        for (int x0 = 0; x0 < width; x0 += kTileColumns) {
+            const int w = std::min(kTileColumns, width - x0);
             for (int r = 0; r < rows; ++r) {
                 const std::size_t at = std::size_t(r) * std::size_t(width) + std::size_t(x0);
                 CastRowSpans<Reader, Method>(vs, bricks, spans.data() + at, hits.data() + at, w,

@@ -35,19 +35,22 @@ void CastVolumeRay(VolumeSource& vs, const Ray& ray);
 // taken together, plane by plane, with the same results as one by one.
 void CastRow(const VolumeSource& vs, const Camera& camera, const CameraSettings& settings, int row,
              RayState& state, double* results);
-// The same for `rows` rows from firstRow, row after row in `results`. Rows
-// whose rays all walk whole voxel rows, one under the other, are read as
-// one contiguous run of each plane. Other rays of a one-channel volume read
-// `bricks` when given one made from the planes, with the same results.
+// The same for `rows` rows from firstRow, row after row in `results`. In
+// a parallel view along the voxel columns the columns the rows' pixels
+// cover are walked together, plane by plane, at any zoom and output size,
+// and each pixel takes its column's values. Other rays of a one-channel
+// volume read `bricks` when given one made from the planes, with the same
+// results.
 void CastRows(const VolumeSource& vs, const Camera& camera, const CameraSettings& settings,
               int firstRow, int rows, RayState& state, double* results,
               const VolumeBricks* bricks = nullptr);
 
 // Rows as CastRows takes them, of a one-channel volume of integer grey
-// pixels rendered by maximum intensity, when they are read as one run of
-// each plane: each pixel's maximum in the volume's own pixel type (8 or 16
-// bits) into `maxima`, width x rows of them, the values CastRows gives.
-// False, nothing written, for any other volume, method or rows.
+// pixels rendered by maximum intensity, in a parallel view along the voxel
+// columns where every ray that hits walks one column: each pixel's maximum
+// in the volume's own pixel type (8 or 16 bits) into `maxima`, width x rows
+// of them, the values CastRows gives. False, nothing written, for any other
+// volume, method, view or rows.
 bool CastMaximumRows(const VolumeSource& vs, const Camera& camera, const CameraSettings& settings,
                      int firstRow, int rows, void* maxima);
 
