@@ -345,6 +345,26 @@ BENCHES = [
         for image, shape in ((0, "512x512x200"), (1, "2048x2048x64"))
         for defoliated in (0, 1)
     ]),
+    Bench("volrender_bench", [
+        F("3-D viewer 256^3 16-bit into 512x512, unrotated MIP, all CPUs both sides: "
+          "time over VTK's CPU ray caster",
+          "BM_RayCastZoomedMip/real_time", "time_vs_vtk", "<=", 1),
+        F("3-D viewer 256^3 into 256x256, unrotated MIP, all CPUs: speed vs np.max(axis=0)",
+          "BM_RayCastAxisAlignedMip/real_time", "speed_vs_numpy", ">=", 1),
+        F("3-D viewer 256^3 into 512x512, oblique perspective MIP, 1 thread: "
+          "speed vs scipy affine_transform + np.max",
+          "BM_RayCastObliqueMip/real_time", "speed_vs_scipy", ">=", 8),
+    ] + [
+        F(f"3-D viewer oblique perspective {name}, 1 thread: time over MIP",
+          f"BM_RayCastObliqueMethod/method:{method}/real_time", "time_vs_mip", "<=", 1.5)
+        for method, name in ((1, "minimum"), (2, "blending"), (3, "first value"))
+    ] + [
+        F("orthogonal viewer 512x512x128 16-bit, the three panes' max and min: "
+          "speed vs numpy reductions",
+          "BM_OrthoProjections/real_time", "speed_vs_numpy", ">=", 1),
+        F("orthogonal viewer, three slices shaded: speed vs numpy lut[map[v]]",
+          "BM_UpdateSliceViews/real_time", "speed_vs_numpy", ">=", 0.5),
+    ]),
     Bench("bench_start", [
         F("start on the sample database to the first window: time over a minimal Qt window",
           "BM_SlidebankStartOnSample/iterations:151/manual_time", "ratio", "<=", 2),

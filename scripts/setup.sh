@@ -38,6 +38,9 @@ packages=(
   libopencv-core-dev
   # the reference of the filter benchmark (never linked into the product)
   libopencv-imgproc-dev
+  # the reference of the 3-D viewer benchmark, VTK's CPU ray caster called
+  # through Python (never linked into the product)
+  python3-vtk9
 )
 
 missing=()

@@ -1,7 +1,8 @@
-// The ray caster on a 256^3 16-bit volume, against numpy and scipy timed in
-// the same run (each counter is their time over ours):
+// The ray caster on a 256^3 16-bit volume, against numpy, scipy and VTK
+// timed in the same run:
 //  - BM_RayCastAxisAlignedMip: parallel, unrotated, 256 x 256 on the row
-//    pool: the work of np.max(vol, axis=0) (speed_vs_numpy, target >= 1);
+//    pool: the work of np.max(vol, axis=0) (speed_vs_numpy, numpy's time
+//    over ours, target >= 1);
 //  - BM_RayCastObliqueMip: perspective, rx 0.5, ry 0.7, 512 x 512 on one
 //    thread, against scipy.ndimage.affine_transform (order 0) of the volume
 //    by the same rotation followed by np.max along the view axis
@@ -9,7 +10,15 @@
 //    by copying the planes into the bricks its rays read: the copy is part
 //    of the frame's time;
 //  - the other methods on the oblique view, with their time over the MIP's
-//    (time_vs_mip, target <= 1.5).
+//    (time_vs_mip, target <= 1.5);
+//  - BM_RayCastZoomedMip: the 3-D viewer's frame of the volume unrotated,
+//    parallel, filling a 512 x 512 window (each voxel about two pixels
+//    across), on the threads the viewer uses (all the row pool's), against
+//    VTK's CPU ray caster (vtkFixedPointVolumeRayCastMapper, maximum
+//    intensity, nearest voxel, one sample a voxel, one ray a pixel) rendering
+//    the same volume into an off-screen 512 x 512 window with as many
+//    threads (time_vs_vtk, our time over VTK's, target <= 1); both sides on
+//    one thread beside it (time_vs_vtk_one_thread, no target).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -31,6 +40,10 @@ constexpr int kSide = 256;
 // statistic least disturbed by the machine's other work.
 constexpr int kAxisFrames = 20;
 constexpr int kObliqueFrames = 3;
+constexpr int kZoomedSide = 512;
+constexpr int kZoomedFrames = 10;
+// VTK takes about a third of a second a frame on one thread.
+constexpr int kVtkFrames = 3;
 
 struct Volume {
     std::vector<std::uint16_t> voxels;
@@ -57,7 +70,9 @@ const Volume& TheVolume() {
     return volume;
 }
 
-void SetUp(volrender::Viewer3D& v, int method, bool oblique, unsigned threads) {
+enum class View { kAxisAligned, kOblique, kZoomed };
+
+void SetUp(volrender::Viewer3D& v, int method, View view, unsigned threads) {
     const Volume& volume = TheVolume();
     volrender::VolumeSource& vs = v.vs;
     vs.image = 1;
@@ -80,16 +95,18 @@ void SetUp(volrender::Viewer3D& v, int method, bool oblique, unsigned threads) {
         grey[i] = RGBQUAD{std::uint8_t(i), std::uint8_t(i), std::uint8_t(i), 0};
     vs.channelDisplay[0] = display::Channel(MM_16_BIT_GREY, volume.map.data(), volume.map.size(),
                                             grey, true, pixel::kSpanFloatRule);
-    if (oblique) {
+    if (view == View::kOblique) {
         v.settings.perspective = 1;
         v.settings.translationZ = -5.0f;
         v.settings.rotationX = 0.5f;
         v.settings.rotationY = 0.7f;
         v.settings.outputWidth = v.settings.outputHeight = 512;
     } else {
+        // At -4 the parallel view's scale is 1: the volume fills the window.
         v.settings.perspective = 0;
         v.settings.translationZ = -4.0f;
-        v.settings.outputWidth = v.settings.outputHeight = kSide;
+        v.settings.outputWidth = v.settings.outputHeight =
+            view == View::kZoomed ? kZoomedSide : kSide;
     }
     v.renderThreads = threads;
     volrender::ComputeCamera(v);
@@ -149,7 +166,7 @@ print("scipy_affine_max", best)
 
 void BM_RayCastAxisAlignedMip(benchmark::State& state) {
     volrender::Viewer3D v;
-    SetUp(v, volrender::kMaximumIntensity, false, rowbands::AllBandThreads());
+    SetUp(v, volrender::kMaximumIntensity, View::kAxisAligned, rowbands::AllBandThreads());
     for (auto _ : state)
         RenderFrame(v);
     const double ours = SecondsPerFrame(v, kAxisFrames);
@@ -165,7 +182,7 @@ BENCHMARK(BM_RayCastAxisAlignedMip)->Unit(benchmark::kMillisecond)->UseRealTime(
 
 void BM_RayCastObliqueMip(benchmark::State& state) {
     volrender::Viewer3D v;
-    SetUp(v, volrender::kMaximumIntensity, true, 1);
+    SetUp(v, volrender::kMaximumIntensity, View::kOblique, 1);
     for (auto _ : state)
         RenderFrame(v);
     const double ours = SecondsPerFrame(v, kObliqueFrames);
@@ -183,11 +200,11 @@ BENCHMARK(BM_RayCastObliqueMip)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_RayCastObliqueMethod(benchmark::State& state) {
     const int method = int(state.range(0));
     volrender::Viewer3D v;
-    SetUp(v, method, true, 1);
+    SetUp(v, method, View::kOblique, 1);
     for (auto _ : state)
         RenderFrame(v);
     volrender::Viewer3D mip;
-    SetUp(mip, volrender::kMaximumIntensity, true, 1);
+    SetUp(mip, volrender::kMaximumIntensity, View::kOblique, 1);
     const double mipSeconds = SecondsPerFrame(mip, kObliqueFrames);
     state.counters["time_vs_mip"] = SecondsPerFrame(v, kObliqueFrames) / mipSeconds;
 }
@@ -198,6 +215,105 @@ BENCHMARK(BM_RayCastObliqueMethod)
     ->Arg(volrender::kFirstIntersection)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// VTK's CPU ray caster on the same volume, on `threads` threads and on
+// one: "vtk_ms_<threads>" and "vtk_ms_1". VTK draws into an X window even
+// off screen: the script runs itself again on a virtual display of its own.
+const std::map<std::string, double>& VtkReferences(unsigned threads) {
+    static const std::map<std::string, double> timings = [threads] {
+        const Volume& volume = TheVolume();
+        bench_support::ReferenceDataFile data(volume.voxels.data(), volume.voxels.size() * 2);
+        const std::string script = R"(
+import os, sys, time
+if os.environ.get("VTK_REFERENCE_DISPLAY") != "1":
+    os.environ["VTK_REFERENCE_DISPLAY"] = "1"
+    os.execvp("xvfb-run", ["xvfb-run", "-a", sys.executable] + sys.argv)
+import numpy as np
+import vtk
+from vtk.util import numpy_support
+path, n, side, frames = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+vol = np.fromfile(path, dtype=np.uint16)
+image = vtk.vtkImageData()
+image.SetDimensions(n, n, n)
+image.GetPointData().SetScalars(
+    numpy_support.numpy_to_vtk(vol, deep=False, array_type=vtk.VTK_UNSIGNED_SHORT))
+mapper = vtk.vtkFixedPointVolumeRayCastMapper()
+mapper.SetInputData(image)
+mapper.SetBlendModeToMaximumIntensity()
+mapper.AutoAdjustSampleDistancesOff()
+mapper.SetImageSampleDistance(1.0)
+mapper.SetSampleDistance(1.0)
+prop = vtk.vtkVolumeProperty()
+prop.SetInterpolationTypeToNearest()
+colour = vtk.vtkColorTransferFunction()
+colour.AddRGBPoint(0, 0, 0, 0)
+colour.AddRGBPoint(65535, 1, 1, 1)
+opacity = vtk.vtkPiecewiseFunction()
+opacity.AddPoint(0, 0)
+opacity.AddPoint(65535, 1)
+prop.SetColor(colour)
+prop.SetScalarOpacity(opacity)
+volume = vtk.vtkVolume()
+volume.SetMapper(mapper)
+volume.SetProperty(prop)
+renderer = vtk.vtkRenderer()
+renderer.AddVolume(volume)
+window = vtk.vtkRenderWindow()
+window.SetOffScreenRendering(1)
+window.SetSize(side, side)
+window.AddRenderer(renderer)
+camera = renderer.GetActiveCamera()
+camera.ParallelProjectionOn()
+c = (n - 1) / 2
+camera.SetFocalPoint(c, c, c)
+camera.SetPosition(c, c, c + 4 * n)
+camera.SetViewUp(0, 1, 0)
+camera.SetParallelScale(c)  # the volume fills the window
+renderer.ResetCameraClippingRange()
+for threads in sorted({int(t) for t in sys.argv[5:]}):
+    mapper.SetNumberOfThreads(threads)
+    window.Render()
+    best = 1e9
+    for _ in range(frames):
+        t = time.perf_counter()
+        window.Render()
+        best = min(best, time.perf_counter() - t)
+    print("vtk_ms_%d" % threads, best * 1e3)
+)";
+        return bench_support::PythonTimings(
+            script,
+            {data.path(), std::to_string(kSide), std::to_string(kZoomedSide),
+             std::to_string(kVtkFrames), std::to_string(threads), "1"},
+            false);
+    }();
+    return timings;
+}
+
+void BM_RayCastZoomedMip(benchmark::State& state) {
+    const unsigned threads = rowbands::AllBandThreads();
+    volrender::Viewer3D v;
+    SetUp(v, volrender::kMaximumIntensity, View::kZoomed, threads);
+    volrender::Viewer3D one;
+    SetUp(one, volrender::kMaximumIntensity, View::kZoomed, 1);
+    for (auto _ : state)
+        RenderFrame(v);
+    const double ours = SecondsPerFrame(v, kZoomedFrames) * 1e3;
+    const double oursOne = SecondsPerFrame(one, kZoomedFrames) * 1e3;
+    state.counters["ours_ms"] = ours;
+    state.counters["ours_ms_one_thread"] = oursOne;
+    state.counters["threads"] = double(threads);
+    const auto& refs = VtkReferences(threads);
+    if (auto it = refs.find("vtk_ms_" + std::to_string(threads)); it != refs.end()) {
+        state.counters["vtk_ms"] = it->second;
+        state.counters["vtk_threads"] = double(threads);
+        state.counters["time_vs_vtk"] = ours / it->second;
+    }
+    if (auto it = refs.find("vtk_ms_1"); it != refs.end()) {
+        state.counters["vtk_ms_one_thread"] = it->second;
+        state.counters["time_vs_vtk_one_thread"] = oursOne / it->second;
+    }
+}
+BENCHMARK(BM_RayCastZoomedMip)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
