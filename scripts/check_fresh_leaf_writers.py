@@ -24,6 +24,7 @@ SCANNED = [
     "liveops/src/operations",
     "pixelmath/driver/src",
     "smoothing/src",
+    "volrender/src",
 ]
 # Files left out: the pixel classes themselves, whose planes follow the
 # scope they are made in (FamilyPlane::NewLeavesScope), and the store's

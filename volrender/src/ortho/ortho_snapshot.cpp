@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "leaffill/leaf_fill.h"
 #include "ortho/ortho_viewer.h"
 #include "pixel/plane_view.h"
 #include "pixel/type_sets.h"
@@ -220,13 +221,15 @@ int WriteResultFrame(OrthoViewer& v, int frame) {
     for (int c = 0; c < vs.channels; ++c) {
         if (vs.channelDim >= 2)
             position.Position[vs.channelDim] = std::uint32_t(c);
-        pixel::StoreLock leaf(MM_GetData(v.result, position),
-                              std::size_t(rw) * std::size_t(rh) *
-                                  std::size_t(pixel::PixelBytes(vs.pixelType)),
-                              pixel::PlaneAccess::ReadWrite);
-        if (!leaf)
+        // The frame's new plane is made in scratch memory and handed to the
+        // store whole; the pixels outside the panes stay zero.
+        leaffill::LeafFill leaf(v.result, position,
+                                std::size_t(rw) * std::size_t(rh) *
+                                    std::size_t(pixel::PixelBytes(vs.pixelType)),
+                                leaffill::LeafFill::Cover::Partial);
+        if (leaf.data() == nullptr)
             return 1;
-        std::byte* out = leaf.bytes();
+        auto* out = reinterpret_cast<std::byte*>(leaf.data());
         const auto put = [&](int row, int column, const PaneValues& pane, int br, int bc) {
             if (pane.empty() || row < 0 || row >= rh || column < 0 || column >= rw)
                 return;
@@ -247,6 +250,8 @@ int WriteResultFrame(OrthoViewer& v, int frame) {
             for (int r = g.ylo; r <= g.yhi; ++r)
                 for (int d = g.zlo; d < g.zlo + g.dstD; ++d)
                     put(r, g.paneX + v.paneGap + d, panes[kPaneZY], row(r), int(d / s));
+        if (!leaf.commit())
+            return 1;
     }
     return 0;
 }
