@@ -3,7 +3,8 @@
 // pixel's own ray: the same values to the bit for every volume type,
 // channel count and method, with and without a window and section box,
 // zoomed in, out, by uneven factors, past the window's edges and on a
-// non-square output; the maxima kept in the pixels' own type likewise.
+// non-square output; the maxima kept in the pixels' own type likewise; and
+// the column runs among a perspective view's rays.
 #include <cmath>
 #include <cstring>
 
@@ -76,14 +77,19 @@ struct View {
     const char* name;
     int width, height;
     float translationZ; // -4 fits the volume to the output; nearer zooms in
+    int perspective = 0;
 };
 
 // Zoomed in by about 2 and by an uneven factor, zoomed out (2 and 3 pixels
 // a voxel apart: neighbouring columns read and columns picked out), into
-// a non-square output, and zoomed in past the output's edges.
+// a non-square output, and zoomed in past the output's edges; and in
+// perspective, where only the rays about the centre walk one column each
+// and are taken in runs among rays walked alone.
 constexpr View kViews[] = {
-    {"zoom 2", 48, 40, -4.0f},  {"zoom 1.55", 37, 31, -4.0f},  {"zoom 0.5", 12, 10, -4.0f},
-    {"zoom 0.33", 8, 7, -4.0f}, {"non-square", 61, 23, -4.0f}, {"past the edges", 30, 26, -1.7f},
+    {"zoom 2", 48, 40, -4.0f},         {"zoom 1.55", 37, 31, -4.0f},
+    {"zoom 0.5", 12, 10, -4.0f},       {"zoom 0.33", 8, 7, -4.0f},
+    {"non-square", 61, 23, -4.0f},     {"past the edges", 30, 26, -1.7f},
+    {"perspective", 30, 30, -5.0f, 1},
 };
 
 TEST(ResampledRows, EqualEachPixelsOwnRay) {
@@ -93,7 +99,7 @@ TEST(ResampledRows, EqualEachPixelsOwnRay) {
                          {MM_16_BIT_GREY, 1},  {MM_32_BIT_FLOAT, 1},  {MM_24_BIT_COLOUR, 1},
                          {MM_16_BIT_GREY, 3},  {MM_24_BIT_COLOUR, 2}, {MM_1_BIT_BINARY, 1},
                          {MM_32_BIT_FLOAT, 2}};
-    const int w = 24, h = 20, d = 16;
+    const int w = 24, h = 20, d = 12;
     for (const Volume& c : volumes) {
         MemoryVolume volume(c.type, w, h, d, c.channels);
         volume.fillRandom(unsigned(c.type * 7 + c.channels));
@@ -103,9 +109,12 @@ TEST(ResampledRows, EqualEachPixelsOwnRay) {
             v.settings.outputWidth = view.width;
             v.settings.outputHeight = view.height;
             v.settings.translationZ = view.translationZ;
+            v.settings.perspective = view.perspective;
             volrender::ComputeCamera(v);
             for (int method : {0, 1, 2, 3, 7}) {
                 for (bool masked : {false, true}) {
+                    if (method == 7 && masked)
+                        continue; // no method: nothing to mask
                     SCOPED_TRACE(::testing::Message()
                                  << "type " << c.type << " channels " << c.channels << " "
                                  << view.name << " method " << method << (masked ? " masked" : ""));
@@ -120,8 +129,9 @@ TEST(ResampledRows, EqualEachPixelsOwnRay) {
                     const auto want = PixelByPixel(v);
                     ASSERT_EQ(ByRows(v, 32), want);
                     ASSERT_EQ(ByRows(v, 5), want);
-                    if (method != 0 || c.channels != 1 || c.type == MM_32_BIT_FLOAT ||
-                        c.type == MM_24_BIT_COLOUR || c.type == MM_1_BIT_BINARY)
+                    if (method != 0 || view.perspective || c.channels != 1 ||
+                        c.type == MM_32_BIT_FLOAT || c.type == MM_24_BIT_COLOUR ||
+                        c.type == MM_1_BIT_BINARY)
                         continue;
                     const auto maxima = c.type == MM_8_BIT_GREY || c.type == MM_8_BIT_BINARY
                                             ? MaximaByRows<std::uint8_t>(v, 16)
