@@ -165,7 +165,7 @@ void CombineChannels(const Row& row, int numbers, std::size_t n, std::size_t str
         } else if constexpr (Method == kFirstIntersection) {
             Extreme* __restrict e = extremes + base;
             for (std::size_t x = 0; x < n; ++x)
-                e[x] = pass[x] & !seen[x] ? Extreme(src[x]) : e[x];
+                e[x] = (pass[x] & !seen[x]) ? Extreme(src[x]) : e[x];
         } else {
             Sum* __restrict sum = sums + base;
             for (std::size_t x = 0; x < n; ++x)
