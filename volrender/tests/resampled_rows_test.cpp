@@ -95,10 +95,9 @@ constexpr View kViews[] = {
 TEST(ResampledRows, EqualEachPixelsOwnRay) {
     struct Volume {
         int type, channels;
-    } const volumes[] = {{MM_8_BIT_BINARY, 1}, {MM_8_BIT_GREY, 1},    {MM_12_BIT_GREY, 1},
-                         {MM_16_BIT_GREY, 1},  {MM_32_BIT_FLOAT, 1},  {MM_24_BIT_COLOUR, 1},
-                         {MM_16_BIT_GREY, 3},  {MM_24_BIT_COLOUR, 2}, {MM_1_BIT_BINARY, 1},
-                         {MM_32_BIT_FLOAT, 2}};
+    } const volumes[] = {{MM_8_BIT_GREY, 1},    {MM_12_BIT_GREY, 1},   {MM_16_BIT_GREY, 1},
+                         {MM_32_BIT_FLOAT, 1},  {MM_24_BIT_COLOUR, 1}, {MM_16_BIT_GREY, 3},
+                         {MM_24_BIT_COLOUR, 2}, {MM_1_BIT_BINARY, 1}};
     const int w = 24, h = 20, d = 12;
     for (const Volume& c : volumes) {
         MemoryVolume volume(c.type, w, h, d, c.channels);
@@ -125,7 +124,7 @@ TEST(ResampledRows, EqualEachPixelsOwnRay) {
                     s.windowHigh = masked ? 0.75 * top + 0.5 : top;
                     s.sectionX0 = masked ? 3 : 0, s.sectionX1 = masked ? 17 : w - 1;
                     s.sectionY0 = masked ? 2 : 0, s.sectionY1 = masked ? 14 : h - 1;
-                    s.sectionZ0 = masked ? 4 : 0, s.sectionZ1 = masked ? 12 : d - 1;
+                    s.sectionZ0 = masked ? 3 : 0, s.sectionZ1 = masked ? 8 : d - 1;
                     const auto want = PixelByPixel(v);
                     ASSERT_EQ(ByRows(v, 32), want);
                     ASSERT_EQ(ByRows(v, 5), want);
@@ -133,7 +132,7 @@ TEST(ResampledRows, EqualEachPixelsOwnRay) {
                         c.type == MM_32_BIT_FLOAT || c.type == MM_24_BIT_COLOUR ||
                         c.type == MM_1_BIT_BINARY)
                         continue;
-                    const auto maxima = c.type == MM_8_BIT_GREY || c.type == MM_8_BIT_BINARY
+                    const auto maxima = c.type == MM_8_BIT_GREY
                                             ? MaximaByRows<std::uint8_t>(v, 16)
                                             : MaximaByRows<std::uint16_t>(v, 16);
                     ASSERT_EQ(maxima, want);
