@@ -231,11 +231,11 @@ void CopySamples(const VolumeSource& vs, int plane, std::size_t offset, std::siz
 
 // The planes a block's rays cross inside the section box, in the rays'
 // order: f(row, first, n) for each part of a plane, row(k) giving number
-// k's samples of rays [first, first + n). Runs of one number a voxel are
-// read where they lie; other rays' samples are copied out first, the
-// whole plane's at once.
-template <class Reader, class F>
-void ForEachBlockPlane(const VolumeSource& vs, const ColumnBlock& block, F&& f) {
+// k's samples of rays [first, first + n), until done() answers true after
+// a plane. Runs of one number a voxel are read where they lie; other rays'
+// samples are copied out first, the whole plane's at once.
+template <class Reader, class F, class Done>
+void ForEachBlockPlane(const VolumeSource& vs, const ColumnBlock& block, F&& f, Done&& done) {
     using S = BlockSample<Reader>;
     const int channels = vs.channels;
     const std::size_t rays = block.rays();
@@ -283,7 +283,7 @@ void ForEachBlockPlane(const VolumeSource& vs, const ColumnBlock& block, F&& f) 
                 }
             }
         }
-        if (z == block.z1)
+        if (z == block.z1 || done())
             break;
     }
 }
@@ -336,7 +336,7 @@ void CastColumnBlock(const VolumeSource& vs, const ColumnBlock& block, double* r
         bool everyPass = false;
         if constexpr (kInteger)
             everyPass = low == 0 && high == std::numeric_limits<P>::max();
-        ForEachBlockPlane<Reader>(vs, block, [&](auto row, std::size_t first, std::size_t count) {
+        const auto combine = [&](auto row, std::size_t first, std::size_t count) {
             Extreme* e = extremes.data() + (extremes.empty() ? 0 : first);
             Sum* s = sums.data() + (sums.empty() ? 0 : first);
             std::uint32_t* c = counts.data() + (counts.empty() ? 0 : first);
@@ -346,7 +346,16 @@ void CastColumnBlock(const VolumeSource& vs, const ColumnBlock& block, double* r
             else
                 CombineChannels<P, Method>(row, numbers, count, n, inWindow, pass.data() + first, e,
                                            s, c, seen.data() + first);
-        });
+        };
+        // A first value is final: once every ray has one, the planes behind
+        // change nothing.
+        const auto done = [&] {
+            if constexpr (Method == kFirstIntersection)
+                return std::find(seen.begin(), seen.end(), std::uint8_t(0)) == seen.end();
+            else
+                return false;
+        };
+        ForEachBlockPlane<Reader>(vs, block, combine, done);
 
         for (std::size_t x = 0; x < n; ++x)
             for (int k = 0; k < numbers; ++k) {
@@ -397,13 +406,14 @@ void FoldColumnBlockMaxima(const VolumeSource& vs, const ColumnBlock& block,
         return;
     const bool everyPass = low == 0 && high == std::numeric_limits<P>::max();
     auto inWindow = [&](P v) { return (v >= low) & (v <= high); };
-    ForEachBlockPlane<Reader>(vs, block, [&](auto row, std::size_t first, std::size_t count) {
+    const auto fold = [&](auto row, std::size_t first, std::size_t count) {
         if (everyPass)
             FoldMaxima(maxima + first, row(0), count);
         else
             CombineSingleChannel<P, kMaximumIntensity, P, std::uint64_t>(
                 row(0), count, false, inWindow, maxima + first, nullptr, nullptr, nullptr);
-    });
+    };
+    ForEachBlockPlane<Reader>(vs, block, fold, [] { return false; });
 }
 
 } // namespace volrender
