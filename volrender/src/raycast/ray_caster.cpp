@@ -382,7 +382,7 @@ bool CastMaximumRows(const VolumeSource& vs, const Camera& camera, const CameraS
                 FoldColumnBlockMaxima<Reader>(vs, plan.grid, cells);
                 for (std::size_t i = 0; i < pixels; ++i)
                     if (plan.cells[i] >= 0)
-                        out[i] = cells[plan.cells[i]];
+                        out[i] = cells[std::size_t(plan.cells[i])];
             }
             cast = true;
         }

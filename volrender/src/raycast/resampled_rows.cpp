@@ -106,8 +106,9 @@ bool PlanResampledRows(const VolumeSource& vs, const VoxelSpan* spans, const cha
 
     for (std::size_t i = 0; i < pixels; ++i)
         if (plan.cells[i] >= 0)
-            plan.cells[i] = plan.row[std::size_t(spans[i].y0)] * std::int32_t(across) +
-                            plan.column[std::size_t(spans[i].x0)];
+            plan.cells[i] =
+                std::int64_t(plan.row[std::size_t(spans[i].y0)]) * std::int64_t(across) +
+                plan.column[std::size_t(spans[i].x0)];
     return true;
 }
 

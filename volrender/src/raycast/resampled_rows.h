@@ -18,12 +18,12 @@
 namespace volrender {
 
 // What a pixel of the block takes, besides a cell of the grid.
-inline constexpr std::int32_t kZeroPixel = -1;
-inline constexpr std::int32_t kOwnRay = -2;
+inline constexpr std::int64_t kZeroPixel = -1;
+inline constexpr std::int64_t kOwnRay = -2;
 
 struct ResampledRows {
     ColumnBlock grid;                // ray i of the block is cell i of the grid
-    std::vector<std::int32_t> cells; // per pixel: its cell, kZeroPixel or kOwnRay
+    std::vector<std::int64_t> cells; // per pixel: its cell, kZeroPixel or kOwnRay
     bool ownRays = false;            // whether any pixel walks its own ray
     // Working lists kept from block to block: each voxel column's and voxel
     // row's place in the grid.
