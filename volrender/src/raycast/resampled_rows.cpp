@@ -11,14 +11,12 @@ bool WalksOneColumn(const VoxelSpan& s) {
     return s.x0 == s.x1 && s.y0 == s.y1;
 }
 
-// Numbers the marked entries (those not kUnused) 0, 1, ... in order;
-// returns how many there are.
-std::int32_t Rank(std::vector<std::int32_t>& marks) {
+// Numbers the marked entries (those not kUnused) 0, 1, ... in order.
+void Rank(std::vector<std::int32_t>& marks) {
     std::int32_t count = 0;
     for (std::int32_t& m : marks)
         if (m != kUnused)
             m = count++;
-    return count;
 }
 
 } // namespace
