@@ -250,9 +250,11 @@ void ForEachBlockPlane(const VolumeSource& vs, const ColumnBlock& block, F&& f, 
             const void* const* planes =
                 vs.slices.data() + std::size_t(plane) * std::size_t(channels);
             // The next plane's rows lie a plane away: ask for them while this
-            // one is combined, as no prefetcher guesses that stride.
+            // one is combined, as no prefetcher guesses that stride. The
+            // types read as 0 read nothing.
             const int next = plane - step;
-            if (z != block.z1 && next >= 0 && next < vs.depth && block.gather.empty())
+            if (!Reader::kZero && z != block.z1 && next >= 0 && next < vs.depth &&
+                block.gather.empty())
                 for (int c = 0; c < channels; ++c)
                     for (const ColumnBlock::Run& run : block.runs)
                         Prefetch(static_cast<const typename Reader::Pixel*>(
