@@ -67,6 +67,7 @@ void changeThread(std::atomic<uint32_t>* generation) {
     Store& s = store();
     platform::ipc::ChangeSignal signal(generation);
     STORE_TRACE(2, "*** ChangeThread() Entering loop\n");
+    uint32_t ownSeen = changesNotifiedHere();
     uint32_t seen = signal.generation();
     while (!s.stopThreads) {
         uint32_t now = signal.wait(seen, kChangePollMs);
@@ -74,7 +75,16 @@ void changeThread(std::atomic<uint32_t>* generation) {
             break;
         if (now == seen)
             continue;
+        // This process's own changes are in its tables already: remapping
+        // them would only hold the store from the calls that made them. A
+        // change of another process counted here while one of this
+        // process's is on its way is taken in as soon as that one arrives.
+        const uint32_t own = changesNotifiedHere();
+        const bool onlyOwn = own - ownSeen == now - seen;
         seen = now;
+        ownSeen = own;
+        if (onlyOwn)
+            continue;
         STORE_TRACE(2, "*** ChangeThread() update the Image Handle Tables\n");
         STORE_TRACE(2, "*** ChangeThread() update the Image Allocation Tables\n");
         std::lock_guard<std::recursive_mutex> g(s.data);
