@@ -99,6 +99,44 @@ TEST_P(SharedImageTest, ImageMadeElsewhereIsListedAndMappedWithoutACallHere) {
     EXPECT_EQ(leaf, std::string(32 * 16, 'q'));
 }
 
+// The change thread passes over this process's own changes, and looks for
+// changes without being woken while they come: an image made elsewhere
+// while this process makes and deletes images all the time is still taken
+// in by it.
+TEST_P(SharedImageTest, ImageMadeElsewhereIsMappedWhileImagesAreMadeHere) {
+    std::atomic<bool> stop{false};
+    std::thread maker([&] {
+        while (!stop) {
+            MM_IMAGE_HANDLE mine = MM_CreateDefoliatedNDIM(vec({16, 16, 1}), MM_8_BIT_GREY, 0);
+            if (mine != 0)
+                MM_DeleteImage(mine);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    g_iTraceLevel = 2;
+    const MM_IMAGE_HANDLE image = imageMadeElsewhere();
+    bool mapped = false;
+    for (int i = 0; i < 2000 && image != 0 && !mapped; ++i) {
+        {
+            std::shared_lock<std::shared_mutex> g(s().tables);
+            mapped = s().slotTables.size() > imagestore::slotOf(image) &&
+                     s().slotTables[imagestore::slotOf(image)].view;
+        }
+        if (!mapped)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    stop = true;
+    maker.join();
+    const bool changeTaken = tracedText("*** ChangeThread() update the Image Allocation Tables\n");
+    g_iTraceLevel = 0;
+    ASSERT_NE(image, 0u);
+    EXPECT_TRUE(mapped);
+    EXPECT_TRUE(changeTaken);
+    EXPECT_EQ(leafElsewhere(image, 0, 256), std::string(256, 'e'));
+    EXPECT_EQ(MM_DeleteImage(image), 1);
+}
+
 TEST_P(SharedImageTest, LocksOfAKilledProcessAreTakenOffByTheNextOpener) {
     MM_IMAGE_HANDLE image = makeImage(2);
     MM_HANDLE leaf0 = MM_GetData(image, pos({0}));
