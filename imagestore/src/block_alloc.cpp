@@ -5,9 +5,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace imagestore {
 
@@ -32,14 +35,14 @@ bool takeSlot(uint32_t slot, uint32_t capacity) {
     return true;
 }
 
-void dropCachedSlot(uint32_t slot, bool recycle) {
+void dropCachedSlot(uint32_t slot, bool recycle, std::vector<MM_HANDLE>* kept) {
     store().cache.forEach([&](CacheNode& n) {
         if (slotOf(n.blockHandle) == slot && n.locks == 0) {
             CacheNode* node = store().cache.get(n.blockHandle, false);
             if (node) {
                 node->dirty = 0;
-                if (recycle)
-                    recycleView(*node);
+                if (recycle && recycleView(*node) && kept)
+                    kept->push_back(node->blockHandle);
                 store().cache.evict(node);
                 store().cache.release(node);
             }
@@ -70,6 +73,27 @@ void writeNewBlock(MM_HANDLE h, uint32_t size, uint32_t owner) {
     n.Owner = owner;
     n.Generation = d.Generation + 1;
     setDescriptor(h, n);
+}
+
+// Removes the files of the blocks of a slot being freed in the store
+// without folder, or keeps them for new blocks; `kept` lists blocks whose
+// files were kept already. The slot's table is read in place, under the
+// volume lock its freeing holds.
+void removeBlockFiles(MM_IMAGE_HANDLE image, uint32_t capacity,
+                      const std::vector<MM_HANDLE>& kept) {
+    const MM_DESCRIPTOR_BLOCK* table = descriptorEntry(image);
+    if (!table)
+        return;
+    std::vector<std::pair<MM_HANDLE, MM_DESCRIPTOR_BLOCK>> blocks;
+    for (uint32_t i = 1; i < capacity; ++i) {
+        if (table[i].BlockSize != 0 && table[i].FileReference == 0 &&
+            std::find(kept.begin(), kept.end(), image | i) == kept.end())
+            blocks.emplace_back(image | i, table[i]);
+    }
+    for (const auto& [handle, d] : blocks) {
+        if (!recycleUnmappedBlock(handle, d))
+            unlink(blockFilePath(handle).c_str());
+    }
 }
 
 bool removeFile(const std::string& path) {
@@ -251,6 +275,7 @@ extern "C" IMAGESTORE_API int32_t MM_Free(MM_HANDLE handle) {
             return 0;
         }
         bool deleter = lockDeleter();
+        bool fileKept = false;
         if (CacheNode* n = s.cache.get(handle, false)) {
             // Locks this process still holds on the block end with it, so
             // the slot's count does not stay raised for ever.
@@ -261,23 +286,21 @@ extern "C" IMAGESTORE_API int32_t MM_Free(MM_HANDLE handle) {
             }
             n->locks = 0;
             n->dirty = 0;
-            recycleView(*n);
+            fileKept = recycleView(*n);
             s.cache.evict(n);
             s.cache.release(n);
         }
+        // The blocks whose files were kept for new blocks under other names:
+        // nothing of theirs is left to remove.
+        std::vector<MM_HANDLE> kept;
         if (block0)
-            dropCachedSlot(slot, true);
+            dropCachedSlot(slot, true, &kept);
         if (d.FileReference == 0) {
             if (!s.diskStore) {
-                if (block0) {
-                    for (uint32_t i = 1; i < p.BlockSize; ++i) {
-                        MM_DESCRIPTOR_BLOCK b{};
-                        if (getDescriptor(handle | i, &b) && b.BlockSize && !b.FileReference &&
-                            !recycleUnmappedBlock(handle | i, b))
-                            unlink(blockFilePath(handle | i).c_str());
-                    }
-                }
-                unlink(blockFilePath(handle).c_str());
+                if (block0)
+                    removeBlockFiles(handle, p.BlockSize, kept);
+                if (!fileKept)
+                    unlink(blockFilePath(handle).c_str());
             } else if (!block0) {
                 removeFile(blockFilePath(handle));
             } else {

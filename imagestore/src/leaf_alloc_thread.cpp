@@ -26,6 +26,13 @@ void sleepOneMillisecond() {
 
 // How long a thread with no leaves to make waits for a new image's.
 constexpr std::chrono::seconds kIdleThreadLife{2};
+// For a while after its last image an idle thread looks for the next one
+// every millisecond, the pause it makes after each leaf, instead of
+// sleeping until it is woken: waking a sleeping thread costs the creation
+// that hands it an image more than the rest of a small image's making, and
+// images often follow one another. After that it sleeps until woken.
+constexpr std::chrono::milliseconds kWatchAfterWork{50};
+constexpr std::chrono::milliseconds kWatchStep{1};
 
 struct Running {
     uint32_t leafBytes = 0;
@@ -56,6 +63,8 @@ struct Threads {
     std::deque<LeafThreadParameters> waiting;
     std::condition_variable work;
     int idle = 0;
+    // Idle threads that look for work without being woken.
+    int watching = 0;
 };
 
 Threads& threads() {
@@ -136,11 +145,19 @@ void leafThread(LeafThreadParameters p) {
 void allocationThread() {
     Threads& t = threads();
     std::unique_lock<std::mutex> g(t.lock);
+    const auto handed = [&] { return !t.waiting.empty(); };
     for (;;) {
         ++t.idle;
-        const bool handed = t.work.wait_for(g, kIdleThreadLife, [&] { return !t.waiting.empty(); });
+        ++t.watching;
+        const auto idleSince = std::chrono::steady_clock::now();
+        bool found = false;
+        while (!found && std::chrono::steady_clock::now() - idleSince < kWatchAfterWork)
+            found = t.work.wait_for(g, kWatchStep, handed);
+        --t.watching;
+        if (!found)
+            found = t.work.wait_for(g, kIdleThreadLife - kWatchAfterWork, handed);
         --t.idle;
-        if (!handed)
+        if (!found)
             return;
         LeafThreadParameters p = t.waiting.front();
         t.waiting.pop_front();
@@ -223,9 +240,10 @@ bool fireLeafThread(MM_IMAGE_HANDLE image, const MM_VECTOR& sizes, uint32_t byte
     t.waiting.push_back(
         LeafThreadParameters{image, sizes, bytesPerPixel, singleFile, slot.Generation});
     // Every allocation handed over has a thread of its own at once, as
-    // when each image started one.
+    // when each image started one; a watching thread finds it unwoken.
     if (t.waiting.size() <= size_t(t.idle)) {
-        t.work.notify_one();
+        if (t.waiting.size() > size_t(t.watching))
+            t.work.notify_one();
         return true;
     }
     try {

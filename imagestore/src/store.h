@@ -90,6 +90,12 @@ struct SpareTable {
     uint32_t slot = 0;
     uint32_t generation = 0; // of the slot when freed: a slot taken since has another
 };
+// Several are kept, newest first, as an operation often deletes its work
+// images one after another and makes them again at its next call; the
+// oldest go beyond these bounds (the newest is kept whatever its size, as a
+// single spare always was).
+constexpr size_t kMaxSpareTables = 4;
+constexpr uint64_t kSpareTableBytes = 1u << 20;
 
 struct LockLedger;
 
@@ -117,8 +123,8 @@ struct Store {
 
     platform::ipc::MappedRegion headerView;
     MM_DISK_INFO* header = nullptr;
-    std::vector<SlotTable> slotTables; // entry 0: the primary table
-    SpareTable spareTable;             // under `tables`
+    std::vector<SlotTable> slotTables;   // entry 0: the primary table
+    std::vector<SpareTable> spareTables; // under `tables`, newest first
     platform::ipc::MappedRegion listView;
     platform::ipc::MappedRegion namesView;
 
@@ -158,6 +164,10 @@ bool volumeHeldHere();
 MM_DISK_INFO* peekVolume();
 int lockChange();
 void notifyChange();
+// How many changes this process has notified: a change thread that finds
+// the generation moved by as many as this count moved, all of them this
+// process's own, has no other process's change to take in.
+uint32_t changesNotifiedHere();
 void unlockChange();
 bool lockDeleter();
 void unlockDeleter();
@@ -302,8 +312,9 @@ bool takeSlot(uint32_t slot, uint32_t capacity);
 void freeSlot(uint32_t slot);
 // Drops this process's cached views of the slot's unlocked blocks; with
 // `recycle` (the slot's image is being freed) small ones are kept for new
-// blocks (recycleView).
-void dropCachedSlot(uint32_t slot, bool recycle = false);
+// blocks (recycleView), and the handles of those kept, whose files carry
+// other names now, are added to `kept` when it is given.
+void dropCachedSlot(uint32_t slot, bool recycle = false, std::vector<MM_HANDLE>* kept = nullptr);
 bool isValidHandle(MM_HANDLE handle);
 bool isAnySelector(MM_HANDLE handle);
 bool isSelectorImage(MM_HANDLE handle);

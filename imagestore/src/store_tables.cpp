@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -43,16 +44,15 @@ uint64_t inodeAt(const std::string& path) {
     return stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_ino) : 0;
 }
 
-// The spare's file is still its own while its slot was not taken since it
+// A spare's file is still its own while its slot was not taken since it
 // was freed (another process that takes the slot makes a file of the name
 // anew) and the file was not removed as a leftover meanwhile.
-bool spareFileIsOwn(const Store& s, const std::string& path) {
-    const SpareTable& spare = s.spareTable;
+bool spareFileIsOwn(const Store& s, const SpareTable& spare) {
     if (s.slotTables.empty())
         return false;
     const MM_DESCRIPTOR_BLOCK& p = s.slotTables[0].entries()[spare.slot];
     return p.BlockSize == 0 && p.Generation == spare.generation &&
-           inodeAt(path) == spare.table.inode;
+           inodeAt(slotTablePath(spare.slot)) == spare.table.inode;
 }
 
 void removeFreeTableFile(uint32_t slot) {
@@ -60,43 +60,67 @@ void removeFreeTableFile(uint32_t slot) {
     unlink(slotTablePath(slot).c_str());
 }
 
-// Gives up the spare, its file removed when it is still its own. Under the
+// Gives up a spare, its file removed when it is still its own. Under the
 // tables lock, and the volume lock where the file may be removed: a process
 // that takes the slot makes a file of the name anew, which must not go with
 // the spare.
-void dropSpareTable(Store& s) {
-    if (!s.spareTable.table.view)
-        return;
-    if (spareFileIsOwn(s, slotTablePath(s.spareTable.slot)))
-        removeFreeTableFile(s.spareTable.slot);
-    s.spareTable = SpareTable{};
+void dropSpareTable(Store& s, size_t index) {
+    if (spareFileIsOwn(s, s.spareTables[index]))
+        removeFreeTableFile(s.spareTables[index].slot);
+    s.spareTables.erase(s.spareTables.begin() + std::ptrdiff_t(index));
 }
 
-// The spare becomes the table of a slot just taken with its capacity, its
-// file renamed to the slot's. Only the process that took the slot finds no
-// file of the slot's name (the taking removes it): a slot another process
-// took already has its table in that file, which the spare must not replace.
-// Under the tables lock.
+void dropSpareTables(Store& s) {
+    while (!s.spareTables.empty())
+        dropSpareTable(s, s.spareTables.size() - 1);
+}
+
+uint64_t tableBytes(const SlotTable& t) {
+    return uint64_t(t.capacity) * sizeof(MM_DESCRIPTOR_BLOCK);
+}
+
+// The oldest spares go while there are more than the bounds allow.
+void trimSpareTables(Store& s) {
+    uint64_t bytes = 0;
+    for (const SpareTable& spare : s.spareTables)
+        bytes += tableBytes(spare.table);
+    while (s.spareTables.size() > kMaxSpareTables ||
+           (s.spareTables.size() > 1 && bytes > kSpareTableBytes)) {
+        bytes -= tableBytes(s.spareTables.back().table);
+        dropSpareTable(s, s.spareTables.size() - 1);
+    }
+}
+
+// A spare of the capacity becomes the table of a slot just taken, its file
+// renamed to the slot's. Only the process that took the slot finds no file
+// of the slot's name (the taking removes it): a slot another process took
+// already has its table in that file, which the spare must not replace.
+// A spare of the slot itself lost its file to the taking and goes. Under
+// the tables lock.
 bool adoptSpareTable(Store& s, uint32_t slot, uint32_t capacity, SlotTable& t) {
-    SpareTable& spare = s.spareTable;
-    if (!spare.table.view || spare.table.capacity != capacity || spare.slot == slot)
-        return false;
-    const std::string from = slotTablePath(spare.slot);
-    if (!spareFileIsOwn(s, from)) {
-        dropSpareTable(s);
-        return false;
+    for (size_t i = 0; i < s.spareTables.size();) {
+        SpareTable& spare = s.spareTables[i];
+        if (spare.slot == slot || (spare.table.capacity == capacity && !spareFileIsOwn(s, spare))) {
+            dropSpareTable(s, i);
+            continue;
+        }
+        if (spare.table.capacity != capacity) {
+            ++i;
+            continue;
+        }
+        if (renameat2(AT_FDCWD, slotTablePath(spare.slot).c_str(), AT_FDCWD,
+                      slotTablePath(slot).c_str(), RENAME_NOREPLACE) != 0) {
+            if (errno != EEXIST)
+                dropSpareTable(s, i);
+            return false;
+        }
+        t.view = std::move(spare.table.view);
+        t.capacity = capacity;
+        t.inode = spare.table.inode;
+        s.spareTables.erase(s.spareTables.begin() + std::ptrdiff_t(i));
+        return true;
     }
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, slotTablePath(slot).c_str(),
-                  RENAME_NOREPLACE) != 0) {
-        if (errno != EEXIST)
-            dropSpareTable(s);
-        return false;
-    }
-    t.view = std::move(spare.table.view);
-    t.capacity = capacity;
-    t.inode = spare.table.inode;
-    spare = SpareTable{};
-    return true;
+    return false;
 }
 
 MM_IMAGE_HANDLE* list() {
@@ -206,14 +230,16 @@ void releaseSlotTable(uint32_t slot) {
     std::unique_lock<std::shared_mutex> g(s.tables);
     if (slot == 0 || slot >= s.slotTables.size() || !s.slotTables[slot].view)
         return;
-    dropSpareTable(s);
     SlotTable& t = s.slotTables[slot];
     // The next slot's blocks start free: every entry cleared, as in a new file.
     std::memset(t.view.data(), 0, size_t{t.capacity} * sizeof(MM_DESCRIPTOR_BLOCK));
-    s.spareTable.table = std::move(t);
-    s.spareTable.slot = slot;
-    s.spareTable.generation = s.slotTables[0].entries()[slot].Generation;
+    SpareTable spare;
+    spare.table = std::move(t);
+    spare.slot = slot;
+    spare.generation = s.slotTables[0].entries()[slot].Generation;
     t = SlotTable{};
+    s.spareTables.insert(s.spareTables.begin(), std::move(spare));
+    trimSpareTables(s);
 }
 
 namespace {
@@ -347,7 +373,7 @@ void flushTables() {
 void removeFreeTableFiles() {
     Store& s = store();
     std::unique_lock<std::shared_mutex> g(s.tables);
-    dropSpareTable(s);
+    dropSpareTables(s);
     const MM_DESCRIPTOR_BLOCK* p = s.slotTables.empty() ? nullptr : s.slotTables[0].entries();
     for (uint32_t slot = 1; p && slot < s.slotTables.size(); ++slot) {
         if (s.slotTables[slot].view && p[slot].BlockSize == 0) {
@@ -367,7 +393,7 @@ void closeTables() {
         // Files of free slots not removed under the volume lock stay: the
         // slot's next taker removes such a file before it makes its own.
         std::unique_lock<std::shared_mutex> g(s.tables);
-        s.spareTable = SpareTable{};
+        s.spareTables.clear();
         s.slotTables.clear();
     }
     s.header = nullptr;

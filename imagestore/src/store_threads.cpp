@@ -10,12 +10,23 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 namespace imagestore {
 
 namespace {
 
 // A missed wake-up is caught after this long.
 constexpr int64_t kChangePollMs = 250;
+// For a while after a change of this process the change thread looks at
+// the generation every millisecond instead of waiting to be woken: every
+// change wakes the waiters of every process, and waking this process's own
+// thread, which has nothing to do for it, costs the call that made the
+// change more than the rest of a small image's making. Changes of other
+// processes are taken in within the step meanwhile.
+constexpr auto kWatchAfterOwnChange = std::chrono::milliseconds(50);
+constexpr auto kWatchStep = std::chrono::milliseconds(1);
 
 void sweeperThread() {
     Store& s = store();
@@ -67,14 +78,33 @@ void changeThread(std::atomic<uint32_t>* generation) {
     Store& s = store();
     platform::ipc::ChangeSignal signal(generation);
     STORE_TRACE(2, "*** ChangeThread() Entering loop\n");
+    uint32_t ownSeen = changesNotifiedHere();
     uint32_t seen = signal.generation();
+    auto watchUntil = std::chrono::steady_clock::time_point{};
     while (!s.stopThreads) {
-        uint32_t now = signal.wait(seen, kChangePollMs);
+        uint32_t now;
+        if (std::chrono::steady_clock::now() < watchUntil) {
+            std::this_thread::sleep_for(kWatchStep);
+            now = signal.generation();
+        } else {
+            now = signal.wait(seen, kChangePollMs);
+        }
         if (s.stopThreads)
             break;
         if (now == seen)
             continue;
+        // This process's own changes are in its tables already: remapping
+        // them would only hold the store from the calls that made them. A
+        // change of another process counted here while one of this
+        // process's is on its way is taken in as soon as that one arrives.
+        const uint32_t own = changesNotifiedHere();
+        const bool onlyOwn = own - ownSeen == now - seen;
         seen = now;
+        ownSeen = own;
+        if (onlyOwn) {
+            watchUntil = std::chrono::steady_clock::now() + kWatchAfterOwnChange;
+            continue;
+        }
         STORE_TRACE(2, "*** ChangeThread() update the Image Handle Tables\n");
         STORE_TRACE(2, "*** ChangeThread() update the Image Allocation Tables\n");
         std::lock_guard<std::recursive_mutex> g(s.data);

@@ -27,10 +27,16 @@ namespace imagestore {
 
 namespace {
 
-// A block up to a page is zeroed through its view: its one page is mapped
-// whenever it is used. A larger one is zeroed through its file, so that
-// pages of the view never touched stay unmapped.
+// A block up to a page has its one page mapped whenever it is used.
 constexpr uint32_t kRecycledPageSize = 4096;
+// A block up to this size (a leaf index block, say) is zeroed through its
+// view, which maps its pages once for the view's life: each later block
+// that takes the view is zeroed there with no call to the system. So is a
+// larger one whose pages are all mapped in the view already. Any other is
+// zeroed through its file, so that the many pages of its view that its
+// next block may never touch stay unmapped. (Giving the pages back to the
+// system instead would unmap them in every process, which costs more.)
+constexpr uint32_t kZeroedInViewSize = 64u << 10;
 // Up to the plane of a 4096 x 4096 float image, and several of them: a
 // result made again and again (an operation repeated, a filter run on one
 // plane after another, a series converted plane by plane) finds its pages
@@ -204,8 +210,9 @@ RecycledRegion takeRecycledView(uint32_t size, const std::string& path, bool zer
         }
         kept->view = std::move(r.region);
     }
-    if (zeroed && size <= kRecycledPageSize) {
+    if (zeroed && (size <= kZeroedInViewSize || kept->populated)) {
         std::memset(kept->view.data(), 0, size);
+        kept->populated = true;
     } else if (zeroed && !zeroThroughFile(path, size)) {
         unlink(path.c_str());
         return {};

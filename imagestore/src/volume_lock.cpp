@@ -5,6 +5,7 @@
 
 #include "platform/ipc/change_signal.h"
 
+#include <atomic>
 #include <cerrno>
 
 namespace imagestore {
@@ -94,10 +95,24 @@ int lockChange() {
     return 1;
 }
 
+namespace {
+
+std::atomic<uint32_t> changesMadeHere{0};
+
+} // namespace
+
 void notifyChange() {
     Store& s = store();
-    if (s.control)
-        platform::ipc::ChangeSignal(&s.control->changeGeneration).notify();
+    if (!s.control)
+        return;
+    // Counted before the generation moves, so that a change thread that
+    // finds the generation moved finds the count moved with it.
+    changesMadeHere.fetch_add(1);
+    platform::ipc::ChangeSignal(&s.control->changeGeneration).notify();
+}
+
+uint32_t changesNotifiedHere() {
+    return changesMadeHere.load();
 }
 
 void unlockChange() {

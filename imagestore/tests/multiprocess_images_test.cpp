@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -96,6 +97,44 @@ TEST_P(SharedImageTest, ImageMadeElsewhereIsListedAndMappedWithoutACallHere) {
     std::string leaf(32 * 16, '\0');
     ASSERT_EQ(MM_ReadBufferFromLeaf(image, pos({2}), leaf.data(), 32 * 16), 1);
     EXPECT_EQ(leaf, std::string(32 * 16, 'q'));
+}
+
+// The change thread passes over this process's own changes, and looks for
+// changes without being woken while they come: an image made elsewhere
+// while this process makes and deletes images all the time is still taken
+// in by it.
+TEST_P(SharedImageTest, ImageMadeElsewhereIsMappedWhileImagesAreMadeHere) {
+    std::atomic<bool> stop{false};
+    std::thread maker([&] {
+        while (!stop) {
+            MM_IMAGE_HANDLE mine = MM_CreateDefoliatedNDIM(vec({16, 16, 1}), MM_8_BIT_GREY, 0);
+            if (mine != 0)
+                MM_DeleteImage(mine);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    g_iTraceLevel = 2;
+    const MM_IMAGE_HANDLE image = imageMadeElsewhere();
+    bool mapped = false;
+    for (int i = 0; i < 2000 && image != 0 && !mapped; ++i) {
+        {
+            std::shared_lock<std::shared_mutex> g(s().tables);
+            mapped = s().slotTables.size() > imagestore::slotOf(image) &&
+                     s().slotTables[imagestore::slotOf(image)].view;
+        }
+        if (!mapped)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    stop = true;
+    maker.join();
+    const bool changeTaken = tracedText("*** ChangeThread() update the Image Allocation Tables\n");
+    g_iTraceLevel = 0;
+    ASSERT_NE(image, 0u);
+    EXPECT_TRUE(mapped);
+    EXPECT_TRUE(changeTaken);
+    EXPECT_EQ(leafElsewhere(image, 0, 256), std::string(256, 'e'));
+    EXPECT_EQ(MM_DeleteImage(image), 1);
 }
 
 TEST_P(SharedImageTest, LocksOfAKilledProcessAreTakenOffByTheNextOpener) {
@@ -439,7 +478,7 @@ TEST_P(SharedImageTest, KeptTableLeavesASlotTakenElsewhereAlone) {
     ASSERT_EQ(MM_DeleteImage(freed), 1);
     {
         std::shared_lock<std::shared_mutex> g(s().tables);
-        ASSERT_TRUE(s().spareTable.table.view);
+        ASSERT_FALSE(s().spareTables.empty());
     }
     MM_IMAGE_HANDLE elsewhere = imageMadeElsewhere();
     ASSERT_NE(elsewhere, 0u);
@@ -453,6 +492,57 @@ TEST_P(SharedImageTest, KeptTableLeavesASlotTakenElsewhereAlone) {
     EXPECT_EQ(leafElsewhere(elsewhere, 0, 256), std::string(256, 'e'));
     EXPECT_EQ(MM_DeleteImage(mine), 1);
     EXPECT_EQ(MM_DeleteImage(elsewhere), 1);
+}
+
+// Images deleted one after another each leave their slot's table for the
+// next images made here, up to a bound beyond which the oldest tables and
+// their files go; the images made in the kept tables show only their own
+// blocks, here and in another process.
+TEST_P(SharedImageTest, SeveralFreedTablesServeTheNextImages) {
+    const size_t deleted = imagestore::kMaxSpareTables + 2;
+    std::vector<MM_IMAGE_HANDLE> old;
+    std::vector<uint32_t> freedSlots;
+    for (size_t i = 0; i < deleted; ++i) {
+        old.push_back(makeImage(1));
+        ASSERT_NE(old.back(), 0u);
+        writeLeaf(old.back(), 0, 'o');
+        freedSlots.push_back(imagestore::slotOf(old.back()));
+    }
+    for (MM_IMAGE_HANDLE image : old)
+        ASSERT_EQ(MM_DeleteImage(image), 1);
+    auto spares = [&] {
+        std::shared_lock<std::shared_mutex> g(s().tables);
+        return s().spareTables.size();
+    };
+    ASSERT_EQ(spares(), imagestore::kMaxSpareTables);
+    // The newest are kept under their free slots' names, the oldest gone.
+    for (size_t i = 0; i < deleted; ++i) {
+        const bool kept = i + imagestore::kMaxSpareTables >= deleted;
+        EXPECT_EQ(fs::exists(imagestore::slotTablePath(freedSlots[i])), kept) << i;
+    }
+
+    std::vector<MM_IMAGE_HANDLE> made;
+    for (size_t i = 0; i < imagestore::kMaxSpareTables; ++i) {
+        made.push_back(makeImage(1));
+        ASSERT_NE(made.back(), 0u);
+    }
+    EXPECT_EQ(spares(), 0u);
+    for (uint32_t slot : freedSlots) {
+        const bool takenAgain = std::any_of(made.begin(), made.end(), [&](MM_IMAGE_HANDLE m) {
+            return imagestore::slotOf(m) == slot;
+        });
+        if (!takenAgain) {
+            EXPECT_FALSE(fs::exists(imagestore::slotTablePath(slot))) << slot;
+        }
+    }
+    for (size_t i = 0; i < made.size(); ++i) {
+        EXPECT_EQ(readLeaf(made[i], 0), std::string(256, '\0'));
+        writeLeaf(made[i], 0, char('a' + i));
+    }
+    for (size_t i = 0; i < made.size(); ++i) {
+        EXPECT_EQ(leafElsewhere(made[i], 0, 256), std::string(256, char('a' + i))) << i;
+        EXPECT_EQ(MM_DeleteImage(made[i]), 1);
+    }
 }
 
 // A process that closes removes the file of the slot it freed only while

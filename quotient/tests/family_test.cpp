@@ -4,6 +4,7 @@
 // back, the factory and the plane walker.
 #include "family/qderived.h"
 #include "family/qfactory.h"
+#include "family/ratio_row.h"
 
 #include "pixelfamily/dimmgr.h"
 #include "pixelfamily/family_error.h"
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -384,6 +387,34 @@ TEST(QuotientDimManager, WalksEntryTwoFastest) {
     const std::vector<std::pair<std::uint32_t, std::uint32_t>> expected = {{0, 0}, {1, 0}, {2, 0},
                                                                            {0, 1}, {1, 1}, {2, 1}};
     EXPECT_EQ(seen, expected);
+}
+
+// Every build of the 16-bit ratio row gives, bit for bit, what the float
+// row gives for the rows read as floats: the divisor 0, 0 over anything,
+// the extremes, and enough random pairs to fill every lane and the tail of
+// a row whose length is no multiple of a vector.
+TEST(QuotientRatioRow16, EveryBuildMatchesTheFloatRow) {
+    std::vector<std::uint16_t> a = {0, 0, 1, 65535, 65535, 1, 7, 0, 65534, 3, 2, 1};
+    std::vector<std::uint16_t> b = {0, 5, 0, 1, 65535, 65535, 7, 65535, 3, 65534, 0, 2};
+    std::uint32_t state = 12345;
+    while (a.size() < 1000 + 37) {
+        state = state * 1664525u + 1013904223u;
+        a.push_back(std::uint16_t(state >> 16));
+        b.push_back(std::uint16_t(state % 9 == 0 ? 0 : state & 0xFFFF));
+    }
+    const std::vector<float> af(a.begin(), a.end()), bf(b.begin(), b.end());
+    std::vector<float> expected(a.size());
+    RatioRow(af.data(), bf.data(), expected.data(), a.size());
+    const auto variants = RatioRow16Variants();
+    ASSERT_FALSE(variants.empty());
+    for (const auto& variant : variants) {
+        std::vector<float> got(a.size(), -1.0f);
+        variant.kernel(a.data(), b.data(), got.data(), a.size());
+        for (std::size_t i = 0; i < a.size(); ++i)
+            ASSERT_EQ(std::memcmp(&got[i], &expected[i], sizeof(float)), 0)
+                << instruction_set::InstructionSetName(variant.level) << " at " << i << ": " << a[i]
+                << " / " << b[i];
+    }
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "progress/progress.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <new>
 #include <string>
 
@@ -26,6 +28,12 @@ void CopyComment(MM_IMAGE_HANDLE from, MM_IMAGE_HANDLE to) {
         GlobalUnlock(block);
     }
     GlobalFree(block);
+}
+
+// Row y of a 16-bit image's locked plane.
+const std::uint16_t* Row16(const TImage& image, long y) {
+    return reinterpret_cast<const std::uint16_t*>(image.DataStart) +
+           std::ptrdiff_t(y) * image.Width;
 }
 
 MM_IMAGE_HANDLE CreateFloatImage(const MM_VECTOR& sizes, MM_IMAGE_HANDLE source) {
@@ -130,6 +138,14 @@ bool RatioRun::DividePlane(TImage& numerator, TImage& denominator, const MM_VECT
     auto* plane = reinterpret_cast<float*>(fill.data());
     if (plane == nullptr)
         return false;
+    if (numerator.Type == MM_16_BIT_GREY && denominator.Type == MM_16_BIT_GREY) {
+        // 16-bit pixels read as floats are their values: the rows are read
+        // and divided in one pass.
+        for (long y = 0; y < h; ++y)
+            RatioRow16(Row16(numerator, y), Row16(denominator, y), plane + y * width,
+                       std::size_t(w));
+        return fill.commit();
+    }
     for (long y = 0; y < h; ++y) {
         numerator.ReadRow(y, w, numeratorRow_.data());
         denominator.ReadRow(y, w, denominatorRow_.data());

@@ -7,10 +7,25 @@
 // would.
 #pragma once
 
+#include "instruction_set/kernel_variants.h"
+
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 namespace quotient {
 
 void RatioRow(const float* numerator, const float* denominator, float* out, std::size_t count);
+
+// The same of two 16-bit rows, each pixel read as its float value, in one
+// pass with no float rows between: every quotient is the one RatioRow
+// gives for the converted rows. Compiled for each instruction-set level,
+// the best the processor runs chosen once.
+using RatioRow16Kernel = void (*)(const std::uint16_t* numerator, const std::uint16_t* denominator,
+                                  float* out, std::size_t count);
+void RatioRow16(const std::uint16_t* numerator, const std::uint16_t* denominator, float* out,
+                std::size_t count);
+// Every level's build this processor runs, lowest first, for the tests.
+std::vector<instruction_set::Variant<RatioRow16Kernel>> RatioRow16Variants();
 
 } // namespace quotient
