@@ -78,6 +78,11 @@ void IniDocument::IdTable::insert(std::uint64_t hash, std::uint32_t id) {
     ++used_;
 }
 
+void IniDocument::IdTable::prefetch(std::uint64_t hash) const {
+    if (!slots_.empty())
+        __builtin_prefetch(&slots_[home(tagOf(hash))]);
+}
+
 void IniDocument::IdTable::erase(std::size_t slot) {
     slots_[slot].id = kNone;
     --used_;
@@ -196,13 +201,17 @@ std::uint32_t IniDocument::appendEntry(std::string_view key, std::string_view va
 }
 
 IniDocument IniDocument::Parse(std::string_view text, LineEnding fallback) {
+    return ParseText(std::string(text), fallback);
+}
+
+IniDocument IniDocument::ParseText(std::string text, LineEnding fallback) {
     IniDocument doc(fallback);
     auto firstBreak = text.find('\n');
     if (firstBreak != std::string_view::npos)
         doc.ending_ =
             firstBreak > 0 && text[firstBreak - 1] == '\r' ? LineEnding::CrLf : LineEnding::Lf;
-    doc.text_ = std::string(text);
     doc.lines_.reserve(std::size_t(std::count(text.begin(), text.end(), '\n')) + 1);
+    doc.text_ = std::move(text);
     const std::string_view store = doc.text_;
     std::size_t at = 0;
     while (at < store.size()) {
@@ -265,7 +274,12 @@ std::uint32_t IniDocument::findSection(std::string_view section) const {
 std::size_t IniDocument::findKey(std::uint32_t section, std::string_view key) const {
     if (section == kNone)
         return IdTable::kMissing;
-    return keys_.find(keyHash(section, key), [&](std::uint32_t id) {
+    return findKey(section, key, keyHash(section, key));
+}
+
+std::size_t IniDocument::findKey(std::uint32_t section, std::string_view key,
+                                 std::uint64_t hash) const {
+    return keys_.find(hash, [&](std::uint32_t id) {
         const Line& line = lines_[id];
         return line.section == section && EqualsNoCase(nameOf(line), key);
     });
@@ -287,13 +301,13 @@ void IniDocument::addPart(std::uint32_t section, std::uint32_t header, std::uint
 
 // An entry of the section whose key may be there already: lookups keep
 // finding the one before it.
-void IniDocument::indexEntryLast(std::uint32_t section, std::uint32_t entry) {
+void IniDocument::indexEntryLast(std::uint32_t section, std::uint32_t entry, std::uint64_t hash) {
     Line& line = lines_[entry];
     line.section = section;
-    const std::size_t slot = findKey(section, nameOf(line));
+    const std::size_t slot = findKey(section, nameOf(line), hash);
     if (slot == IdTable::kMissing) {
         line.lastSame = entry;
-        keys_.insert(keyHash(section, nameOf(line)), entry);
+        keys_.insert(hash, entry);
         return;
     }
     Line& found = lines_[keys_.id(slot)];
@@ -330,19 +344,40 @@ void IniDocument::rebuildIndex() {
     for (const Line& line : lines_)
         entries += line.kind == Line::Entry;
     keys_.reserve(entries);
+    // Entries are indexed a batch at a time, their slots asked for before
+    // the first is looked at: in a file of many keys each slot is a miss in
+    // the processor's caches, and the misses of a batch then overlap.
+    struct Pending {
+        std::uint32_t entry;
+        std::uint64_t hash;
+    };
+    constexpr std::size_t kBatch = 16;
+    Pending pending[kBatch];
+    std::size_t count = 0;
     std::uint32_t current = kNone;
+    const auto flush = [&] {
+        for (std::size_t i = 0; i < count; ++i)
+            indexEntryLast(current, pending[i].entry, pending[i].hash);
+        count = 0;
+    };
     for (std::uint32_t id = first_; id != kNone; id = lines_[id].next) {
         Line& line = lines_[id];
         if (line.kind == Line::Section) {
+            flush();
             current = findSection(nameOf(line));
             if (current == kNone)
                 current = addSection(id);
             addPart(current, id, id);
         } else if (line.kind == Line::Entry && current != kNone) {
             parts_[sectionRecords_[current].lastPart].lastEntry = id;
-            indexEntryLast(current, id);
+            const std::uint64_t hash = keyHash(current, nameOf(line));
+            keys_.prefetch(hash);
+            pending[count++] = Pending{id, hash};
+            if (count == kBatch)
+                flush();
         }
     }
+    flush();
 }
 
 std::string IniDocument::Serialize() const {
@@ -408,7 +443,7 @@ void IniDocument::SetValue(std::string_view section, std::string_view key, std::
         if (target == kNone)
             target = addSection(header);
         addPart(target, header, entry);
-        indexEntryLast(target, entry);
+        indexEntryLast(target, entry, keyHash(target, nameOf(lines_[entry])));
         compactText();
         return;
     }
@@ -499,16 +534,25 @@ IniDocument::Entries(std::string_view section) const {
     const std::uint32_t found = findSection(section);
     if (found == kNone)
         return entries;
+    std::size_t count = 0;
+    forEachShown(found, [&](const Line&) { ++count; });
+    entries.reserve(count);
+    forEachShown(found,
+                 [&](const Line& line) { entries.emplace_back(nameOf(line), valueOf(line)); });
+    return entries;
+}
+
+// Calls f with each entry of the section that lookups find, in file order.
+template <class F> void IniDocument::forEachShown(std::uint32_t section, F&& f) const {
     // Each key once, where the entry lookups find stands.
-    for (std::uint32_t p = sectionRecords_[found].firstPart; p != kNone; p = parts_[p].next) {
+    for (std::uint32_t p = sectionRecords_[section].firstPart; p != kNone; p = parts_[p].next) {
         for (std::uint32_t id = lines_[parts_[p].header].next;
              id != kNone && lines_[id].kind != Line::Section; id = lines_[id].next) {
             const Line& line = lines_[id];
             if (line.kind == Line::Entry && !line.shadowed)
-                entries.emplace_back(nameOf(line), valueOf(line));
+                f(line);
         }
     }
-    return entries;
 }
 
 } // namespace platform

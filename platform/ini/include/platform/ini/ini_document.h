@@ -43,6 +43,8 @@ public:
     // Splits the text into lines. The line ending is taken from the first
     // line break ("\r\n" or "\n"); a text without one keeps `fallback`.
     static IniDocument Parse(std::string_view text, LineEnding fallback = LineEnding::CrLf);
+    // The same, keeping the text given instead of a copy of it.
+    static IniDocument ParseText(std::string text, LineEnding fallback = LineEnding::CrLf);
     // Every line followed by the document's line ending.
     std::string Serialize() const;
 
@@ -109,6 +111,8 @@ private:
         std::uint32_t id(std::size_t slot) const { return slots_[slot].id; }
         void setId(std::size_t slot, std::uint32_t id) { slots_[slot].id = id; }
         void insert(std::uint64_t hash, std::uint32_t id);
+        // Asks the processor for the hash's slot ahead of its use.
+        void prefetch(std::uint64_t hash) const;
         void erase(std::size_t slot);
         void reserve(std::size_t count);
         void clear();
@@ -143,11 +147,13 @@ private:
     void compactText();
 
     void rebuildIndex();
+    template <class F> void forEachShown(std::uint32_t section, F&& f) const;
     std::uint32_t findSection(std::string_view section) const;
     std::size_t findKey(std::uint32_t section, std::string_view key) const;
+    std::size_t findKey(std::uint32_t section, std::string_view key, std::uint64_t hash) const;
     std::uint32_t addSection(std::uint32_t header);
     void addPart(std::uint32_t section, std::uint32_t header, std::uint32_t lastEntry);
-    void indexEntryLast(std::uint32_t section, std::uint32_t entry);
+    void indexEntryLast(std::uint32_t section, std::uint32_t entry, std::uint64_t hash);
     void indexEntryFirst(std::uint32_t section, std::uint32_t entry);
     template <class T>
     static std::uint32_t take(std::vector<T>& items, std::vector<std::uint32_t>& freed, T item);
