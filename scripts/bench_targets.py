@@ -345,6 +345,15 @@ BENCHES = [
         for image, shape in ((0, "512x512x200"), (1, "2048x2048x64"))
         for defoliated in (0, 1)
     ]),
+    Bench("settings_file_bench", [
+        F(f"{what}: cost per entry at 16 000 over 1 000",
+          f"{case}/16000/manual_time", "per_entry_vs_1000", "<=", 1.5, shown="<= 1.5 (flat)")
+        for what, case in (
+            ("region file read through the ini layer", "BM_RegionFileSettings"),
+            (".ChartOptions load", "BM_ChartOptionsLoad"),
+            (".ChartOptions rewrite", "BM_ChartOptionsRewrite"),
+        )
+    ]),
     Bench("bench_start", [
         F("start on the sample database to the first window: time over a minimal Qt window",
           "BM_SlidebankStartOnSample/iterations:151/manual_time", "ratio", "<=", 2),
