@@ -216,11 +216,15 @@ bool ReadObject(TTarvineOverlayHandler& handler, const RegionSection& ini, int n
     if (!points)
         return false;
     handler.CreateRegion(surface, points->front(), type, width, height, false);
+    // A redraw renumbers the objects when they are numbered and does
+    // nothing else here (the view paints them); without numbering it would
+    // only make reading a file of n objects cost n squared.
+    const bool redraw = handler.AutoLabel;
     for (std::size_t i = 1; i < points->size(); ++i) {
         if (i == 1)
-            handler.SetLastPoint(surface, (*points)[i], true);
+            handler.SetLastPoint(surface, (*points)[i], redraw);
         else
-            handler.AddPoint(surface, (*points)[i], true);
+            handler.AddPoint(surface, (*points)[i], redraw);
     }
     TTarvineOverlayObject* o = handler.CurrentRegion;
     if (o == nullptr)
