@@ -528,6 +528,15 @@ std::vector<std::string> IniDocument::Keys(std::string_view section) const {
     return keys;
 }
 
+bool IniDocument::HasKeys(std::string_view section) const {
+    const std::uint32_t found = findSection(section);
+    if (found == kNone)
+        return false;
+    bool any = false;
+    forEachShown(found, [&](const Line&) { any = true; });
+    return any;
+}
+
 std::vector<std::pair<std::string, std::string>>
 IniDocument::Entries(std::string_view section) const {
     std::vector<std::pair<std::string, std::string>> entries;

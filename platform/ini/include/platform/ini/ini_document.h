@@ -65,6 +65,8 @@ public:
     // Section names in file order, each once, spelt as first met.
     std::vector<std::string> Sections() const;
     std::vector<std::string> Keys(std::string_view section) const;
+    // Whether Keys would list any, without listing them.
+    bool HasKeys(std::string_view section) const;
     std::vector<std::pair<std::string, std::string>> Entries(std::string_view section) const;
 
     bool empty() const { return first_ == kNone; }
