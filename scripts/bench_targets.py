@@ -352,6 +352,7 @@ BENCHES = [
             ("region file read through the ini layer", "BM_RegionFileSettings"),
             (".ChartOptions load", "BM_ChartOptionsLoad"),
             (".ChartOptions rewrite", "BM_ChartOptionsRewrite"),
+            ("region file load into the overlay handler", "BM_RegionFileLoad"),
         )
     ]),
     Bench("bench_start", [

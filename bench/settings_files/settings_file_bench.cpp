@@ -1,14 +1,13 @@
 // Settings files of 1 000 to 16 000 entries read and written through the
 // ini layer: region files (one object per entry, its keys all in one
-// section) read as the region reader reads them (the whole section, then
-// every key looked up), and .ChartOptions files (one ratio section per
+// section) read through the ini layer (the whole section listed, then
+// every key the region reader reads looked up), and .ChartOptions files (one ratio section per
 // entry) through the chart's reader and writer. Each run reports
 // ns_per_entry and per_entry_vs_1000, its cost per entry over that of the
 // same benchmark at 1 000 entries: target per_entry_vs_1000 <= 1.5 at
 // 16 000 for these.
-// BM_RegionFileLoad loads the same files into the overlay handler, for
-// information: besides the file it numbers each new object by counting the
-// objects before it, which grows with the square of their number.
+// BM_RegionFileLoad loads the same files into the overlay handler, objects
+// made and all: the same target.
 // Times are the best runs, the statistic least disturbed by other work.
 // A filter may pick the 16 000 runs alone: their base is then measured
 // before them.
@@ -110,8 +109,7 @@ std::shared_ptr<ScratchFile> RegionFile(int n) {
     return file;
 }
 
-// The region reader's use of the ini layer: the file, its section's values
-// and one lookup per key of every object.
+// The file, its section's values and one lookup per key of every object.
 void BM_RegionFileSettings(benchmark::State& state) {
     RunCase(state, "region_settings", [](int n) -> Run {
         return [n, file = RegionFile(n)] {
