@@ -257,24 +257,30 @@ IniDocument IniDocument::ParseText(std::string text, LineEnding fallback) {
 }
 
 std::string_view IniDocument::sectionName(std::uint32_t section) const {
-    return nameOf(lines_[parts_[sectionRecords_[section].firstPart].header]);
+    return nameOf(lines_[sectionRecords_[section].header]);
 }
 
-std::uint64_t IniDocument::keyHash(std::uint32_t section, std::string_view key) {
-    return noCaseHash(key) + (std::uint64_t(section) + 1) * 0xC2B2AE3D27D4EB4Full;
+// A key's hash builds on its section's name's, not on the section's place,
+// so that a lookup can ask for the key's slot before it has found the
+// section.
+std::uint64_t IniDocument::keyHash(std::uint64_t sectionHash, std::string_view key) {
+    return noCaseHash(key) + sectionHash * 0xC2B2AE3D27D4EB4Full;
 }
 
 std::uint32_t IniDocument::findSection(std::string_view section) const {
-    const std::size_t slot = sections_.find(noCaseHash(section), [&](std::uint32_t id) {
-        return EqualsNoCase(sectionName(id), section);
-    });
+    return findSection(section, noCaseHash(section));
+}
+
+std::uint32_t IniDocument::findSection(std::string_view section, std::uint64_t hash) const {
+    const std::size_t slot = sections_.find(
+        hash, [&](std::uint32_t id) { return EqualsNoCase(sectionName(id), section); });
     return slot == IdTable::kMissing ? kNone : sections_.id(slot);
 }
 
 std::size_t IniDocument::findKey(std::uint32_t section, std::string_view key) const {
     if (section == kNone)
         return IdTable::kMissing;
-    return findKey(section, key, keyHash(section, key));
+    return findKey(section, key, keyHash(sectionRecords_[section].hash, key));
 }
 
 std::size_t IniDocument::findKey(std::uint32_t section, std::string_view key,
@@ -286,8 +292,11 @@ std::size_t IniDocument::findKey(std::uint32_t section, std::string_view key,
 }
 
 std::uint32_t IniDocument::addSection(std::uint32_t header) {
-    const std::uint32_t section = take(sectionRecords_, freeSections_, SectionRecord{});
-    sections_.insert(noCaseHash(nameOf(lines_[header])), section);
+    SectionRecord record;
+    record.header = header;
+    record.hash = noCaseHash(nameOf(lines_[header]));
+    const std::uint32_t section = take(sectionRecords_, freeSections_, record);
+    sections_.insert(record.hash, section);
     return section;
 }
 
@@ -323,7 +332,7 @@ void IniDocument::indexEntryFirst(std::uint32_t section, std::uint32_t entry) {
     const std::size_t slot = findKey(section, nameOf(line));
     if (slot == IdTable::kMissing) {
         line.lastSame = entry;
-        keys_.insert(keyHash(section, nameOf(line)), entry);
+        keys_.insert(keyHash(sectionRecords_[section].hash, nameOf(line)), entry);
         return;
     }
     Line& found = lines_[keys_.id(slot)];
@@ -370,7 +379,7 @@ void IniDocument::rebuildIndex() {
             addPart(current, id, id);
         } else if (line.kind == Line::Entry && current != kNone) {
             parts_[sectionRecords_[current].lastPart].lastEntry = id;
-            const std::uint64_t hash = keyHash(current, nameOf(line));
+            const std::uint64_t hash = keyHash(sectionRecords_[current].hash, nameOf(line));
             keys_.prefetch(hash);
             pending[count++] = Pending{id, hash};
             if (count == kBatch)
@@ -393,7 +402,13 @@ std::string IniDocument::Serialize() const {
 
 std::optional<std::string> IniDocument::Value(std::string_view section,
                                               std::string_view key) const {
-    const std::size_t slot = findKey(findSection(section), key);
+    // The key's slot is asked for while the section is looked up: in a file
+    // of many keys both are misses in the processor's caches.
+    const std::uint64_t sectionHash = noCaseHash(section);
+    const std::uint64_t hash = keyHash(sectionHash, key);
+    keys_.prefetch(hash);
+    const std::uint32_t found = findSection(section, sectionHash);
+    const std::size_t slot = found == kNone ? IdTable::kMissing : findKey(found, key, hash);
     if (slot == IdTable::kMissing)
         return std::nullopt;
     return std::string(valueOf(lines_[keys_.id(slot)]));
@@ -443,7 +458,7 @@ void IniDocument::SetValue(std::string_view section, std::string_view key, std::
         if (target == kNone)
             target = addSection(header);
         addPart(target, header, entry);
-        indexEntryLast(target, entry, keyHash(target, nameOf(lines_[entry])));
+        indexEntryLast(target, entry, keyHash(sectionRecords_[target].hash, nameOf(lines_[entry])));
         compactText();
         return;
     }

@@ -102,6 +102,8 @@ private:
     struct SectionRecord {
         std::uint32_t firstPart = kNone;
         std::uint32_t lastPart = kNone;
+        std::uint32_t header = kNone; // the first part's
+        std::uint64_t hash = 0;       // of its name, which its keys' hashes build on
     };
     // Ids by hash: open addressing with linear probing, each slot holding an
     // id and the hash bits that place it, so nothing is allocated per name.
@@ -139,7 +141,7 @@ private:
     }
     std::string_view valueOf(const Line& line) const { return textOf(line).substr(line.valueAt); }
     std::string_view sectionName(std::uint32_t section) const;
-    static std::uint64_t keyHash(std::uint32_t section, std::string_view key);
+    static std::uint64_t keyHash(std::uint64_t sectionHash, std::string_view key);
 
     std::uint32_t newLine(Line line);
     void linkAfter(std::uint32_t after, std::uint32_t id); // kNone: at the end
@@ -151,6 +153,7 @@ private:
     void rebuildIndex();
     template <class F> void forEachShown(std::uint32_t section, F&& f) const;
     std::uint32_t findSection(std::string_view section) const;
+    std::uint32_t findSection(std::string_view section, std::uint64_t hash) const;
     std::size_t findKey(std::uint32_t section, std::string_view key) const;
     std::size_t findKey(std::uint32_t section, std::string_view key, std::uint64_t hash) const;
     std::uint32_t addSection(std::uint32_t header);
