@@ -365,6 +365,16 @@ BENCHES = [
         F("orthogonal viewer, three slices shaded: speed vs numpy lut[map[v]]",
           "BM_UpdateSliceViews/real_time", "speed_vs_numpy", ">=", 0.5),
     ]),
+    Bench("settings_file_bench", [
+        F(f"{what}: cost per entry at 16 000 over 1 000",
+          f"{case}/16000/manual_time", "per_entry_vs_1000", "<=", 1.5, shown="<= 1.5 (flat)")
+        for what, case in (
+            ("region file read through the ini layer", "BM_RegionFileSettings"),
+            (".ChartOptions load", "BM_ChartOptionsLoad"),
+            (".ChartOptions rewrite", "BM_ChartOptionsRewrite"),
+            ("region file load into the overlay handler", "BM_RegionFileLoad"),
+        )
+    ]),
     Bench("bench_start", [
         F("start on the sample database to the first window: time over a minimal Qt window",
           "BM_SlidebankStartOnSample/iterations:151/manual_time", "ratio", "<=", 2),

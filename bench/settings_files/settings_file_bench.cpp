@@ -1,21 +1,25 @@
 // Settings files of 1 000 to 16 000 entries read and written through the
 // ini layer: region files (one object per entry, its keys all in one
-// section) read as the region reader reads them (the whole section, then
-// every key looked up), and .ChartOptions files (one ratio section per
+// section) read through the ini layer (the whole section listed, then
+// every key the region reader reads looked up), and .ChartOptions files (one ratio section per
 // entry) through the chart's reader and writer. Each run reports
 // ns_per_entry and per_entry_vs_1000, its cost per entry over that of the
 // same benchmark at 1 000 entries: target per_entry_vs_1000 <= 1.5 at
 // 16 000 for these.
-// BM_RegionFileLoad loads the same files into the overlay handler, for
-// information: besides the file it numbers each new object by counting the
-// objects before it, which grows with the square of their number.
+// BM_RegionFileLoad loads the same files into the overlay handler, objects
+// made and all: the same target.
 // Times are the best runs, the statistic least disturbed by other work.
+// A filter may pick the 16 000 runs alone: their base is then measured
+// before them.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 
@@ -38,24 +42,60 @@ std::filesystem::path Scratch(const std::string& name) {
            ("settings_file_bench_" + std::to_string(getpid()) + "_" + name);
 }
 
-// Cost per entry at 1 000 entries, by benchmark, for the ratio.
+// A file that is removed when the last run using it is done.
+struct ScratchFile {
+    std::filesystem::path path;
+    ~ScratchFile() { std::filesystem::remove(path); }
+};
+
+// One run of a case over its file: its time in seconds. Throws when the
+// result is not what the case wrote.
+using Run = std::function<double()>;
+// A case's run for n entries, its file made.
+using Prepare = std::function<Run(int n)>;
+
+constexpr int kBaseEntries = 1000;
+constexpr int kBaseRuns = 30;
+
+// Cost per entry at 1 000 entries, by case, for the ratio: taken from the
+// case's own run at 1 000 when that ran first, else measured before the
+// first larger run, so that a filter may pick the large runs alone.
 std::map<std::string, double>& BaseCost() {
     static std::map<std::string, double> cost;
     return cost;
 }
 
-void Report(benchmark::State& state, const std::string& name, double best, int entries) {
-    const double perEntry = best * 1e9 / entries;
-    state.counters["ns_per_entry"] = perEntry;
-    if (entries == 1000)
-        BaseCost()[name] = perEntry;
-    if (const auto it = BaseCost().find(name); it != BaseCost().end())
-        state.counters["per_entry_vs_1000"] = perEntry / it->second;
+void RunCase(benchmark::State& state, const std::string& name, const Prepare& prepare) {
+    const int n = int(state.range(0));
+    try {
+        if (n != kBaseEntries && !BaseCost().count(name)) {
+            const Run base = prepare(kBaseEntries);
+            double best = 1e9;
+            for (int i = 0; i < kBaseRuns; ++i)
+                best = std::min(best, base());
+            BaseCost()[name] = best * 1e9 / kBaseEntries;
+        }
+        const Run run = prepare(n);
+        double best = 1e9;
+        for (auto _ : state) {
+            const double s = run();
+            best = std::min(best, s);
+            state.SetIterationTime(s);
+        }
+        const double perEntry = best * 1e9 / n;
+        state.counters["ns_per_entry"] = perEntry;
+        if (n == kBaseEntries)
+            BaseCost()[name] = perEntry;
+        state.counters["per_entry_vs_1000"] = perEntry / BaseCost()[name];
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
 }
 
 // A region file of n rectangles, ellipses and texts written by the handler.
-std::filesystem::path RegionFile(int n) {
-    const std::filesystem::path path = Scratch("regions_" + std::to_string(n) + ".ini");
+std::shared_ptr<ScratchFile> RegionFile(int n) {
+    auto file = std::make_shared<ScratchFile>();
+    file->path = Scratch("regions_" + std::to_string(n) + ".ini");
     platform::Surface surface(kW, kH);
     TTarvineOverlayHandler h;
     for (int i = 0; i < n; ++i) {
@@ -64,56 +104,45 @@ std::filesystem::path RegionFile(int n) {
         h.CreateRegion(&surface, {x, y}, type, kW, kH, false);
         h.SetLastPoint(&surface, {x + 30, y + 12}, false);
     }
-    std::filesystem::remove(path);
-    h.SaveToFile(path.c_str(), true);
-    return path;
+    std::filesystem::remove(file->path);
+    h.SaveToFile(file->path.c_str(), true);
+    return file;
 }
 
-// The region reader's use of the ini layer: the file, its section's values
-// and one lookup per key of every object.
+// The file, its section's values and one lookup per key of every object.
 void BM_RegionFileSettings(benchmark::State& state) {
-    const int n = int(state.range(0));
-    const std::filesystem::path file = RegionFile(n);
-    const char* const keys[] = {"Label",          "Class Name",       "Overlay Type",
-                                "Overlay Colour", "Number Of Points", "Region Points"};
-    double best = 1e9;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const platform::MemIniFile ini(file);
-        const auto values = ini.ReadSectionValues("Region List 4.0");
-        std::size_t found = 0;
-        for (int r = 1; r <= n; ++r) {
-            const std::string stem = "Region" + std::to_string(r) + " ";
-            for (const char* key : keys)
-                found += ini.ValueExists("Region List 4.0", stem + key);
-        }
-        benchmark::DoNotOptimize(values.size());
-        const double s = Seconds(start);
-        if (found != std::size(keys) * std::size_t(n))
-            state.SkipWithError("keys are missing");
-        best = std::min(best, s);
-        state.SetIterationTime(s);
-    }
-    Report(state, "region_settings", best, n);
-    std::filesystem::remove(file);
+    RunCase(state, "region_settings", [](int n) -> Run {
+        return [n, file = RegionFile(n)] {
+            const char* const keys[] = {"Label",          "Class Name",       "Overlay Type",
+                                        "Overlay Colour", "Number Of Points", "Region Points"};
+            const auto start = std::chrono::steady_clock::now();
+            const platform::MemIniFile ini(file->path);
+            const auto values = ini.ReadSectionValues("Region List 4.0");
+            std::size_t found = 0;
+            for (int r = 1; r <= n; ++r) {
+                const std::string stem = "Region" + std::to_string(r) + " ";
+                for (const char* key : keys)
+                    found += ini.ValueExists("Region List 4.0", stem + key);
+            }
+            benchmark::DoNotOptimize(values.size());
+            const double s = Seconds(start);
+            if (found != std::size(keys) * std::size_t(n))
+                throw std::runtime_error("keys are missing");
+            return s;
+        };
+    });
 }
 
 void BM_RegionFileLoad(benchmark::State& state) {
-    const int n = int(state.range(0));
-    const std::filesystem::path file = RegionFile(n);
-    platform::Surface surface(kW, kH);
-    double best = 1e9;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        TTarvineOverlayHandler h;
-        h.LoadFromFile(file.c_str(), false, &surface, kW, kH);
-        benchmark::DoNotOptimize(h.RegionCount);
-        const double s = Seconds(start);
-        best = std::min(best, s);
-        state.SetIterationTime(s);
-    }
-    Report(state, "region_load", best, n);
-    std::filesystem::remove(file);
+    RunCase(state, "region_load", [](int n) -> Run {
+        return [file = RegionFile(n), surface = std::make_shared<platform::Surface>(kW, kH)] {
+            const auto start = std::chrono::steady_clock::now();
+            TTarvineOverlayHandler h;
+            h.LoadFromFile(file->path.c_str(), false, surface.get(), kW, kH);
+            benchmark::DoNotOptimize(h.RegionCount);
+            return Seconds(start);
+        };
+    });
 }
 
 chart::ChartOptionsFile Ratios(int n) {
@@ -127,40 +156,35 @@ chart::ChartOptionsFile Ratios(int n) {
 }
 
 void BM_ChartOptionsLoad(benchmark::State& state) {
-    const int n = int(state.range(0));
-    const std::filesystem::path file = Scratch("ratios_" + std::to_string(n) + ".ChartOptions");
-    chart::WriteChartOptions(file, Ratios(n));
-    double best = 1e9;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const auto read = chart::ReadChartOptions(file, 4);
-        benchmark::DoNotOptimize(read);
-        const double s = Seconds(start);
-        if (!read || int(read->ratios.size()) != n)
-            state.SkipWithError("the ratios did not read back");
-        best = std::min(best, s);
-        state.SetIterationTime(s);
-    }
-    Report(state, "chart_options_load", best, n);
-    std::filesystem::remove(file);
+    RunCase(state, "chart_options_load", [](int n) -> Run {
+        auto file = std::make_shared<ScratchFile>();
+        file->path = Scratch("ratios_" + std::to_string(n) + ".ChartOptions");
+        chart::WriteChartOptions(file->path, Ratios(n));
+        return [n, file] {
+            const auto start = std::chrono::steady_clock::now();
+            const auto read = chart::ReadChartOptions(file->path, 4);
+            benchmark::DoNotOptimize(read);
+            const double s = Seconds(start);
+            if (!read || int(read->ratios.size()) != n)
+                throw std::runtime_error("the ratios did not read back");
+            return s;
+        };
+    });
 }
 
 // Rewriting an existing file: every key is looked up and changed in place.
 void BM_ChartOptionsRewrite(benchmark::State& state) {
-    const int n = int(state.range(0));
-    const std::filesystem::path file = Scratch("rewrite_" + std::to_string(n) + ".ChartOptions");
-    const chart::ChartOptionsFile options = Ratios(n);
-    chart::WriteChartOptions(file, options);
-    double best = 1e9;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        chart::WriteChartOptions(file, options);
-        const double s = Seconds(start);
-        best = std::min(best, s);
-        state.SetIterationTime(s);
-    }
-    Report(state, "chart_options_rewrite", best, n);
-    std::filesystem::remove(file);
+    RunCase(state, "chart_options_rewrite", [](int n) -> Run {
+        auto file = std::make_shared<ScratchFile>();
+        file->path = Scratch("rewrite_" + std::to_string(n) + ".ChartOptions");
+        auto options = std::make_shared<chart::ChartOptionsFile>(Ratios(n));
+        chart::WriteChartOptions(file->path, *options);
+        return [file, options] {
+            const auto start = std::chrono::steady_clock::now();
+            chart::WriteChartOptions(file->path, *options);
+            return Seconds(start);
+        };
+    });
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {

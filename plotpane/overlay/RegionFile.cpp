@@ -10,7 +10,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -133,36 +132,23 @@ void WriteObject(KeyWriter& out, int n, const TTarvineOverlayObject& o) {
 }
 
 // The region section's values looked up by key (ignoring case, the first
-// of a repeated key winning), read once: a file holds thousands of keys.
+// of a repeated key winning).
 class RegionSection {
 public:
-    explicit RegionSection(const platform::MemIniFile& ini) {
-        for (auto& [key, value] : ini.ReadSectionValues(kRegionSection))
-            values_.emplace(Lower(key), std::move(value));
-    }
-    bool empty() const { return values_.empty(); }
+    explicit RegionSection(const platform::MemIniFile& ini) : ini_(ini) {}
+    bool empty() const { return !ini_.document().HasKeys(kRegionSection); }
     std::string ReadString(const std::string& key, const std::string& fallback) const {
-        const auto it = values_.find(Lower(key));
-        return it == values_.end() ? fallback : it->second;
+        return ini_.ReadString(kRegionSection, key, fallback);
     }
     std::int32_t ReadInteger(const std::string& key, std::int32_t fallback) const {
-        const auto it = values_.find(Lower(key));
-        if (it == values_.end())
-            return fallback;
-        return platform::initext::ParseInteger(it->second).value_or(fallback);
+        return ini_.ReadInteger(kRegionSection, key, fallback);
     }
     bool ReadBool(const std::string& key, bool fallback) const {
         return ReadInteger(key, fallback ? 1 : 0) != 0;
     }
 
 private:
-    static std::string Lower(std::string text) {
-        for (char& c : text)
-            if (c >= 'A' && c <= 'Z')
-                c = char(c - 'A' + 'a');
-        return text;
-    }
-    std::unordered_map<std::string, std::string> values_;
+    const platform::MemIniFile& ini_;
 };
 
 int ReadInt(const RegionSection& ini, const std::string& key, int fallback) {
@@ -216,11 +202,15 @@ bool ReadObject(TTarvineOverlayHandler& handler, const RegionSection& ini, int n
     if (!points)
         return false;
     handler.CreateRegion(surface, points->front(), type, width, height, false);
+    // A redraw renumbers the objects when they are numbered and does
+    // nothing else here (the view paints them); without numbering it would
+    // only make reading a file of n objects cost n squared.
+    const bool redraw = handler.AutoLabel;
     for (std::size_t i = 1; i < points->size(); ++i) {
         if (i == 1)
-            handler.SetLastPoint(surface, (*points)[i], true);
+            handler.SetLastPoint(surface, (*points)[i], redraw);
         else
-            handler.AddPoint(surface, (*points)[i], true);
+            handler.AddPoint(surface, (*points)[i], redraw);
     }
     TTarvineOverlayObject* o = handler.CurrentRegion;
     if (o == nullptr)
@@ -256,7 +246,7 @@ void TTarvineOverlayHandler::SaveToFile(const char* path, bool overwrite) {
         ErrorBox("Could not save data file");
         return;
     }
-    if (!overwrite && !ini->ReadSection(kRegionSection).empty())
+    if (!overwrite && ini->document().HasKeys(kRegionSection))
         return;
     KeyWriter out(*ini);
     try {

@@ -383,19 +383,21 @@ int TTarvineOverlayHandler::RemoveSelectionHighlight(OverlaySurface*) {
 
 int TTarvineOverlayHandler::CalculateRegionColours() {
     TTarvineOverlayObject* head = FirstRegion;
-    if (head == nullptr)
+    if (head == nullptr || !IsRegionType(head))
         return 0;
-    const bool region = IsRegionType(head);
-    if (region) {
-        head->SetOverlayColour(DefaultOverlayColour);
-        head->SetClassName(DefaultClassName ? DefaultClassName->c_str() : nullptr);
+    head->SetOverlayColour(DefaultOverlayColour);
+    head->SetClassName(DefaultClassName ? DefaultClassName->c_str() : nullptr);
+    // Objects are counted only for a number to give: counting them on each
+    // new one would make reading a file of n objects cost n squared.
+    if (!AutoLabel) {
+        head->SetLabel("");
+        return 0;
     }
     int n = 0;
     for (TTarvineOverlayObject* o = FirstRegion; o != nullptr; o = o->GetNextRegion())
         if (IsRegionType(o) && o->GetActualOverlayColour() == DefaultOverlayColour)
             ++n;
-    if (region)
-        head->SetLabel(AutoLabel ? std::to_string(n).c_str() : "");
+    head->SetLabel(std::to_string(n).c_str());
     return 0;
 }
 

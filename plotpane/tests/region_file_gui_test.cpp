@@ -153,6 +153,48 @@ TEST_F(RegionFile, RoundTripKeepsOrderIdsFontsStampsAndBars) {
     EXPECT_EQ(back.GetOverlayObject(4)->GetNumberOfPoints(), 1);
 }
 
+// Reading a file gives each object the colour, class and label it was
+// saved with, or the number of its colour when the reader numbers regions,
+// whatever the reader's own default colour.
+TEST_F(RegionFile, ReadingGivesTheSavedColoursClassesAndLabelsOrColourNumbers) {
+    const COLORREF colours[] = {0x0000FF, 0x00FF00, 0x0000FF, 0x123456, 0x00FF00, 0x0000FF};
+    for (int i = 0; i < 6; ++i) {
+        TTarvineOverlayObject* o =
+            make({10 + 30 * i, 10}, {30 + 30 * i, 40}, i == 3 ? otText : otRectangle);
+        o->SetOverlayColour(colours[i]);
+        o->SetClassName(("class " + std::to_string(i)).c_str());
+        o->SetLabel(("label " + std::to_string(i)).c_str());
+    }
+    const auto file = dir_.path() / "regions.ini";
+    h_.SaveToFile(file.string().c_str(), true);
+
+    const auto seen = [](const TTarvineOverlayHandler& h) {
+        std::vector<std::string> out;
+        for (const auto* o = h.FirstRegion; o != nullptr; o = o->GetNextRegion()) {
+            char name[300];
+            std::ostringstream line;
+            line << std::hex << o->GetActualOverlayColour() << " " << o->GetClassNameA(name, 300)
+                 << " " << LabelOf(o);
+            out.push_back(line.str());
+        }
+        return out;
+    };
+    for (const bool numbered : {false, true}) {
+        TTarvineOverlayHandler back;
+        back.SetAutoLabel(numbered);
+        back.SetDefaultOverlayColour(0x00FF00);
+        back.LoadFromFile(file.string().c_str(), false, &surface_, kW, kH);
+        const std::vector<std::string> expected =
+            numbered ? std::vector<std::string>{"ff class 5 3",           "ff00 class 4 2",
+                                                "123456 class 3 label 3", "ff class 2 2",
+                                                "ff00 class 1 1",         "ff class 0 1"}
+                     : std::vector<std::string>{"ff class 5 label 5",     "ff00 class 4 label 4",
+                                                "123456 class 3 label 3", "ff class 2 label 2",
+                                                "ff00 class 1 label 1",   "ff class 0 label 0"};
+        EXPECT_EQ(seen(back), expected) << numbered;
+    }
+}
+
 TEST_F(RegionFile, WithoutOverwriteAnExistingSectionIsLeftByteForByte) {
     platform::MessageBoxScript boxes;
     make({10, 10}, {20, 20}, otRectangle);

@@ -29,15 +29,14 @@ MemIniFile::MemIniFile(std::filesystem::path fileName, TextEncoding encoding)
     }
     if (!bytes)
         return;
-    std::string_view text = *bytes;
-    if (text.substr(0, kBom.size()) == kBom) {
+    if (std::string_view(*bytes).substr(0, kBom.size()) == kBom) {
         byteOrderMark_ = true;
-        text.remove_prefix(kBom.size());
+        bytes->erase(0, kBom.size());
     }
     if (byteOrderMark_ || encoding_ == TextEncoding::Utf8)
-        doc_ = IniDocument::Parse(text);
+        doc_ = IniDocument::ParseText(std::move(*bytes));
     else
-        doc_ = IniDocument::Parse(Cp1252ToUtf8(text));
+        doc_ = IniDocument::ParseText(Cp1252ToUtf8(*bytes));
 }
 
 std::string MemIniFile::ReadString(std::string_view section, std::string_view key,

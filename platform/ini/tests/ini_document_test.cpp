@@ -94,6 +94,10 @@ TEST(IniDocument, ARepeatedSectionIsOneSectionAndTheFirstKeyWins) {
     EXPECT_EQ(doc.Value("S", "j"), "3");
     EXPECT_EQ(doc.Keys("s"), (std::vector<std::string>{"k", "j"}));
     EXPECT_EQ(doc.Sections(), (std::vector<std::string>{"S", "T"}));
+    EXPECT_TRUE(doc.HasKeys("s"));
+    EXPECT_FALSE(doc.HasKeys("T"));
+    EXPECT_FALSE(doc.HasKeys("U"));
+    EXPECT_TRUE(IniDocument::Parse("[E]\n; c\n[F]\n[e]\nk=1\n").HasKeys("E"));
     doc.SetValue("s", "new", "n");
     EXPECT_EQ(doc.Serialize(), "[S]\nk=first\nnew=n\n[T]\n[s]\nk=second\nj=3\n");
     EXPECT_TRUE(doc.DeleteKey("S", "K"));
