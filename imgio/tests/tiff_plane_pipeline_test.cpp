@@ -217,7 +217,7 @@ TEST(TiffPlanePipeline, ReadersFollowTheIdleProcessors) {
 // the writer alone; once the machine falls idle it starts readers, which
 // take chunks from then on, and the file still gets every byte in order.
 TEST(TiffPlanePipeline, ReadersJoinASaveOnceProcessorsFallIdle) {
-    constexpr uint32_t kPlanes = 12;
+    constexpr uint32_t kPlanes = 6;
     constexpr uint64_t kPlane = 4 * kMiB;
     static_assert(kPlanes * kPlane >= PlanePipeline::kRecountBytes + 4 * kPlane);
     std::atomic<uint64_t> sent{0};

@@ -45,7 +45,7 @@ public:
     using RunnableCount = std::function<unsigned()>;
     // Bytes of the stream written between two counts of the idle processors
     // while the save has fewer readers than it could use.
-    static constexpr uint64_t kRecountBytes = uint64_t{32} << 20;
+    static constexpr uint64_t kRecountBytes = uint64_t{8} << 20;
 
     // `planes` planes whose parts `read` gives; nothing is read before the
     // first send(). `runnable` counts the system's runnable threads (the
