@@ -4,18 +4,23 @@
 // long, whether the readers watch for room or sleep until woken; each part
 // is read once, by a reader or by the writer; a failed read or write fails
 // the plane and those after it, and the reading thread ends whenever the
-// pipeline goes.
+// pipeline goes. Readers join a save whose start found every processor
+// busy once processors fall idle.
 #include "tiff_plane_pipeline.h"
 
+#include "processors/usable_processors.h"
 #include "testsupport/first_processors.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tiffplanepipeline {
@@ -206,6 +211,58 @@ TEST(TiffPlanePipeline, ReadersFollowTheIdleProcessors) {
     for (const auto& c : cases)
         EXPECT_EQ(PlanePipeline::ReadersFor(c.usable, c.runnable), c.readers)
             << c.usable << " usable, " << c.runnable << " runnable";
+}
+
+// A save that starts while every processor is wanted reads its chunks on
+// the writer alone; once the machine falls idle it starts readers, which
+// take chunks from then on, and the file still gets every byte in order.
+TEST(TiffPlanePipeline, ReadersJoinASaveOnceProcessorsFallIdle) {
+    constexpr uint32_t kPlanes = 6;
+    constexpr uint64_t kPlane = 4 * kMiB;
+    static_assert(kPlanes * kPlane >= PlanePipeline::kRecountBytes + 4 * kPlane);
+    std::atomic<uint64_t> sent{0};
+    const auto runnable = [&sent]() -> unsigned {
+        return sent.load() < PlanePipeline::kRecountBytes ? 1000u : 1u;
+    };
+    const std::thread::id writer = std::this_thread::get_id();
+    std::mutex lock;
+    bool readByWriterAfterIdle = false, readByReaderBeforeIdle = false, readByReader = false;
+    const PlanePipeline::PartReader read = [&](uint32_t index, uint64_t offset, uint8_t* into,
+                                               size_t n) {
+        // A byte a plane keeps this many planes cheap to check.
+        std::memset(into, int(index + 1), n);
+        (void)offset;
+        const bool idle = uint64_t{index} * kPlane >= PlanePipeline::kRecountBytes;
+        const bool onWriter = std::this_thread::get_id() == writer;
+        {
+            std::lock_guard<std::mutex> g(lock);
+            readByReader = readByReader || !onWriter;
+            readByReaderBeforeIdle = readByReaderBeforeIdle || (!onWriter && !idle);
+            readByWriterAfterIdle = readByWriterAfterIdle || (onWriter && idle);
+        }
+        // The writer's own reads leave the readers time to be scheduled.
+        if (onWriter && idle)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return true;
+    };
+    CollectingIo io;
+    {
+        PlanePipeline pipeline(kPlanes, read, runnable);
+        for (uint32_t p = 0; p < kPlanes; ++p) {
+            ASSERT_EQ(pipeline.send(p, kPlane, io), 1) << p;
+            sent = uint64_t{p + 1} * kPlane;
+        }
+    }
+    ASSERT_EQ(io.bytes.size(), kPlanes * kPlane);
+    for (uint32_t p = 0; p < kPlanes; ++p)
+        ASSERT_TRUE(io.bytes.compare(p * kPlane, kPlane, std::string(kPlane, char(p + 1))) == 0)
+            << p;
+    EXPECT_FALSE(readByReaderBeforeIdle);
+    // Where the process has a processor beside the writer's.
+    if (processors::UsableProcessors() > 1)
+        EXPECT_TRUE(readByReader);
+    else
+        EXPECT_TRUE(readByWriterAfterIdle);
 }
 
 } // namespace tiffplanepipeline

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "nd_extremes.h"
+#include "result_plane_writes.h"
 
 #include <algorithm>
 #include <climits>
@@ -162,12 +163,14 @@ template <class D> MM_IMAGE_HANDLE DifferencePlanes(D& source, bool running) {
                          running ? kRunningDifferenceTexts : kLumpedDifferenceTexts, 0, 1, false);
     if (!frame.Made())
         return 0;
-    std::uint8_t* plane = frame.Plane();
     const double minimum = source.MinValue;
     const double maximum = source.MaxValue;
+    ResultPlaneWrites writes(frame);
     // The pair (first, second) into result plane `k`, computed in scratch
-    // a piece at a time on the band threads and written to its leaf whole.
+    // a piece at a time on the band threads and handed to the leaf writers
+    // whole, which store it while the next pairs are computed.
     const auto pair = [&](std::uint32_t first, std::uint32_t second, std::uint32_t k) {
+        std::uint8_t* plane = writes.Begin(frame.At(k));
         {
             const SourcePlanes planes(source, frame, {first, second});
             const Cell* a = planes.Cells<Cell>(0);
@@ -179,10 +182,7 @@ template <class D> MM_IMAGE_HANDLE DifferencePlanes(D& source, bool running) {
                                    mode, minimum, maximum);
             });
         }
-        if (!frame.WritePlane(frame.At(k)))
-            return false;
-        frame.CopyStamp(frame.At(first), frame.At(k));
-        return true;
+        return writes.Commit(frame.At(first));
     };
     const std::int64_t N = frame.PositionCount();
     while (frame.NextPosition()) {
@@ -195,17 +195,17 @@ template <class D> MM_IMAGE_HANDLE DifferencePlanes(D& source, bool running) {
                     return 0;
                 i += R;
                 frame.Report(n * G + j + 1, G * N);
-                frame.Preview(frame.At(std::uint32_t(j)));
             }
         } else {
             for (std::uint32_t a = R; a < S && !frame.Cancelled(); ++a) {
                 if (!pair(a - R, a, a - R))
                     return 0;
                 frame.Report(n * S + a + 1, std::int64_t(S) * N);
-                frame.Preview(frame.At(a - R));
             }
         }
     }
+    if (!writes.Finish())
+        return 0;
     return frame.Finish();
 }
 

@@ -192,8 +192,9 @@ TEST_F(StackxformNumpy, RandomStacksOfEveryTypeEqualTheModel) {
 }
 
 TEST_F(StackxformNumpy, LongStacksOfWidePlanesEqualTheModel) {
-    // Runs of more planes than are locked at once and than one sweep takes,
-    // over planes of several pieces of the fold.
+    // Runs of more planes than are locked at once, than one sweep takes and
+    // than are on their way to the store at once, over planes of several
+    // pieces of the fold.
     TARVINE_REQUIRE_PYTHON_MODULE("numpy");
     const struct {
         const char* name;
@@ -206,6 +207,8 @@ TEST_F(StackxformNumpy, LongStacksOfWidePlanesEqualTheModel) {
                 Case(source, kind.name, op, "", "Lumped", 2, range);
             Case(source, kind.name, op, "", "Running", 2, 11);
         }
+        Case(source, kind.name, "Differentiate", "Modulus", "Running", 2, 1);
+        Case(source, kind.name, "Differentiate", "Clipped.Inv", "Lumped", 2, 3);
     }
     Judge();
 }

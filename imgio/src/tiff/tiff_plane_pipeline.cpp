@@ -101,8 +101,9 @@ unsigned PlanePipeline::ReadersFor(unsigned usable, unsigned runnable) {
     return std::min<unsigned>(idle > 1 ? idle - 1 : 0, unsigned(kReaders));
 }
 
-PlanePipeline::PlanePipeline(uint32_t planes, PartReader read)
-    : planes_(planes), read_(std::move(read)) {}
+PlanePipeline::PlanePipeline(uint32_t planes, PartReader read, RunnableCount runnable)
+    : planes_(planes), read_(std::move(read)),
+      runnable_(runnable ? std::move(runnable) : RunnableCount(RunnableThreads)) {}
 
 PlanePipeline::~PlanePipeline() {
     stopReaders();
@@ -132,21 +133,39 @@ bool PlanePipeline::start(uint32_t index, uint64_t bytes) {
     written_ = base_;
     chunks_ = (end_ - base_ + kChunkBytes - 1) / kChunkBytes;
     filled_.fill(UINT64_MAX);
-    const unsigned usable = processors::UsableProcessors();
-    readerCount_ = ReadersFor(usable, RunnableThreads());
-    watches_ = usable > readerCount_ + 1;
-    try {
-        for (unsigned i = 0; i < readerCount_; ++i)
-            readers_[i] = std::thread([this] { readAhead(); });
-    } catch (const std::system_error&) {
-        // Fewer readers would leave their chunks unread: none reads.
-        stopReaders();
+    countedAt_ = base_;
+    if (!addReaders()) {
         returnRing(scratch_, keptScratch_);
         scratch_ = nullptr;
         return false;
     }
     started_ = true;
     return true;
+}
+
+bool PlanePipeline::addReaders() {
+    const unsigned usable = processors::UsableProcessors();
+    // The readers running already are this save's, not the machine's
+    // other work.
+    const unsigned runnable = runnable_();
+    const unsigned ours = std::min(readerCount_, runnable > 0 ? runnable - 1 : 0);
+    const unsigned wanted = ReadersFor(usable, runnable - ours);
+    bool started = true;
+    for (unsigned i = readerCount_; i < wanted; ++i) {
+        try {
+            readers_[i] = std::thread([this] { readAhead(); });
+        } catch (const std::system_error&) {
+            // Chunks no reader has taken are read by the writer, so a save
+            // goes on with the readers it has.
+            started = readerCount_ > 0;
+            break;
+        }
+        std::lock_guard<std::mutex> g(lock_);
+        ++readerCount_;
+    }
+    std::lock_guard<std::mutex> g(lock_);
+    watches_ = usable > readerCount_ + 1;
+    return started;
 }
 
 uint64_t PlanePipeline::chunkStart(uint64_t chunk) const {
@@ -253,6 +272,10 @@ int PlanePipeline::send(uint32_t index, uint64_t bytes, TifIo& io) {
     if (bytes != planeBytes_ || index >= planes_ || from < written_)
         return -1;
     releaseUpTo(from);
+    if (readerCount_ < kReaders && from >= countedAt_ + kRecountBytes) {
+        countedAt_ = from;
+        addReaders();
+    }
     const uint64_t to = from + bytes;
     std::array<std::span<const uint8_t>, kReaders + 1> pieces;
     for (uint64_t at = from; at < to;) {

@@ -7,9 +7,12 @@
 // has taken yet when the writer comes to it is read by the writer itself:
 // a new thread can take milliseconds to be given a processor, and the save
 // does not wait for it. A save starts only as many readers as there are
-// processors left idle beside its writer when it starts: on a busy machine
-// readers that wait for a processor only take turns from the writer, which
-// then reads every chunk itself, as a writer of one thread does.
+// processors left idle beside its writer: on a busy machine readers that
+// wait for a processor only take turns from the writer, which then reads
+// every chunk itself, as a writer of one thread does. It counts them again
+// as the save goes on while it has fewer readers than it could use, so
+// that a busy moment at its start does not leave the writer reading every
+// chunk of a long save itself.
 #pragma once
 
 #include "tiff_io.h"
@@ -37,10 +40,17 @@ public:
     // when all of them were read. It runs on the pipeline's threads.
     using PartReader =
         std::function<bool(uint32_t index, uint64_t offset, uint8_t* into, size_t n)>;
+    // The threads of the whole system running or ready to run now, the
+    // caller among them; 0 when unknown.
+    using RunnableCount = std::function<unsigned()>;
+    // Bytes of the stream written between two counts of the idle processors
+    // while the save has fewer readers than it could use.
+    static constexpr uint64_t kRecountBytes = uint64_t{8} << 20;
 
     // `planes` planes whose parts `read` gives; nothing is read before the
-    // first send().
-    PlanePipeline(uint32_t planes, PartReader read);
+    // first send(). `runnable` counts the system's runnable threads (the
+    // kernel's count when empty).
+    PlanePipeline(uint32_t planes, PartReader read, RunnableCount runnable = {});
     // Stops the reading and waits for the readers.
     ~PlanePipeline();
     PlanePipeline(const PlanePipeline&) = delete;
@@ -62,6 +72,9 @@ public:
 
 private:
     bool start(uint32_t index, uint64_t bytes);
+    // Starts readers for the processors idle now, up to kReaders in all;
+    // false when a reader was wanted and none could be started.
+    bool addReaders();
     // A reader: takes the next chunk nobody has taken while the ring has
     // room for it, until none is left.
     void readAhead();
@@ -79,6 +92,9 @@ private:
 
     uint32_t planes_;
     PartReader read_;
+    RunnableCount runnable_;
+    // Where in the stream the idle processors were counted last.
+    uint64_t countedAt_ = 0;
     uint8_t* scratch_ = nullptr;
     bool keptScratch_ = false;
     uint64_t planeBytes_ = 0;
@@ -108,7 +124,8 @@ private:
     // Whether readers watch for room before they sleep: only where each of
     // the pipeline's threads has a processor of its own.
     bool watches_ = false;
-    // Readers started for this save, at most kReaders.
+    // Readers started for this save, at most kReaders; changed by the
+    // writer under the lock.
     unsigned readerCount_ = 0;
     // The first chunk whose read failed, and where in the stream it failed.
     uint64_t failedChunk_ = UINT64_MAX;
