@@ -296,6 +296,9 @@ RecycledRegion takeRecycledView(uint32_t size, const std::string& path, bool zer
 bool takeRecycledFileToOverwrite(uint32_t size, const std::string& path);
 // Whether a view of a block of `size` is kept for a new block.
 bool hasRecycledView(uint32_t size);
+// Whether kept files serve a new image whole: one of its header's size and
+// `leaves` of its leaves' size.
+bool recycledFilesServe(uint32_t headerSize, uint32_t leafSize, uint64_t leaves);
 // Unmaps every kept view and removes its file.
 void dropRecycledViews();
 // Removes the kept files of processes that ended without closing the store.

@@ -168,6 +168,19 @@ bool hasRecycledView(uint32_t size) {
                        [&](const RecycledView& kept) { return kept.size == size; });
 }
 
+bool recycledFilesServe(uint32_t headerSize, uint32_t leafSize, uint64_t leaves) {
+    const auto& views = recycledViews();
+    uint64_t sameLeaf = 0;
+    bool header = false;
+    for (const RecycledView& kept : views) {
+        if (!header && kept.size == headerSize)
+            header = true;
+        else if (kept.size == leafSize)
+            ++sameLeaf;
+    }
+    return header && sameLeaf >= leaves;
+}
+
 namespace {
 
 // Takes the kept file of a block of `size`, renamed to `path`, with its view
