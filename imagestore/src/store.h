@@ -241,6 +241,11 @@ bool reloadDescriptors();
 // After the slot's primary entry was freed (under the volume lock): its table
 // is cleared and kept as the spare, or unmapped with its file removed.
 void releaseSlotTable(uint32_t slot);
+// For a free slot about to be taken with `capacity` and `generation`, under
+// the volume lock: a spare table of that capacity becomes its table, the
+// spare's file renamed over whatever file of the slot's name a crash left.
+// False when no spare serves: the caller removes such a file itself.
+bool takeSpareTableFor(uint32_t slot, uint32_t capacity, uint32_t generation);
 bool getDescriptor(MM_HANDLE handle, MM_DESCRIPTOR_BLOCK* out);
 // The shared entry itself, for use under the volume lock only (a reload may
 // move it); null where getDescriptor fails.

@@ -242,6 +242,30 @@ void releaseSlotTable(uint32_t slot) {
     trimSpareTables(s);
 }
 
+bool takeSpareTableFor(uint32_t slot, uint32_t capacity, uint32_t generation) {
+    Store& s = store();
+    std::unique_lock<std::shared_mutex> g(s.tables);
+    if (slot == 0 || slot >= s.slotTables.size())
+        return false;
+    for (size_t i = 0; i < s.spareTables.size(); ++i) {
+        SpareTable& spare = s.spareTables[i];
+        if (spare.slot == slot || spare.table.capacity != capacity || !spareFileIsOwn(s, spare))
+            continue;
+        // The slot is free: no process has a file of its name but one left
+        // by a crash, which the rename replaces.
+        if (std::rename(slotTablePath(spare.slot).c_str(), slotTablePath(slot).c_str()) != 0)
+            return false;
+        SlotTable& t = s.slotTables[slot];
+        t.view = std::move(spare.table.view);
+        t.capacity = capacity;
+        t.generation = generation;
+        t.inode = spare.table.inode;
+        s.spareTables.erase(s.spareTables.begin() + std::ptrdiff_t(i));
+        return true;
+    }
+    return false;
+}
+
 namespace {
 
 // The entry of a handle, bounds-checked against the slot's capacity.
