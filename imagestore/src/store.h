@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+struct stat;
+
 namespace imagestore {
 
 constexpr uint32_t kSlots = 4096;
@@ -116,6 +118,9 @@ struct Store {
     std::string folder;      // storeFolder + userFolder (disk store)
 
     std::unique_ptr<platform::ipc::SharedFolder> shm;
+    // The shared folder opened once: its files are renamed and examined by
+    // their names in it, without a walk along its path each time.
+    int shmFolder = -1;
     platform::ipc::MappedRegion controlView;
     ControlBlock* control = nullptr;
     platform::ipc::MappedRegion ledgerView;
@@ -220,6 +225,10 @@ std::string slotTablePath(uint32_t slot);
 std::string blockFilePath(MM_HANDLE handle);
 std::string blockFilePath(MM_HANDLE handle, bool layout62, bool layout63);
 std::string imageFolderPath(uint32_t slot);
+// Renames and examines a file of the shared folder through the folder
+// opened once; any other path as it stands. As rename and stat.
+int renameStoreFile(const std::string& from, const std::string& to);
+int statStoreFile(const std::string& path, struct stat* out);
 bool createFoldersAlong(const std::string& filePath);
 // Says that a folder or file of the shared-memory folder was refused (not
 // this user's own): on the debug output whatever the trace level, as nothing

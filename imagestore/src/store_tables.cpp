@@ -41,7 +41,7 @@ bool openMappedFile(const std::string& path, uint64_t size, MappedRegion* out) {
 
 uint64_t inodeAt(const std::string& path) {
     struct stat st {};
-    return stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_ino) : 0;
+    return statStoreFile(path, &st) == 0 ? static_cast<uint64_t>(st.st_ino) : 0;
 }
 
 // A spare's file is still its own while its slot was not taken since it
@@ -253,7 +253,7 @@ bool takeSpareTableFor(uint32_t slot, uint32_t capacity, uint32_t generation) {
             continue;
         // The slot is free: no process has a file of its name but one left
         // by a crash, which the rename replaces.
-        if (std::rename(slotTablePath(spare.slot).c_str(), slotTablePath(slot).c_str()) != 0)
+        if (renameStoreFile(slotTablePath(spare.slot), slotTablePath(slot)) != 0)
             return false;
         SlotTable& t = s.slotTables[slot];
         t.view = std::move(spare.table.view);
