@@ -14,12 +14,14 @@
 
 namespace imagestore {
 
-// A table file left over from a crash is removed before the slot is taken.
+// A table file left over from a crash is removed (or replaced by a spare
+// table's) before the slot is taken.
 bool takeSlot(uint32_t slot, uint32_t capacity) {
     MM_DESCRIPTOR_BLOCK p{};
     if (!getDescriptor(slot, &p) || p.BlockSize != 0)
         return false;
-    unlink(slotTablePath(slot).c_str());
+    if (!takeSpareTableFor(slot, capacity, p.Generation + 1))
+        unlink(slotTablePath(slot).c_str());
     MM_DESCRIPTOR_BLOCK taken{};
     taken.BlockSize = capacity;
     taken.Generation = p.Generation + 1;

@@ -92,6 +92,15 @@ bool finishHeader(MM_IMAGE_HANDLE image, int32_t type, NewColours colours) {
     return MM_SetImageType(image, static_cast<uint8_t>(type)) != 0;
 }
 
+// An image whose header and leaves all take files kept from freed blocks
+// needs no new space: the file system is not asked for its free space.
+bool keptFilesServe(bool singleFile, uint32_t leafBytes, uint64_t leaves) {
+    if (singleFile)
+        return false;
+    VolumeGuard v;
+    return v && recycledFilesServe(kHeaderBlockSize, leafBytes, leaves);
+}
+
 bool listImage(MM_IMAGE_HANDLE image) {
     char name[256] = {};
     {
@@ -133,7 +142,7 @@ MM_IMAGE_HANDLE createNDIM(const MM_VECTOR& sizes, int32_t pixelType) {
         return 0;
     }
     uint64_t total = kHeaderBlockSize + n * leafBytes;
-    if (MM_GetAvailableImageMemoryExt() < total) {
+    if (!keptFilesServe(singleFile, leafBytes, n) && MM_GetAvailableImageMemoryExt() < total) {
         warningMsg("%s", kNoSpace);
         STORE_TRACE(1, "MM_CreateNDIM failed. (MM_GetAvailableImageMemoryExt() < i64totalBytes)");
         s.lastError = 1;

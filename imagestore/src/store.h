@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+struct stat;
+
 namespace imagestore {
 
 constexpr uint32_t kSlots = 4096;
@@ -116,6 +118,9 @@ struct Store {
     std::string folder;      // storeFolder + userFolder (disk store)
 
     std::unique_ptr<platform::ipc::SharedFolder> shm;
+    // The shared folder opened once: its files are renamed and examined by
+    // their names in it, without a walk along its path each time.
+    int shmFolder = -1;
     platform::ipc::MappedRegion controlView;
     ControlBlock* control = nullptr;
     platform::ipc::MappedRegion ledgerView;
@@ -220,6 +225,10 @@ std::string slotTablePath(uint32_t slot);
 std::string blockFilePath(MM_HANDLE handle);
 std::string blockFilePath(MM_HANDLE handle, bool layout62, bool layout63);
 std::string imageFolderPath(uint32_t slot);
+// Renames and examines a file of the shared folder through the folder
+// opened once; any other path as it stands. As rename and stat.
+int renameStoreFile(const std::string& from, const std::string& to);
+int statStoreFile(const std::string& path, struct stat* out);
 bool createFoldersAlong(const std::string& filePath);
 // Says that a folder or file of the shared-memory folder was refused (not
 // this user's own): on the debug output whatever the trace level, as nothing
@@ -241,6 +250,11 @@ bool reloadDescriptors();
 // After the slot's primary entry was freed (under the volume lock): its table
 // is cleared and kept as the spare, or unmapped with its file removed.
 void releaseSlotTable(uint32_t slot);
+// For a free slot about to be taken with `capacity` and `generation`, under
+// the volume lock: a spare table of that capacity becomes its table, the
+// spare's file renamed over whatever file of the slot's name a crash left.
+// False when no spare serves: the caller removes such a file itself.
+bool takeSpareTableFor(uint32_t slot, uint32_t capacity, uint32_t generation);
 bool getDescriptor(MM_HANDLE handle, MM_DESCRIPTOR_BLOCK* out);
 // The shared entry itself, for use under the volume lock only (a reload may
 // move it); null where getDescriptor fails.
@@ -296,6 +310,9 @@ RecycledRegion takeRecycledView(uint32_t size, const std::string& path, bool zer
 bool takeRecycledFileToOverwrite(uint32_t size, const std::string& path);
 // Whether a view of a block of `size` is kept for a new block.
 bool hasRecycledView(uint32_t size);
+// Whether kept files serve a new image whole: one of its header's size and
+// `leaves` of its leaves' size.
+bool recycledFilesServe(uint32_t headerSize, uint32_t leafSize, uint64_t leaves);
 // Unmaps every kept view and removes its file.
 void dropRecycledViews();
 // Removes the kept files of processes that ended without closing the store.

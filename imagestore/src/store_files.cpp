@@ -5,6 +5,7 @@
 #include "store_trace.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -51,6 +52,36 @@ std::string blockFilePath(MM_HANDLE handle, bool layout62, bool layout63) {
 
 std::string blockFilePath(MM_HANDLE handle) {
     return blockFilePath(handle, store().layout62, store().layout63);
+}
+
+namespace {
+
+// The name of a file of the shared folder inside it; null for any other path.
+const char* nameInSharedFolder(const std::string& path) {
+    const Store& s = store();
+    if (s.shmFolder < 0 || !s.shm)
+        return nullptr;
+    const std::string& folder = s.shm->path();
+    if (path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0 ||
+        path.find('/', folder.size()) != std::string::npos)
+        return nullptr;
+    return path.c_str() + folder.size();
+}
+
+} // namespace
+
+int renameStoreFile(const std::string& from, const std::string& to) {
+    const char* fromName = nameInSharedFolder(from);
+    const char* toName = nameInSharedFolder(to);
+    if (fromName && toName)
+        return renameat(store().shmFolder, fromName, store().shmFolder, toName);
+    return std::rename(from.c_str(), to.c_str());
+}
+
+int statStoreFile(const std::string& path, struct stat* out) {
+    if (const char* name = nameInSharedFolder(path))
+        return fstatat(store().shmFolder, name, out, 0);
+    return stat(path.c_str(), out);
 }
 
 std::string imageFolderPath(uint32_t slot) {

@@ -2,6 +2,9 @@
 #include "store.h"
 #include "store_trace.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -85,6 +88,7 @@ bool attachControl() {
         STORE_TRACE(1, "*** MM_Initialise() CreateMutex failed %d\n", error);
         return false;
     }
+    s.shmFolder = ::open(s.shm->path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     return true;
 }
 
@@ -153,6 +157,9 @@ void closeStore() {
     s.cache.destroy();
     s.control = nullptr;
     s.controlView.reset();
+    if (s.shmFolder >= 0)
+        ::close(s.shmFolder);
+    s.shmFolder = -1;
     s.shm.reset();
 }
 

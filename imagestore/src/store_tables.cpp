@@ -41,7 +41,7 @@ bool openMappedFile(const std::string& path, uint64_t size, MappedRegion* out) {
 
 uint64_t inodeAt(const std::string& path) {
     struct stat st {};
-    return stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_ino) : 0;
+    return statStoreFile(path, &st) == 0 ? static_cast<uint64_t>(st.st_ino) : 0;
 }
 
 // A spare's file is still its own while its slot was not taken since it
@@ -240,6 +240,30 @@ void releaseSlotTable(uint32_t slot) {
     t = SlotTable{};
     s.spareTables.insert(s.spareTables.begin(), std::move(spare));
     trimSpareTables(s);
+}
+
+bool takeSpareTableFor(uint32_t slot, uint32_t capacity, uint32_t generation) {
+    Store& s = store();
+    std::unique_lock<std::shared_mutex> g(s.tables);
+    if (slot == 0 || slot >= s.slotTables.size())
+        return false;
+    for (size_t i = 0; i < s.spareTables.size(); ++i) {
+        SpareTable& spare = s.spareTables[i];
+        if (spare.slot == slot || spare.table.capacity != capacity || !spareFileIsOwn(s, spare))
+            continue;
+        // The slot is free: no process has a file of its name but one left
+        // by a crash, which the rename replaces.
+        if (renameStoreFile(slotTablePath(spare.slot), slotTablePath(slot)) != 0)
+            return false;
+        SlotTable& t = s.slotTables[slot];
+        t.view = std::move(spare.table.view);
+        t.capacity = capacity;
+        t.generation = generation;
+        t.inode = spare.table.inode;
+        s.spareTables.erase(s.spareTables.begin() + std::ptrdiff_t(i));
+        return true;
+    }
+    return false;
 }
 
 namespace {

@@ -131,11 +131,11 @@ bool keepView(platform::ipc::MappedRegion& view, bool populated, uint32_t size,
     }
     // Only a file of the block's own size can become a new block's file.
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0 || static_cast<uint64_t>(st.st_size) != size)
+    if (statStoreFile(path, &st) != 0 || static_cast<uint64_t>(st.st_size) != size)
         return false;
     RecycledView kept;
     kept.path = recycledViewPath();
-    if (std::rename(path.c_str(), kept.path.c_str()) != 0)
+    if (renameStoreFile(path, kept.path) != 0)
         return false;
     kept.size = size;
     kept.populated = populated && view;
@@ -168,6 +168,19 @@ bool hasRecycledView(uint32_t size) {
                        [&](const RecycledView& kept) { return kept.size == size; });
 }
 
+bool recycledFilesServe(uint32_t headerSize, uint32_t leafSize, uint64_t leaves) {
+    const auto& views = recycledViews();
+    uint64_t sameLeaf = 0;
+    bool header = false;
+    for (const RecycledView& kept : views) {
+        if (!header && kept.size == headerSize)
+            header = true;
+        else if (kept.size == leafSize)
+            ++sameLeaf;
+    }
+    return header && sameLeaf >= leaves;
+}
+
 namespace {
 
 // Takes the kept file of a block of `size`, renamed to `path`, with its view
@@ -186,7 +199,7 @@ std::optional<RecycledView> takeKept(uint32_t size, const std::string& path, boo
         return std::nullopt;
     RecycledView kept = std::move(*it);
     views.erase(it);
-    if (std::rename(kept.path.c_str(), path.c_str()) != 0) {
+    if (renameStoreFile(kept.path, path) != 0) {
         unlink(kept.path.c_str());
         return std::nullopt;
     }

@@ -494,6 +494,35 @@ TEST_P(SharedImageTest, KeptTableLeavesASlotTakenElsewhereAlone) {
     EXPECT_EQ(MM_DeleteImage(elsewhere), 1);
 }
 
+// A table file that a crash left under the name of the slot taken next is
+// replaced by the table kept from a freed slot: its stale entries (every
+// block taken) never reach the new image, here or in another process.
+TEST_P(SharedImageTest, KeptTableReplacesALeftoverTableOfTheSlotTaken) {
+    MM_IMAGE_HANDLE freed = makeImage(1);
+    ASSERT_NE(freed, 0u);
+    ASSERT_EQ(MM_DeleteImage(freed), 1);
+    uint32_t next = 0;
+    {
+        imagestore::VolumeGuard v;
+        ASSERT_TRUE(v);
+        next = imagestore::slotOf(v.header()->LastHandle) + 1;
+        std::shared_lock<std::shared_mutex> g(s().tables);
+        ASSERT_FALSE(s().spareTables.empty());
+    }
+    const std::string leftover = imagestore::slotTablePath(next);
+    {
+        std::ofstream out(leftover, std::ios::binary);
+        out << std::string((1 + imagestore::kExtraCapacity) * sizeof(MM_DESCRIPTOR_BLOCK), '\xff');
+    }
+    MM_IMAGE_HANDLE mine = makeImage(1);
+    ASSERT_NE(mine, 0u);
+    EXPECT_EQ(imagestore::slotOf(mine), next);
+    EXPECT_EQ(readLeaf(mine, 0), std::string(256, '\0'));
+    writeLeaf(mine, 0, 'm');
+    EXPECT_EQ(leafElsewhere(mine, 0, 256), std::string(256, 'm'));
+    EXPECT_EQ(MM_DeleteImage(mine), 1);
+}
+
 // Images deleted one after another each leave their slot's table for the
 // next images made here, up to a bound beyond which the oldest tables and
 // their files go; the images made in the kept tables show only their own

@@ -6,15 +6,27 @@
 
 namespace pixelfamily {
 
+namespace {
+
+MM_VECTOR ImageSizes(MM_IMAGE_HANDLE image) {
+    MM_VECTOR sizes{};
+    MM_InitBoundaries(image, &sizes, nullptr);
+    return sizes;
+}
+
+} // namespace
+
 TPixelPlane::TPixelPlane(MM_IMAGE_HANDLE theImage, int Bytes, int Bits, ImageType newType,
                          double MinVal, double MaxVal)
-    : ImageHandle(theImage), Height(std::int32_t(MM_GetHeight(theImage))),
-      Width(std::int32_t(MM_GetWidth(theImage))), BytesPerPixel(Bytes), BitsPerPixel(Bits),
-      LineSize(Width * Bytes), MinValue(MinVal), MaxValue(MaxVal), Type(newType) {
+    : TPixelPlane(theImage, ImageSizes(theImage), Bytes, Bits, newType, MinVal, MaxVal) {}
+
+TPixelPlane::TPixelPlane(MM_IMAGE_HANDLE theImage, const MM_VECTOR& sizes, int Bytes, int Bits,
+                         ImageType newType, double MinVal, double MaxVal)
+    : ImageHandle(theImage), Height(std::int32_t(sizes.Position[1])),
+      Width(std::int32_t(sizes.Position[0])), BytesPerPixel(Bytes), BitsPerPixel(Bits),
+      LineSize(Width * Bytes), MinValue(MinVal), MaxValue(MaxVal), Type(newType), MaxVector(sizes) {
     MM_GetName(theImage, Name);
     MM_InitVector(&MMVector, 0);
-    for (int d = 0; d < 10; ++d)
-        MaxVector.Position[d] = MM_GetSize(theImage, d);
     MovePlane();
 }
 

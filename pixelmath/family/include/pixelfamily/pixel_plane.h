@@ -107,6 +107,10 @@ protected:
     void MovePlane();
 
 private:
+    // The image's ten sizes are read from the store in one call.
+    TPixelPlane(MM_IMAGE_HANDLE theImage, const MM_VECTOR& sizes, int Bytes, int Bits,
+                ImageType newType, double MinVal, double MaxVal);
+
     // False when a written plane could not be stored.
     bool ReleasePlane();
 
