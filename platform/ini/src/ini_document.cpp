@@ -291,6 +291,34 @@ std::size_t IniDocument::findKey(std::uint32_t section, std::string_view key,
     });
 }
 
+// Whether lookups of the key in the section find this line: the same test
+// the key table's lookup makes, and an entry no earlier one shadows.
+bool IniDocument::answers(const Line& line, std::uint32_t section, std::string_view key) const {
+    return line.kind == Line::Entry && line.section == section && !line.shadowed &&
+           EqualsNoCase(nameOf(line), key);
+}
+
+// The entry that answers the key if it stands near the last one found, else
+// kNone. Far enough each way for an object's keys read in another order
+// than written, short enough that a key not there costs little more.
+std::uint32_t IniDocument::findNearHint(std::uint32_t section, std::string_view key) const {
+    constexpr int kReach = 12;
+    const std::uint32_t from = hint_.line.load(std::memory_order_relaxed);
+    if (from >= lines_.size())
+        return kNone;
+    if (answers(lines_[from], section, key))
+        return from;
+    std::uint32_t id = from;
+    for (int i = 0; i < kReach && (id = lines_[id].next) != kNone; ++i)
+        if (answers(lines_[id], section, key))
+            return id;
+    id = from;
+    for (int i = 0; i < kReach && (id = lines_[id].prev) != kNone; ++i)
+        if (answers(lines_[id], section, key))
+            return id;
+    return kNone;
+}
+
 std::uint32_t IniDocument::addSection(std::uint32_t header) {
     SectionRecord record;
     record.header = header;
@@ -402,16 +430,18 @@ std::string IniDocument::Serialize() const {
 
 std::optional<std::string> IniDocument::Value(std::string_view section,
                                               std::string_view key) const {
-    // The key's slot is asked for while the section is looked up: in a file
-    // of many keys both are misses in the processor's caches.
-    const std::uint64_t sectionHash = noCaseHash(section);
-    const std::uint64_t hash = keyHash(sectionHash, key);
-    keys_.prefetch(hash);
-    const std::uint32_t found = findSection(section, sectionHash);
-    const std::size_t slot = found == kNone ? IdTable::kMissing : findKey(found, key, hash);
-    if (slot == IdTable::kMissing)
+    const std::uint32_t found = findSection(section);
+    if (found == kNone)
         return std::nullopt;
-    return std::string(valueOf(lines_[keys_.id(slot)]));
+    std::uint32_t entry = findNearHint(found, key);
+    if (entry == kNone) {
+        const std::size_t slot = findKey(found, key);
+        if (slot == IdTable::kMissing)
+            return std::nullopt;
+        entry = keys_.id(slot);
+    }
+    hint_.line.store(entry, std::memory_order_relaxed);
+    return std::string(valueOf(lines_[entry]));
 }
 
 void IniDocument::SetValue(std::string_view section, std::string_view key, std::string_view value) {

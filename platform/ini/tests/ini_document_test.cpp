@@ -1,7 +1,14 @@
 #include "platform/ini/ini_document.h"
 
+#include <algorithm>
+#include <numeric>
+#include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -169,6 +176,95 @@ TEST(IniDocument, ACopyIsIndependentOfItsOriginal) {
     EXPECT_EQ(assigned.Serialize(), "[S]\nk=2\nj=3\n");
     EXPECT_EQ(assigned.Value("s", "J"), "3");
     EXPECT_EQ(copy.Serialize(), "");
+}
+
+// The first entry of the key in the section, found by reading the text line
+// by line: what every lookup must answer, whatever came before it.
+std::optional<std::string> FirstMatch(std::string_view text, std::string_view section,
+                                      std::string_view key) {
+    bool inSection = false;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        std::string_view raw = text.substr(0, end);
+        text.remove_prefix(end == text.npos ? text.size() : end + 1);
+        while (!raw.empty() && raw.back() == '\r')
+            raw.remove_suffix(1);
+        const auto body = platform::TrimBlanks(raw);
+        if (!body.empty() && body.front() == '[') {
+            const auto name = platform::TrimBlanks(body.substr(1, body.find(']') - 1));
+            inSection = platform::EqualsNoCase(name, section);
+            continue;
+        }
+        const auto eq = raw.find('=');
+        if (!inSection || body.empty() || body.front() == ';' || body.front() == '#' ||
+            eq == raw.npos || !platform::EqualsNoCase(platform::TrimBlanks(raw.substr(0, eq)), key))
+            continue;
+        auto value = raw.substr(eq + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+            value.remove_prefix(1);
+        return std::string(value);
+    }
+    return std::nullopt;
+}
+
+TEST(IniDocument, LookupsAnswerTheFirstMatchInAnyOrderAndAcrossEdits) {
+    // Sections long enough that neighbouring lookups may be far apart, a
+    // section in two parts, keys repeated in other spellings (the first
+    // wins), keys shared between sections and entries before any section.
+    std::string text = "orphan=0\n";
+    for (const char* section : {"A", "B", "a"}) {
+        text += std::string("[") + section + "]\n";
+        for (int k = 0; k < 40; ++k) {
+            text += "k" + std::to_string(k) + "=" + section + std::to_string(k) + "\n";
+            if (k % 7 == 3)
+                text += "K" + std::to_string(k - 1) + " = shadowed\n; note\n";
+        }
+        text += "only" + std::string(section) + "=x\n\n";
+    }
+    auto doc = IniDocument::Parse(text);
+
+    std::vector<std::pair<std::string, std::string>> queries;
+    for (const char* section : {"a", "B", "c", ""})
+        for (int k = -1; k <= 42; ++k)
+            queries.emplace_back(section, k < 0    ? "orphan"
+                                          : k > 41 ? "onlyA"
+                                                   : "K" + std::to_string(k));
+    std::vector<std::vector<std::size_t>> orders(5, std::vector<std::size_t>(queries.size()));
+    for (std::size_t i = 0; i < queries.size(); ++i) {
+        orders[0][i] = i;                        // file order
+        orders[1][i] = queries.size() - 1 - i;   // reverse
+        orders[2][i] = i / 3;                    // each key asked again
+        orders[3][i] = (i * 7) % queries.size(); // strides
+    }
+    std::iota(orders[4].begin(), orders[4].end(), 0);
+    std::shuffle(orders[4].begin(), orders[4].end(), std::mt19937(7));
+
+    const auto check = [&](const char* state) {
+        const std::string now = doc.Serialize();
+        for (const auto& order : orders)
+            for (std::size_t q : order) {
+                const auto& [section, key] = queries[q];
+                ASSERT_EQ(doc.Value(section, key), FirstMatch(now, section, key))
+                    << state << ": [" << section << "] " << key;
+            }
+    };
+    check("as read");
+    // Each edit comes straight after lookups that left the hint on the line
+    // it touches or on one it frees.
+    doc.Value("A", "k5");
+    doc.SetValue("a", "K5", "changed");
+    check("changed in place");
+    doc.Value("A", "k2");
+    doc.DeleteKey("A", "k2");
+    doc.SetValue("B", "k2", "moved"); // takes a freed line
+    doc.SetValue("A", "k41", "new");
+    check("deleted and added");
+    doc.Value("B", "k20");
+    doc.EraseSection("b");
+    check("section erased");
+    doc.SetValue("b", "k20", "back");
+    doc = IniDocument::Parse(doc.Serialize());
+    check("read again");
 }
 
 } // namespace ini_document_test

@@ -19,6 +19,7 @@
 
 #include "platform/platform_export.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -156,6 +157,8 @@ private:
     std::uint32_t findSection(std::string_view section, std::uint64_t hash) const;
     std::size_t findKey(std::uint32_t section, std::string_view key) const;
     std::size_t findKey(std::uint32_t section, std::string_view key, std::uint64_t hash) const;
+    std::uint32_t findNearHint(std::uint32_t section, std::string_view key) const;
+    bool answers(const Line& line, std::uint32_t section, std::string_view key) const;
     std::uint32_t addSection(std::uint32_t header);
     void addPart(std::uint32_t section, std::uint32_t header, std::uint32_t lastEntry);
     void indexEntryLast(std::uint32_t section, std::uint32_t entry, std::uint64_t hash);
@@ -173,6 +176,23 @@ private:
     std::uint32_t last_ = kNone;
     IdTable sections_;
     IdTable keys_; // by section and key name
+    // The entry the last lookup found. Readers mostly ask for a section's
+    // keys in about file order, so the next answer is usually a few lines
+    // from it: walking there touches memory that is already cached, where
+    // the key's slot in a table of many keys is a miss. Only a hint: every
+    // line it leads to is checked as a lookup would check it, so edits need
+    // not keep it up to date. Atomic because lookups are const and may run
+    // side by side.
+    struct Hint {
+        std::atomic<std::uint32_t> line{kNone};
+        Hint() = default;
+        Hint(const Hint& other) : line(other.line.load(std::memory_order_relaxed)) {}
+        Hint& operator=(const Hint& other) {
+            line.store(other.line.load(std::memory_order_relaxed), std::memory_order_relaxed);
+            return *this;
+        }
+    };
+    mutable Hint hint_;
     LineEnding ending_;
 };
 
