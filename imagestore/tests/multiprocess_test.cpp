@@ -9,24 +9,35 @@
 
 using namespace storetest;
 
-TEST_P(SharedStoreTest, BlockWrittenInOneProcessIsReadInTheOther) {
-    // This process writes, the helper reads.
-    MM_HANDLE mine = MM_Alloc(64, MM_EXTENDED_TAG);
-    ASSERT_NE(mine, 0u);
+namespace {
+
+// This process writes its block `mine` and a helper reads it; then the
+// helper writes a block of its own, whose handle `theirs` gets, and this
+// process reads it.
+void ExchangeBlocksWithAHelper(MM_HANDLE mine, MM_HANDLE& theirs) {
     std::memcpy(MM_Lock(mine, 0), "from parent", 11);
     ASSERT_EQ(MM_Unlock(mine, MM_UNLOCK_WRITTEN_NOW), 1);
     Helper reader({"read", hex(mine), "11"});
     EXPECT_EQ(reader.rest(), "from parent");
     EXPECT_EQ(reader.exitCode(), 0);
-    // The helper writes, this process reads; both see one header.
     Helper writer({"write", "32", "from helper"});
-    MM_HANDLE theirs = parseHandle(writer.line());
+    theirs = parseHandle(writer.line());
     ASSERT_EQ(writer.exitCode(), 0);
-    EXPECT_NE(theirs, mine);
     auto* p = static_cast<const char*>(MM_Lock(theirs, 0));
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(std::string(p, 11), "from helper");
     MM_Unlock(theirs, 0);
+}
+
+} // namespace
+
+TEST_P(SharedStoreTest, BlockWrittenInOneProcessIsReadInTheOther) {
+    MM_HANDLE mine = MM_Alloc(64, MM_EXTENDED_TAG);
+    ASSERT_NE(mine, 0u);
+    MM_HANDLE theirs = 0;
+    ASSERT_NO_FATAL_FAILURE(ExchangeBlocksWithAHelper(mine, theirs));
+    // Both processes see one header.
+    EXPECT_NE(theirs, mine);
     EXPECT_EQ(s().header->LastHandle, theirs);
 }
 
@@ -163,18 +174,8 @@ TEST_F(StoreTest, ProcessesOfOneUserShareAStoreWhereverItsFolderLives) {
         ASSERT_NE(mine, 0u);
         const std::string folder = s().shm->path();
         EXPECT_EQ(folder.rfind(c.expectedParent, 0), 0u) << folder;
-        std::memcpy(MM_Lock(mine, 0), "from parent", 11);
-        ASSERT_EQ(MM_Unlock(mine, MM_UNLOCK_WRITTEN_NOW), 1);
-        Helper reader({"read", hex(mine), "11"});
-        EXPECT_EQ(reader.rest(), "from parent");
-        EXPECT_EQ(reader.exitCode(), 0);
-        Helper writer({"write", "32", "from helper"});
-        MM_HANDLE theirs = parseHandle(writer.line());
-        ASSERT_EQ(writer.exitCode(), 0);
-        auto* p = static_cast<const char*>(MM_Lock(theirs, 0));
-        ASSERT_NE(p, nullptr);
-        EXPECT_EQ(std::string(p, 11), "from helper");
-        MM_Unlock(theirs, 0);
+        MM_HANDLE theirs = 0;
+        ASSERT_NO_FATAL_FAILURE(ExchangeBlocksWithAHelper(mine, theirs));
         MM_Uninitialise();
         EXPECT_FALSE(std::filesystem::exists(folder)) << folder;
     }
