@@ -22,7 +22,6 @@
 #include "forms/DatabaseServices.h"
 #include "forms/FontConfigAhead.h"
 #include "forms/ImageFormatsAhead.h"
-#include "forms/LoadAhead.h"
 #include "forms/SharedDialogs.h"
 #include "forms/SlidebankApplication.h"
 #include "forms/Tfrm_DatabaseComp.h"
@@ -33,24 +32,31 @@
 
 namespace {
 
-// The sweep of ended runs' working folders, on a thread of its own until the
-// scope ends (with no thread to be had, at once). It leaves every folder whose
-// owner still runs or is not written yet, this run's own among them.
-class StaleFolderSweep {
+// Two short jobs of the start share one thread until the scope ends: first
+// the account lookups behind the user's identity, which the main window
+// notes (they read the system's user and group files), then the sweep of
+// ended runs' working folders, which leaves every folder whose owner still
+// runs or is not written yet, this run's own among them. With no thread to
+// be had, the sweep is done at once and the lookups on the identity's first
+// use.
+class IdentityAndSweepAhead {
 public:
-    explicit StaleFolderSweep(std::filesystem::path parent) : parent_(std::move(parent)) {
+    explicit IdentityAndSweepAhead(std::filesystem::path parent) : parent_(std::move(parent)) {
         try {
-            thread_ = std::thread([this] { Sweep(); });
+            thread_ = std::thread([this] {
+                UserUtility::LookUpCurrentUserAhead();
+                Sweep();
+            });
         } catch (const std::system_error&) {
             Sweep();
         }
     }
-    ~StaleFolderSweep() {
+    ~IdentityAndSweepAhead() {
         if (thread_.joinable())
             thread_.join();
     }
-    StaleFolderSweep(const StaleFolderSweep&) = delete;
-    StaleFolderSweep& operator=(const StaleFolderSweep&) = delete;
+    IdentityAndSweepAhead(const IdentityAndSweepAhead&) = delete;
+    IdentityAndSweepAhead& operator=(const IdentityAndSweepAhead&) = delete;
 
 private:
     void Sweep() const noexcept {
@@ -90,14 +96,12 @@ int main(int argc, char** argv) {
     // then sets up the crypto library's providers, so that the record
     // checksums' fetch finds them ready.
     const FontConfigAhead fontConfig([] { EVP_MD_free(EVP_MD_fetch(nullptr, "MD5", nullptr)); });
-    // The main window notes who runs the program: the account lookups behind
-    // that read the system's user and group files, and are done meanwhile.
-    const LoadAhead identity(UserUtility::LookUpCurrentUserAhead);
-
-    // Working copies of assay data must not linger: those of ended runs go
-    // while the windows are built, and this run's go with it when it is
-    // terminated.
-    const StaleFolderSweep sweep(slidebank::db::WorkingFolderParent());
+    // The main window notes who runs the program, and working copies of
+    // assay data must not linger: the identity is looked up and those of
+    // ended runs go while the windows are built, on one thread (each thread
+    // started here delays the windows), and this run's go with it when it
+    // is terminated.
+    const IdentityAndSweepAhead identityAndSweep(slidebank::db::WorkingFolderParent());
     slidebank::db::RemoveWorkingFoldersOnTermination();
 
     // The database named on the command line is first tried with the

@@ -13,11 +13,11 @@
 #include "forms/Tfrm_printsetup.h"
 
 void MakeSharedDialogsBeforeShow() {
-    GetSelectStats();
     GetMessageBox();
 }
 
 void MakeSharedDialogsAfterShow() {
+    GetSelectStats();
     GetWaitMessage();
     GetDecoder();
     GetNewDose();
