@@ -55,7 +55,12 @@ using Run = std::function<double()>;
 using Prepare = std::function<Run(int n)>;
 
 constexpr int kBaseEntries = 1000;
+// The base measured on its own is given the time the benchmark library gives
+// a case, so that its best run is taken from as many chances as a case's
+// own: a best of a few runs over a few milliseconds swung with whatever else
+// the machine did in them.
 constexpr int kBaseRuns = 30;
+constexpr double kBaseSeconds = 0.5;
 
 // Cost per entry at 1 000 entries, by case, for the ratio: taken from the
 // case's own run at 1 000 when that ran first, else measured before the
@@ -70,9 +75,12 @@ void RunCase(benchmark::State& state, const std::string& name, const Prepare& pr
     try {
         if (n != kBaseEntries && !BaseCost().count(name)) {
             const Run base = prepare(kBaseEntries);
-            double best = 1e9;
-            for (int i = 0; i < kBaseRuns; ++i)
-                best = std::min(best, base());
+            double best = 1e9, spent = 0;
+            for (int i = 0; i < kBaseRuns || spent < kBaseSeconds; ++i) {
+                const double s = base();
+                best = std::min(best, s);
+                spent += s;
+            }
             BaseCost()[name] = best * 1e9 / kBaseEntries;
         }
         const Run run = prepare(n);
