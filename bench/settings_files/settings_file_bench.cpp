@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -207,4 +208,20 @@ BENCHMARK(BM_RegionFileSettings)->Apply(Sizes);
 BENCHMARK(BM_ChartOptionsLoad)->Apply(Sizes);
 BENCHMARK(BM_ChartOptionsRewrite)->Apply(Sizes);
 BENCHMARK(BM_RegionFileLoad)->Apply(Sizes);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // Every size is measured on memory the process already holds. Left to
+    // itself, glibc moves its mmap and trim thresholds after the largest
+    // block freed so far, so that at some sizes and after some earlier cases
+    // it handed each run's memory back and the next run faulted it in again
+    // (several microseconds a page on this kind of machine), and at others it
+    // did not: the ratio then measured the allocator's history. A program
+    // loading a file once pays the faults at every size alike.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
