@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -55,7 +56,12 @@ using Run = std::function<double()>;
 using Prepare = std::function<Run(int n)>;
 
 constexpr int kBaseEntries = 1000;
+// The base measured on its own is given the time the benchmark library gives
+// a case, so that its best run is taken from as many chances as a case's
+// own: a best of a few runs over a few milliseconds swung with whatever else
+// the machine did in them.
 constexpr int kBaseRuns = 30;
+constexpr double kBaseSeconds = 0.5;
 
 // Cost per entry at 1 000 entries, by case, for the ratio: taken from the
 // case's own run at 1 000 when that ran first, else measured before the
@@ -70,9 +76,12 @@ void RunCase(benchmark::State& state, const std::string& name, const Prepare& pr
     try {
         if (n != kBaseEntries && !BaseCost().count(name)) {
             const Run base = prepare(kBaseEntries);
-            double best = 1e9;
-            for (int i = 0; i < kBaseRuns; ++i)
-                best = std::min(best, base());
+            double best = 1e9, spent = 0;
+            for (int i = 0; i < kBaseRuns || spent < kBaseSeconds; ++i) {
+                const double s = base();
+                best = std::min(best, s);
+                spent += s;
+            }
             BaseCost()[name] = best * 1e9 / kBaseEntries;
         }
         const Run run = prepare(n);
@@ -199,4 +208,20 @@ BENCHMARK(BM_RegionFileSettings)->Apply(Sizes);
 BENCHMARK(BM_ChartOptionsLoad)->Apply(Sizes);
 BENCHMARK(BM_ChartOptionsRewrite)->Apply(Sizes);
 BENCHMARK(BM_RegionFileLoad)->Apply(Sizes);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // Every size is measured on memory the process already holds. Left to
+    // itself, glibc moves its mmap and trim thresholds after the largest
+    // block freed so far, so that at some sizes and after some earlier cases
+    // it handed each run's memory back and the next run faulted it in again
+    // (several microseconds a page on this kind of machine), and at others it
+    // did not: the ratio then measured the allocator's history. A program
+    // loading a file once pays the faults at every size alike.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,6 +1,7 @@
 #include "platform/ini/ini_document.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace platform {
@@ -33,9 +34,14 @@ std::uint32_t checkedSize(std::size_t size) {
 } // namespace
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return lowerAscii(x) == lowerAscii(y);
-           });
+    if (a.size() != b.size())
+        return false;
+    // Names are mostly asked for as they are spelt: the plain comparison
+    // settles those at once.
+    if (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0)
+        return true;
+    return std::equal(a.begin(), a.end(), b.begin(),
+                      [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
 }
 
 std::string_view TrimBlanks(std::string_view s) {
@@ -291,17 +297,23 @@ std::size_t IniDocument::findKey(std::uint32_t section, std::string_view key,
     });
 }
 
-// Whether lookups of the key in the section find this line: the same test
-// the key table's lookup makes, and an entry no earlier one shadows.
-bool IniDocument::answers(const Line& line, std::uint32_t section, std::string_view key) const {
-    return line.kind == Line::Entry && line.section == section && !line.shadowed &&
-           EqualsNoCase(nameOf(line), key);
+// Whether lookups of the key in the section find this line: an entry no
+// earlier one shadows, of that key, under the section of that name. Section
+// names are unique in the index, so the name settles which section it is
+// as the table's lookup would. The key is compared first: it is short and
+// differs on most lines looked at.
+bool IniDocument::answers(const Line& line, std::string_view section, std::string_view key) const {
+    return line.kind == Line::Entry && line.section != kNone && !line.shadowed &&
+           EqualsNoCase(nameOf(line), key) && EqualsNoCase(sectionName(line.section), section);
 }
 
-// The entry that answers the key if it stands near the last one found, else
-// kNone. Far enough each way for an object's keys read in another order
-// than written, short enough that a key not there costs little more.
-std::uint32_t IniDocument::findNearHint(std::uint32_t section, std::string_view key) const {
+// The entry that answers the key in the section if it stands near the last
+// one found, else kNone. Far enough each way for an object's keys read in
+// another order than written, short enough that a key not there costs
+// little more. Reading a file's sections in order, the next section's keys
+// are a few lines on, so a hit needs neither the section's nor the key's
+// slot in the tables.
+std::uint32_t IniDocument::findNearHint(std::string_view section, std::string_view key) const {
     constexpr int kReach = 12;
     const std::uint32_t from = hint_.line.load(std::memory_order_relaxed);
     if (from >= lines_.size())
@@ -320,9 +332,13 @@ std::uint32_t IniDocument::findNearHint(std::uint32_t section, std::string_view 
 }
 
 std::uint32_t IniDocument::addSection(std::uint32_t header) {
+    return addSection(header, noCaseHash(nameOf(lines_[header])));
+}
+
+std::uint32_t IniDocument::addSection(std::uint32_t header, std::uint64_t hash) {
     SectionRecord record;
     record.header = header;
-    record.hash = noCaseHash(nameOf(lines_[header]));
+    record.hash = hash;
     const std::uint32_t section = take(sectionRecords_, freeSections_, record);
     sections_.insert(record.hash, section);
     return section;
@@ -377,39 +393,69 @@ void IniDocument::rebuildIndex() {
     sectionRecords_.clear();
     freeParts_.clear();
     freeSections_.clear();
-    std::size_t entries = 0;
-    for (const Line& line : lines_)
+    // Every table and list sized once for the whole document: grown by
+    // doubling, a large file would copy and rehash them again and again.
+    std::size_t entries = 0, headers = 0;
+    for (const Line& line : lines_) {
         entries += line.kind == Line::Entry;
+        headers += line.kind == Line::Section;
+    }
     keys_.reserve(entries);
+    sections_.reserve(headers);
+    sectionRecords_.reserve(headers);
+    parts_.reserve(headers);
     // Entries are indexed a batch at a time, their slots asked for before
     // the first is looked at: in a file of many keys each slot is a miss in
-    // the processor's caches, and the misses of a batch then overlap.
+    // the processor's caches, and the misses of a batch then overlap. A
+    // batch runs on across section headers (entries keep their order, which
+    // is all that decides which of a key's entries lookups find), so that
+    // sections of a few keys each still fill it.
     struct Pending {
+        std::uint32_t section;
         std::uint32_t entry;
         std::uint64_t hash;
     };
     constexpr std::size_t kBatch = 16;
     Pending pending[kBatch];
     std::size_t count = 0;
-    std::uint32_t current = kNone;
     const auto flush = [&] {
         for (std::size_t i = 0; i < count; ++i)
-            indexEntryLast(current, pending[i].entry, pending[i].hash);
+            indexEntryLast(pending[i].section, pending[i].entry, pending[i].hash);
         count = 0;
     };
+    // Headers are hashed and their slots asked for some headers ahead of
+    // their turn, by a scout running ahead over the lines, for the same
+    // reason.
+    constexpr std::size_t kAhead = 8;
+    std::uint64_t ahead[kAhead];
+    std::size_t scouted = 0, taken = 0;
+    std::uint32_t scout = first_;
+    const auto nextHeaderHash = [&] {
+        while (scouted - taken < kAhead && scout != kNone) {
+            const Line& line = lines_[scout];
+            if (line.kind == Line::Section) {
+                const std::uint64_t hash = noCaseHash(nameOf(line));
+                sections_.prefetch(hash);
+                ahead[scouted++ % kAhead] = hash;
+            }
+            scout = line.next;
+        }
+        return ahead[taken++ % kAhead];
+    };
+    std::uint32_t current = kNone;
     for (std::uint32_t id = first_; id != kNone; id = lines_[id].next) {
         Line& line = lines_[id];
         if (line.kind == Line::Section) {
-            flush();
-            current = findSection(nameOf(line));
+            const std::uint64_t hash = nextHeaderHash();
+            current = findSection(nameOf(line), hash);
             if (current == kNone)
-                current = addSection(id);
+                current = addSection(id, hash);
             addPart(current, id, id);
         } else if (line.kind == Line::Entry && current != kNone) {
             parts_[sectionRecords_[current].lastPart].lastEntry = id;
             const std::uint64_t hash = keyHash(sectionRecords_[current].hash, nameOf(line));
             keys_.prefetch(hash);
-            pending[count++] = Pending{id, hash};
+            pending[count++] = Pending{current, id, hash};
             if (count == kBatch)
                 flush();
         }
@@ -430,11 +476,11 @@ std::string IniDocument::Serialize() const {
 
 std::optional<std::string> IniDocument::Value(std::string_view section,
                                               std::string_view key) const {
-    const std::uint32_t found = findSection(section);
-    if (found == kNone)
-        return std::nullopt;
-    std::uint32_t entry = findNearHint(found, key);
+    std::uint32_t entry = findNearHint(section, key);
     if (entry == kNone) {
+        const std::uint32_t found = findSection(section);
+        if (found == kNone)
+            return std::nullopt;
         const std::size_t slot = findKey(found, key);
         if (slot == IdTable::kMissing)
             return std::nullopt;

@@ -1,5 +1,7 @@
 #include "platform/ini/ini_file.h"
 
+#include <cstdint>
+#include <cstring>
 #include <system_error>
 
 #include "ini_lock.h"
@@ -17,7 +19,21 @@ std::mutex& IniWriteMutex() {
 
 namespace {
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+// Whether every byte is below 0x80, read a word at a time.
+bool isAscii(std::string_view bytes) {
+    std::uint64_t any = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        any |= word;
+    }
+    for (; i < bytes.size(); ++i)
+        any |= std::uint8_t(bytes[i]);
+    return (any & 0x8080808080808080ull) == 0;
 }
+} // namespace
 
 MemIniFile::MemIniFile(std::filesystem::path fileName, TextEncoding encoding)
     : fileName_(std::move(fileName)), encoding_(encoding) {
@@ -33,7 +49,9 @@ MemIniFile::MemIniFile(std::filesystem::path fileName, TextEncoding encoding)
         byteOrderMark_ = true;
         bytes->erase(0, kBom.size());
     }
-    if (byteOrderMark_ || encoding_ == TextEncoding::Utf8)
+    // Plain ASCII reads the same in every encoding: most settings files are
+    // that, and need no converted copy.
+    if (byteOrderMark_ || encoding_ == TextEncoding::Utf8 || isAscii(*bytes))
         doc_ = IniDocument::ParseText(std::move(*bytes));
     else
         doc_ = IniDocument::ParseText(Cp1252ToUtf8(*bytes));

@@ -210,9 +210,10 @@ std::optional<std::string> FirstMatch(std::string_view text, std::string_view se
 TEST(IniDocument, LookupsAnswerTheFirstMatchInAnyOrderAndAcrossEdits) {
     // Sections long enough that neighbouring lookups may be far apart, a
     // section in two parts, keys repeated in other spellings (the first
-    // wins), keys shared between sections and entries before any section.
+    // wins), keys shared between sections, entries before any section and
+    // numbered sections whose names differ only at the end.
     std::string text = "orphan=0\n";
-    for (const char* section : {"A", "B", "a"}) {
+    for (const char* section : {"A", "B", "a", "Ratio : 1", "Ratio : 2"}) {
         text += std::string("[") + section + "]\n";
         for (int k = 0; k < 40; ++k) {
             text += "k" + std::to_string(k) + "=" + section + std::to_string(k) + "\n";
@@ -224,7 +225,7 @@ TEST(IniDocument, LookupsAnswerTheFirstMatchInAnyOrderAndAcrossEdits) {
     auto doc = IniDocument::Parse(text);
 
     std::vector<std::pair<std::string, std::string>> queries;
-    for (const char* section : {"a", "B", "c", ""})
+    for (const char* section : {"a", "B", "c", "", " a", "ratio : 1", "Ratio : 2"})
         for (int k = -1; k <= 42; ++k)
             queries.emplace_back(section, k < 0    ? "orphan"
                                           : k > 41 ? "onlyA"

@@ -134,6 +134,18 @@ TEST(MemIniFile, FilesHoldWindows1252UnlessToldOrMarkedOtherwise) {
     EXPECT_EQ(readFile(dir / "utf8.ini"), "[U]\r\nJp=\xE6\x97\xA5\r\n");
 }
 
+TEST(MemIniFile, OneByteAboveAsciiAnywhereInTheFileIsConverted) {
+    // Files read a word at a time to see whether they are plain ASCII: the
+    // byte may sit at any place in a word or in the tail after the last one.
+    TempDir dir;
+    for (std::size_t pad = 0; pad <= 16; ++pad) {
+        const std::string value = std::string(pad, 'v') + "\xE9" + std::string(16 - pad, 'w');
+        writeFile(dir / "one.ini", "[S]\r\nK=" + value + "\r\n");
+        const std::string read = MemIniFile(dir / "one.ini").ReadString("S", "K", "");
+        EXPECT_EQ(read, std::string(pad, 'v') + "\xC3\xA9" + std::string(16 - pad, 'w')) << pad;
+    }
+}
+
 TEST(MemIniFile, ListsSectionsKeysAndValues) {
     TempDir dir;
     writeFile(dir / "l.ini", "[Group]\nItems=2\nItem1=a\nITEMS=dup\n[Individual]\n");

@@ -157,9 +157,10 @@ private:
     std::uint32_t findSection(std::string_view section, std::uint64_t hash) const;
     std::size_t findKey(std::uint32_t section, std::string_view key) const;
     std::size_t findKey(std::uint32_t section, std::string_view key, std::uint64_t hash) const;
-    std::uint32_t findNearHint(std::uint32_t section, std::string_view key) const;
-    bool answers(const Line& line, std::uint32_t section, std::string_view key) const;
+    std::uint32_t findNearHint(std::string_view section, std::string_view key) const;
+    bool answers(const Line& line, std::string_view section, std::string_view key) const;
     std::uint32_t addSection(std::uint32_t header);
+    std::uint32_t addSection(std::uint32_t header, std::uint64_t hash);
     void addPart(std::uint32_t section, std::uint32_t header, std::uint32_t lastEntry);
     void indexEntryLast(std::uint32_t section, std::uint32_t entry, std::uint64_t hash);
     void indexEntryFirst(std::uint32_t section, std::uint32_t entry);
