@@ -18,12 +18,11 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "image_op.h"
 #include "imagestore/imagestore.h"
 #include "platform/registry.h"
 #include "platform/winreg.h"
+#include "testsupport/fuzz_folder.h"
 #include "trace/trace.h"
 
 extern "C" {
@@ -83,11 +82,7 @@ MM_IMAGE_HANDLE Create(std::uint32_t width, std::uint32_t height, std::int32_t t
 // folder) with small images of each kind the operations take or refuse.
 const std::vector<MM_IMAGE_HANDLE>& Images() {
     static const std::vector<MM_IMAGE_HANDLE> images = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/applyop-XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        static const std::string folder = pattern;
+        const std::string& folder = testsupport::FuzzProcessFolder("applyop");
         for (const char* sub : {"shm", "registry", "data", "common"})
             std::filesystem::create_directory(folder + "/" + sub);
         setenv("TARVINE_SHM_DIR", (folder + "/shm").c_str(), 1);
@@ -121,7 +116,6 @@ const std::vector<MM_IMAGE_HANDLE>& Images() {
         std::atexit([] {
             MM_DeleteAllImages();
             MM_Uninitialise();
-            std::filesystem::remove_all(folder);
         });
         return made;
     }();

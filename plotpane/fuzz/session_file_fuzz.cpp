@@ -8,26 +8,14 @@
 #include <iterator>
 #include <string>
 
-#include <unistd.h>
-
 #include "platform/ini/ini_file.h"
 #include "session_file_touch.h"
+#include "testsupport/fuzz_folder.h"
 
 namespace {
 
-// A folder of this process's own, removed when it ends.
 const std::string& Folder() {
-    // Never destroyed: the removal at exit still needs it.
-    static const std::string& folder = *new std::string([] {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/session-XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        return pattern;
-    }());
-    static const int removal = std::atexit([] { std::filesystem::remove_all(Folder()); });
-    (void)removal;
-    return folder;
+    return testsupport::FuzzProcessFolder("session");
 }
 
 std::string Contents(const std::string& file) {

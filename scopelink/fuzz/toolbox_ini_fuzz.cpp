@@ -11,11 +11,10 @@
 #include <memory>
 #include <string>
 
-#include <unistd.h>
-
 #include "platform/codepage.h"
 #include "platform/ini/profile.h"
 #include "stand.h"
+#include "testsupport/fuzz_folder.h"
 #include "vendor_library.h"
 
 namespace {
@@ -23,17 +22,11 @@ namespace {
 // A folder of this process's own, removed when it ends: it holds the
 // Toolbox.Ini and an empty library folder.
 const std::string& Folder() {
-    // Never destroyed: the removal at exit still needs it.
-    static const std::string& folder = *new std::string([] {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/toolbox-XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        std::filesystem::create_directory(pattern + "/libraries");
-        return pattern;
-    }());
-    static const int removal = std::atexit([] { std::filesystem::remove_all(Folder()); });
-    (void)removal;
+    static const std::string& folder = []() -> const std::string& {
+        const std::string& made = testsupport::FuzzProcessFolder("toolbox");
+        std::filesystem::create_directory(made + "/libraries");
+        return made;
+    }();
     return folder;
 }
 

@@ -8,25 +8,16 @@
 #include <fstream>
 #include <string>
 
-#include <unistd.h>
-
 #include "host/host_protocol.h"
 #include "ortho/ortho_options.h"
+#include "testsupport/fuzz_folder.h"
 
 namespace {
 
 // The all-users folder, of this process's own: removed when it ends.
 void UseOwnFolder() {
-    static const bool done = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/ortho-XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        static const std::string folder = pattern;
-        setenv("TARVINE_COMMON_APPDATA", folder.c_str(), 1);
-        std::atexit([] { std::filesystem::remove_all(folder); });
-        return true;
-    }();
+    static const bool done =
+        setenv("TARVINE_COMMON_APPDATA", testsupport::FuzzProcessFolder("ortho").c_str(), 1) == 0;
     (void)done;
 }
 

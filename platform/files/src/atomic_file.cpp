@@ -42,7 +42,11 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
         throwErrno("cannot stat", path);
     if (!S_ISREG(st.st_mode))
         throw std::system_error(EISDIR, std::generic_category(), "not a file " + path.string());
+    // One allocation of the file's size: growing the text by doubling would
+    // let the heap hand its pages back and fault them in again on every read
+    // of a large settings file.
     std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(st.st_size));
     char buf[65536];
     for (;;) {
         ssize_t n = ::read(fd.get(), buf, sizeof buf);

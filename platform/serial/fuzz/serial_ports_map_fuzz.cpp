@@ -8,24 +8,15 @@
 #include <fstream>
 #include <string>
 
-#include <unistd.h>
-
 #include "platform/serial.h"
+#include "testsupport/fuzz_folder.h"
 
 namespace {
 
 // The all-users folder, of this process's own: removed when it ends.
 void UseOwnFolder() {
-    static const bool done = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/serial-XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        static const std::string folder = pattern;
-        setenv("TARVINE_COMMON_APPDATA", folder.c_str(), 1);
-        std::atexit([] { std::filesystem::remove_all(folder); });
-        return true;
-    }();
+    static const bool done =
+        setenv("TARVINE_COMMON_APPDATA", testsupport::FuzzProcessFolder("serial").c_str(), 1) == 0;
     (void)done;
 }
 

@@ -11,25 +11,13 @@
 #include <fstream>
 #include <string>
 
-#include <unistd.h>
-
 #include "chart_placement.h"
+#include "testsupport/fuzz_folder.h"
 
 namespace {
 
-// A folder of this process's own, removed when it ends.
 const std::string& Folder() {
-    // Never destroyed: the removal at exit still needs it.
-    static const std::string& folder = *new std::string([] {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/placement-XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        return pattern;
-    }());
-    static const int removal = std::atexit([] { std::filesystem::remove_all(Folder()); });
-    (void)removal;
-    return folder;
+    return testsupport::FuzzProcessFolder("placement");
 }
 
 bool Close(double a, double b, double relative) {
