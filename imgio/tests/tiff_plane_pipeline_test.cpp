@@ -5,7 +5,8 @@
 // is read once, by a reader or by the writer; a failed read or write fails
 // the plane and those after it, and the reading thread ends whenever the
 // pipeline goes. Readers join a save whose start found every processor
-// busy once processors fall idle.
+// busy once processors fall idle. Where the file has a descriptor, chunks
+// no reader has read are copied to it by the system.
 #include "tiff_plane_pipeline.h"
 
 #include "processors/usable_processors.h"
@@ -13,9 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -247,7 +253,7 @@ TEST(TiffPlanePipeline, ReadersJoinASaveOnceProcessorsFallIdle) {
     };
     CollectingIo io;
     {
-        PlanePipeline pipeline(kPlanes, read, runnable);
+        PlanePipeline pipeline(kPlanes, read, {}, runnable);
         for (uint32_t p = 0; p < kPlanes; ++p) {
             ASSERT_EQ(pipeline.send(p, kPlane, io), 1) << p;
             sent = uint64_t{p + 1} * kPlane;
@@ -263,6 +269,81 @@ TEST(TiffPlanePipeline, ReadersJoinASaveOnceProcessorsFallIdle) {
         EXPECT_TRUE(readByReader);
     else
         EXPECT_TRUE(readByWriterAfterIdle);
+}
+
+// Where the file has a descriptor, a chunk no reader has read when the
+// writer comes to it is copied to the file by the system: a reader that
+// has lost its processor holds up neither the save nor the chunks after
+// it, and its late bytes land in a place of the ring no later chunk has
+// taken. A failed system copy fails the plane.
+TEST(TiffPlanePipeline, ChunksNoReaderHasReadGoToTheFileByTheSystem) {
+    constexpr uint32_t kPlanes = 12, kStalled = 2;
+    constexpr uint64_t kPlane = 3 * kMiB + 17;
+    const std::string path = ::testing::TempDir() + "plane_pipeline_by_system.bin";
+    const std::thread::id writer = std::this_thread::get_id();
+    std::mutex lock;
+    std::condition_variable saved;
+    bool done = false, stalledOnReader = false;
+    const PlanePipeline::PartReader read = [&](uint32_t index, uint64_t offset, uint8_t* into,
+                                               size_t n) {
+        if (index == kStalled && std::this_thread::get_id() != writer) {
+            std::unique_lock<std::mutex> g(lock);
+            stalledOnReader = true;
+            saved.wait_for(g, std::chrono::seconds(20), [&] { return done; });
+        }
+        for (size_t i = 0; i < n; ++i)
+            into[i] = patternByte(index, offset + i);
+        return true;
+    };
+    std::set<uint32_t> bySystem;
+    const auto sender = [&](uint32_t failing) -> PlanePipeline::PartSender {
+        return [&, failing](uint32_t index, uint64_t offset, size_t n, int fd, uint64_t at) {
+            if (index == failing)
+                return false;
+            bySystem.insert(index);
+            std::string bytes(n, '\0');
+            for (size_t i = 0; i < n; ++i)
+                bytes[i] = static_cast<char>(patternByte(index, offset + i));
+            return ::pwrite(fd, bytes.data(), n, static_cast<off_t>(at)) == static_cast<ssize_t>(n);
+        };
+    };
+    {
+        auto io = imgio::createFileForWriting(path);
+        ASSERT_TRUE(io);
+        PlanePipeline pipeline(kPlanes, read, sender(UINT32_MAX), [] { return 1u; });
+        const auto letTheStalledReaderOn = [&] {
+            {
+                std::lock_guard<std::mutex> g(lock);
+                done = true;
+            }
+            saved.notify_all();
+        };
+        for (uint32_t p = 0; p < kPlanes; ++p) {
+            ASSERT_EQ(pipeline.send(p, kPlane, *io), 1) << p;
+            // Its bytes come while the ring's places have gone round once
+            // more and the chunk after its own in its place waits to be
+            // written.
+            if (p == kPlanes - 3)
+                letTheStalledReaderOn();
+        }
+        letTheStalledReaderOn();
+    }
+    std::string written(kPlanes * kPlane + 1, '\0');
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_EQ(in.read(written.data(), std::streamsize(written.size())).gcount(),
+              std::streamsize(kPlanes * kPlane));
+    for (uint32_t p = 0; p < kPlanes; ++p)
+        ASSERT_TRUE(written.compare(p * kPlane, kPlane, planeBytes(p, kPlane)) == 0) << p;
+    if (stalledOnReader) {
+        EXPECT_TRUE(bySystem.contains(kStalled));
+    }
+
+    auto io = imgio::createFileForWriting(path);
+    ASSERT_TRUE(io);
+    PlanePipeline alone(kPlanes, PatternReader{}.reader(), sender(3), [] { return 1000u; });
+    for (uint32_t p = 0; p < 4; ++p)
+        EXPECT_EQ(alone.send(p, kPlane, *io), p < 3 ? 1 : 0) << p;
+    std::filesystem::remove(path);
 }
 
 } // namespace tiffplanepipeline

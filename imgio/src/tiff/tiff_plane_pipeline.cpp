@@ -29,6 +29,11 @@ constexpr uint64_t kChunks = PlanePipeline::kChunks;
 // after each write; a reader that watches costs the writer nothing.
 constexpr auto kWatch = std::chrono::microseconds(2000);
 
+// How long the writer waits for a chunk a reader is at before it has the
+// system copy the chunk to the file itself: a few times what a reader on a
+// processor of its own takes to read it.
+constexpr auto kPassAfter = std::chrono::microseconds(1000);
+
 // The ring one save at a time keeps between saves; a save beside it maps
 // its own.
 struct KeptRing {
@@ -101,8 +106,9 @@ unsigned PlanePipeline::ReadersFor(unsigned usable, unsigned runnable) {
     return std::min<unsigned>(idle > 1 ? idle - 1 : 0, unsigned(kReaders));
 }
 
-PlanePipeline::PlanePipeline(uint32_t planes, PartReader read, RunnableCount runnable)
-    : planes_(planes), read_(std::move(read)),
+PlanePipeline::PlanePipeline(uint32_t planes, PartReader read, PartSender sendBySystem,
+                             RunnableCount runnable)
+    : planes_(planes), read_(std::move(read)), sendBySystem_(std::move(sendBySystem)),
       runnable_(runnable ? std::move(runnable) : RunnableCount(RunnableThreads)) {}
 
 PlanePipeline::~PlanePipeline() {
@@ -197,6 +203,7 @@ uint64_t PlanePipeline::fillChunk(uint64_t chunk) {
 bool PlanePipeline::readChunk(uint64_t chunk) {
     const uint64_t reached = fillChunk(chunk);
     const bool read = reached == chunkStart(chunk + 1);
+    bool passed = false;
     {
         std::lock_guard<std::mutex> g(lock_);
         if (read) {
@@ -205,7 +212,13 @@ bool PlanePipeline::readChunk(uint64_t chunk) {
             failedChunk_ = chunk;
             failedAt_ = reached;
         }
+        reading_[chunk % kChunks] = false;
+        // The writer sent it by the system while it was read: a reader may
+        // wait for its place.
+        passed = chunk < released_ && sleeping_ > 0;
     }
+    if (passed)
+        readerWake_.notify_all();
     return read;
 }
 
@@ -217,7 +230,9 @@ void PlanePipeline::readAhead() {
             const auto over = [&] {
                 return stopping_ || taken_ >= chunks_ || failedChunk_ != UINT64_MAX;
             };
-            const auto mayGoOn = [&] { return over() || taken_ < released_ + kChunks; };
+            const auto mayGoOn = [&] {
+                return over() || (taken_ < released_ + kChunks && !reading_[taken_ % kChunks]);
+            };
             if (!mayGoOn() && watches_) {
                 const uint64_t next = taken_;
                 g.unlock();
@@ -232,6 +247,7 @@ void PlanePipeline::readAhead() {
             if (over())
                 return;
             chunk = taken_++;
+            reading_[chunk % kChunks] = true;
         }
         const bool read = readChunk(chunk);
         writerWake_.notify_one();
@@ -277,12 +293,15 @@ int PlanePipeline::send(uint32_t index, uint64_t bytes, TifIo& io) {
         addReaders();
     }
     const uint64_t to = from + bytes;
+    const bool bySystem = sendBySystem_ && io.descriptor() >= 0;
     std::array<std::span<const uint8_t>, kReaders + 1> pieces;
     for (uint64_t at = from; at < to;) {
         // The piece at `at`, waited for, and those after it already read,
-        // in one write.
+        // in one write; or the piece of a chunk the writer sends by the
+        // system, alone.
         size_t count = 0;
         uint64_t end = at;
+        bool own = false;
         {
             std::unique_lock<std::mutex> g(lock_);
             while (end < to && count < pieces.size()) {
@@ -293,12 +312,32 @@ int PlanePipeline::send(uint32_t index, uint64_t bytes, TifIo& io) {
                 // never read: the writer goes on from its own.
                 if (readerCount_ == 0 && taken_ < chunk)
                     taken_ = chunk;
-                if (count == 0 && !ready() && taken_ == chunk && failedChunk_ == UINT64_MAX) {
-                    // No reader has come to it yet: it is read here.
-                    ++taken_;
-                    g.unlock();
-                    readChunk(chunk);
-                    g.lock();
+                if (count == 0 && !ready() && chunk != ownChunk_) {
+                    if (bySystem) {
+                        // A chunk a reader is at is waited for only about as
+                        // long as the system takes to copy it: a reader that
+                        // has lost its processor does not hold up the save.
+                        if (taken_ > chunk)
+                            writerWake_.wait_for(g, kPassAfter,
+                                                 [&] { return ready() || failedChunk_ <= chunk; });
+                        if (!ready()) {
+                            taken_ = std::max(taken_, chunk + 1);
+                            ownChunk_ = chunk;
+                        }
+                    } else if (taken_ == chunk && failedChunk_ == UINT64_MAX) {
+                        // No reader has come to it yet: it is read here.
+                        ++taken_;
+                        g.unlock();
+                        readChunk(chunk);
+                        g.lock();
+                    }
+                }
+                if (chunk == ownChunk_) {
+                    if (count == 0) {
+                        own = true;
+                        end += n;
+                    }
+                    break;
                 }
                 if (count == 0)
                     writerWake_.wait(g, [&] { return ready() || failedChunk_ <= chunk; });
@@ -310,7 +349,15 @@ int PlanePipeline::send(uint32_t index, uint64_t bytes, TifIo& io) {
                 end += n;
             }
         }
-        if (count == 0 || !io.append({pieces.data(), count}))
+        const bool written =
+            own ? io.appendBySystem(end - at,
+                                    [&](int fd, uint64_t position) {
+                                        return sendBySystem_(index, at - from,
+                                                             static_cast<size_t>(end - at), fd,
+                                                             position);
+                                    })
+                : count > 0 && io.append({pieces.data(), count});
+        if (!written)
             return 0;
         at = end;
         written_ = at;

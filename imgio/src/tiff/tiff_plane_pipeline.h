@@ -6,7 +6,11 @@
 // saves, so its pages are faulted in once in a process. A chunk no reader
 // has taken yet when the writer comes to it is read by the writer itself:
 // a new thread can take milliseconds to be given a processor, and the save
-// does not wait for it. A save starts only as many readers as there are
+// does not wait for it. Where the file has a descriptor and the caller
+// gives a way to send parts by the system, the writer does not read such a
+// chunk into the ring but has the system copy it from the leaf's file to
+// the file: one copy of its bytes instead of two, which is what a save
+// whose readers get no processor comes down to. A save starts only as many readers as there are
 // processors left idle beside its writer: on a busy machine readers that
 // wait for a processor only take turns from the writer, which then reads
 // every chunk itself, as a writer of one thread does. It counts them again
@@ -40,6 +44,11 @@ public:
     // when all of them were read. It runs on the pipeline's threads.
     using PartReader =
         std::function<bool(uint32_t index, uint64_t offset, uint8_t* into, size_t n)>;
+    // Has the system copy bytes [offset, offset + n) of plane `index` into
+    // the file's descriptor `fd` at `at`; true when all of them were
+    // written. It runs on the writer's thread.
+    using PartSender =
+        std::function<bool(uint32_t index, uint64_t offset, size_t n, int fd, uint64_t at)>;
     // The threads of the whole system running or ready to run now, the
     // caller among them; 0 when unknown.
     using RunnableCount = std::function<unsigned()>;
@@ -47,10 +56,12 @@ public:
     // while the save has fewer readers than it could use.
     static constexpr uint64_t kRecountBytes = uint64_t{8} << 20;
 
-    // `planes` planes whose parts `read` gives; nothing is read before the
-    // first send(). `runnable` counts the system's runnable threads (the
-    // kernel's count when empty).
-    PlanePipeline(uint32_t planes, PartReader read, RunnableCount runnable = {});
+    // `planes` planes whose parts `read` gives, or `sendBySystem` copies
+    // to the file (none when empty); nothing is read before the first
+    // send(). `runnable` counts the system's runnable threads (the kernel's
+    // count when empty).
+    PlanePipeline(uint32_t planes, PartReader read, PartSender sendBySystem = {},
+                  RunnableCount runnable = {});
     // Stops the reading and waits for the readers.
     ~PlanePipeline();
     PlanePipeline(const PlanePipeline&) = delete;
@@ -92,6 +103,7 @@ private:
 
     uint32_t planes_;
     PartReader read_;
+    PartSender sendBySystem_;
     RunnableCount runnable_;
     // Where in the stream the idle processors were counted last.
     uint64_t countedAt_ = 0;
@@ -104,6 +116,8 @@ private:
     uint64_t end_ = 0;
     uint64_t chunks_ = 0;  // chunks in the stream from base_ to end_
     uint64_t written_ = 0; // where the writer is in the stream
+    // The chunk the writer took to send by the system, not through the ring.
+    uint64_t ownChunk_ = UINT64_MAX;
     bool refused_ = false;
     bool started_ = false;
 
@@ -116,6 +130,9 @@ private:
     uint64_t taken_ = 0; // chunks a reader or the writer has taken
     // The chunk each place of the ring holds, once read.
     std::array<uint64_t, kChunks> filled_{};
+    // The places a reader is filling: a chunk the writer sent by the system
+    // leaves its place to the next chunk only once its reader is done.
+    std::array<bool, kChunks> reading_{};
     // Chunks the writer is done with; changed under the lock, watched
     // without it.
     std::atomic<uint64_t> released_{0};

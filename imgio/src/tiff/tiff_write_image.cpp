@@ -43,7 +43,8 @@ int32_t writeWholeImage(const std::string& path, MM_IMAGE_HANDLE image) {
         sizes.Position[d] = std::max<uint32_t>(MM_GetSize(image, d), 1);
     const uint32_t planes = MM_CalculateVectorLength(sizes);
     SetDirectoryFields(image, &h);
-    PlanePipeline ahead(planes, leafPartsInOrder(image, sizes));
+    PlanePipeline ahead(planes, leafPartsInOrder(image, sizes),
+                        leafPartsToFileInOrder(image, sizes));
     MM_VECTOR at{};
     bool cancelled = false;
     for (uint32_t index = 0; index < planes; ++index) {

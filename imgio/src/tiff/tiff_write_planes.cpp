@@ -213,6 +213,16 @@ PlanePipeline::PartReader leafPartsInOrder(MM_IMAGE_HANDLE image, const MM_VECTO
     };
 }
 
+PlanePipeline::PartSender leafPartsToFileInOrder(MM_IMAGE_HANDLE image, const MM_VECTOR& sizes) {
+    return [image, sizes](uint32_t index, uint64_t offset, size_t n, int fd, uint64_t at) {
+        MM_VECTOR position{};
+        MM_CalculateIndexVector(index, &position, &sizes);
+        position.Position[0] = position.Position[1] = 0;
+        return MM_WriteLeafPartToFile(image, &position, static_cast<uint32_t>(offset), fd, at,
+                                      static_cast<uint32_t>(n)) == 1;
+    };
+}
+
 void setBitmapDirectoryFields(TifHandle& h, MM_IMAGE_HANDLE image) {
     // Grey words and floats: their bitmap holds one display byte a pixel.
     const int32_t type = MM_GetImageType(image);

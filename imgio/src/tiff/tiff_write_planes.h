@@ -68,6 +68,8 @@ PlaneFailure writeLeafPlane(TifHandle& h, MM_IMAGE_HANDLE image, const MM_VECTOR
 // Parts of the image's planes, numbered as MM_CalculateIndexVector numbers
 // them over `sizes` (the first two sizes are the plane's own).
 PlanePipeline::PartReader leafPartsInOrder(MM_IMAGE_HANDLE image, const MM_VECTOR& sizes);
+// The same parts copied by the system from the leaves' files to a file.
+PlanePipeline::PartSender leafPartsToFileInOrder(MM_IMAGE_HANDLE image, const MM_VECTOR& sizes);
 
 // The same with the rows of the plane's display bitmap: grey planes as
 // 8-bit palette rows through the channel LUT, colour as R,G,B.
