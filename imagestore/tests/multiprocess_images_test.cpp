@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <set>
 #include <shared_mutex>
 
 using namespace storetest;
@@ -644,10 +646,87 @@ TEST_P(SharedImageTest, BlockFreedWhileLockedElsewhereIsNotHandedOn) {
     EXPECT_EQ(MM_DeleteImage(image), 1);
 }
 
+// The names of the block files in the store's shared folder.
+std::set<std::string> blockFileNames(const std::string& folder) {
+    std::set<std::string> names;
+    if (!fs::exists(folder))
+        return names;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("MM", 0) == 0)
+            names.insert(name);
+    }
+    return names;
+}
+
+std::vector<std::string> namesAdded(const std::set<std::string>& before,
+                                    const std::set<std::string>& after) {
+    std::vector<std::string> added;
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                        std::back_inserter(added));
+    return added;
+}
+
+// A new image of the shape of one just deleted takes the freed files, which
+// wait under its blocks' names: it starts zeroed, and another process reads
+// what it holds through those names.
+TEST_P(SharedImageTest, ImageOfADeletedOnesShapeStartsZeroedAndIsSharedByItsNames) {
+    MM_IMAGE_HANDLE first = makeImage(2);
+    writeLeaf(first, 0, 'a');
+    writeLeaf(first, 1, 'b');
+    ASSERT_EQ(readLeaf(first, 1), std::string(256, 'b'));
+    std::set<uint64_t> freedFiles;
+    for (uint32_t z = 0; z < 2; ++z) {
+        struct stat st {};
+        ASSERT_EQ(stat(leafFile(MM_GetData(first, pos({z}))).c_str(), &st), 0);
+        freedFiles.insert(st.st_ino);
+    }
+    ASSERT_EQ(MM_DeleteImage(first), 1);
+    for (int round = 0; round < 2; ++round) {
+        MM_IMAGE_HANDLE next = makeImage(2);
+        ASSERT_NE(next, 0u);
+        EXPECT_NE(next, first);
+        for (uint32_t z = 0; z < 2; ++z)
+            EXPECT_EQ(readLeaf(next, z), std::string(256, '\0')) << round << z;
+        if (!GetParam() && round == 0) {
+            struct stat st {};
+            ASSERT_EQ(stat(leafFile(MM_GetData(next, pos({0}))).c_str(), &st), 0);
+            EXPECT_EQ(freedFiles.count(st.st_ino), 1u);
+        }
+        writeLeaf(next, 1, char('p' + round));
+        EXPECT_EQ(leafElsewhere(next, 1, 256), std::string(256, char('p' + round)));
+        ASSERT_EQ(MM_DeleteImage(next), 1);
+    }
+}
+
+// Another process that takes the slot whose names the freed files carry
+// makes its own files there: its image keeps its bytes, and the next image
+// here, in the slot behind, starts zeroed.
+TEST_P(SharedImageTest, SlotOfTheKeptNamesTakenElsewhereKeepsItsOwnFiles) {
+    MM_IMAGE_HANDLE first = makeImage(1);
+    writeLeaf(first, 0, 'a');
+    ASSERT_EQ(readLeaf(first, 0), std::string(256, 'a'));
+    ASSERT_EQ(MM_DeleteImage(first), 1);
+    const MM_IMAGE_HANDLE elsewhere = imageMadeElsewhere();
+    ASSERT_NE(elsewhere, 0u);
+    MM_IMAGE_HANDLE mine = makeImage(1);
+    ASSERT_NE(mine, 0u);
+    EXPECT_NE(mine, elsewhere);
+    EXPECT_EQ(readLeaf(mine, 0), std::string(256, '\0'));
+    writeLeaf(mine, 0, 'm');
+    EXPECT_EQ(readLeaf(elsewhere, 0), std::string(256, 'e'));
+    EXPECT_EQ(leafElsewhere(elsewhere, 0, 256), std::string(256, 'e'));
+    EXPECT_EQ(leafElsewhere(mine, 0, 256), std::string(256, 'm'));
+    ASSERT_EQ(MM_DeleteImage(mine), 1);
+    EXPECT_EQ(leafElsewhere(elsewhere, 0, 256), std::string(256, 'e'));
+    ASSERT_EQ(MM_DeleteImage(elsewhere), 1);
+}
+
 // Images made and deleted one after another, as a file series does, leave
 // no kept block files behind once the store is closed.
 TEST_P(SharedImageTest, KeptBlocksOfDeletedImagesGoWithTheStore) {
     const std::string shm = s().shm->path();
+    const std::set<std::string> before = blockFileNames(shm);
     // Leaves of a page and less are cleared through their views, larger
     // ones through their files.
     for (const uint32_t side : {16u, 128u}) {
@@ -664,31 +743,23 @@ TEST_P(SharedImageTest, KeptBlocksOfDeletedImagesGoWithTheStore) {
         }
     }
     MM_Uninitialise();
-    if (!fs::exists(shm))
-        return;
-    for (const auto& e : fs::directory_iterator(shm))
-        EXPECT_EQ(e.path().filename().string().rfind("MMRecycled", 0), std::string::npos);
+    EXPECT_EQ(namesAdded(before, blockFileNames(shm)), std::vector<std::string>{});
 }
 
 // A process killed while it kept blocks of its deleted images leaves their
 // files only until the next process opens the store.
 TEST_P(SharedImageTest, KeptBlocksOfAKilledProcessGoWithTheNextOpener) {
+    const std::set<std::string> before = blockFileNames(s().shm->path());
     Helper churner({"churn-and-hold", "6", "k"});
     ASSERT_EQ(churner.line(), "ok");
-    const std::string prefix = "MMRecycled" + std::to_string(churner.pid()) + "_";
-    auto keptFiles = [&] {
-        int n = 0;
-        for (const auto& e : fs::directory_iterator(s().shm->path()))
-            n += e.path().filename().string().rfind(prefix, 0) == 0;
-        return n;
-    };
-    // Only the store without folder keeps blocks.
-    EXPECT_EQ(keptFiles() > 0, !GetParam());
+    // Only the store without folder keeps blocks, and only there are block
+    // files in the shared folder.
+    EXPECT_EQ(namesAdded(before, blockFileNames(s().shm->path())).empty(), GetParam());
     churner.killHard();
     Helper opener({"list"});
     opener.rest();
     EXPECT_EQ(opener.exitCode(), 0);
-    EXPECT_EQ(keptFiles(), 0);
+    EXPECT_EQ(namesAdded(before, blockFileNames(s().shm->path())), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(DiskAndMemory, SharedImageTest, ::testing::Values(true, false),
