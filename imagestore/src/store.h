@@ -314,6 +314,9 @@ public:
     KeptFileNames(const KeptFileNames&) = delete;
     KeptFileNames& operator=(const KeptFileNames&) = delete;
 };
+// The slot whose names the kept files take while a KeptFileNames lives;
+// 0 otherwise.
+uint32_t slotForKeptNames();
 // A view taken for a new block, and whether its pages are mapped in it
 // already (it was a populated view of the freed block).
 struct RecycledRegion {

@@ -222,6 +222,10 @@ KeptFileNames::~KeptFileNames() {
     namingSlot = NamingSlot{};
 }
 
+uint32_t slotForKeptNames() {
+    return namingSlot.slot;
+}
+
 bool recyclableView(const CacheNode& node) {
     const Store& s = store();
     return !s.diskStore && s.shm && node.view && node.locks == 0 && node.viewOffset == 0 &&

@@ -502,19 +502,23 @@ TEST_P(SharedImageTest, KeptTableLeavesASlotTakenElsewhereAlone) {
 TEST_P(SharedImageTest, KeptTableReplacesALeftoverTableOfTheSlotTaken) {
     MM_IMAGE_HANDLE freed = makeImage(1);
     ASSERT_NE(freed, 0u);
-    ASSERT_EQ(MM_DeleteImage(freed), 1);
-    uint32_t next = 0;
-    {
-        imagestore::VolumeGuard v;
-        ASSERT_TRUE(v);
-        next = imagestore::slotOf(v.header()->LastHandle) + 1;
-        std::shared_lock<std::shared_mutex> g(s().tables);
-        ASSERT_FALSE(s().spareTables.empty());
-    }
+    const uint32_t next = imagestore::slotOf(freed) + 1;
     const std::string leftover = imagestore::slotTablePath(next);
-    {
-        std::ofstream out(leftover, std::ios::binary);
+    // Left before the slot is freed, as by a process that crashed, and
+    // after it (a file of its own), as by one that crashed meanwhile.
+    for (const bool before : {true, false}) {
+        if (!before) {
+            ASSERT_EQ(MM_DeleteImage(freed), 1);
+            imagestore::VolumeGuard v;
+            ASSERT_TRUE(v);
+            ASSERT_EQ(imagestore::slotOf(v.header()->LastHandle) + 1, next);
+            std::shared_lock<std::shared_mutex> g(s().tables);
+            ASSERT_FALSE(s().spareTables.empty());
+        }
+        std::ofstream out(leftover + ".new", std::ios::binary);
         out << std::string((1 + imagestore::kExtraCapacity) * sizeof(MM_DESCRIPTOR_BLOCK), '\xff');
+        out.close();
+        fs::rename(leftover + ".new", leftover);
     }
     MM_IMAGE_HANDLE mine = makeImage(1);
     ASSERT_NE(mine, 0u);
@@ -546,10 +550,21 @@ TEST_P(SharedImageTest, SeveralFreedTablesServeTheNextImages) {
         return s().spareTables.size();
     };
     ASSERT_EQ(spares(), imagestore::kMaxSpareTables);
-    // The newest are kept under their free slots' names, the oldest gone.
-    for (size_t i = 0; i < deleted; ++i) {
-        const bool kept = i + imagestore::kMaxSpareTables >= deleted;
-        EXPECT_EQ(fs::exists(imagestore::slotTablePath(freedSlots[i])), kept) << i;
+    // The newest are kept under names of free slots, the oldest gone.
+    std::vector<uint32_t> spareSlots;
+    {
+        std::shared_lock<std::shared_mutex> g(s().tables);
+        for (const auto& spare : s().spareTables)
+            spareSlots.push_back(spare.slot);
+    }
+    for (uint32_t slot : spareSlots) {
+        EXPECT_EQ(descriptor(slot).BlockSize, 0u) << slot;
+        EXPECT_TRUE(fs::exists(imagestore::slotTablePath(slot))) << slot;
+    }
+    for (uint32_t slot : freedSlots) {
+        if (std::find(spareSlots.begin(), spareSlots.end(), slot) == spareSlots.end()) {
+            EXPECT_FALSE(fs::exists(imagestore::slotTablePath(slot))) << slot;
+        }
     }
 
     std::vector<MM_IMAGE_HANDLE> made;
@@ -558,6 +573,7 @@ TEST_P(SharedImageTest, SeveralFreedTablesServeTheNextImages) {
         ASSERT_NE(made.back(), 0u);
     }
     EXPECT_EQ(spares(), 0u);
+    freedSlots.insert(freedSlots.end(), spareSlots.begin(), spareSlots.end());
     for (uint32_t slot : freedSlots) {
         const bool takenAgain = std::any_of(made.begin(), made.end(), [&](MM_IMAGE_HANDLE m) {
             return imagestore::slotOf(m) == slot;
@@ -587,15 +603,19 @@ TEST_P(SharedImageTest, SlotTakenElsewhereWhileClosingKeepsItsTable) {
     ASSERT_EQ(MM_DeleteImage(freed), 1);
     Helper keeper({"hold-lock", hex(kept)}); // keeps a store without folder
     ASSERT_EQ(keeper.line(), "held");
-    {
-        imagestore::VolumeGuard v;
-        ASSERT_TRUE(v);
-        v.header()->LastHandle = kept; // the next image goes to the freed slot
-    }
     // The hook is a plain function: what it needs is kept in statics.
     static uint32_t slot;
     static std::optional<MM_IMAGE_HANDLE> madeWhileClosing;
-    slot = imagestore::slotOf(freed);
+    {
+        imagestore::VolumeGuard v;
+        ASSERT_TRUE(v);
+        std::shared_lock<std::shared_mutex> g(s().tables);
+        ASSERT_FALSE(s().spareTables.empty());
+        // The free slot whose name the freed slot's table carries; the
+        // next image goes there.
+        slot = s().spareTables.front().slot;
+        v.header()->LastHandle = imagestore::slotHandle(slot - 1);
+    }
     madeWhileClosing.reset();
     imagestore::beforeFreeTableRemoved = [](uint32_t removed) {
         if (removed != slot || madeWhileClosing)
@@ -609,7 +629,7 @@ TEST_P(SharedImageTest, SlotTakenElsewhereWhileClosingKeepsItsTable) {
     ASSERT_TRUE(madeWhileClosing);
 
     const MM_IMAGE_HANDLE elsewhere = *madeWhileClosing ? *madeWhileClosing : imageMadeElsewhere();
-    ASSERT_EQ(elsewhere, freed);
+    ASSERT_EQ(elsewhere, imagestore::slotHandle(slot));
     EXPECT_EQ(leafElsewhere(elsewhere, 0, 256), std::string(256, 'e'));
     ASSERT_EQ(MM_Initialise(), 1);
     EXPECT_EQ(readLeaf(elsewhere, 0), std::string(256, 'e'));
