@@ -55,12 +55,16 @@ struct ControlBlock {
     // Set by the first opener once the slots' lock counts, which no process
     // can hold before it, have been cleared.
     uint32_t lockCountsChecked;
+    // Change threads asleep on the generation, in every process: a change
+    // wakes them only when there are any.
+    std::atomic<uint32_t> changeWaiters;
+    uint32_t reserved;
     platform::ipc::RobustMutex volume;
     platform::ipc::RobustMutex deleter;
     platform::ipc::RobustMutex deleteCount;
     platform::ipc::RobustMutex change;
 };
-static_assert(sizeof(ControlBlock) == 16 + 4 * sizeof(pthread_mutex_t));
+static_assert(sizeof(ControlBlock) == 24 + 4 * sizeof(pthread_mutex_t));
 constexpr uint32_t kControlMagic = 0x5A51434Bu;
 
 struct Settings {

@@ -108,7 +108,12 @@ void notifyChange() {
     // Counted before the generation moves, so that a change thread that
     // finds the generation moved finds the count moved with it.
     changesMadeHere.fetch_add(1);
-    platform::ipc::ChangeSignal(&s.control->changeGeneration).notify();
+    // A change thread counts itself among the waiters before it looks at
+    // the generation and sleeps: either this sees it counted, or it sees
+    // the new generation and does not sleep.
+    s.control->changeGeneration.fetch_add(1, std::memory_order_seq_cst);
+    if (s.control->changeWaiters.load(std::memory_order_seq_cst) != 0)
+        platform::ipc::ChangeSignal(&s.control->changeGeneration).wakeAll();
 }
 
 uint32_t changesNotifiedHere() {
