@@ -1,5 +1,6 @@
 // The guards every store call runs in: the process's data mutex, the store's
 // volume mutex, the change mutex and the deleter mutex.
+#include "image_access.h"
 #include "store.h"
 #include "store_trace.h"
 
@@ -7,6 +8,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 namespace imagestore {
 
@@ -15,6 +18,8 @@ using platform::ipc::LockResult;
 namespace {
 
 thread_local int volumeHolds = 0;
+
+constexpr std::chrono::microseconds kAllocationThreadRetry{50};
 
 } // namespace
 
@@ -28,7 +33,16 @@ MM_DISK_INFO* lockVolume() {
         STORE_TRACE(1, "*** LockVolume() failed to initialise\n");
         return nullptr;
     }
-    s.data.lock();
+    if (onAllocationThread()) {
+        // A leaf allocation thread does not queue on the process's lock: the
+        // call that holds it, often the one that made the image and is
+        // filling it now, would have to wake the thread at every release and
+        // then wait for it. It looks again a little later instead.
+        while (!s.data.try_lock())
+            std::this_thread::sleep_for(kAllocationThreadRetry);
+    } else {
+        s.data.lock();
+    }
     if (!s.open || !s.control) {
         s.data.unlock();
         return nullptr;
