@@ -695,12 +695,9 @@ TEST_P(SharedImageTest, ImageOfADeletedOnesShapeStartsZeroedAndIsSharedByItsName
     writeLeaf(first, 0, 'a');
     writeLeaf(first, 1, 'b');
     ASSERT_EQ(readLeaf(first, 1), std::string(256, 'b'));
-    std::set<uint64_t> freedFiles;
-    for (uint32_t z = 0; z < 2; ++z) {
-        struct stat st {};
-        ASSERT_EQ(stat(leafFile(MM_GetData(first, pos({z}))).c_str(), &st), 0);
-        freedFiles.insert(st.st_ino);
-    }
+    // The header's view is always kept (its creation maps it).
+    struct stat header {};
+    ASSERT_EQ(stat(leafFile(first).c_str(), &header), 0);
     ASSERT_EQ(MM_DeleteImage(first), 1);
     for (int round = 0; round < 2; ++round) {
         MM_IMAGE_HANDLE next = makeImage(2);
@@ -710,8 +707,8 @@ TEST_P(SharedImageTest, ImageOfADeletedOnesShapeStartsZeroedAndIsSharedByItsName
             EXPECT_EQ(readLeaf(next, z), std::string(256, '\0')) << round << z;
         if (!GetParam() && round == 0) {
             struct stat st {};
-            ASSERT_EQ(stat(leafFile(MM_GetData(next, pos({0}))).c_str(), &st), 0);
-            EXPECT_EQ(freedFiles.count(st.st_ino), 1u);
+            ASSERT_EQ(stat(leafFile(next).c_str(), &st), 0);
+            EXPECT_EQ(st.st_ino, header.st_ino);
         }
         writeLeaf(next, 1, char('p' + round));
         EXPECT_EQ(leafElsewhere(next, 1, 256), std::string(256, char('p' + round)));
