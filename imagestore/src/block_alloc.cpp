@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -277,6 +278,9 @@ extern "C" IMAGESTORE_API int32_t MM_Free(MM_HANDLE handle) {
             return 0;
         }
         bool deleter = lockDeleter();
+        std::optional<KeptFileNames> names;
+        if (block0)
+            names.emplace(slot);
         bool fileKept = false;
         if (CacheNode* n = s.cache.get(handle, false)) {
             // Locks this process still holds on the block end with it, so

@@ -57,7 +57,8 @@ bool mapBacking(MM_HANDLE handle, MM_DESCRIPTOR_BLOCK& d, CacheNode& n, bool ove
             return false;
         }
         if (fresh && length == d.BlockSize && !store().diskStore) {
-            RecycledRegion kept = takeRecycledView(d.BlockSize, path, !overwrite);
+            RecycledRegion kept =
+                takeRecycledView({handle, d.Generation}, d.BlockSize, path, !overwrite);
             r.region = std::move(kept.view);
             populated = kept.populated;
         }
@@ -285,7 +286,8 @@ FileCopyPlan prepareFileCopy(MM_HANDLE handle, uint32_t offset, uint32_t count, 
         // block before they are written.
         t.path = blockFilePath(handle);
         const bool whole = reuseWhole && offset == 0 && count == d->BlockSize;
-        if (whole && !s.diskStore && takeRecycledFileToOverwrite(d->BlockSize, t.path)) {
+        if (whole && !s.diskStore &&
+            takeRecycledFileToOverwrite({handle, d->Generation}, d->BlockSize, t.path)) {
             t.fd = ::open(t.path.c_str(), O_WRONLY | O_CLOEXEC);
             if (t.fd < 0) {
                 unlink(t.path.c_str());

@@ -12,6 +12,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -31,12 +32,16 @@ struct LockLedger {
     uint32_t pid;
     uint64_t startTime; // of the process, in clock ticks after boot
     Entry slots[kSlots];
+    // The files the process keeps under names of blocks (view_recycling.cpp).
+    uint32_t keptNames;
+    uint32_t reserved;
+    KeptName kept[kKeptNamesInLedger];
 };
-static_assert(sizeof(LockLedger) == 16 + 8 * kSlots);
+static_assert(sizeof(LockLedger) == 24 + 8 * kSlots + 16 * kKeptNamesInLedger);
 
 namespace {
 
-constexpr uint32_t kLedgerMagic = 0x5A514C4Bu;
+constexpr uint32_t kLedgerMagic = 0x5A514C4Cu;
 constexpr const char* kLedgerPrefix = "locks.";
 
 // Start time and state of a running process from /proc; false when there is
@@ -170,6 +175,19 @@ void clearAllLockCounts() {
     }
 }
 
+bool ledgerRecordsKeptNames() {
+    return store().ledger != nullptr;
+}
+
+void ledgerKeptNames(const KeptName* names, size_t count) {
+    LockLedger* ledger = store().ledger;
+    if (!ledger)
+        return;
+    count = std::min(count, kKeptNamesInLedger);
+    std::copy(names, names + count, ledger->kept);
+    ledger->keptNames = static_cast<uint32_t>(count);
+}
+
 uint32_t reclaimDeadLocks() {
     Store& s = store();
     if (!s.shm)
@@ -195,6 +213,8 @@ uint32_t reclaimDeadLocks() {
             uint32_t n = giveBack(*ledger);
             total += n;
             ended.push_back(ledger->pid);
+            removeKeptNamesOf(ledger->kept,
+                              std::min<size_t>(ledger->keptNames, kKeptNamesInLedger));
             STORE_TRACE(1, "*** ReclaimLocks() process %u ended holding %u locks\n", ledger->pid,
                         n);
         }

@@ -55,12 +55,16 @@ struct ControlBlock {
     // Set by the first opener once the slots' lock counts, which no process
     // can hold before it, have been cleared.
     uint32_t lockCountsChecked;
+    // Change threads asleep on the generation, in every process: a change
+    // wakes them only when there are any.
+    std::atomic<uint32_t> changeWaiters;
+    uint32_t reserved;
     platform::ipc::RobustMutex volume;
     platform::ipc::RobustMutex deleter;
     platform::ipc::RobustMutex deleteCount;
     platform::ipc::RobustMutex change;
 };
-static_assert(sizeof(ControlBlock) == 16 + 4 * sizeof(pthread_mutex_t));
+static_assert(sizeof(ControlBlock) == 24 + 4 * sizeof(pthread_mutex_t));
 constexpr uint32_t kControlMagic = 0x5A51434Bu;
 
 struct Settings {
@@ -201,6 +205,17 @@ bool openLockLedger();
 // (with the volume held); without, the ledger is left for a later opener.
 void closeLockLedger(bool volumeHeld);
 void ledgerLocked(uint32_t slot, uint32_t generation);
+// A file this process keeps under the name of a block (view_recycling.cpp),
+// with its inode, recorded in the ledger so that an opener that finds the
+// process ended removes it.
+struct KeptName {
+    MM_HANDLE handle;
+    uint32_t reserved;
+    uint64_t inode;
+};
+constexpr size_t kKeptNamesInLedger = 16;
+bool ledgerRecordsKeptNames();
+void ledgerKeptNames(const KeptName* names, size_t count);
 void ledgerUnlocked(uint32_t slot, uint32_t generation, uint32_t count);
 // Takes the locks of ended processes off the slots' lock counts; the number
 // of locks given back.
@@ -293,21 +308,40 @@ bool recyclableView(const CacheNode& node);
 // through its file: the file alone is kept, mapped only when a new block
 // takes it. False when it is not kept: the caller removes the file.
 bool recycleUnmappedBlock(MM_HANDLE handle, const MM_DESCRIPTOR_BLOCK& d);
+// While one lives, as a slot is freed under the volume lock, the files
+// kept of its blocks are named for the same blocks of the free slot a new
+// image takes next, so that its blocks find them under their own names.
+class KeptFileNames {
+public:
+    explicit KeptFileNames(uint32_t freeingSlot);
+    ~KeptFileNames();
+    KeptFileNames(const KeptFileNames&) = delete;
+    KeptFileNames& operator=(const KeptFileNames&) = delete;
+};
+// The slot whose names the kept files take while a KeptFileNames lives;
+// 0 otherwise.
+uint32_t slotForKeptNames();
 // A view taken for a new block, and whether its pages are mapped in it
 // already (it was a populated view of the freed block).
 struct RecycledRegion {
     platform::ipc::MappedRegion view;
     bool populated = false;
 };
+// The block a kept file is taken for, and its descriptor's generation.
+struct NewBlock {
+    MM_HANDLE handle = 0;
+    uint32_t generation = 0;
+};
 // A kept view of a block of `size` as the view of a new block: its file
-// renamed to `path` and its bytes zeroed. Empty when none is kept.
-// With `zeroed` false the bytes stay as the freed block left them, for a
-// caller that writes them all before any other use.
-RecycledRegion takeRecycledView(uint32_t size, const std::string& path, bool zeroed = true);
-// A kept file of a block of `size` renamed to `path` for a new block whose
+// named `path` (the block's file name) and its bytes zeroed. Empty when
+// none is kept. With `zeroed` false the bytes stay as the freed block left
+// them, for a caller that writes them all before any other use.
+RecycledRegion takeRecycledView(const NewBlock& block, uint32_t size, const std::string& path,
+                                bool zeroed = true);
+// A kept file of a block of `size` named `path` for a new block whose
 // every byte its caller writes through the file at once: not zeroed, as
 // nothing reads the block before. False when none is kept.
-bool takeRecycledFileToOverwrite(uint32_t size, const std::string& path);
+bool takeRecycledFileToOverwrite(const NewBlock& block, uint32_t size, const std::string& path);
 // Whether a view of a block of `size` is kept for a new block.
 bool hasRecycledView(uint32_t size);
 // Whether kept files serve a new image whole: one of its header's size and
@@ -317,6 +351,9 @@ bool recycledFilesServe(uint32_t headerSize, uint32_t leafSize, uint64_t leaves)
 void dropRecycledViews();
 // Removes the kept files of processes that ended without closing the store.
 void removeRecycledFilesOf(const std::vector<uint32_t>& pids);
+// Removes the files an ended process kept under names of blocks, where the
+// file under the name is still the one it kept.
+void removeKeptNamesOf(const KeptName* names, size_t count);
 
 // --- version upgrade (version_upgrade.cpp) ---
 void upgradeStoreVersion();

@@ -146,6 +146,9 @@ void closeStore() {
             r == platform::ipc::LockResult::Acquired || r == platform::ipc::LockResult::Abandoned;
         closeLockLedger(held);
         if (held) {
+            // Kept files named for blocks of free slots go while no other
+            // process can take such a slot.
+            dropRecycledViews();
             removeFreeTableFiles();
             s.control->volume.unlock();
         }

@@ -2,12 +2,14 @@
 // image list and image-name table, each a file mapped by every process that
 // opens the store.
 #include "store.h"
+
 #include "store_trace.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -236,7 +238,15 @@ void releaseSlotTable(uint32_t slot) {
     SpareTable spare;
     spare.table = std::move(t);
     spare.slot = slot;
-    spare.generation = s.slotTables[0].entries()[slot].Generation;
+    // Named at once for the slot a new image takes next, where no other
+    // spare waits, so that taking that slot renames nothing.
+    const uint32_t next = slotForKeptNames();
+    const bool nextFree = std::none_of(s.spareTables.begin(), s.spareTables.end(),
+                                       [&](const SpareTable& other) { return other.slot == next; });
+    if (next != 0 && next != slot && nextFree &&
+        renameStoreFile(slotTablePath(slot), slotTablePath(next)) == 0)
+        spare.slot = next;
+    spare.generation = s.slotTables[0].entries()[spare.slot].Generation;
     t = SlotTable{};
     s.spareTables.insert(s.spareTables.begin(), std::move(spare));
     trimSpareTables(s);
@@ -249,11 +259,12 @@ bool takeSpareTableFor(uint32_t slot, uint32_t capacity, uint32_t generation) {
         return false;
     for (size_t i = 0; i < s.spareTables.size(); ++i) {
         SpareTable& spare = s.spareTables[i];
-        if (spare.slot == slot || spare.table.capacity != capacity || !spareFileIsOwn(s, spare))
+        if (spare.table.capacity != capacity || !spareFileIsOwn(s, spare))
             continue;
         // The slot is free: no process has a file of its name but one left
         // by a crash, which the rename replaces.
-        if (renameStoreFile(slotTablePath(spare.slot), slotTablePath(slot)) != 0)
+        if (spare.slot != slot &&
+            renameStoreFile(slotTablePath(spare.slot), slotTablePath(slot)) != 0)
             return false;
         SlotTable& t = s.slotTables[slot];
         t.view = std::move(spare.table.view);

@@ -74,7 +74,7 @@ void dropFreedViews() {
     }
 }
 
-void changeThread(std::atomic<uint32_t>* generation) {
+void changeThread(std::atomic<uint32_t>* generation, std::atomic<uint32_t>* waiters) {
     Store& s = store();
     platform::ipc::ChangeSignal signal(generation);
     STORE_TRACE(2, "*** ChangeThread() Entering loop\n");
@@ -87,7 +87,9 @@ void changeThread(std::atomic<uint32_t>* generation) {
             std::this_thread::sleep_for(kWatchStep);
             now = signal.generation();
         } else {
+            waiters->fetch_add(1, std::memory_order_seq_cst);
             now = signal.wait(seen, kChangePollMs);
+            waiters->fetch_sub(1, std::memory_order_seq_cst);
         }
         if (s.stopThreads)
             break;
@@ -129,7 +131,8 @@ void startThreads() {
     s.stopThreads = false;
     s.sweeperWake = false;
     s.sweeperThread = std::thread(sweeperThread);
-    s.changeThread = std::thread(changeThread, &s.control->changeGeneration);
+    s.changeThread =
+        std::thread(changeThread, &s.control->changeGeneration, &s.control->changeWaiters);
     STORE_TRACE(2, "*** MM_Initialise() CreateThread Successful\n");
 }
 

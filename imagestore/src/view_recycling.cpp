@@ -8,6 +8,11 @@
 // of the next new block of the same size, renamed to that block's name and
 // zeroed. The file of a leaf never mapped here (its bytes written through
 // the file) is kept alike, without a view until a new block takes it.
+// The files of a freed image are named at once for the same blocks of the
+// free slot the next new image will most likely take: when it does, each of
+// its blocks finds its file under its own name, and a new image costs no
+// rename. A name of a slot that some process took meanwhile is used only
+// once the file under it is known to be still the one kept.
 #include "store.h"
 
 #include <fcntl.h>
@@ -15,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -70,7 +76,21 @@ struct RecycledView {
     bool populated = false;
     uint32_t size = 0;
     std::string path;
+    // The block whose file name the kept file carries (0: a name of this
+    // process), the generation of that block's slot when it was named (the
+    // slot was free then) and the file's inode, to know the file again.
+    MM_HANDLE named = 0;
+    uint32_t slotGeneration = 0;
+    uint64_t inode = 0;
 };
+
+// The slot whose block names the files kept while a slot is freed take, and
+// its generation then; slot 0 while none is being freed.
+struct NamingSlot {
+    uint32_t slot = 0;
+    uint32_t generation = 0;
+};
+NamingSlot namingSlot;
 
 // Changed under the data mutex only; never destroyed, as the store may be
 // closed by an exit handler that runs after static destructors.
@@ -102,7 +122,109 @@ bool viewOfCurrentBlock(const CacheNode& n) {
            n.slotGeneration == p.Generation && n.blockGeneration == d.Generation;
 }
 
+// Whether the file under the name of block `named` is the kept file of
+// `inode`: no block of the name was made since, and the file is that one.
+bool keptFileUnderName(MM_HANDLE named, uint64_t inode) {
+    const MM_DESCRIPTOR_BLOCK* p = descriptorEntry(slotOf(named));
+    if (p && p->BlockSize != 0) {
+        const MM_DESCRIPTOR_BLOCK* d = descriptorEntry(named);
+        if (d && d->BlockSize != 0 && d->FileOffset != MM_NEW_BLOCK_MARK)
+            return false;
+    }
+    struct stat st {};
+    return statStoreFile(blockFilePath(named), &st) == 0 &&
+           static_cast<uint64_t>(st.st_ino) == inode;
+}
+
+// Whether the file under the kept file's name is still the one kept, so
+// that it may be renamed or removed: always for a name of this process; for
+// a block's name, while its slot was not taken since it was named, or else
+// while the file there is still the kept one.
+bool ownsName(const RecycledView& kept) {
+    if (kept.named == 0)
+        return true;
+    const MM_DESCRIPTOR_BLOCK* p = descriptorEntry(slotOf(kept.named));
+    if (p && p->BlockSize == 0 && p->Generation == kept.slotGeneration)
+        return true;
+    return keptFileUnderName(kept.named, kept.inode);
+}
+
+// Writes the kept files under block names into this process's ledger.
+void recordKeptNames() {
+    std::array<KeptName, kKeptNamesInLedger> names{};
+    size_t n = 0;
+    for (const RecycledView& kept : recycledViews()) {
+        if (kept.named != 0 && n < names.size())
+            names[n++] = KeptName{kept.named, 0, kept.inode};
+    }
+    ledgerKeptNames(names.data(), n);
+}
+
+// Records the kept names again when the scope ends, however it ends.
+struct KeptNamesRecord {
+    KeptNamesRecord() = default;
+    KeptNamesRecord(const KeptNamesRecord&) = delete;
+    KeptNamesRecord& operator=(const KeptNamesRecord&) = delete;
+    ~KeptNamesRecord() { recordKeptNames(); }
+};
+
+// Removes the kept file unless its name went to a file of another block.
+void removeKeptFile(const RecycledView& kept) {
+    if (ownsName(kept))
+        unlink(kept.path.c_str());
+}
+
+bool slotNamesKeptFile(uint32_t slot) {
+    const auto& views = recycledViews();
+    return std::any_of(views.begin(), views.end(), [&](const RecycledView& kept) {
+        return kept.named != 0 && slotOf(kept.named) == slot;
+    });
+}
+
+// The free slot a new image takes next, searched as a new image searches
+// (behind the slot taken last, then from slot 2), passing over `freeing`
+// and slots whose names kept files carry already (an image made before
+// takes those); 0 when there is none.
+uint32_t nextFreeSlot(uint32_t freeing) {
+    const Store& s = store();
+    const MM_DESCRIPTOR_BLOCK* p = s.slotTables.empty() ? nullptr : s.slotTables[0].entries();
+    if (!p || !s.header)
+        return 0;
+    const auto usable = [&](uint32_t slot) {
+        return slot != freeing && p[slot].BlockSize == 0 && !slotNamesKeptFile(slot);
+    };
+    const uint32_t last = s.header->LastHandle;
+    const uint32_t first = last < (1u << MM_SLOT_SHIFT) ? 2 : slotOf(last) + 1;
+    for (uint32_t slot = first; slot < kSlots; ++slot) {
+        if (usable(slot))
+            return slot;
+    }
+    for (uint32_t slot = 2; slot < first && slot < kSlots; ++slot) {
+        if (usable(slot))
+            return slot;
+    }
+    return 0;
+}
+
 } // namespace
+
+KeptFileNames::KeptFileNames(uint32_t freeing) {
+    const Store& s = store();
+    if (s.diskStore || !s.shm || !ledgerRecordsKeptNames())
+        return;
+    const uint32_t slot = nextFreeSlot(freeing);
+    const MM_DESCRIPTOR_BLOCK* p = slot != 0 ? descriptorEntry(slot) : nullptr;
+    if (p)
+        namingSlot = NamingSlot{slot, p->Generation};
+}
+
+KeptFileNames::~KeptFileNames() {
+    namingSlot = NamingSlot{};
+}
+
+uint32_t slotForKeptNames() {
+    return namingSlot.slot;
+}
 
 bool recyclableView(const CacheNode& node) {
     const Store& s = store();
@@ -114,19 +236,21 @@ bool recyclableView(const CacheNode& node) {
 
 namespace {
 
-// Keeps the block file at `path` and its view (none when the block was
-// never mapped here), the file renamed to a name of this process, making
-// room among the kept views first; false (the view left to the caller) when
-// the file is not the block's size or cannot be renamed.
+// Keeps the file at `path` of `block` and its view (none when the block was
+// never mapped here), the file renamed to the name of the same block of the
+// slot a new image takes next while a slot is freed, else to a name of this
+// process, making room among the kept views first; false (the view left to
+// the caller) when the file is not the block's size or cannot be renamed.
 bool keepView(platform::ipc::MappedRegion& view, bool populated, uint32_t size,
-              const std::string& path) {
+              const std::string& path, MM_HANDLE block) {
+    KeptNamesRecord record;
     auto& views = recycledViews();
     uint64_t bytes = size;
     for (const RecycledView& kept : views)
         bytes += kept.size;
     while (!views.empty() && (views.size() >= kRecycledViewsKept || bytes > kRecycledBytesKept)) {
         bytes -= views.front().size;
-        unlink(views.front().path.c_str());
+        removeKeptFile(views.front());
         views.pop_front();
     }
     // Only a file of the block's own size can become a new block's file.
@@ -134,7 +258,14 @@ bool keepView(platform::ipc::MappedRegion& view, bool populated, uint32_t size,
     if (statStoreFile(path, &st) != 0 || static_cast<uint64_t>(st.st_size) != size)
         return false;
     RecycledView kept;
-    kept.path = recycledViewPath();
+    if (namingSlot.slot != 0) {
+        kept.named = slotHandle(namingSlot.slot) | blockOf(block);
+        kept.slotGeneration = namingSlot.generation;
+        kept.inode = static_cast<uint64_t>(st.st_ino);
+        kept.path = blockFilePath(kept.named);
+    } else {
+        kept.path = recycledViewPath();
+    }
     if (renameStoreFile(path, kept.path) != 0)
         return false;
     kept.size = size;
@@ -149,7 +280,8 @@ bool keepView(platform::ipc::MappedRegion& view, bool populated, uint32_t size,
 bool recycleView(CacheNode& node) {
     if (!recyclableView(node))
         return false;
-    return keepView(node.view, node.populated, node.blockSize, blockFilePath(node.blockHandle));
+    return keepView(node.view, node.populated, node.blockSize, blockFilePath(node.blockHandle),
+                    node.blockHandle);
 }
 
 bool recycleUnmappedBlock(MM_HANDLE handle, const MM_DESCRIPTOR_BLOCK& d) {
@@ -159,7 +291,7 @@ bool recycleUnmappedBlock(MM_HANDLE handle, const MM_DESCRIPTOR_BLOCK& d) {
         d.FileOffset == MM_NEW_BLOCK_MARK)
         return false;
     platform::ipc::MappedRegion none;
-    return keepView(none, false, d.BlockSize, blockFilePath(handle));
+    return keepView(none, false, d.BlockSize, blockFilePath(handle), handle);
 }
 
 bool hasRecycledView(uint32_t size) {
@@ -183,33 +315,61 @@ bool recycledFilesServe(uint32_t headerSize, uint32_t leafSize, uint64_t leaves)
 
 namespace {
 
-// Takes the kept file of a block of `size`, renamed to `path`, with its view
-// (empty for a file kept without one): one whose view has its pages mapped
-// when `mapped`, else one without a view, else any; none when no such file
-// is kept or it cannot be renamed.
-std::optional<RecycledView> takeKept(uint32_t size, const std::string& path, bool mapped) {
+// Whether the kept file carries the name of the new block `block.handle`
+// since before its slot was taken the one time since, and the block is made
+// the first time in that taking: no process made or removed a file of that
+// name meanwhile, so the file there is the kept one.
+bool namedForNewBlock(const RecycledView& kept, const NewBlock& block) {
+    if (kept.named != block.handle || block.generation != 1)
+        return false;
+    const MM_DESCRIPTOR_BLOCK* p = descriptorEntry(slotOf(block.handle));
+    return p && p->BlockSize != 0 && p->Generation == kept.slotGeneration + 1;
+}
+
+// Takes the kept file of a block of `size` for the new block, under the
+// block's name, with its view (empty for a file kept without one): the file
+// kept under that name already when there is one, else one whose view has
+// its pages mapped when `mapped`, else one without a view, else any, renamed;
+// none when no such file is kept or it cannot be renamed.
+std::optional<RecycledView> takeKept(uint32_t size, const NewBlock& block, const std::string& path,
+                                     bool mapped) {
+    KeptNamesRecord record;
     auto& views = recycledViews();
     auto it = std::find_if(views.begin(), views.end(), [&](const RecycledView& kept) {
-        return kept.size == size && (mapped ? kept.populated : !kept.view);
+        return kept.size == size && namedForNewBlock(kept, block);
     });
-    if (it == views.end())
-        it = std::find_if(views.begin(), views.end(),
-                          [&](const RecycledView& kept) { return kept.size == size; });
-    if (it == views.end())
-        return std::nullopt;
-    RecycledView kept = std::move(*it);
-    views.erase(it);
-    if (renameStoreFile(kept.path, path) != 0) {
-        unlink(kept.path.c_str());
-        return std::nullopt;
+    if (it != views.end()) {
+        RecycledView kept = std::move(*it);
+        views.erase(it);
+        return kept;
     }
-    return kept;
+    for (;;) {
+        it = std::find_if(views.begin(), views.end(), [&](const RecycledView& kept) {
+            return kept.size == size && (mapped ? kept.populated : !kept.view);
+        });
+        if (it == views.end())
+            it = std::find_if(views.begin(), views.end(),
+                              [&](const RecycledView& kept) { return kept.size == size; });
+        if (it == views.end())
+            return std::nullopt;
+        RecycledView kept = std::move(*it);
+        views.erase(it);
+        // A name another block's file took is left to that file.
+        if (!ownsName(kept))
+            continue;
+        if (renameStoreFile(kept.path, path) != 0) {
+            unlink(kept.path.c_str());
+            return std::nullopt;
+        }
+        return kept;
+    }
 }
 
 } // namespace
 
-RecycledRegion takeRecycledView(uint32_t size, const std::string& path, bool zeroed) {
-    std::optional<RecycledView> kept = takeKept(size, path, true);
+RecycledRegion takeRecycledView(const NewBlock& block, uint32_t size, const std::string& path,
+                                bool zeroed) {
+    std::optional<RecycledView> kept = takeKept(size, block, path, true);
     if (!kept)
         return {};
     // A file kept without a view (its block was never mapped here) is
@@ -233,9 +393,9 @@ RecycledRegion takeRecycledView(uint32_t size, const std::string& path, bool zer
     return {std::move(kept->view), kept->populated};
 }
 
-bool takeRecycledFileToOverwrite(uint32_t size, const std::string& path) {
+bool takeRecycledFileToOverwrite(const NewBlock& block, uint32_t size, const std::string& path) {
     // Its view is unmapped here: the block's bytes arrive through the file.
-    return takeKept(size, path, false).has_value();
+    return takeKept(size, block, path, false).has_value();
 }
 
 void removeRecycledFilesOf(const std::vector<uint32_t>& pids) {
@@ -252,10 +412,18 @@ void removeRecycledFilesOf(const std::vector<uint32_t>& pids) {
     }
 }
 
+void removeKeptNamesOf(const KeptName* names, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        if (names[i].handle != 0 && keptFileUnderName(names[i].handle, names[i].inode))
+            unlink(blockFilePath(names[i].handle).c_str());
+    }
+}
+
 void dropRecycledViews() {
+    KeptNamesRecord record;
     auto& views = recycledViews();
     for (const RecycledView& kept : views)
-        unlink(kept.path.c_str());
+        removeKeptFile(kept);
     views.clear();
 }
 

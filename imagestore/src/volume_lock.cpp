@@ -1,5 +1,6 @@
 // The guards every store call runs in: the process's data mutex, the store's
 // volume mutex, the change mutex and the deleter mutex.
+#include "image_access.h"
 #include "store.h"
 #include "store_trace.h"
 
@@ -7,6 +8,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 namespace imagestore {
 
@@ -15,6 +18,8 @@ using platform::ipc::LockResult;
 namespace {
 
 thread_local int volumeHolds = 0;
+
+constexpr std::chrono::microseconds kAllocationThreadRetry{50};
 
 } // namespace
 
@@ -28,7 +33,16 @@ MM_DISK_INFO* lockVolume() {
         STORE_TRACE(1, "*** LockVolume() failed to initialise\n");
         return nullptr;
     }
-    s.data.lock();
+    if (onAllocationThread()) {
+        // A leaf allocation thread does not queue on the process's lock: the
+        // call that holds it, often the one that made the image and is
+        // filling it now, would have to wake the thread at every release and
+        // then wait for it. It looks again a little later instead.
+        while (!s.data.try_lock())
+            std::this_thread::sleep_for(kAllocationThreadRetry);
+    } else {
+        s.data.lock();
+    }
     if (!s.open || !s.control) {
         s.data.unlock();
         return nullptr;
@@ -108,7 +122,12 @@ void notifyChange() {
     // Counted before the generation moves, so that a change thread that
     // finds the generation moved finds the count moved with it.
     changesMadeHere.fetch_add(1);
-    platform::ipc::ChangeSignal(&s.control->changeGeneration).notify();
+    // A change thread counts itself among the waiters before it looks at
+    // the generation and sleeps: either this sees it counted, or it sees
+    // the new generation and does not sleep.
+    s.control->changeGeneration.fetch_add(1, std::memory_order_seq_cst);
+    if (s.control->changeWaiters.load(std::memory_order_seq_cst) != 0)
+        platform::ipc::ChangeSignal(&s.control->changeGeneration).wakeAll();
 }
 
 uint32_t changesNotifiedHere() {

@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <set>
 #include <shared_mutex>
 
 using namespace storetest;
@@ -500,19 +502,23 @@ TEST_P(SharedImageTest, KeptTableLeavesASlotTakenElsewhereAlone) {
 TEST_P(SharedImageTest, KeptTableReplacesALeftoverTableOfTheSlotTaken) {
     MM_IMAGE_HANDLE freed = makeImage(1);
     ASSERT_NE(freed, 0u);
-    ASSERT_EQ(MM_DeleteImage(freed), 1);
-    uint32_t next = 0;
-    {
-        imagestore::VolumeGuard v;
-        ASSERT_TRUE(v);
-        next = imagestore::slotOf(v.header()->LastHandle) + 1;
-        std::shared_lock<std::shared_mutex> g(s().tables);
-        ASSERT_FALSE(s().spareTables.empty());
-    }
+    const uint32_t next = imagestore::slotOf(freed) + 1;
     const std::string leftover = imagestore::slotTablePath(next);
-    {
-        std::ofstream out(leftover, std::ios::binary);
+    // Left before the slot is freed, as by a process that crashed, and
+    // after it (a file of its own), as by one that crashed meanwhile.
+    for (const bool before : {true, false}) {
+        if (!before) {
+            ASSERT_EQ(MM_DeleteImage(freed), 1);
+            imagestore::VolumeGuard v;
+            ASSERT_TRUE(v);
+            ASSERT_EQ(imagestore::slotOf(v.header()->LastHandle) + 1, next);
+            std::shared_lock<std::shared_mutex> g(s().tables);
+            ASSERT_FALSE(s().spareTables.empty());
+        }
+        std::ofstream out(leftover + ".new", std::ios::binary);
         out << std::string((1 + imagestore::kExtraCapacity) * sizeof(MM_DESCRIPTOR_BLOCK), '\xff');
+        out.close();
+        fs::rename(leftover + ".new", leftover);
     }
     MM_IMAGE_HANDLE mine = makeImage(1);
     ASSERT_NE(mine, 0u);
@@ -544,10 +550,21 @@ TEST_P(SharedImageTest, SeveralFreedTablesServeTheNextImages) {
         return s().spareTables.size();
     };
     ASSERT_EQ(spares(), imagestore::kMaxSpareTables);
-    // The newest are kept under their free slots' names, the oldest gone.
-    for (size_t i = 0; i < deleted; ++i) {
-        const bool kept = i + imagestore::kMaxSpareTables >= deleted;
-        EXPECT_EQ(fs::exists(imagestore::slotTablePath(freedSlots[i])), kept) << i;
+    // The newest are kept under names of free slots, the oldest gone.
+    std::vector<uint32_t> spareSlots;
+    {
+        std::shared_lock<std::shared_mutex> g(s().tables);
+        for (const auto& spare : s().spareTables)
+            spareSlots.push_back(spare.slot);
+    }
+    for (uint32_t slot : spareSlots) {
+        EXPECT_EQ(descriptor(slot).BlockSize, 0u) << slot;
+        EXPECT_TRUE(fs::exists(imagestore::slotTablePath(slot))) << slot;
+    }
+    for (uint32_t slot : freedSlots) {
+        if (std::find(spareSlots.begin(), spareSlots.end(), slot) == spareSlots.end()) {
+            EXPECT_FALSE(fs::exists(imagestore::slotTablePath(slot))) << slot;
+        }
     }
 
     std::vector<MM_IMAGE_HANDLE> made;
@@ -556,6 +573,7 @@ TEST_P(SharedImageTest, SeveralFreedTablesServeTheNextImages) {
         ASSERT_NE(made.back(), 0u);
     }
     EXPECT_EQ(spares(), 0u);
+    freedSlots.insert(freedSlots.end(), spareSlots.begin(), spareSlots.end());
     for (uint32_t slot : freedSlots) {
         const bool takenAgain = std::any_of(made.begin(), made.end(), [&](MM_IMAGE_HANDLE m) {
             return imagestore::slotOf(m) == slot;
@@ -585,15 +603,19 @@ TEST_P(SharedImageTest, SlotTakenElsewhereWhileClosingKeepsItsTable) {
     ASSERT_EQ(MM_DeleteImage(freed), 1);
     Helper keeper({"hold-lock", hex(kept)}); // keeps a store without folder
     ASSERT_EQ(keeper.line(), "held");
-    {
-        imagestore::VolumeGuard v;
-        ASSERT_TRUE(v);
-        v.header()->LastHandle = kept; // the next image goes to the freed slot
-    }
     // The hook is a plain function: what it needs is kept in statics.
     static uint32_t slot;
     static std::optional<MM_IMAGE_HANDLE> madeWhileClosing;
-    slot = imagestore::slotOf(freed);
+    {
+        imagestore::VolumeGuard v;
+        ASSERT_TRUE(v);
+        std::shared_lock<std::shared_mutex> g(s().tables);
+        ASSERT_FALSE(s().spareTables.empty());
+        // The free slot whose name the freed slot's table carries; the
+        // next image goes there.
+        slot = s().spareTables.front().slot;
+        v.header()->LastHandle = imagestore::slotHandle(slot - 1);
+    }
     madeWhileClosing.reset();
     imagestore::beforeFreeTableRemoved = [](uint32_t removed) {
         if (removed != slot || madeWhileClosing)
@@ -607,7 +629,7 @@ TEST_P(SharedImageTest, SlotTakenElsewhereWhileClosingKeepsItsTable) {
     ASSERT_TRUE(madeWhileClosing);
 
     const MM_IMAGE_HANDLE elsewhere = *madeWhileClosing ? *madeWhileClosing : imageMadeElsewhere();
-    ASSERT_EQ(elsewhere, freed);
+    ASSERT_EQ(elsewhere, imagestore::slotHandle(slot));
     EXPECT_EQ(leafElsewhere(elsewhere, 0, 256), std::string(256, 'e'));
     ASSERT_EQ(MM_Initialise(), 1);
     EXPECT_EQ(readLeaf(elsewhere, 0), std::string(256, 'e'));
@@ -644,10 +666,84 @@ TEST_P(SharedImageTest, BlockFreedWhileLockedElsewhereIsNotHandedOn) {
     EXPECT_EQ(MM_DeleteImage(image), 1);
 }
 
+// The names of the block files in the store's shared folder.
+std::set<std::string> blockFileNames(const std::string& folder) {
+    std::set<std::string> names;
+    if (!fs::exists(folder))
+        return names;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("MM", 0) == 0)
+            names.insert(name);
+    }
+    return names;
+}
+
+std::vector<std::string> namesAdded(const std::set<std::string>& before,
+                                    const std::set<std::string>& after) {
+    std::vector<std::string> added;
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                        std::back_inserter(added));
+    return added;
+}
+
+// A new image of the shape of one just deleted takes the freed files, which
+// wait under its blocks' names: it starts zeroed, and another process reads
+// what it holds through those names.
+TEST_P(SharedImageTest, ImageOfADeletedOnesShapeStartsZeroedAndIsSharedByItsNames) {
+    MM_IMAGE_HANDLE first = makeImage(2);
+    writeLeaf(first, 0, 'a');
+    writeLeaf(first, 1, 'b');
+    ASSERT_EQ(readLeaf(first, 1), std::string(256, 'b'));
+    // The header's view is always kept (its creation maps it).
+    struct stat header {};
+    ASSERT_EQ(stat(leafFile(first).c_str(), &header), 0);
+    ASSERT_EQ(MM_DeleteImage(first), 1);
+    for (int round = 0; round < 2; ++round) {
+        MM_IMAGE_HANDLE next = makeImage(2);
+        ASSERT_NE(next, 0u);
+        EXPECT_NE(next, first);
+        for (uint32_t z = 0; z < 2; ++z)
+            EXPECT_EQ(readLeaf(next, z), std::string(256, '\0')) << round << z;
+        if (!GetParam() && round == 0) {
+            struct stat st {};
+            ASSERT_EQ(stat(leafFile(next).c_str(), &st), 0);
+            EXPECT_EQ(st.st_ino, header.st_ino);
+        }
+        writeLeaf(next, 1, char('p' + round));
+        EXPECT_EQ(leafElsewhere(next, 1, 256), std::string(256, char('p' + round)));
+        ASSERT_EQ(MM_DeleteImage(next), 1);
+    }
+}
+
+// Another process that takes the slot whose names the freed files carry
+// makes its own files there: its image keeps its bytes, and the next image
+// here, in the slot behind, starts zeroed.
+TEST_P(SharedImageTest, SlotOfTheKeptNamesTakenElsewhereKeepsItsOwnFiles) {
+    MM_IMAGE_HANDLE first = makeImage(1);
+    writeLeaf(first, 0, 'a');
+    ASSERT_EQ(readLeaf(first, 0), std::string(256, 'a'));
+    ASSERT_EQ(MM_DeleteImage(first), 1);
+    const MM_IMAGE_HANDLE elsewhere = imageMadeElsewhere();
+    ASSERT_NE(elsewhere, 0u);
+    MM_IMAGE_HANDLE mine = makeImage(1);
+    ASSERT_NE(mine, 0u);
+    EXPECT_NE(mine, elsewhere);
+    EXPECT_EQ(readLeaf(mine, 0), std::string(256, '\0'));
+    writeLeaf(mine, 0, 'm');
+    EXPECT_EQ(readLeaf(elsewhere, 0), std::string(256, 'e'));
+    EXPECT_EQ(leafElsewhere(elsewhere, 0, 256), std::string(256, 'e'));
+    EXPECT_EQ(leafElsewhere(mine, 0, 256), std::string(256, 'm'));
+    ASSERT_EQ(MM_DeleteImage(mine), 1);
+    EXPECT_EQ(leafElsewhere(elsewhere, 0, 256), std::string(256, 'e'));
+    ASSERT_EQ(MM_DeleteImage(elsewhere), 1);
+}
+
 // Images made and deleted one after another, as a file series does, leave
 // no kept block files behind once the store is closed.
 TEST_P(SharedImageTest, KeptBlocksOfDeletedImagesGoWithTheStore) {
     const std::string shm = s().shm->path();
+    const std::set<std::string> before = blockFileNames(shm);
     // Leaves of a page and less are cleared through their views, larger
     // ones through their files.
     for (const uint32_t side : {16u, 128u}) {
@@ -664,31 +760,23 @@ TEST_P(SharedImageTest, KeptBlocksOfDeletedImagesGoWithTheStore) {
         }
     }
     MM_Uninitialise();
-    if (!fs::exists(shm))
-        return;
-    for (const auto& e : fs::directory_iterator(shm))
-        EXPECT_EQ(e.path().filename().string().rfind("MMRecycled", 0), std::string::npos);
+    EXPECT_EQ(namesAdded(before, blockFileNames(shm)), std::vector<std::string>{});
 }
 
 // A process killed while it kept blocks of its deleted images leaves their
 // files only until the next process opens the store.
 TEST_P(SharedImageTest, KeptBlocksOfAKilledProcessGoWithTheNextOpener) {
+    const std::set<std::string> before = blockFileNames(s().shm->path());
     Helper churner({"churn-and-hold", "6", "k"});
     ASSERT_EQ(churner.line(), "ok");
-    const std::string prefix = "MMRecycled" + std::to_string(churner.pid()) + "_";
-    auto keptFiles = [&] {
-        int n = 0;
-        for (const auto& e : fs::directory_iterator(s().shm->path()))
-            n += e.path().filename().string().rfind(prefix, 0) == 0;
-        return n;
-    };
-    // Only the store without folder keeps blocks.
-    EXPECT_EQ(keptFiles() > 0, !GetParam());
+    // Only the store without folder keeps blocks, and only there are block
+    // files in the shared folder.
+    EXPECT_EQ(namesAdded(before, blockFileNames(s().shm->path())).empty(), GetParam());
     churner.killHard();
     Helper opener({"list"});
     opener.rest();
     EXPECT_EQ(opener.exitCode(), 0);
-    EXPECT_EQ(keptFiles(), 0);
+    EXPECT_EQ(namesAdded(before, blockFileNames(s().shm->path())), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(DiskAndMemory, SharedImageTest, ::testing::Values(true, false),
