@@ -257,22 +257,30 @@ bool takeSpareTableFor(uint32_t slot, uint32_t capacity, uint32_t generation) {
     std::unique_lock<std::shared_mutex> g(s.tables);
     if (slot == 0 || slot >= s.slotTables.size())
         return false;
-    for (size_t i = 0; i < s.spareTables.size(); ++i) {
-        SpareTable& spare = s.spareTables[i];
-        if (spare.table.capacity != capacity || !spareFileIsOwn(s, spare))
-            continue;
-        // The slot is free: no process has a file of its name but one left
-        // by a crash, which the rename replaces.
-        if (spare.slot != slot &&
-            renameStoreFile(slotTablePath(spare.slot), slotTablePath(slot)) != 0)
-            return false;
-        SlotTable& t = s.slotTables[slot];
-        t.view = std::move(spare.table.view);
-        t.capacity = capacity;
-        t.generation = generation;
-        t.inode = spare.table.inode;
-        s.spareTables.erase(s.spareTables.begin() + std::ptrdiff_t(i));
-        return true;
+    // A spare named for the slot already is taken first: another renamed
+    // to the slot's name would replace its file, and it would be lost.
+    const auto fits = [&](const SpareTable& spare, bool named) {
+        return (spare.slot == slot) == named && spare.table.capacity == capacity &&
+               spareFileIsOwn(s, spare);
+    };
+    for (const bool named : {true, false}) {
+        for (size_t i = 0; i < s.spareTables.size(); ++i) {
+            SpareTable& spare = s.spareTables[i];
+            if (!fits(spare, named))
+                continue;
+            // The slot is free: no process has a file of its name but one
+            // left by a crash (or a spare of another capacity kept under it),
+            // which the rename replaces.
+            if (!named && renameStoreFile(slotTablePath(spare.slot), slotTablePath(slot)) != 0)
+                return false;
+            SlotTable& t = s.slotTables[slot];
+            t.view = std::move(spare.table.view);
+            t.capacity = capacity;
+            t.generation = generation;
+            t.inode = spare.table.inode;
+            s.spareTables.erase(s.spareTables.begin() + std::ptrdiff_t(i));
+            return true;
+        }
     }
     return false;
 }
