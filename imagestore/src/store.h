@@ -342,6 +342,9 @@ RecycledRegion takeRecycledView(const NewBlock& block, uint32_t size, const std:
 // every byte its caller writes through the file at once: not zeroed, as
 // nothing reads the block before. False when none is kept.
 bool takeRecycledFileToOverwrite(const NewBlock& block, uint32_t size, const std::string& path);
+// Moves the kept files named for `block` to names of this process, so that
+// the new block's file, made or renamed under that name, replaces none.
+void moveKeptFilesOffName(MM_HANDLE block);
 // Whether a view of a block of `size` is kept for a new block.
 bool hasRecycledView(uint32_t size);
 // Whether kept files serve a new image whole: one of its header's size and

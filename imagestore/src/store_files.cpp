@@ -102,6 +102,8 @@ bool createFoldersAlong(const std::string& filePath) {
 
 bool createBlockFile(MM_HANDLE handle, uint32_t size, BlockFileSpace space, int& fd) {
     const std::string path = blockFilePath(handle);
+    if (!store().diskStore)
+        moveKeptFilesOffName(handle);
     if (unlink(path.c_str()) != 0 && errno != ENOENT)
         return false;
     const int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;

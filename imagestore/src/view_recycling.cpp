@@ -313,6 +313,23 @@ bool recycledFilesServe(uint32_t headerSize, uint32_t leafSize, uint64_t leaves)
     return header && sameLeaf >= leaves;
 }
 
+void moveKeptFilesOffName(MM_HANDLE block) {
+    bool moved = false;
+    for (RecycledView& kept : recycledViews()) {
+        if (kept.named != block || !ownsName(kept))
+            continue;
+        std::string own = recycledViewPath();
+        if (renameStoreFile(kept.path, own) == 0) {
+            kept.path = std::move(own);
+            kept.named = 0;
+            kept.inode = 0;
+            moved = true;
+        }
+    }
+    if (moved)
+        recordKeptNames();
+}
+
 namespace {
 
 // Whether the kept file carries the name of the new block `block.handle`
@@ -328,9 +345,11 @@ bool namedForNewBlock(const RecycledView& kept, const NewBlock& block) {
 
 // Takes the kept file of a block of `size` for the new block, under the
 // block's name, with its view (empty for a file kept without one): the file
-// kept under that name already when there is one, else one whose view has
-// its pages mapped when `mapped`, else one without a view, else any, renamed;
-// none when no such file is kept or it cannot be renamed.
+// kept under that name already when there is one, else, renamed, one under
+// a name of this process before one named for another block (which a new
+// image taking that block's slot would find there), and among those one
+// whose view has its pages mapped when `mapped`, else one without a view,
+// else any; none when no such file is kept or it cannot be renamed.
 std::optional<RecycledView> takeKept(uint32_t size, const NewBlock& block, const std::string& path,
                                      bool mapped) {
     KeptNamesRecord record;
@@ -343,13 +362,21 @@ std::optional<RecycledView> takeKept(uint32_t size, const NewBlock& block, const
         views.erase(it);
         return kept;
     }
+    moveKeptFilesOffName(block.handle);
+    const auto choose = [&](auto&& fits) {
+        for (const bool ownName : {true, false}) {
+            auto found = std::find_if(views.begin(), views.end(), [&](const RecycledView& kept) {
+                return kept.size == size && (kept.named == 0) == ownName && fits(kept);
+            });
+            if (found != views.end())
+                return found;
+        }
+        return views.end();
+    };
     for (;;) {
-        it = std::find_if(views.begin(), views.end(), [&](const RecycledView& kept) {
-            return kept.size == size && (mapped ? kept.populated : !kept.view);
-        });
+        it = choose([&](const RecycledView& kept) { return mapped ? kept.populated : !kept.view; });
         if (it == views.end())
-            it = std::find_if(views.begin(), views.end(),
-                              [&](const RecycledView& kept) { return kept.size == size; });
+            it = choose([](const RecycledView&) { return true; });
         if (it == views.end())
             return std::nullopt;
         RecycledView kept = std::move(*it);
