@@ -70,6 +70,9 @@ extern "C" IMAGESTORE_API int32_t MM_CopyHeader(MM_IMAGE_HANDLE destination,
     return guarded<int32_t>(0, [&]() -> int32_t {
         if (destination == 0 || source == 0)
             return 0;
+        CallHold hold;
+        if (!hold)
+            return 0;
         MM_IMAGE_HEADER from;
         {
             HeaderAccess s(source, MM_UNLOCK_READ);

@@ -60,6 +60,27 @@ private:
     uint8_t* data_;
 };
 
+// The store held through a call made of several store steps: the steps' own
+// holds then only count (the mutexes are recursive for their owner), and
+// files written meanwhile are synchronised once the store is given back, as
+// after a single block's unlock.
+class CallHold {
+public:
+    CallHold() : volume_(lockVolume()) {}
+    ~CallHold() {
+        if (volume_) {
+            unlockVolume(volume_);
+            syncWrittenOutWhenDue();
+        }
+    }
+    CallHold(const CallHold&) = delete;
+    CallHold& operator=(const CallHold&) = delete;
+    explicit operator bool() const { return volume_ != nullptr; }
+
+private:
+    MM_DISK_INFO* volume_;
+};
+
 // One lock of an image's header block.
 class HeaderAccess : public BlockAccess {
 public:

@@ -39,18 +39,28 @@ MM_HANDLE getData(MM_IMAGE_HANDLE image, const MM_VECTOR& position, int depth = 
     Store& s = store();
     MM_IMAGE_HANDLE source = 0;
     MM_VECTOR at{};
-    if (depth < kViewDepth && resolveViewLeaf(image, position, &source, &at))
-        return getData(source, at, depth + 1);
-    MM_VECTOR sizes{};
+    bool viewed = false;
+    MM_HANDLE root = 0;
     uint32_t n = 0;
-    if (!isOrdinaryImage(image) || !leafIndexOf(image, position, false, &sizes, &n)) {
-        s.lastError = 1;
-        return 0;
-    }
-    MM_HANDLE root = MM_GetDataRoot(image);
     MM_LEAF_RECORD r{};
-    if (readLeafRecord(root, n, &r) && r.Data != 0)
-        return r.Data;
+    {
+        // The lookup in one hold of the store; a wait for a missing leaf
+        // below must not hold it, or the allocation thread could not make it.
+        CallHold hold;
+        viewed = depth < kViewDepth && resolveViewLeaf(image, position, &source, &at);
+        if (!viewed) {
+            MM_VECTOR sizes{};
+            if (!isOrdinaryImage(image) || !leafIndexOf(image, position, false, &sizes, &n)) {
+                s.lastError = 1;
+                return 0;
+            }
+            root = MM_GetDataRoot(image);
+            if (readLeafRecord(root, n, &r) && r.Data != 0)
+                return r.Data;
+        }
+    }
+    if (viewed)
+        return getData(source, at, depth + 1);
     // Not made yet. While this process's allocation thread works on the
     // image the leaf is made now, so a reader never depends on the
     // thread's pace; a thread of another process is given 100 ms. Leaves
@@ -91,6 +101,9 @@ int32_t withStamp(MM_IMAGE_HANDLE image, const MM_VECTOR& position, int32_t mode
     // leaf is made (as a reader would make it) before its stamp is written.
     if (mode != MM_UNLOCK_READ && allocationRunning(image, nullptr))
         getData(image, position);
+    CallHold hold;
+    if (!hold)
+        return 0;
     MM_HANDLE root = MM_GetDataRoot(image);
     BlockAccess r(root, MM_UNLOCK_READ);
     if (!r || (n / MM_LEAVES_PER_INDEX_BLOCK + 1) * 4ull > MM_GetHandleSize(root))
@@ -173,6 +186,9 @@ extern "C" IMAGESTORE_API int32_t MM_GetStamp(MM_IMAGE_HANDLE image, MM_STAMP* o
                                               MM_VECTOR position) {
     return guarded<int32_t>(0, [&]() -> int32_t {
         if (image == 0 || !out)
+            return 0;
+        CallHold hold;
+        if (!hold)
             return 0;
         return withStamp(image, position, MM_UNLOCK_READ,
                          [&](MM_STAMP& s) { std::memcpy(out, &s, sizeof s); });

@@ -158,6 +158,9 @@ extern "C" IMAGESTORE_API int32_t MM_CopyLUT(MM_IMAGE_HANDLE destination, MM_IMA
     return guarded<int32_t>(0, [&]() -> int32_t {
         if (destination == 0 || source == 0)
             return 0;
+        CallHold hold;
+        if (!hold)
+            return 0;
         if (!MM_GetColours(destination) || !MM_GetColours(source)) {
             store().lastError = 1;
             return 0;
@@ -451,6 +454,9 @@ extern "C" IMAGESTORE_API int32_t MM_SetMapTable(MM_IMAGE_HANDLE image, uint32_t
 extern "C" IMAGESTORE_API int32_t MM_Copy_Map(MM_IMAGE_HANDLE destination, MM_IMAGE_HANDLE source) {
     return guarded<int32_t>(0, [&]() -> int32_t {
         if (destination == 0 || source == 0)
+            return 0;
+        CallHold hold;
+        if (!hold)
             return 0;
         uint32_t nd = channelCount(destination);
         uint32_t ns = channelCount(source);

@@ -29,6 +29,12 @@ bool volumeHeldHere() {
 
 MM_DISK_INFO* lockVolume() {
     Store& s = store();
+    // A thread that holds the volume already holds both mutexes: a nested
+    // hold only counts, as most store calls are made inside another one.
+    if (volumeHolds > 0) {
+        ++volumeHolds;
+        return s.header;
+    }
     if (!s.open && !MM_Initialise()) {
         STORE_TRACE(1, "*** LockVolume() failed to initialise\n");
         return nullptr;
@@ -72,7 +78,8 @@ MM_DISK_INFO* lockVolume() {
 void unlockVolume(MM_DISK_INFO* header) {
     Store& s = store();
     STORE_ASSERT(header == s.header);
-    --volumeHolds;
+    if (--volumeHolds > 0)
+        return;
     s.control->volume.unlock();
     s.data.unlock();
 }

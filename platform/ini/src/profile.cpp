@@ -33,23 +33,37 @@ std::optional<std::string> readValue(std::string_view section, std::string_view 
     }
 }
 
-std::filesystem::path envPath(const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v ? std::filesystem::path(v) : std::filesystem::path();
+// `base` joined with `name` as the path operator joins a relative name,
+// built as text: a settings read (every progress box makes one) would
+// otherwise spend more on splitting paths into parts than on the file.
+std::string joined(std::string base, std::string_view name) {
+    if (!base.empty() && base.back() != '/')
+        base += '/';
+    base += name;
+    return base;
+}
+
+std::string directoryText() {
+    if (const char* dir = std::getenv("TARVINE_PROFILE_DIR"); dir && *dir)
+        return dir;
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
+        return joined(config, "tarvine");
+    const char* home = std::getenv("HOME");
+    return joined(home && *home ? home : "", ".config/tarvine");
 }
 
 } // namespace
 
 std::filesystem::path ProfileDirectory() {
-    if (auto dir = envPath("TARVINE_PROFILE_DIR"); !dir.empty())
-        return dir;
-    if (auto config = envPath("XDG_CONFIG_HOME"); !config.empty())
-        return config / "tarvine";
-    return envPath("HOME") / ".config" / "tarvine";
+    return directoryText();
 }
 
 std::filesystem::path ProfilePath(const std::filesystem::path& fileName) {
-    return fileName.is_absolute() ? fileName : ProfileDirectory() / fileName;
+    if (fileName.is_absolute())
+        return fileName;
+    if (fileName.empty())
+        return ProfileDirectory() / fileName;
+    return joined(directoryText(), fileName.native());
 }
 
 std::string GetProfileString(std::string_view section, std::string_view key,
