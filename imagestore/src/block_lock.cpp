@@ -638,6 +638,34 @@ extern "C" IMAGESTORE_API void* MM_LockNewLeafToOverwrite(MM_HANDLE leaf) {
 
 namespace {
 
+// The end of a use of a mapped block with the unlock mode: a modified
+// view is marked or written back.
+void finishUse(Store& s, CacheNode* n, int32_t mode) {
+    bool writeNow = false;
+    if (mode == MM_UNLOCK_WRITTEN_NOW) {
+        if (s.settings.lazyWriter || DeferredWriteBack::active())
+            n->dirty = 1;
+        else
+            writeNow = true;
+    } else if (mode == MM_UNLOCK_WRITTEN_LATER) {
+        n->dirty = 1;
+    }
+    if (n->locks == 0 && n->dirty && n->size > 65536 && freePhysicalMemory() < kLowMemory)
+        writeNow = true;
+    if (writeNow) {
+        // In the disk store a view whose last lock ends is written back
+        // as it is evicted; the next lock maps it again.
+        if (n->locks == 0 && s.diskStore) {
+            n->dirty = 1;
+            s.cache.evict(n);
+        } else {
+            writeBack(*n);
+        }
+        n->dirty = 0;
+    }
+    s.cache.release(n);
+}
+
 int32_t unlockBlock(MM_HANDLE handle, int32_t mode) {
     return guarded<int32_t>(0, [&]() -> int32_t {
         if (handle == 0)
@@ -681,34 +709,55 @@ int32_t unlockBlock(MM_HANDLE handle, int32_t mode) {
             s.cache.release(n);
             return 0;
         }
-        bool writeNow = false;
-        if (mode == MM_UNLOCK_WRITTEN_NOW) {
-            if (s.settings.lazyWriter || DeferredWriteBack::active())
-                n->dirty = 1;
-            else
-                writeNow = true;
-        } else if (mode == MM_UNLOCK_WRITTEN_LATER) {
-            n->dirty = 1;
-        }
-        if (n->locks == 0 && n->dirty && n->size > 65536 && freePhysicalMemory() < kLowMemory)
-            writeNow = true;
-        if (writeNow) {
-            // In the disk store a view whose last lock ends is written back
-            // as it is evicted; the next lock maps it again.
-            if (n->locks == 0 && s.diskStore) {
-                n->dirty = 1;
-                s.cache.evict(n);
-            } else {
-                writeBack(*n);
-            }
-            n->dirty = 0;
-        }
-        s.cache.release(n);
+        finishUse(s, n, mode);
         return 1;
     });
 }
 
 } // namespace
+
+namespace imagestore {
+
+void* beginBriefAccess(MM_HANDLE handle, bool populate, uint32_t* generation) {
+    if (handle == 0 || !volumeHeldHere())
+        return nullptr;
+    Store& s = store();
+    if (!isValidHandleLocked(handle & ~MM_BLOCK_MASK))
+        return nullptr;
+    const MM_DESCRIPTOR_BLOCK* d = descriptorEntry(handle);
+    const MM_DESCRIPTOR_BLOCK* p = descriptorEntry(slotOf(handle));
+    if (!d || d->BlockSize == 0 || !p)
+        return nullptr;
+    CacheNode* n = s.cache.get(handle, false);
+    if (!n)
+        return nullptr;
+    if (!n->view || n->slotGeneration != p->Generation || n->blockGeneration != d->Generation ||
+        (populate && !n->populated && !isHeaderTag(d->Owner))) {
+        s.cache.release(n);
+        return nullptr;
+    }
+    n->locks += 1;
+    *generation = n->blockGeneration;
+    void* result = n->address();
+    s.cache.release(n);
+    return result;
+}
+
+void endBriefAccess(MM_HANDLE handle, uint32_t generation, int32_t mode) {
+    Store& s = store();
+    CacheNode* n = s.cache.get(handle, false);
+    if (!n)
+        return;
+    // A block freed during the access took its view with it.
+    if (n->locks == 0 || n->blockGeneration != generation) {
+        s.cache.release(n);
+        return;
+    }
+    n->locks -= 1;
+    finishUse(s, n, mode);
+}
+
+} // namespace imagestore
 
 extern "C" IMAGESTORE_API int32_t MM_Unlock(MM_HANDLE handle, int32_t mode) {
     const int32_t unlocked = unlockBlock(handle, mode);

@@ -32,12 +32,23 @@ public:
     explicit BlockAccess(MM_HANDLE handle, int32_t mode = MM_UNLOCK_READ,
                          ViewPages pages = ViewPages::All, StoreHold hold = StoreHold::Volume)
         : volume_(hold == StoreHold::Volume && handle != 0 ? lockVolume() : nullptr),
-          handle_(handle), mode_(mode),
-          data_(handle == 0 || (hold == StoreHold::Volume && !volume_) ? nullptr
-                : pages == ViewPages::All ? static_cast<uint8_t*>(MM_Lock(handle, 0))
-                                          : static_cast<uint8_t*>(lockBlock(handle, false))) {}
+          handle_(handle), mode_(mode) {
+        if (handle == 0 || (hold == StoreHold::Volume && !volume_))
+            return;
+        // Held throughout, the access needs no lock of its own on a block
+        // mapped already: most accesses are a header field or one record.
+        if (volume_)
+            data_ = static_cast<uint8_t*>(
+                beginBriefAccess(handle, pages == ViewPages::All, &generation_));
+        brief_ = data_ != nullptr;
+        if (!brief_)
+            data_ = pages == ViewPages::All ? static_cast<uint8_t*>(MM_Lock(handle, 0))
+                                            : static_cast<uint8_t*>(lockBlock(handle, false));
+    }
     ~BlockAccess() {
-        if (data_)
+        if (brief_)
+            endBriefAccess(handle_, generation_, mode_);
+        else if (data_)
             MM_Unlock(handle_, mode_);
         if (volume_) {
             unlockVolume(volume_);
@@ -57,7 +68,9 @@ private:
     MM_DISK_INFO* volume_;
     MM_HANDLE handle_;
     int32_t mode_;
-    uint8_t* data_;
+    uint8_t* data_ = nullptr;
+    bool brief_ = false;
+    uint32_t generation_ = 0;
 };
 
 // The store held through a call made of several store steps: the steps' own

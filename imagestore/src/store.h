@@ -403,6 +403,16 @@ size_t filesWaitingForSync();
 // of its size as it is, unzeroed: its caller writes every byte before any
 // other use (MM_LockNewLeafToOverwrite).
 void* lockBlock(MM_HANDLE handle, bool populate, bool overwrite = false);
+// A brief access, with the volume held from before it to after it, to a
+// block this process has mapped already: no other process frees a block
+// while the volume is held, so the access is counted on the cached view
+// only (which keeps it mapped), not on the slot and in the lock ledger as a
+// lock that may outlast the hold is. Null when the block is not mapped here
+// (or, with `populate`, its pages not mapped in one step yet): the caller
+// locks it. `endBriefAccess`, given the block's generation the beginning
+// returned, ends it as MM_Unlock would with the mode.
+void* beginBriefAccess(MM_HANDLE handle, bool populate, uint32_t* generation);
+void endBriefAccess(MM_HANDLE handle, uint32_t generation, int32_t mode);
 // In the store without folder: makes the file of a block never made at its
 // full size, without mapping a view that no one may ask for; its space is
 // taken by the bytes written into it or when a view of it is first mapped.
