@@ -39,6 +39,8 @@ bool takeSlot(uint32_t slot, uint32_t capacity) {
 }
 
 void dropCachedSlot(uint32_t slot, bool recycle, std::vector<MM_HANDLE>* kept) {
+    if (store().cache.nodesOfSlot(slot) == 0)
+        return;
     store().cache.forEach([&](CacheNode& n) {
         if (slotOf(n.blockHandle) == slot && n.locks == 0) {
             CacheNode* node = store().cache.get(n.blockHandle, false);

@@ -5,6 +5,8 @@
 
 namespace imagestore {
 
+static_assert(BlockCache::kCountedSlots == kSlots);
+
 namespace {
 
 thread_local int deferredWriteBacks = 0;
@@ -26,6 +28,7 @@ bool DeferredWriteBack::active() {
 void BlockCache::create(uint32_t count) {
     nodes_ = std::vector<CacheNode>(count == 0 ? 1 : count);
     buckets_.fill(nullptr);
+    slotNodes_.fill(0);
     freeFirst_ = freeLast_ = nullptr;
     for (auto& n : nodes_)
         freePushBack(&n);
@@ -35,6 +38,7 @@ void BlockCache::destroy() {
     std::lock_guard<std::mutex> g(freeLock_);
     nodes_.clear();
     buckets_.fill(nullptr);
+    slotNodes_.fill(0);
     freeFirst_ = freeLast_ = nullptr;
 }
 
@@ -46,6 +50,7 @@ void BlockCache::bucketInsert(CacheNode* n) {
         head->bucketPrev = n;
     head = n;
     n->inBucket = true;
+    ++slotNodes_[slotOf(n->blockHandle) % kCountedSlots];
 }
 
 void BlockCache::bucketRemove(CacheNode* n) {
@@ -60,6 +65,7 @@ void BlockCache::bucketRemove(CacheNode* n) {
         n->bucketNext->bucketPrev = n->bucketPrev;
     n->bucketNext = n->bucketPrev = nullptr;
     n->inBucket = false;
+    --slotNodes_[slotOf(n->blockHandle) % kCountedSlots];
 }
 
 void BlockCache::freePushFront(CacheNode* n) {

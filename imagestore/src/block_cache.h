@@ -65,6 +65,13 @@ public:
     void unmap(CacheNode* node);
     // Visits every node that holds a block (under the data mutex).
     void forEach(const std::function<void(CacheNode&)>& visit);
+    // How many nodes hold a block of the slot: most slots a new image takes
+    // have none, and need no walk of every node.
+    uint32_t nodesOfSlot(uint32_t slot) const {
+        return slot < slotNodes_.size() ? slotNodes_[slot] : 0;
+    }
+    // Slots counted by nodesOfSlot, as many as the store has.
+    static constexpr uint32_t kCountedSlots = 4096;
     // One write-back step of the sweeper: the least recently used modified
     // unlocked node. False when there is none.
     bool sweepOne();
@@ -80,6 +87,7 @@ private:
 
     std::vector<CacheNode> nodes_;
     std::array<CacheNode*, kBuckets> buckets_{};
+    std::array<uint32_t, kCountedSlots> slotNodes_{};
     CacheNode* freeFirst_ = nullptr;
     CacheNode* freeLast_ = nullptr;
     std::mutex freeLock_;
