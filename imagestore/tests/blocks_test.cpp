@@ -1,4 +1,5 @@
 // Allocating, locking, unlocking and freeing blocks, and the handle checks.
+#include "image_access.h"
 #include "store_fixture.h"
 
 #include "testsupport/std_regex.h"
@@ -288,6 +289,45 @@ TEST_F(BlockTest, CacheOfOneNodeRecyclesTheLeastRecentlyUsedView) {
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(std::memcmp(p, "aaaa", 4), 0);
     MM_Unlock(a, 0);
+}
+
+// An access inside the store's hold to a block mapped already is counted on
+// the cached view (which no other block may take meanwhile), not on the
+// slot, and a change made through it marks the view modified; a block not
+// mapped yet is locked as MM_Lock locks it.
+TEST_F(BlockTest, AccessInsideTheStoreHoldCountsOnTheViewOnly) {
+    MM_HANDLE leaf = MM_Alloc(64, ext_);
+    struct ViewState {
+        uint32_t locks, dirty;
+    };
+    auto view = [&] {
+        imagestore::CacheNode* n = s().cache.get(leaf, false);
+        const ViewState state = n ? ViewState{n->locks, n->dirty} : ViewState{99u, 99u};
+        s().cache.release(n);
+        return state;
+    };
+    {
+        imagestore::BlockAccess first(leaf);
+        ASSERT_TRUE(first);
+        EXPECT_EQ(lockCount(leaf), 1u) << "not mapped yet: a lock of its own";
+    }
+    EXPECT_EQ(lockCount(leaf), 0u);
+    EXPECT_EQ(view().dirty, 0u);
+    {
+        imagestore::BlockAccess again(leaf);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(lockCount(leaf), 0u);
+        EXPECT_EQ(view().locks, 1u);
+        std::memcpy(again.data(), "abcd", 4);
+        again.setMode(MM_UNLOCK_WRITTEN_LATER);
+    }
+    EXPECT_EQ(view().locks, 0u);
+    EXPECT_EQ(view().dirty, 1u);
+    auto* p = static_cast<char*>(MM_Lock(leaf, 0));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(std::memcmp(p, "abcd", 4), 0);
+    MM_Unlock(leaf, MM_UNLOCK_READ);
+    EXPECT_EQ(lockCount(leaf), 0u);
 }
 
 } // namespace blocks_test
