@@ -26,60 +26,13 @@ enum class ViewPages { All, AsTouched };
 // go on meanwhile.
 enum class StoreHold { Volume, LockOnly };
 
-// One lock of a block, unlocked with the chosen mode when the scope ends.
-class BlockAccess {
-public:
-    explicit BlockAccess(MM_HANDLE handle, int32_t mode = MM_UNLOCK_READ,
-                         ViewPages pages = ViewPages::All, StoreHold hold = StoreHold::Volume)
-        : volume_(hold == StoreHold::Volume && handle != 0 ? lockVolume() : nullptr),
-          handle_(handle), mode_(mode) {
-        if (handle == 0 || (hold == StoreHold::Volume && !volume_))
-            return;
-        // Held throughout, the access needs no lock of its own on a block
-        // mapped already: most accesses are a header field or one record.
-        if (volume_)
-            data_ = static_cast<uint8_t*>(
-                beginBriefAccess(handle, pages == ViewPages::All, &generation_));
-        brief_ = data_ != nullptr;
-        if (!brief_)
-            data_ = pages == ViewPages::All ? static_cast<uint8_t*>(MM_Lock(handle, 0))
-                                            : static_cast<uint8_t*>(lockBlock(handle, false));
-    }
-    ~BlockAccess() {
-        if (brief_)
-            endBriefAccess(handle_, generation_, mode_);
-        else if (data_)
-            MM_Unlock(handle_, mode_);
-        if (volume_) {
-            unlockVolume(volume_);
-            // A written block's file is synchronised once the store is
-            // given back, as after MM_Unlock.
-            syncWrittenOutWhenDue();
-        }
-    }
-    BlockAccess(const BlockAccess&) = delete;
-    BlockAccess& operator=(const BlockAccess&) = delete;
-    explicit operator bool() const { return data_ != nullptr; }
-    uint8_t* data() const { return data_; }
-    template <class T> T* as() const { return reinterpret_cast<T*>(data_); }
-    void setMode(int32_t mode) { mode_ = mode; }
-
-private:
-    MM_DISK_INFO* volume_;
-    MM_HANDLE handle_;
-    int32_t mode_;
-    uint8_t* data_ = nullptr;
-    bool brief_ = false;
-    uint32_t generation_ = 0;
-};
-
-// The store held through a call made of several store steps: the steps' own
-// holds then only count (the mutexes are recursive for their owner), and
-// files written meanwhile are synchronised once the store is given back, as
-// after a single block's unlock.
+// The store held through a call made of several store steps (taken only
+// with `take`): the steps' own holds then only count (the mutexes are
+// recursive for their owner), and files written meanwhile are synchronised
+// once the store is given back, as after a single block's unlock.
 class CallHold {
 public:
-    CallHold() : volume_(lockVolume()) {}
+    explicit CallHold(bool take = true) : volume_(take ? lockVolume() : nullptr) {}
     ~CallHold() {
         if (volume_) {
             unlockVolume(volume_);
@@ -92,6 +45,48 @@ public:
 
 private:
     MM_DISK_INFO* volume_;
+};
+
+// One lock of a block, unlocked with the chosen mode when the scope ends.
+class BlockAccess {
+public:
+    explicit BlockAccess(MM_HANDLE handle, int32_t mode = MM_UNLOCK_READ,
+                         ViewPages pages = ViewPages::All, StoreHold hold = StoreHold::Volume)
+        : hold_(hold == StoreHold::Volume && handle != 0), handle_(handle), mode_(mode) {
+        if (handle == 0 || (hold == StoreHold::Volume && !hold_))
+            return;
+        // Held throughout, the access needs no lock of its own on a block
+        // mapped already: most accesses are a header field or one record.
+        if (hold_)
+            data_ = static_cast<uint8_t*>(
+                beginBriefAccess(handle, pages == ViewPages::All, &generation_));
+        brief_ = data_ != nullptr;
+        if (!brief_)
+            data_ = pages == ViewPages::All ? static_cast<uint8_t*>(MM_Lock(handle, 0))
+                                            : static_cast<uint8_t*>(lockBlock(handle, false));
+    }
+    ~BlockAccess() {
+        if (brief_)
+            endBriefAccess(handle_, generation_, mode_);
+        else if (data_)
+            MM_Unlock(handle_, mode_);
+        // The store is given back (hold_, destroyed after this body) once
+        // the block is.
+    }
+    BlockAccess(const BlockAccess&) = delete;
+    BlockAccess& operator=(const BlockAccess&) = delete;
+    explicit operator bool() const { return data_ != nullptr; }
+    uint8_t* data() const { return data_; }
+    template <class T> T* as() const { return reinterpret_cast<T*>(data_); }
+    void setMode(int32_t mode) { mode_ = mode; }
+
+private:
+    CallHold hold_;
+    MM_HANDLE handle_;
+    int32_t mode_;
+    uint8_t* data_ = nullptr;
+    bool brief_ = false;
+    uint32_t generation_ = 0;
 };
 
 // One lock of an image's header block.
