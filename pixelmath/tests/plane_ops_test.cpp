@@ -283,8 +283,10 @@ template <ImageType T> void CheckFastLoops(PlaneOpsTest& test, int values) {
                : o == 2 ? result->Multiply(l, c)
                         : result->Divide(l, c);
     };
-    const float constants[] = {0.0f,  0x1p-8f, -0x1p-8f, 0x1p-9f, 1e-5f, -1e-5f, 0.5f, -0.5f,
-                               2.75f, -7.25f,  1000.25f, 0x1p30f, 3e9f,  -3e9f,  1e30f};
+    const float constants[] = {0.0f,     0x1p-8f,  -0x1p-8f,  0x1p-9f, 1e-5f,    -1e-5f,
+                               0.5f,     -0.5f,    2.75f,     -7.25f,  1000.25f, 255.0f,
+                               -256.5f,  65535.0f, -65536.0f, 7e4f,    -7e4f,    0x1p30f,
+                               -0x1p30f, 3e9f,     -3e9f,     1e30f};
     for (ImageResultType mode : {Clipped, Modulus, Signed})
         for (int o = 0; o < 4; ++o) {
             SCOPED_TRACE(testing::Message() << "type " << T << " mode " << mode << " op " << o);
@@ -372,6 +374,11 @@ template <class L> void CheckStreamedIntegerKernels(L max) {
     CheckStreamedRun<L>("divided", [&](L* out, const L* a, const L* b, long n) {
         kernels::DivideTruncated(out, a, b, n, max, false);
     });
+    // Offsets inside the lane's range and past it, both ways.
+    for (const std::int32_t offset : {1000, 70000, -1000, -70000})
+        CheckStreamedRun<L>("plus offset", [&](L* out, const L* a, const L*, long n) {
+            kernels::AddOffset(out, a, n, offset, offset, max, false);
+        });
 }
 
 TEST(StreamedRunsTest, LongRunsStoreWhatShortRunsStore) {

@@ -109,11 +109,24 @@ inline void AddOffsetRow(T* out, const T* in, long n, std::int32_t floorC, std::
             const std::int32_t v = s >= 0 ? s : -(p + ceilC);
             return T(v > max ? max : v);
         });
+    } else if (floorC >= 0) {
+        // p + floorC clamped is a saturating sum in the lane's own width
+        // (an offset past the lane's range saturates every lane alike): one
+        // lane-width instruction, twice the lanes of a widened sum.
+        const T c = T(floorC > std::int32_t(T(~T(0))) ? T(~T(0)) : floorC);
+        const T top = T(max);
+        StreamRun(out, n, [=](long i) {
+            T s = T(in[i] + c);
+            s = s < in[i] ? T(~T(0)) : s;
+            return s > top ? top : s;
+        });
     } else {
-        StoreRun(out, n, [=](long i) {
-            std::int32_t s = std::int32_t(in[i]) + floorC;
-            s = s < 0 ? 0 : s;
-            return T(s > max ? max : s);
+        const std::int32_t down = -floorC;
+        const T c = T(down > std::int32_t(T(~T(0))) ? T(~T(0)) : down);
+        const T top = T(max);
+        StreamRun(out, n, [=](long i) {
+            const T d = in[i] > c ? T(in[i] - c) : T(0);
+            return d > top ? top : d;
         });
     }
 }
