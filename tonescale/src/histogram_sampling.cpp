@@ -52,24 +52,19 @@ void RowExtremes(const std::uint16_t* row, std::size_t n, std::uint32_t mask, st
 }
 
 // Counts the samples of one grid row from `x` on, every `step`-th, into
-// four tables in turn (so that runs of equal values do not wait on one
-// counter), with the smallest and largest masked value in locals.
-template <class T>
+// the tables in turn, with the smallest and largest masked value in locals.
+template <int Tables, class T>
 void CountStridedRow(const T* row, std::int64_t x, std::int64_t right, std::int64_t step,
-                     std::uint32_t mask, int shift, std::uint32_t* const (&tables)[4],
+                     std::uint32_t mask, int shift, std::uint32_t* const (&tables)[Tables],
                      std::uint32_t& mn, std::uint32_t& mx) {
     std::uint32_t lo[2] = {mn, mn}, hi[2] = {mx, mx};
-    for (; x + 3 * step < right; x += 4 * step) {
-        const std::uint32_t v0 = row[x] & mask, v1 = row[x + step] & mask;
-        const std::uint32_t v2 = row[x + 2 * step] & mask, v3 = row[x + 3 * step] & mask;
-        ++tables[0][v0 >> shift];
-        ++tables[1][v1 >> shift];
-        ++tables[2][v2 >> shift];
-        ++tables[3][v3 >> shift];
-        lo[0] = std::min(lo[0], std::min(v0, v2));
-        lo[1] = std::min(lo[1], std::min(v1, v3));
-        hi[0] = std::max(hi[0], std::max(v0, v2));
-        hi[1] = std::max(hi[1], std::max(v1, v3));
+    for (; x + (Tables - 1) * step < right; x += Tables * step) {
+        for (int k = 0; k < Tables; ++k) {
+            const std::uint32_t v = row[x + k * step] & mask;
+            ++tables[k][v >> shift];
+            lo[k % 2] = std::min(lo[k % 2], v);
+            hi[k % 2] = std::max(hi[k % 2], v);
+        }
     }
     for (; x < right; x += step) {
         const std::uint32_t v = row[x] & mask;
@@ -82,26 +77,27 @@ void CountStridedRow(const T* row, std::int64_t x, std::int64_t right, std::int6
 }
 
 // Counts, in counts[key(value)], every sample of the grid after the centre,
-// and the smallest and largest masked value. Rows read in full have their
-// extremes taken apart, where they vectorise.
-template <class T>
-void CountGreyGrid(const T* plane, std::size_t width, const SampleGrid& g, std::int64_t firstRow,
-                   std::uint32_t mask, int shift, std::uint32_t* counts, std::size_t size,
-                   std::uint32_t& mn, std::uint32_t& mx) {
-    std::vector<std::uint32_t> lanes(3 * size, 0);
-    std::uint32_t* const tables[4] = {counts, lanes.data(), lanes.data() + size,
-                                      lanes.data() + 2 * size};
+// and the smallest and largest masked value, into `Tables` tables used in
+// turn, so that samples of one bin close together do not wait on one
+// counter's store. Rows read in full have their extremes taken apart, where
+// they vectorise.
+template <int Tables, class T>
+void CountGridInTables(const T* plane, std::size_t width, const SampleGrid& g,
+                       std::int64_t firstRow, std::uint32_t mask, int shift, std::uint32_t* counts,
+                       std::size_t size, std::uint32_t& mn, std::uint32_t& mx) {
+    std::vector<std::uint32_t> lanes((Tables - 1) * size, 0);
+    std::uint32_t* tables[Tables];
+    tables[0] = counts;
+    for (int k = 1; k < Tables; ++k)
+        tables[k] = lanes.data() + std::size_t(k - 1) * size;
     std::uint32_t lo = mn, hi = mx;
     for (std::int64_t y = firstRow; y < g.bottom; y += g.stepY) {
         const T* row = plane + std::size_t(y) * width;
         if (g.stepX == 1) {
             std::int64_t x = g.originX;
-            for (; x + 4 <= g.right; x += 4) {
-                ++tables[0][(row[x] & mask) >> shift];
-                ++tables[1][(row[x + 1] & mask) >> shift];
-                ++tables[2][(row[x + 2] & mask) >> shift];
-                ++tables[3][(row[x + 3] & mask) >> shift];
-            }
+            for (; x + Tables <= g.right; x += Tables)
+                for (int k = 0; k < Tables; ++k)
+                    ++tables[k][(row[x + k] & mask) >> shift];
             for (; x < g.right; ++x)
                 ++tables[0][(row[x] & mask) >> shift];
             if (g.originX < g.right) {
@@ -112,13 +108,29 @@ void CountGreyGrid(const T* plane, std::size_t width, const SampleGrid& g, std::
                 hi = std::max(hi, rowMax);
             }
         } else {
-            CountStridedRow(row, g.originX, g.right, g.stepX, mask, shift, tables, lo, hi);
+            CountStridedRow<Tables>(row, g.originX, g.right, g.stepX, mask, shift, tables, lo, hi);
         }
     }
     for (std::size_t i = 0; i < size; ++i)
-        counts[i] += tables[1][i] + tables[2][i] + tables[3][i];
+        for (int k = 1; k < Tables; ++k)
+            counts[i] += tables[k][i];
     mn = lo;
     mx = hi;
+}
+
+// Four tables, or eight where the grid has many samples per counter: they
+// keep some processors from waiting several times as long on runs of
+// similar values, but cost more to clear and add than a sparse grid gains.
+template <class T>
+void CountGreyGrid(const T* plane, std::size_t width, const SampleGrid& g, std::int64_t firstRow,
+                   std::uint32_t mask, int shift, std::uint32_t* counts, std::size_t size,
+                   std::uint32_t& mn, std::uint32_t& mx) {
+    const std::int64_t rows = g.bottom > firstRow ? (g.bottom - firstRow) / g.stepY + 1 : 0;
+    const std::int64_t columns = g.right > g.originX ? (g.right - g.originX) / g.stepX + 1 : 0;
+    if (rows * columns >= 256 * std::int64_t(size))
+        CountGridInTables<8>(plane, width, g, firstRow, mask, shift, counts, size, mn, mx);
+    else
+        CountGridInTables<4>(plane, width, g, firstRow, mask, shift, counts, size, mn, mx);
 }
 
 // The first grid row; row 0 is never sampled on integer planes.

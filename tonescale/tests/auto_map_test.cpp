@@ -170,6 +170,12 @@ TEST_F(AutoMapModel, MatchesTheNumpyReplica) {
          false, false, 0, 0, false, -1, false},
         {"8-bit thinned, rows of 4n", MM_8_BIT_GREY, 257, 190, BitState::Ten, false, 5000, false,
          false, 0, 0, false, -1, false},
+        // Grids with many samples per counter, counted in eight tables:
+        // every pixel, and thinned, with rows ending past a multiple of eight.
+        {"8-bit all, many samples per value", MM_8_BIT_GREY, 643, 481, BitState::Ten, false, -1,
+         false, false, 0, 0, false, -1, false},
+        {"8-bit thinned, many samples per value", MM_8_BIT_GREY, 1001, 700, BitState::Ten, false,
+         200000, false, false, 0, 0, false, -1, false},
     };
     uint32_t seed = 1;
     for (const ModelCase& c : cases) {
