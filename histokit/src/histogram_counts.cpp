@@ -12,15 +12,16 @@ namespace histokit {
 
 namespace {
 
-// Four interleaved partial counts keep runs of one value from waiting on
-// one counter's increment. The partial counts are 16-bit, so the four
-// tables stay within 2 KiB, and are folded into 32-bit totals before any
-// of them can overflow.
+// Eight interleaved partial counts keep runs of one value from waiting on
+// one counter's increment (with four, some processors still wait most of
+// the time on a plane of few distinct values). The partial counts are
+// 16-bit, so the eight tables stay within 4 KiB, and are folded into 32-bit
+// totals before any of them can overflow.
 void CountBytes(const std::uint8_t* p, std::size_t pixels, std::uint32_t* counts,
                 std::uint32_t bins) {
-    constexpr std::size_t kLanes = 4;
+    constexpr std::size_t kLanes = 8;
     constexpr std::size_t kUnroll = 16;
-    // A table takes one byte in four: at most 65535 per bin in a block.
+    // A table takes one byte in eight: at most 65535 per bin in a block.
     constexpr std::size_t kBlock = 65535 * kLanes / kUnroll * kUnroll;
     std::uint16_t part[kLanes][256];
     std::array<std::uint32_t, 256> total{};
@@ -29,12 +30,15 @@ void CountBytes(const std::uint8_t* p, std::size_t pixels, std::uint32_t* counts
         std::memset(part, 0, sizeof part);
         const std::size_t end = i + std::min(kBlock, (pixels - i) / kUnroll * kUnroll);
         for (; i < end; i += kUnroll) {
+            std::uint64_t w[kUnroll / 8];
+            std::memcpy(w, p + i, kUnroll);
 #pragma GCC unroll 16
             for (std::size_t k = 0; k < kUnroll; ++k)
-                ++part[k % kLanes][p[i + k]];
+                ++part[k % kLanes][(w[k / 8] >> (8 * (k % 8))) & 0xFF];
         }
         for (std::size_t v = 0; v < 256; ++v)
-            total[v] += std::uint32_t{part[0][v]} + part[1][v] + part[2][v] + part[3][v];
+            for (std::size_t lane = 0; lane < kLanes; ++lane)
+                total[v] += part[lane][v];
     }
     for (; i < pixels; ++i)
         ++total[p[i]];
