@@ -1,5 +1,6 @@
 #include "histogram_counts.h"
 
+#include "pixel/byte_counts.h"
 #include "pixel/pixel_types.h"
 #include "pixel/type_sets.h"
 #include "platform/global_memory.h"
@@ -12,36 +13,12 @@ namespace histokit {
 
 namespace {
 
-// Eight interleaved partial counts keep runs of one value from waiting on
-// one counter's increment (with four, some processors still wait most of
-// the time on a plane of few distinct values). The partial counts are
-// 16-bit, so the eight tables stay within 4 KiB, and are folded into 32-bit
-// totals before any of them can overflow.
 void CountBytes(const std::uint8_t* p, std::size_t pixels, std::uint32_t* counts,
                 std::uint32_t bins) {
-    constexpr std::size_t kLanes = 8;
-    constexpr std::size_t kUnroll = 16;
-    // A table takes one byte in eight: at most 65535 per bin in a block.
-    constexpr std::size_t kBlock = 65535 * kLanes / kUnroll * kUnroll;
-    std::uint16_t part[kLanes][256];
+    pixel::ByteCounts byteCounts;
+    byteCounts.add(p, pixels);
     std::array<std::uint32_t, 256> total{};
-    std::size_t i = 0;
-    while (pixels - i >= kUnroll) {
-        std::memset(part, 0, sizeof part);
-        const std::size_t end = i + std::min(kBlock, (pixels - i) / kUnroll * kUnroll);
-        for (; i < end; i += kUnroll) {
-            std::uint64_t w[kUnroll / 8];
-            std::memcpy(w, p + i, kUnroll);
-#pragma GCC unroll 16
-            for (std::size_t k = 0; k < kUnroll; ++k)
-                ++part[k % kLanes][(w[k / 8] >> (8 * (k % 8))) & 0xFF];
-        }
-        for (std::size_t v = 0; v < 256; ++v)
-            for (std::size_t lane = 0; lane < kLanes; ++lane)
-                total[v] += part[lane][v];
-    }
-    for (; i < pixels; ++i)
-        ++total[p[i]];
+    byteCounts.addTo(total.data());
     for (std::uint32_t v = 0; v < 256; ++v)
         if (total[v] != 0)
             counts[std::min(v, bins - 1)] += total[v];

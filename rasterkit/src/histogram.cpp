@@ -1,5 +1,6 @@
-#include <array>
+#include <vector>
 
+#include "pixel/byte_counts.h"
 #include "pixel/pixel_types.h"
 #include "pixel/type_sets.h"
 #include "plane_levels.h"
@@ -9,37 +10,19 @@ namespace rasterkit {
 
 namespace {
 
-using Counts = std::array<std::uint32_t, 256>;
-
-// Bins of one row into four interleaved count tables, so that runs of equal
-// pixels do not wait on one counter.
-template <class Bin>
-void CountRows(const pixel::LockedPlane& plane, const Bin& bin, std::uint32_t first,
-               std::uint32_t end, Counts& total) {
-    std::array<Counts, 4> part{};
-    const std::size_t width = plane.width();
-    for (std::uint32_t y = first; y < end; ++y) {
-        const std::byte* row = plane.bytes() + std::size_t(y) * plane.rowBytes();
-        std::size_t x = 0;
-        for (; x + 4 <= width; x += 4) {
-            ++part[0][bin(row, x)];
-            ++part[1][bin(row, x + 1)];
-            ++part[2][bin(row, x + 2)];
-            ++part[3][bin(row, x + 3)];
-        }
-        for (; x < width; ++x)
-            ++part[0][bin(row, x)];
-    }
-    for (std::size_t b = 0; b < 256; ++b)
-        total[b] = part[0][b] + part[1][b] + part[2][b] + part[3][b];
-}
-
+// The bins of each row, then their counts, added to counts[bin].
 template <class Bin>
 void CountPlane(const pixel::LockedPlane& plane, const Bin& bin, std::int32_t* counts) {
-    Counts total{};
-    CountRows(plane, bin, 0, plane.height(), total);
-    for (std::size_t b = 0; b < 256; ++b)
-        counts[b] += std::int32_t(total[b]);
+    const std::size_t width = plane.width();
+    std::vector<std::uint8_t> bins(width);
+    pixel::ByteCounts byteCounts;
+    for (std::uint32_t y = 0; y < plane.height(); ++y) {
+        const std::byte* row = plane.bytes() + std::size_t(y) * plane.rowBytes();
+        for (std::size_t x = 0; x < width; ++x)
+            bins[x] = std::uint8_t(bin(row, x));
+        byteCounts.add(bins.data(), width);
+    }
+    byteCounts.addTo(counts);
 }
 
 } // namespace
