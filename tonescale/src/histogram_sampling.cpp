@@ -76,6 +76,24 @@ void CountStridedRow(const T* row, std::int64_t x, std::int64_t right, std::int6
     mx = std::max(hi[0], hi[1]);
 }
 
+// Counts keys[0..n) into the tables in turn, four keys a load: with a load
+// per key, some processors fall for long stretches into waiting on the
+// counters' stores for every load.
+template <int Tables>
+void CountKeys(const std::uint16_t* keys, std::size_t n, std::uint32_t* const (&tables)[Tables]) {
+    constexpr std::size_t kUnroll = 16;
+    std::size_t i = 0;
+    for (; i + kUnroll <= n; i += kUnroll) {
+        std::uint64_t words[kUnroll / 4];
+        std::memcpy(words, keys + i, sizeof words);
+#pragma GCC unroll 16
+        for (std::size_t k = 0; k < kUnroll; ++k)
+            ++tables[k % Tables][(words[k / 4] >> (16 * (k % 4))) & 0xFFFF];
+    }
+    for (; i < n; ++i)
+        ++tables[0][keys[i]];
+}
+
 // Counts, in counts[key(value)], every sample of the grid after the centre,
 // and the smallest and largest masked value, into `Tables` tables used in
 // turn, so that samples of one bin close together do not wait on one
@@ -90,20 +108,22 @@ void CountGridInTables(const T* plane, std::size_t width, const SampleGrid& g,
     tables[0] = counts;
     for (int k = 1; k < Tables; ++k)
         tables[k] = lanes.data() + std::size_t(k - 1) * size;
+    // A row read in full: its keys, then their counts. (The keys in the
+    // lane's own width vectorise twice as wide.)
+    const T laneMask = T(mask);
+    std::vector<std::uint16_t> keys(
+        g.stepX == 1 && g.right > g.originX ? std::size_t(g.right - g.originX) : 0);
     std::uint32_t lo = mn, hi = mx;
     for (std::int64_t y = firstRow; y < g.bottom; y += g.stepY) {
         const T* row = plane + std::size_t(y) * width;
         if (g.stepX == 1) {
-            std::int64_t x = g.originX;
-            for (; x + Tables <= g.right; x += Tables)
-                for (int k = 0; k < Tables; ++k)
-                    ++tables[k][(row[x + k] & mask) >> shift];
-            for (; x < g.right; ++x)
-                ++tables[0][(row[x] & mask) >> shift];
-            if (g.originX < g.right) {
+            const T* run = row + g.originX;
+            for (std::size_t x = 0; x < keys.size(); ++x)
+                keys[x] = std::uint16_t(T(run[x] & laneMask) >> shift);
+            CountKeys(keys.data(), keys.size(), tables);
+            if (!keys.empty()) {
                 std::uint32_t rowMin, rowMax;
-                RowExtremes(row + g.originX, std::size_t(g.right - g.originX), mask, rowMin,
-                            rowMax);
+                RowExtremes(run, keys.size(), mask, rowMin, rowMax);
                 lo = std::min(lo, rowMin);
                 hi = std::max(hi, rowMax);
             }
