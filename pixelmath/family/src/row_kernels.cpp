@@ -4,6 +4,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
@@ -59,19 +60,24 @@ template <class T, class LaneOf> inline void StreamRun(T* out, long n, LaneOf&& 
     StoreRun(out + i, n - i, [&](long k) { return lane(i + k); });
 }
 
+// a + b and a - b in the lane's own width, saturated, then clamped to max.
+template <class T> inline T ClampedSum(T a, T b, T max) {
+    T s = T(a + b);
+    s = s < a ? T(~T(0)) : s; // wrapped: saturate
+    return s > max ? max : s;
+}
+
+template <class T> inline T ClampedDifference(T a, T b, T max) {
+    const T d = a > b ? T(a - b) : T(0);
+    return d > max ? max : d;
+}
+
 template <class T> inline void AddClampedRow(T* out, const T* a, const T* b, long n, T max) {
-    StreamRun(out, n, [=](long i) {
-        T s = T(a[i] + b[i]);
-        s = s < a[i] ? T(~T(0)) : s; // wrapped: saturate
-        return s > max ? max : s;
-    });
+    StreamRun(out, n, [=](long i) { return ClampedSum(a[i], b[i], max); });
 }
 
 template <class T> inline void SubtractClampedRow(T* out, const T* a, const T* b, long n, T max) {
-    StreamRun(out, n, [=](long i) {
-        const T d = a[i] > b[i] ? T(a[i] - b[i]) : T(0);
-        return d > max ? max : d;
-    });
+    StreamRun(out, n, [=](long i) { return ClampedDifference(a[i], b[i], max); });
 }
 
 template <class T>
@@ -109,26 +115,18 @@ inline void AddOffsetRow(T* out, const T* in, long n, std::int32_t floorC, std::
             const std::int32_t v = s >= 0 ? s : -(p + ceilC);
             return T(v > max ? max : v);
         });
-    } else if (floorC >= 0) {
-        // p + floorC clamped is a saturating sum in the lane's own width
-        // (an offset past the lane's range saturates every lane alike): one
-        // lane-width instruction, twice the lanes of a widened sum.
-        const T c = T(floorC > std::int32_t(T(~T(0))) ? T(~T(0)) : floorC);
-        const T top = T(max);
-        StreamRun(out, n, [=](long i) {
-            T s = T(in[i] + c);
-            s = s < in[i] ? T(~T(0)) : s;
-            return s > top ? top : s;
-        });
-    } else {
-        const std::int32_t down = -floorC;
-        const T c = T(down > std::int32_t(T(~T(0))) ? T(~T(0)) : down);
-        const T top = T(max);
-        StreamRun(out, n, [=](long i) {
-            const T d = in[i] > c ? T(in[i] - c) : T(0);
-            return d > top ? top : d;
-        });
+        return;
     }
+    // p + floorC clamped is a saturating sum or difference in the lane's own
+    // width (an offset past the lane's range saturates every lane alike):
+    // one lane-width instruction, twice the lanes of a widened sum.
+    const std::int32_t magnitude = floorC >= 0 ? floorC : -floorC;
+    const T c = T(std::min(magnitude, std::int32_t(T(~T(0)))));
+    const T top = T(max);
+    if (floorC >= 0)
+        StreamRun(out, n, [=](long i) { return ClampedSum(in[i], c, top); });
+    else
+        StreamRun(out, n, [=](long i) { return ClampedDifference(in[i], c, top); });
 }
 
 template <RowOp O, class V> inline V Apply(V a, V b) {
