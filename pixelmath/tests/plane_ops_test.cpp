@@ -396,7 +396,7 @@ TEST(StreamedRunsTest, LongRunsStoreWhatShortRunsStore) {
 
 // The integer quotient from the float one, where it is closest to rounding
 // up: every divisor against the largest multiple of it, one less and one
-// more; and a zero divisor gives 0.
+// more; and a zero divisor gives 0, of 0 as of any other dividend.
 TEST(StreamedRunsTest, SixteenBitQuotientsAreExactNextToEveryMultiple) {
     std::vector<std::uint16_t> x, y;
     for (std::uint32_t d = 1; d <= 65535; ++d) {
@@ -406,8 +406,10 @@ TEST(StreamedRunsTest, SixteenBitQuotientsAreExactNextToEveryMultiple) {
             y.push_back(std::uint16_t(d));
         }
     }
-    x.push_back(65535);
-    y.push_back(0);
+    for (std::uint16_t v : {65535, 0, 1}) {
+        x.push_back(v);
+        y.push_back(0);
+    }
     std::vector<std::uint16_t> q(x.size());
     kernels::DivideTruncated(q.data(), x.data(), y.data(), long(q.size()), 65535, true);
     for (std::size_t i = 0; i < q.size(); ++i)

@@ -2,7 +2,7 @@
 
 #include "instruction_set/kernel_variants.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -103,6 +103,45 @@ inline void DivideTruncatedRow(T* out, const T* a, const T* b, long n, T max, bo
         const T q = T(std::int32_t(float(a[i]) / divisor));
         return q > top ? top : q;
     });
+}
+
+// The 16-bit quotient for AVX2 processors, where the loop is bound by the
+// divider rather than by memory. A zero divisor needs no select here:
+// x / 0 is infinite and 0 / 0 not a number, both truncate to the integer
+// indefinite 0x80000000, and the signed-to-unsigned pack saturates that to
+// the 0 it must give. The operands are fetched a kilobyte ahead and the
+// result stored through the cache: with the divider holding the loop back,
+// the hardware prefetcher falls behind, and streamed stores slowed it.
+[[gnu::target("avx2")]] inline __m256i WordQuotients(const std::uint16_t* a, const std::uint16_t* b,
+                                                     __m256i top) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
+    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
+    const __m256 low = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_unpacklo_epi16(x, zero)),
+                                     _mm256_cvtepi32_ps(_mm256_unpacklo_epi16(y, zero)));
+    const __m256 high = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_unpackhi_epi16(x, zero)),
+                                      _mm256_cvtepi32_ps(_mm256_unpackhi_epi16(y, zero)));
+    const __m256i q = _mm256_packus_epi32(_mm256_cvttps_epi32(low), _mm256_cvttps_epi32(high));
+    return _mm256_min_epu16(q, top);
+}
+
+[[gnu::target("avx2")]] void DivideWordsAvx2(std::uint16_t* out, const std::uint16_t* a,
+                                             const std::uint16_t* b, long n, std::uint16_t max,
+                                             bool keepAll) {
+    constexpr long kAhead = 512; // lanes
+    const __m256i top = _mm256_set1_epi16(short(keepAll ? 0xFFFF : max));
+    long i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const long ahead = std::min(i + kAhead, n - 1);
+        _mm_prefetch(reinterpret_cast<const char*>(a + ahead), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(b + ahead), _MM_HINT_T0);
+        // Both halves read before either is stored: out may be an operand.
+        const __m256i first = WordQuotients(a + i, b + i, top);
+        const __m256i second = WordQuotients(a + i + 16, b + i + 16, top);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), first);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 16), second);
+    }
+    DivideTruncatedRow(out + i, a + i, b + i, n - i, max, keepAll);
 }
 
 template <class T>
@@ -311,13 +350,23 @@ struct KernelSet {
             LEVEL::FloatConstantRow                                                                \
     }
 
+// An AVX2 set with its 16-bit quotient in intrinsics.
+[[maybe_unused]] KernelSet WithWordDivideAvx2(KernelSet set) {
+    set.words.divideTruncated = DivideWordsAvx2;
+    return set;
+}
+
 #ifdef TARVINE_KERNELS_ONE_TARGET
 namespace only {
 TARVINE_KERNEL_SET([[gnu::flatten]])
 } // namespace only
 
 const KernelSet& Kernels() {
+#ifdef __AVX2__
+    static const KernelSet kernels = WithWordDivideAvx2(TARVINE_KERNEL_SET_OF(only));
+#else
     static const KernelSet kernels = TARVINE_KERNEL_SET_OF(only);
+#endif
     return kernels;
 }
 #else
@@ -335,7 +384,7 @@ const KernelSet& Kernels() {
     using instruction_set::InstructionSet;
     static const instruction_set::Variant<KernelSet> variants[] = {
         {InstructionSet::Baseline, TARVINE_KERNEL_SET_OF(baseline)},
-        {InstructionSet::Avx2, TARVINE_KERNEL_SET_OF(avx2)},
+        {InstructionSet::Avx2, WithWordDivideAvx2(TARVINE_KERNEL_SET_OF(avx2))},
         {InstructionSet::Avx512, TARVINE_KERNEL_SET_OF(avx512)}};
     static const KernelSet best = instruction_set::BestVariant(variants);
     return best;
