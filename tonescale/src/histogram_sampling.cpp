@@ -51,29 +51,26 @@ void RowExtremes(const std::uint16_t* row, std::size_t n, std::uint32_t mask, st
     mx = hi;
 }
 
-// Counts the samples of one grid row from `x` on, every `step`-th, into
-// the tables in turn, with the smallest and largest masked value in locals.
-template <int Tables, class T>
-void CountStridedRow(const T* row, std::int64_t x, std::int64_t right, std::int64_t step,
-                     std::uint32_t mask, int shift, std::uint32_t* const (&tables)[Tables],
-                     std::uint32_t& mn, std::uint32_t& mx) {
-    std::uint32_t lo[2] = {mn, mn}, hi[2] = {mx, mx};
-    for (; x + (Tables - 1) * step < right; x += Tables * step) {
-        for (int k = 0; k < Tables; ++k) {
-            const std::uint32_t v = row[x + k * step] & mask;
-            ++tables[k][v >> shift];
-            lo[k % 2] = std::min(lo[k % 2], v);
-            hi[k % 2] = std::max(hi[k % 2], v);
-        }
+// The keys of one grid row's samples from `x` on, every `step`-th, into
+// `keys`, with the smallest and largest masked value in locals. The
+// samples are gathered first, alone in their loop; the extremes and keys
+// of the gathered samples then vectorise.
+template <class T>
+void StridedRowKeys(const T* row, std::int64_t x, std::int64_t step, std::size_t n,
+                    std::uint32_t mask, int shift, std::uint16_t* keys, std::uint32_t& mn,
+                    std::uint32_t& mx) {
+    const auto laneMask = std::uint16_t(mask);
+    for (std::size_t j = 0; j < n; ++j, x += step)
+        keys[j] = std::uint16_t(row[x] & laneMask);
+    std::uint16_t lo = std::uint16_t(mn), hi = std::uint16_t(mx);
+    for (std::size_t j = 0; j < n; ++j) {
+        lo = std::min(lo, keys[j]);
+        hi = std::max(hi, keys[j]);
     }
-    for (; x < right; x += step) {
-        const std::uint32_t v = row[x] & mask;
-        ++tables[0][v >> shift];
-        lo[0] = std::min(lo[0], v);
-        hi[0] = std::max(hi[0], v);
-    }
-    mn = std::min(lo[0], lo[1]);
-    mx = std::max(hi[0], hi[1]);
+    for (std::size_t j = 0; j < n; ++j)
+        keys[j] = std::uint16_t(keys[j] >> shift);
+    mn = lo;
+    mx = hi;
 }
 
 // Counts keys[0..n) into the tables in turn, four keys a load: with a load
@@ -108,11 +105,13 @@ void CountGridInTables(const T* plane, std::size_t width, const SampleGrid& g,
     tables[0] = counts;
     for (int k = 1; k < Tables; ++k)
         tables[k] = lanes.data() + std::size_t(k - 1) * size;
-    // A row read in full: its keys, then their counts. (The keys in the
-    // lane's own width vectorise twice as wide.)
+    // Each row's keys first, then their counts: a sample loaded between
+    // the counters' stores can wait on them, as in CountKeys. (A row read
+    // in full has its keys made in the lane's own width, which vectorises
+    // twice as wide, and its extremes taken apart.)
     const T laneMask = T(mask);
     std::vector<std::uint16_t> keys(
-        g.stepX == 1 && g.right > g.originX ? std::size_t(g.right - g.originX) : 0);
+        g.right > g.originX ? std::size_t((g.right - g.originX - 1) / g.stepX + 1) : 0);
     std::uint32_t lo = mn, hi = mx;
     for (std::int64_t y = firstRow; y < g.bottom; y += g.stepY) {
         const T* row = plane + std::size_t(y) * width;
@@ -120,7 +119,6 @@ void CountGridInTables(const T* plane, std::size_t width, const SampleGrid& g,
             const T* run = row + g.originX;
             for (std::size_t x = 0; x < keys.size(); ++x)
                 keys[x] = std::uint16_t(T(run[x] & laneMask) >> shift);
-            CountKeys(keys.data(), keys.size(), tables);
             if (!keys.empty()) {
                 std::uint32_t rowMin, rowMax;
                 RowExtremes(run, keys.size(), mask, rowMin, rowMax);
@@ -128,8 +126,9 @@ void CountGridInTables(const T* plane, std::size_t width, const SampleGrid& g,
                 hi = std::max(hi, rowMax);
             }
         } else {
-            CountStridedRow<Tables>(row, g.originX, g.right, g.stepX, mask, shift, tables, lo, hi);
+            StridedRowKeys(row, g.originX, g.stepX, keys.size(), mask, shift, keys.data(), lo, hi);
         }
+        CountKeys(keys.data(), keys.size(), tables);
     }
     for (std::size_t i = 0; i < size; ++i)
         for (int k = 1; k < Tables; ++k)
