@@ -51,10 +51,11 @@ void RowExtremes(const std::uint16_t* row, std::size_t n, std::uint32_t mask, st
     mx = hi;
 }
 
-// The keys of one grid row's samples from `x` on, every `step`-th, into
-// `keys`, with the smallest and largest masked value in locals. The
-// samples are gathered first, alone in their loop; the extremes and keys
-// of the gathered samples then vectorise.
+// The keys of one grid row's n samples from `x` on, every `step`-th, into
+// `keys`; `mn` and `mx` take in their smallest and largest masked value.
+// The samples are gathered first, alone in their loop; the extremes (in
+// the processor's widest build) and the keys of the gathered samples then
+// vectorise.
 template <class T>
 void StridedRowKeys(const T* row, std::int64_t x, std::int64_t step, std::size_t n,
                     std::uint32_t mask, int shift, std::uint16_t* keys, std::uint32_t& mn,
@@ -62,15 +63,14 @@ void StridedRowKeys(const T* row, std::int64_t x, std::int64_t step, std::size_t
     const auto laneMask = std::uint16_t(mask);
     for (std::size_t j = 0; j < n; ++j, x += step)
         keys[j] = std::uint16_t(row[x] & laneMask);
-    std::uint16_t lo = std::uint16_t(mn), hi = std::uint16_t(mx);
-    for (std::size_t j = 0; j < n; ++j) {
-        lo = std::min(lo, keys[j]);
-        hi = std::max(hi, keys[j]);
-    }
+    if (n == 0)
+        return;
+    std::uint32_t lo, hi;
+    RowExtremes(keys, n, 0xFFFF, lo, hi);
     for (std::size_t j = 0; j < n; ++j)
         keys[j] = std::uint16_t(keys[j] >> shift);
-    mn = lo;
-    mx = hi;
+    mn = std::min(mn, lo);
+    mx = std::max(mx, hi);
 }
 
 // Counts keys[0..n) into the tables in turn, four keys a load: with a load
