@@ -100,11 +100,15 @@ template <int Tables, class T>
 void CountGridInTables(const T* plane, std::size_t width, const SampleGrid& g,
                        std::int64_t firstRow, std::uint32_t mask, int shift, std::uint32_t* counts,
                        std::size_t size, std::uint32_t& mn, std::uint32_t& mx) {
-    std::vector<std::uint32_t> lanes((Tables - 1) * size, 0);
+    // Tables a line apart beyond their size: one key's counters in all of
+    // them must not lie a multiple of 4 KiB apart, where a load waits on
+    // each store to another of them as if it were its own.
+    const std::size_t stride = size + 16;
+    std::vector<std::uint32_t> lanes((Tables - 1) * stride, 0);
     std::uint32_t* tables[Tables];
     tables[0] = counts;
     for (int k = 1; k < Tables; ++k)
-        tables[k] = lanes.data() + std::size_t(k - 1) * size;
+        tables[k] = lanes.data() + std::size_t(k - 1) * stride;
     // Each row's keys first, then their counts: a sample loaded between
     // the counters' stores can wait on them, as in CountKeys. (A row read
     // in full has its keys made in the lane's own width, which vectorises
