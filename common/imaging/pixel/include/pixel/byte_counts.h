@@ -47,8 +47,12 @@ public:
 private:
     static constexpr std::size_t kTables = 8;
     static constexpr std::size_t kUnroll = 16;
+    // A line past each table's 256 counters: one value's counters in the
+    // eight tables must not lie a multiple of 4 KiB apart, where a load
+    // waits on each store to another of them as if it were its own.
+    static constexpr std::size_t kTableStride = 256 + 16;
     // Each table counts at most one byte in eight of what was added.
-    std::uint32_t tables_[kTables][256] = {};
+    std::uint32_t tables_[kTables][kTableStride] = {};
 };
 
 } // namespace pixel
