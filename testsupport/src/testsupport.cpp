@@ -265,9 +265,28 @@ fs::path testData(const std::string& relative) {
     return fs::path(TARVINE_TESTDATA_DIR_VALUE) / relative;
 }
 
+namespace {
+
+// A task of this process that still holds the process's memory. A thread
+// whose join has returned can stay listed for a while, on a busy machine,
+// as the system finishes its exit; it lets go of the memory at the start
+// of that exit.
+bool holdsMemory(const fs::path& task) {
+    std::ifstream status(task / "status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmSize:", 0) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
 int threadsNamed(const std::string& name) {
     int count = 0;
     for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        if (!holdsMemory(task.path()))
+            continue;
         std::ifstream comm(task.path() / "comm");
         std::string taskName;
         std::getline(comm, taskName);
@@ -278,8 +297,8 @@ int threadsNamed(const std::string& name) {
 
 int threadsOfProcess() {
     int count = 0;
-    for ([[maybe_unused]] const auto& task : fs::directory_iterator("/proc/self/task"))
-        ++count;
+    for (const auto& task : fs::directory_iterator("/proc/self/task"))
+        count += holdsMemory(task.path()) ? 1 : 0;
     return count;
 }
 

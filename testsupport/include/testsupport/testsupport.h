@@ -103,9 +103,10 @@ std::filesystem::path testData(const std::string& relative);
 std::string readFile(const std::filesystem::path& p);
 void writeFile(const std::filesystem::path& p, const std::string& bytes);
 
-// How many threads of this process carry the name (as the system lists it).
+// How many threads of this process carry the name (as the system lists it),
+// not counting threads that have ended but are still being taken down.
 int threadsNamed(const std::string& name);
-// How many threads this process has.
+// How many threads this process has, counted as threadsNamed counts them.
 int threadsOfProcess();
 
 } // namespace testsupport
