@@ -269,8 +269,8 @@ namespace {
 
 // A task of this process that still holds the process's memory. A thread
 // whose join has returned can stay listed for a while, on a busy machine,
-// as the system finishes its exit; it lets go of the memory at the start
-// of that exit.
+// as the system finishes its exit; it lets go of the memory early in that
+// exit, long before it leaves the list.
 bool holdsMemory(const fs::path& task) {
     std::ifstream status(task / "status");
     std::string line;
