@@ -51,11 +51,28 @@ void RowExtremes(const std::uint16_t* row, std::size_t n, std::uint32_t mask, st
     mx = hi;
 }
 
+// The keys of a row's n samples from `run` on, every one, into `keys`;
+// `mn` and `mx` take in their smallest and largest masked value. The keys
+// are made in the lane's own width, which vectorises twice as wide, and
+// the extremes taken apart, where they vectorise.
+template <class T>
+void FullRowKeys(const T* run, std::size_t n, std::uint32_t mask, int shift, std::uint16_t* keys,
+                 std::uint32_t& mn, std::uint32_t& mx) {
+    const T laneMask = T(mask);
+    for (std::size_t x = 0; x < n; ++x)
+        keys[x] = std::uint16_t(T(run[x] & laneMask) >> shift);
+    if (n == 0)
+        return;
+    std::uint32_t lo, hi;
+    RowExtremes(run, n, mask, lo, hi);
+    mn = std::min(mn, lo);
+    mx = std::max(mx, hi);
+}
+
 // The keys of one grid row's n samples from `x` on, every `step`-th, into
-// `keys`; `mn` and `mx` take in their smallest and largest masked value.
-// The samples are gathered first, alone in their loop; the extremes (in
-// the processor's widest build) and the keys of the gathered samples then
-// vectorise.
+// `keys`, as FullRowKeys makes them. The samples are gathered first, alone
+// in their loop; the extremes (in the processor's widest build) and the
+// keys of the gathered samples then vectorise.
 template <class T>
 void StridedRowKeys(const T* row, std::int64_t x, std::int64_t step, std::size_t n,
                     std::uint32_t mask, int shift, std::uint16_t* keys, std::uint32_t& mn,
@@ -94,8 +111,7 @@ void CountKeys(const std::uint16_t* keys, std::size_t n, std::uint32_t* const (&
 // Counts, in counts[key(value)], every sample of the grid after the centre,
 // and the smallest and largest masked value, into `Tables` tables used in
 // turn, so that samples of one bin close together do not wait on one
-// counter's store. Rows read in full have their extremes taken apart, where
-// they vectorise.
+// counter's store.
 template <int Tables, class T>
 void CountGridInTables(const T* plane, std::size_t width, const SampleGrid& g,
                        std::int64_t firstRow, std::uint32_t mask, int shift, std::uint32_t* counts,
@@ -110,28 +126,16 @@ void CountGridInTables(const T* plane, std::size_t width, const SampleGrid& g,
     for (int k = 1; k < Tables; ++k)
         tables[k] = lanes.data() + std::size_t(k - 1) * stride;
     // Each row's keys first, then their counts: a sample loaded between
-    // the counters' stores can wait on them, as in CountKeys. (A row read
-    // in full has its keys made in the lane's own width, which vectorises
-    // twice as wide, and its extremes taken apart.)
-    const T laneMask = T(mask);
+    // the counters' stores can wait on them, as in CountKeys.
     std::vector<std::uint16_t> keys(
         g.right > g.originX ? std::size_t((g.right - g.originX - 1) / g.stepX + 1) : 0);
     std::uint32_t lo = mn, hi = mx;
     for (std::int64_t y = firstRow; y < g.bottom; y += g.stepY) {
         const T* row = plane + std::size_t(y) * width;
-        if (g.stepX == 1) {
-            const T* run = row + g.originX;
-            for (std::size_t x = 0; x < keys.size(); ++x)
-                keys[x] = std::uint16_t(T(run[x] & laneMask) >> shift);
-            if (!keys.empty()) {
-                std::uint32_t rowMin, rowMax;
-                RowExtremes(run, keys.size(), mask, rowMin, rowMax);
-                lo = std::min(lo, rowMin);
-                hi = std::max(hi, rowMax);
-            }
-        } else {
+        if (g.stepX == 1)
+            FullRowKeys(row + g.originX, keys.size(), mask, shift, keys.data(), lo, hi);
+        else
             StridedRowKeys(row, g.originX, g.stepX, keys.size(), mask, shift, keys.data(), lo, hi);
-        }
         CountKeys(keys.data(), keys.size(), tables);
     }
     for (std::size_t i = 0; i < size; ++i)
