@@ -98,11 +98,16 @@ void CountKeys(const std::uint16_t* keys, std::size_t n, std::uint32_t* const (&
     constexpr std::size_t kUnroll = 16;
     std::size_t i = 0;
     for (; i + kUnroll <= n; i += kUnroll) {
-        std::uint64_t words[kUnroll / 4];
-        std::memcpy(words, keys + i, sizeof words);
-#pragma GCC unroll 16
-        for (std::size_t k = 0; k < kUnroll; ++k)
-            ++tables[k % Tables][(words[k / 4] >> (16 * (k % 4))) & 0xFFFF];
+        // A word at a time, each into a register: words copied into an
+        // array were staged through the stack, two more stores a step.
+#pragma GCC unroll 4
+        for (std::size_t w = 0; w < kUnroll / 4; ++w) {
+            std::uint64_t word;
+            std::memcpy(&word, keys + i + 4 * w, sizeof word);
+#pragma GCC unroll 4
+            for (std::size_t k = 0; k < 4; ++k)
+                ++tables[(4 * w + k) % Tables][(word >> (16 * k)) & 0xFFFF];
+        }
     }
     for (; i < n; ++i)
         ++tables[0][keys[i]];
