@@ -98,8 +98,8 @@ void CountKeys(const std::uint16_t* keys, std::size_t n, std::uint32_t* const (&
     constexpr std::size_t kUnroll = 16;
     std::size_t i = 0;
     for (; i + kUnroll <= n; i += kUnroll) {
-        // A word at a time, each into a register: words copied into an
-        // array were staged through the stack, two more stores a step.
+        // A word at a time, each into a register: copied into an array, the
+        // words would go through the stack, two more stores a step.
 #pragma GCC unroll 4
         for (std::size_t w = 0; w < kUnroll / 4; ++w) {
             std::uint64_t word;
