@@ -162,9 +162,14 @@ private:
         }
     }
 
+    // The stop is read after the word: stopWorkers sets it before it
+    // changes the word, so a worker that has seen the last change has seen
+    // the stop too, and one that has not yet will be woken by the change.
     void serve(unsigned rank) {
-        while (!stop_.load()) {
+        for (;;) {
             const std::uint64_t seen = take(rank);
+            if (stop_.load())
+                return;
             if (!SpinWhileEqual(word_, seen))
                 word_.wait(seen, std::memory_order_acquire);
         }

@@ -11,6 +11,7 @@
 #include "testsupport/testsupport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <set>
@@ -80,6 +81,44 @@ TEST_F(WorkerThreads, CapsAboveTheLimitAndBelowZero) {
     EXPECT_EQ(TV_GetWorkerThreads(), 8);
     EXPECT_EQ(TV_SetWorkerThreads(-1), -1);
     EXPECT_EQ(TV_GetWorkerThreads(), 8);
+}
+
+void Nothing(const void*, std::uint32_t, std::uint32_t) {}
+
+// Threads that keep every processor busy while they live.
+class BusyProcessors {
+public:
+    BusyProcessors() {
+        for (unsigned k = 0; k < std::thread::hardware_concurrency(); ++k)
+            threads_.emplace_back([this] {
+                while (busy_.load(std::memory_order_relaxed))
+                    std::this_thread::yield();
+            });
+    }
+    ~BusyProcessors() {
+        busy_.store(false);
+        for (std::thread& t : threads_)
+            t.join();
+    }
+    BusyProcessors(const BusyProcessors&) = delete;
+    BusyProcessors& operator=(const BusyProcessors&) = delete;
+
+private:
+    std::atomic<bool> busy_{true};
+    std::vector<std::thread> threads_;
+};
+
+// A worker woken by the last band of a plane may look at the word just as
+// the cap's change ends the threads: it must see the change and end, not
+// wait for a plane that never comes. Planes and caps in quick turns, with
+// the processors busy so that threads are preempted anywhere.
+TEST_F(WorkerThreads, LoweringTheCapRightAfterPlanesEndsEveryThread) {
+    const BusyProcessors busy;
+    for (int turn = 0; turn < 2000; ++turn) {
+        rowbands::RunInBands(64, 8, Nothing, nullptr);
+        ASSERT_EQ(TV_SetWorkerThreads(1), 0);
+        ASSERT_EQ(TV_SetWorkerThreads(0), 1);
+    }
 }
 
 } // namespace worker_threads_test
