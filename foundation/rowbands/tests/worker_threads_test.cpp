@@ -114,11 +114,17 @@ private:
 // the processors busy so that threads are preempted anywhere.
 TEST_F(WorkerThreads, LoweringTheCapRightAfterPlanesEndsEveryThread) {
     const BusyProcessors busy;
+    TV_SetWorkerThreads(1);
+    const int before = testsupport::threadsOfProcess();
+    TV_SetWorkerThreads(0);
     for (int turn = 0; turn < 2000; ++turn) {
         rowbands::RunInBands(64, 8, Nothing, nullptr);
         ASSERT_EQ(TV_SetWorkerThreads(1), 0);
         ASSERT_EQ(TV_SetWorkerThreads(0), 1);
     }
+    rowbands::RunInBands(64, 8, Nothing, nullptr);
+    EXPECT_EQ(TV_SetWorkerThreads(1), 0);
+    EXPECT_EQ(testsupport::threadsOfProcess(), before);
 }
 
 } // namespace worker_threads_test
