@@ -113,6 +113,23 @@ void CountKeys(const std::uint16_t* keys, std::size_t n, std::uint32_t* const (&
         ++tables[0][keys[i]];
 }
 
+// Whether a row's keys seldom repeat four places on, judged from four
+// stretches across it: such a row counts as fast in four tables as in
+// eight, and four tables of a wide histogram stay in the first-level cache
+// where eight do not. Rows of one or a few values keep their eight tables.
+bool FewNearRepeats(const std::uint16_t* keys, std::size_t n) {
+    constexpr std::size_t kStretch = 64, kStretches = 4;
+    if (n < kStretches * (kStretch + 4))
+        return false;
+    std::uint16_t repeats = 0;
+    for (std::size_t s = 0; s < kStretches; ++s) {
+        const std::uint16_t* at = keys + s * (n - kStretch - 4) / (kStretches - 1);
+        for (std::size_t i = 0; i < kStretch; ++i)
+            repeats = std::uint16_t(repeats + (at[i] == at[i + 4]));
+    }
+    return repeats < kStretches * kStretch / 16;
+}
+
 // Counts, in counts[key(value)], every sample of the grid after the centre,
 // and the smallest and largest masked value, into `Tables` tables used in
 // turn, so that samples of one bin close together do not wait on one
@@ -141,6 +158,13 @@ void CountGridInTables(const T* plane, std::size_t width, const SampleGrid& g,
             FullRowKeys(row + g.originX, keys.size(), mask, shift, keys.data(), lo, hi);
         else
             StridedRowKeys(row, g.originX, g.stepX, keys.size(), mask, shift, keys.data(), lo, hi);
+        if constexpr (Tables == 8) {
+            if (FewNearRepeats(keys.data(), keys.size())) {
+                std::uint32_t* const firstFour[4] = {tables[0], tables[1], tables[2], tables[3]};
+                CountKeys(keys.data(), keys.size(), firstFour);
+                continue;
+            }
+        }
         CountKeys(keys.data(), keys.size(), tables);
     }
     for (std::size_t i = 0; i < size; ++i)
@@ -153,6 +177,7 @@ void CountGridInTables(const T* plane, std::size_t width, const SampleGrid& g,
 // Four tables, or eight where the grid has many samples per counter: they
 // keep some processors from waiting several times as long on runs of
 // similar values, but cost more to clear and add than a sparse grid gains.
+// Rows with few near repeats use four of the eight.
 template <class T>
 void CountGreyGrid(const T* plane, std::size_t width, const SampleGrid& g, std::int64_t firstRow,
                    std::uint32_t mask, int shift, std::uint32_t* counts, std::size_t size,

@@ -4,6 +4,7 @@
 #include "platform/region.h"
 #include "tonescale_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -26,6 +27,9 @@ struct ModelCase {
     bool live;
     double level;
     bool region;
+    // Every third band of 16 rows holds one value: rows of many near
+    // repeats between rows of few, which are counted in different tables.
+    bool flatBands = false;
 };
 
 struct ModelResult {
@@ -62,6 +66,10 @@ std::vector<uint8_t> MakePlane(const ModelCase& c, uint32_t seed) {
         return u(gen) < 0.003 ? 0.01 * u(gen) : x;
     };
     for (size_t i = 0; i < n; ++i) {
+        if (c.flatBands && i / c.width / 16 % 3 == 1) {
+            std::fill_n(&bytes[i * PixelBytes(c.type)], PixelBytes(c.type), uint8_t(0x5A));
+            continue;
+        }
         switch (c.type) {
         case MM_8_BIT_GREY:
             bytes[i] = uint8_t(level() * 255);
@@ -176,6 +184,10 @@ TEST_F(AutoMapModel, MatchesTheNumpyReplica) {
          false, false, 0, 0, false, -1, false},
         {"8-bit thinned, many samples per value", MM_8_BIT_GREY, 1001, 700, BitState::Ten, false,
          200000, false, false, 0, 0, false, -1, false},
+        {"8-bit all, many samples per value, flat bands", MM_8_BIT_GREY, 643, 481, BitState::Ten,
+         false, -1, false, false, 0, 0, false, -1, false, true},
+        {"16-bit all, many samples per counter, flat bands", MM_16_BIT_GREY, 1030, 1030,
+         BitState::Fourteen, false, -1, false, false, 0, 0, false, -1, false, true},
     };
     uint32_t seed = 1;
     for (const ModelCase& c : cases) {
