@@ -11,7 +11,8 @@ InstructionSet HostInstructionSet() {
             __builtin_cpu_supports("fma") && __builtin_cpu_supports("bmi") &&
             __builtin_cpu_supports("bmi2"))
             return InstructionSet::Avx512;
-        if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("sse4.1"))
+        if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
+            __builtin_cpu_supports("sse4.1"))
             return InstructionSet::Avx2;
         if (__builtin_cpu_supports("sse4.1"))
             return InstructionSet::Sse41;

@@ -42,7 +42,7 @@ TEST(KernelVariants, LevelIsTheHighestWhoseFeaturesTheKernelReports) {
     if (all({"avx512f", "avx512vl", "avx512dq", "avx512bw", "avx512cd", "avx2", "fma", "bmi1",
              "bmi2"}))
         expected = InstructionSet::Avx512;
-    else if (all({"avx2", "sse4_1"}))
+    else if (all({"avx2", "fma", "sse4_1"}))
         expected = InstructionSet::Avx2;
     else if (all({"sse4_1"}))
         expected = InstructionSet::Sse41;

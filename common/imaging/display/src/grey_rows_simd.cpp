@@ -2,12 +2,15 @@
 // bytes is the cost: each byte goes straight from the table into a vector
 // lane, so a sample costs two loads and no shifting and merging of bytes in
 // general registers. The float indices are worked out in doubles, the
-// product divided by the range as pixel::FloatMapIndex does. Word rows
+// product divided by the range as pixel::FloatMapIndex does (on AVX2, by a
+// product that gives the quotient's index wherever it can). Word rows
 // through a shift or scale map need no table: a few vector operations per
 // sixteen or thirty-two samples.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <immintrin.h>
+#include <limits>
 
 #include "grey_rows_variants.h"
 #include "pixel/pixel_types.h"
@@ -98,6 +101,96 @@ struct FloatIndices8 {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(index), _mm_packus_epi32(halves[0], halves[1]));
 }
 
+// Eight floats' indices by a product in place of the quotient, wherever the
+// product tells the quotient's index. (v - min) x 65280 / range is worked
+// out as v x f + c in one fused step, f = 65280 / range and c = 1.5 x 2^36 -
+// min x f: the sum lies where doubles are 2^-16 apart, so the low 32 bits of
+// its mantissa hold the index (high half) and the fraction in 2^-16ths (low
+// half). It is within 2^-16 + 2^-34 of c + the quotient (c and the sum
+// rounded once each); a fraction at least 2/65536 from a whole number has
+// the quotient's index. Eight with one lane nearer go to the quotient.
+// Values at or below the minimum fall short of c + 1/2 and are raised to it
+// (index 0, NaN too: maxpd gives its second operand); values above the
+// maximum take 65535 by their own test. A row whose values sit on whole
+// levels (integral values on a range of whole numbers) would pay for both:
+// after a few such eights the rest of the row takes the quotient.
+class FloatIndicesByProduct8 {
+public:
+    static constexpr std::size_t kStep = 8;
+
+    [[gnu::target("avx2")]] FloatIndicesByProduct8(double min, double max);
+    [[gnu::target("avx2,fma")]] void operator()(const float* in, std::uint16_t* index);
+
+private:
+    static constexpr double kBase = 0x1.8p36;
+    static constexpr unsigned kMissesPerRow = 4;
+
+    [[gnu::target("avx2,fma")]] __m128i Four(__m128 f, __m128i& nearWhole) const;
+    [[gnu::target("avx2,fma")]] bool Product(const float* in, std::uint16_t* index) const;
+
+    FloatIndices8 quotient_;
+    __m128d factor_{}, offset_{}, floor_{};
+    __m128 maxBelow_{}; // the largest float not above the maximum
+    unsigned productsLeft_ = 0;
+};
+
+[[gnu::target("avx2")]] FloatIndicesByProduct8::FloatIndicesByProduct8(double min, double max)
+    : quotient_{_mm256_set1_pd(min), _mm256_set1_pd(max), _mm256_set1_pd(FloatMapRange(min, max))} {
+    const double factor = pixel::kFloatMapSpan / FloatMapRange(min, max);
+    // Beyond these the sum leaves its binade or the bound tests their
+    // floats: the quotient serves.
+    if (!(std::isfinite(min) && std::isfinite(max) && max >= min && std::isfinite(factor) &&
+          std::fabs(min * factor) < 0x1p34))
+        return;
+    float maxBelow = static_cast<float>(max);
+    if (double(maxBelow) > max)
+        maxBelow = std::nextafter(maxBelow, -std::numeric_limits<float>::infinity());
+    factor_ = _mm_set1_pd(factor);
+    offset_ = _mm_set1_pd(std::fma(-min, factor, kBase));
+    floor_ = _mm_set1_pd(kBase + 0.5);
+    maxBelow_ = _mm_set1_ps(maxBelow);
+    productsLeft_ = kMissesPerRow;
+}
+
+// Four lanes: their index words (65535 above the maximum) in 32-bit lanes,
+// and all ones in the lanes too near a whole number. In 128-bit halves, which
+// need no exchange of lanes across a 256-bit vector.
+[[gnu::target("avx2,fma")]] inline __m128i FloatIndicesByProduct8::Four(__m128 f,
+                                                                        __m128i& nearWhole) const {
+    const __m128d y0 = _mm_max_pd(_mm_fmadd_pd(_mm_cvtps_pd(f), factor_, offset_), floor_);
+    const __m128d y1 =
+        _mm_max_pd(_mm_fmadd_pd(_mm_cvtps_pd(_mm_movehl_ps(f, f)), factor_, offset_), floor_);
+    const __m128i low =
+        _mm_castps_si128(_mm_shuffle_ps(_mm_castpd_ps(y0), _mm_castpd_ps(y1), 0x88));
+    const __m128i fractionNext =
+        _mm_and_si128(_mm_add_epi32(low, _mm_set1_epi32(1)), _mm_set1_epi32(0xFFFF));
+    const __m128i top = _mm_castps_si128(_mm_cmpgt_ps(f, maxBelow_));
+    nearWhole = _mm_andnot_si128(top, _mm_cmpgt_epi32(_mm_set1_epi32(3), fractionNext));
+    return _mm_or_si128(_mm_srli_epi32(low, 16), _mm_srli_epi32(top, 16));
+}
+
+[[gnu::target("avx2,fma")]] inline bool
+FloatIndicesByProduct8::Product(const float* in, std::uint16_t* index) const {
+    __m128i near0, near1;
+    const __m128i k0 = Four(_mm_loadu_ps(in), near0);
+    const __m128i k1 = Four(_mm_loadu_ps(in + 4), near1);
+    const __m128i nearWhole = _mm_or_si128(near0, near1);
+    if (!_mm_testz_si128(nearWhole, nearWhole))
+        return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(index), _mm_packus_epi32(k0, k1));
+    return true;
+}
+
+[[gnu::target("avx2,fma")]] inline void FloatIndicesByProduct8::operator()(const float* in,
+                                                                           std::uint16_t* index) {
+    if (productsLeft_ != 0) {
+        if (Product(in, index))
+            return;
+        --productsLeft_;
+    }
+    quotient_(in, index);
+}
+
 // Sixteen floats' indices, eight doubles at a time.
 struct FloatIndices16 {
     static constexpr std::size_t kStep = 16;
@@ -131,7 +224,7 @@ FloatIndices16::operator()(const float* in, std::uint16_t* index) const {
 template <class Indices>
 [[gnu::always_inline]] inline void
 FloatBlocks(const float* in, std::size_t n, double min, double max, const std::uint8_t* padded,
-            int shift, std::uint16_t scale, std::uint8_t* out, const Indices& indices) {
+            int shift, std::uint16_t scale, std::uint8_t* out, Indices& indices) {
     constexpr std::size_t Step = Indices::kStep;
     constexpr std::size_t kBlock = 64;
     alignas(16) std::uint16_t index[kBlock];
@@ -274,18 +367,17 @@ FloatBlocks(const float* in, std::size_t n, double min, double max, const std::u
         out[i] = padded[in[i]];
 }
 
-[[gnu::target("avx2")]] void FloatRowAvx2(const float* in, std::size_t n, double min, double max,
-                                          const std::uint8_t* padded, std::uint8_t* out) {
-    const FloatIndices8 indices{_mm256_set1_pd(min), _mm256_set1_pd(max),
-                                _mm256_set1_pd(FloatMapRange(min, max))};
+[[gnu::target("avx2,fma")]] void FloatRowAvx2(const float* in, std::size_t n, double min,
+                                              double max, const std::uint8_t* padded,
+                                              std::uint8_t* out) {
+    FloatIndicesByProduct8 indices(min, max);
     FloatBlocks(in, n, min, max, padded, -1, 0, out, indices);
 }
 
-[[gnu::target("avx2")]] void ArithmeticFloatRowAvx2(const float* in, std::size_t n, double min,
-                                                    double max, int shift, std::uint16_t scale,
-                                                    std::uint8_t* out) {
-    const FloatIndices8 indices{_mm256_set1_pd(min), _mm256_set1_pd(max),
-                                _mm256_set1_pd(FloatMapRange(min, max))};
+[[gnu::target("avx2,fma")]] void ArithmeticFloatRowAvx2(const float* in, std::size_t n, double min,
+                                                        double max, int shift, std::uint16_t scale,
+                                                        std::uint8_t* out) {
+    FloatIndicesByProduct8 indices(min, max);
     FloatBlocks(in, n, min, max, nullptr, shift, scale, out, indices);
 }
 

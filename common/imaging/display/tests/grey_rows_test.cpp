@@ -248,18 +248,25 @@ TEST(GreyRows, EveryFloatVariantFollowsTheRuleAtItsEdges) {
         double v, min, max;
         std::size_t index;
     } const cases[] = {
-        {0.0, 0.0, 100.0, 0},         {100.0, 0.0, 100.0, 65280},
+        {0.0, 0.0, 100.0, 0},
+        {100.0, 0.0, 100.0, 65280},
         {3.125, 0.0, 100.0, 2040}, // an exact level: not 2039
-        {50.0, 0.0, 100.0, 32640},    {-0.001, 0.0, 100.0, 0},
-        {100.001, 0.0, 100.0, 65535}, {kNaN, 0.0, 100.0, 0},
-        {kInf, 0.0, 100.0, 65535},    {-kInf, 0.0, 100.0, 0},
+        {50.0, 0.0, 100.0, 32640},
+        {-0.001, 0.0, 100.0, 0},
+        {100.001, 0.0, 100.0, 65535},
+        {kNaN, 0.0, 100.0, 0},
+        {kInf, 0.0, 100.0, 65535},
+        {-kInf, 0.0, 100.0, 0},
         {7.0, 7.0, 7.0, 0},       // min = max: range 1
         {7.5, 7.0, 7.0, 65535},   // above the maximum
         {1.0, 0.0, 3.0, 21760},   // 65280 / 3, exact
         {1.0, -kInf, 100.0, 0},   // an endless range: the quotient is no number
         {5.0, 10.0, 0.0, 0},      // max below min: below min
         {20.0, 10.0, 0.0, 65535}, // max below min: above max
-        {0.5, 0.0, 1.0, 32640},       {100.0, 0.0, 100.5, 64955}, // 100 x 65280 / 100.5 = 64955.2
+        {0.5, 0.0, 1.0, 32640},
+        {100.0, 0.0, 100.5, 64955},             // 100 x 65280 / 100.5 = 64955.2
+        {0.10000000149011612, 0.0, 0.1, 65535}, // the float nearest a maximum no float holds
+        {0.09999999403953552, 0.0, 0.1, 65279}, // the float below it
     };
     for (const Case& c : cases) {
         EXPECT_EQ(pixel::FloatMapIndex(c.v, c.min, c.max), c.index)
@@ -297,6 +304,43 @@ TEST(GreyRows, EveryFloatVariantFollowsTheRuleAtItsEdges) {
                         << instruction_set::InstructionSetName(variant.level) << " scale "
                         << m.scale << " " << c.v << " in " << c.min << ".." << c.max << " at " << i;
             }
+    }
+}
+
+TEST(GreyRows, EveryFloatVariantGivesTheRulesIndexNextToItsSteps) {
+    // The floats just below, at and just above where the rule's index steps
+    // up, on ranges near zero and far from it, narrow and wide. Rows of
+    // eight, so that no row has met so many values on a step that it gives
+    // up working out its indices a faster way.
+    std::vector<std::uint8_t> table(65536);
+    for (std::size_t i = 0; i < table.size(); ++i)
+        table[i] = std::uint8_t(i * 7 + (i >> 8));
+    const std::pair<double, double> ranges[] = {
+        {0, 100},         {-10, 110},    {0.1, 0.7},
+        {-3e5, 2e5},      {-1e-3, 2e-3}, {0x1p24, 0x1p24 + 1024}, // floats 2 apart: steps of 127.5
+        {1e9, 1e9 + 128},                                         // far from zero for its width
+    };
+    constexpr float kUp = std::numeric_limits<float>::infinity();
+    for (const auto& [min, max] : ranges) {
+        std::vector<float> in;
+        for (std::uint32_t level = 1; level <= 65280; level += 97) {
+            float v = float(min + (max - min) * level / 65280.0);
+            while (pixel::FloatMapIndex(v, min, max) >= level)
+                v = std::nextafter(v, -kUp);
+            while (pixel::FloatMapIndex(v, min, max) < level)
+                v = std::nextafter(v, kUp);
+            in.insert(in.end(), {std::nextafter(v, -kUp), v, std::nextafter(v, kUp)});
+        }
+        in.resize((in.size() + 7) / 8 * 8, float(min));
+        for (const auto& variant : display::FloatRowVariants()) {
+            std::vector<std::uint8_t> out(in.size());
+            for (std::size_t at = 0; at < in.size(); at += 8)
+                variant.kernel(in.data() + at, 8, min, max, table.data(), out.data() + at);
+            for (std::size_t i = 0; i < in.size(); ++i)
+                ASSERT_EQ(out[i], table[pixel::FloatMapIndex(in[i], min, max)])
+                    << instruction_set::InstructionSetName(variant.level) << " " << double(in[i])
+                    << " in " << min << ".." << max;
+        }
     }
 }
 

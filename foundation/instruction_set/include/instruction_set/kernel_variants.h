@@ -6,9 +6,9 @@
 // portable x86-64.
 //
 // A variant of a level is compiled for no more than the level asks of the
-// processor: "sse4.1" for Sse41, "avx2" for Avx2, and for Avx512 the AVX-512
-// parts named below or the whole x86-64-v4 set ("arch=x86-64-v4"), whose
-// other parts every processor with those has.
+// processor: "sse4.1" for Sse41, "avx2" (and "fma") for Avx2, and for Avx512
+// the AVX-512 parts named below or the whole x86-64-v4 set
+// ("arch=x86-64-v4"), whose other parts every processor with those has.
 #pragma once
 
 #include <cstddef>
@@ -16,8 +16,10 @@
 
 namespace instruction_set {
 
-// Lowest first; each level includes the ones before it. Avx512 is the
-// x86-64-v4 set: AVX-512 F, VL, DQ, BW and CD with AVX2, FMA, BMI and BMI2.
+// Lowest first; each level includes the ones before it. Avx2 is AVX2 with
+// FMA, which every processor with AVX2 has (a virtual machine shown one
+// without the other takes Sse41). Avx512 is the x86-64-v4 set: AVX-512 F,
+// VL, DQ, BW and CD with AVX2, FMA, BMI and BMI2.
 enum class InstructionSet { Baseline, Sse41, Avx2, Avx512 };
 
 // The highest level this processor runs, found once.
