@@ -111,19 +111,25 @@ struct FloatIndices8 {
 // the quotient's index. Eight with one lane nearer go to the quotient.
 // Values at or below the minimum fall short of c + 1/2 and are raised to it
 // (index 0, NaN too: maxpd gives its second operand); values above the
-// maximum take 65535 by their own test. A row whose values sit on whole
+// maximum take 65535 by their own test. Values that keep landing on whole
 // levels (integral values on a range of whole numbers) would pay for both:
-// after a few such eights the rest of the row takes the quotient.
+// each eight the product serves earns a credit, each miss costs 64, and
+// once the credit (at most four misses' worth) is spent the rest of the
+// call takes the quotient alone. Other values miss about one eight in
+// 2 700, which costs nothing more.
 class FloatIndicesByProduct8 {
 public:
     static constexpr std::size_t kStep = 8;
 
     [[gnu::target("avx2")]] FloatIndicesByProduct8(double min, double max);
     [[gnu::target("avx2,fma")]] void operator()(const float* in, std::uint16_t* index);
+    bool GaveUp() const { return credit_ <= 0; }
+    const FloatIndices8& Quotient() const { return quotient_; }
 
 private:
     static constexpr double kBase = 0x1.8p36;
-    static constexpr unsigned kMissesPerRow = 4;
+    static constexpr int kMissCost = 64;
+    static constexpr int kMostCredit = 4 * kMissCost;
 
     [[gnu::target("avx2,fma")]] __m128i Four(__m128 f, __m128i& nearWhole) const;
     [[gnu::target("avx2,fma")]] bool Product(const float* in, std::uint16_t* index) const;
@@ -131,7 +137,7 @@ private:
     FloatIndices8 quotient_;
     __m128d factor_{}, offset_{}, floor_{};
     __m128 maxBelow_{}; // the largest float not above the maximum
-    unsigned productsLeft_ = 0;
+    int credit_ = 0;
 };
 
 [[gnu::target("avx2")]] FloatIndicesByProduct8::FloatIndicesByProduct8(double min, double max)
@@ -139,8 +145,8 @@ private:
     const double factor = pixel::kFloatMapSpan / FloatMapRange(min, max);
     // Beyond these the sum leaves its binade or the bound tests their
     // floats: the quotient serves.
-    if (!(std::isfinite(min) && std::isfinite(max) && max >= min && std::isfinite(factor) &&
-          std::fabs(min * factor) < 0x1p34))
+    if (!(std::isfinite(min) && max >= min && std::fabs(max) <= std::numeric_limits<float>::max() &&
+          std::isfinite(factor) && std::fabs(min * factor) < 0x1p34))
         return;
     float maxBelow = static_cast<float>(max);
     if (double(maxBelow) > max)
@@ -149,7 +155,7 @@ private:
     offset_ = _mm_set1_pd(std::fma(-min, factor, kBase));
     floor_ = _mm_set1_pd(kBase + 0.5);
     maxBelow_ = _mm_set1_ps(maxBelow);
-    productsLeft_ = kMissesPerRow;
+    credit_ = kMostCredit;
 }
 
 // Four lanes: their index words (65535 above the maximum) in 32-bit lanes,
@@ -183,10 +189,12 @@ FloatIndicesByProduct8::Product(const float* in, std::uint16_t* index) const {
 
 [[gnu::target("avx2,fma")]] inline void FloatIndicesByProduct8::operator()(const float* in,
                                                                            std::uint16_t* index) {
-    if (productsLeft_ != 0) {
-        if (Product(in, index))
+    if (credit_ > 0) {
+        if (Product(in, index)) {
+            credit_ = std::min(credit_ + 1, kMostCredit);
             return;
-        --productsLeft_;
+        }
+        credit_ -= kMissCost;
     }
     quotient_(in, index);
 }
@@ -229,6 +237,14 @@ FloatBlocks(const float* in, std::size_t n, double min, double max, const std::u
     constexpr std::size_t kBlock = 64;
     alignas(16) std::uint16_t index[kBlock];
     for (std::size_t start = 0; start < n; start += kBlock) {
+        // Indices that have given up a faster way: the rest by the quotient's
+        // own loop.
+        if constexpr (requires { indices.Quotient(); })
+            if (indices.GaveUp()) {
+                FloatBlocks(in + start, n - start, min, max, padded, shift, scale, out + start,
+                            indices.Quotient());
+                return;
+            }
         const std::size_t count = std::min(kBlock, n - start);
         const float* block = in + start;
         std::uint8_t* o = out + start;
