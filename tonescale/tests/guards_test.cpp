@@ -46,11 +46,15 @@ class KilledHolder : public TonescaleStore {};
 TEST_F(KilledHolder, BlocksNoOtherProcess) {
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
+    // Opened before the fork: the store's threads live in this process, and
+    // one of them may hold the allocator's lock at the fork, which the child
+    // would then wait on for ever. The child only takes the shared mutex.
+    auto holder = platform::ipc::NamedMutex::open("HistoGramContainer");
+    ASSERT_TRUE(holder);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        auto m = platform::ipc::NamedMutex::open("HistoGramContainer");
-        const char c = m && m->lock(1000) == platform::ipc::LockResult::Acquired ? 'y' : 'n';
+        const char c = holder->lock(1000) == platform::ipc::LockResult::Acquired ? 'y' : 'n';
         (void)!write(ready[1], &c, 1);
         pause();
         _exit(0);
@@ -63,6 +67,7 @@ TEST_F(KilledHolder, BlocksNoOtherProcess) {
     waitpid(child, &status, 0);
     close(ready[0]);
     close(ready[1]);
+    holder.reset();
 
     HistogramContainer container;
     AutoMapEnvironment env;
