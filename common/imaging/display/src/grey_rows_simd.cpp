@@ -135,7 +135,7 @@ private:
     [[gnu::target("avx2,fma")]] bool Product(const float* in, std::uint16_t* index) const;
 
     FloatIndices8 quotient_;
-    __m128d factor_{}, offset_{}, floor_{};
+    __m128d factor_{}, offset_{};
     __m128 maxBelow_{}; // the largest float not above the maximum
     int credit_ = 0;
 };
@@ -153,7 +153,6 @@ private:
         maxBelow = std::nextafter(maxBelow, -std::numeric_limits<float>::infinity());
     factor_ = _mm_set1_pd(factor);
     offset_ = _mm_set1_pd(std::fma(-min, factor, kBase));
-    floor_ = _mm_set1_pd(kBase + 0.5);
     maxBelow_ = _mm_set1_ps(maxBelow);
     credit_ = kMostCredit;
 }
@@ -163,9 +162,10 @@ private:
 // need no exchange of lanes across a 256-bit vector.
 [[gnu::target("avx2,fma")]] inline __m128i FloatIndicesByProduct8::Four(__m128 f,
                                                                         __m128i& nearWhole) const {
-    const __m128d y0 = _mm_max_pd(_mm_fmadd_pd(_mm_cvtps_pd(f), factor_, offset_), floor_);
+    const __m128d floor = _mm_set1_pd(kBase + 0.5);
+    const __m128d y0 = _mm_max_pd(_mm_fmadd_pd(_mm_cvtps_pd(f), factor_, offset_), floor);
     const __m128d y1 =
-        _mm_max_pd(_mm_fmadd_pd(_mm_cvtps_pd(_mm_movehl_ps(f, f)), factor_, offset_), floor_);
+        _mm_max_pd(_mm_fmadd_pd(_mm_cvtps_pd(_mm_movehl_ps(f, f)), factor_, offset_), floor);
     const __m128i low =
         _mm_castps_si128(_mm_shuffle_ps(_mm_castpd_ps(y0), _mm_castpd_ps(y1), 0x88));
     const __m128i fractionNext =
