@@ -80,16 +80,19 @@ TEST(VendorLibraryTrust, FoldersSwappedByAnotherUserDuringLoadsAreNeverLoadedFro
         const std::string theirs = shared + "/theirs";
         const std::string ready = shared + "/ready";
         const std::string stop = shared + "/stop";
+        const std::string theirLibrary = theirs + "/focus.so";
         if (swap == RootFolderInOpenFolder) {
             ASSERT_EQ(mkdir(configured.c_str(), 0755), 0);
             fs::copy_file(kTrusted, configured + "/focus.so");
         }
 
+        // The child forked below, and this thread while it may fork, only
+        // make system calls: a forked child of a process with threads must
+        // not allocate, as the other thread may hold the allocator's lock.
         std::atomic<int> swapper{-1};
         std::thread other([&] {
             swapper = testsupport::runAsOtherUser([&] {
-                if (mkdir(theirs.c_str(), 0755) != 0 ||
-                    !CopyOpen(source, st.st_size, theirs + "/focus.so"))
+                if (mkdir(theirs.c_str(), 0755) != 0 || !CopyOpen(source, st.st_size, theirLibrary))
                     return 1;
                 if (swap == TheirLink) {
                     // Their link to root's folder, swapped with their link to
@@ -112,7 +115,7 @@ TEST(VendorLibraryTrust, FoldersSwappedByAnotherUserDuringLoadsAreNeverLoadedFro
             });
         });
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!fs::exists(ready) && std::chrono::steady_clock::now() < deadline)
+        while (access(ready.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         int outcomes[3] = {};
         for (int i = 0; i < kLoads; ++i)

@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -346,34 +345,37 @@ uint8_t* refuseAndRecord(void* self, uint32_t width, uint32_t height, int, size_
     return nullptr;
 }
 
+// Decodes `bytes` with the address space capped at `limit` and ends the
+// process: 0 when the picture was refused before the sink was asked.
+[[noreturn]] void decodeRefusedUnder(std::string& bytes, uint64_t limit) {
+    const rlimit small{limit, limit};
+    std::FILE* file = fmemopen(bytes.data(), bytes.size(), "rb");
+    SizeOffered offered;
+    imgio::JpegMessage message;
+    const bool decoded =
+        setrlimit(RLIMIT_AS, &small) == 0 && file &&
+        imgio::jpegDecodeStream(file, imgio::JpegSink{refuseAndRecord, &offered}, message);
+    const bool refused =
+        !decoded && offered.width == 0 && offered.height == 0 && message.text[0] != 0;
+    _exit(refused ? 0 : 1);
+}
+
 TEST(JpegCodecTest, APictureTheSinkRefusesTakesNoMemoryOfTheDecoder) {
     // A progressive file whose frame claims 65000 x 65000 colour pixels:
     // its coefficients alone would take 24 GiB. The decode runs in a child
     // whose address space may grow by 256 MiB only; the picture is refused
     // as more than its file can hold before the sink is even asked.
+    // The child is this test run anew: a forked child of a process whose
+    // store threads may hold the allocator's lock at the fork can wait on
+    // it for ever.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     std::string bytes = readFile(testData("jpeg/jpeg-decoder/mozilla/jpg-progressive.jpg"));
     const size_t sof = bytes.find("\xFF\xC2");
     ASSERT_NE(sof, std::string::npos);
     bytes.replace(sof + 5, 4, "\xFD\xE8\xFD\xE8");
     const uint64_t limit = addressSpaceBytes() + (uint64_t{256} << 20);
     ASSERT_GT(limit, uint64_t{256} << 20);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const rlimit small{limit, limit};
-        std::FILE* file = fmemopen(bytes.data(), bytes.size(), "rb");
-        SizeOffered offered;
-        imgio::JpegMessage message;
-        const bool decoded =
-            setrlimit(RLIMIT_AS, &small) == 0 && file &&
-            imgio::jpegDecodeStream(file, imgio::JpegSink{refuseAndRecord, &offered}, message);
-        const bool refused =
-            !decoded && offered.width == 0 && offered.height == 0 && message.text[0] != 0;
-        _exit(refused ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+    EXPECT_EXIT(decodeRefusedUnder(bytes, limit), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(JpegTest, ColourAndGreyFilesWriteAsCjpegWritesTheirPixels) {
