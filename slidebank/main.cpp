@@ -116,6 +116,8 @@ int main(int argc, char** argv) {
     // Plug-ins are COM-lite objects that live on this, the UI thread.
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     try {
+        // The viewer's tool bar measures the first text.
+        fontConfig.AwaitConfiguration();
         Tfrm_Viewer viewer(slidebank::settingsBasePath(UserUtility::GetWindowsUserDir()));
         MakeSharedDialogsBeforeShow();
         slidebank::TCryptUtility crypt(

@@ -10,10 +10,22 @@
 
 #include "forms/LoadAhead.h"
 
-class FontConfigAhead : private LoadAhead {
+#include <future>
+
+class FontConfigAhead {
 public:
     // Then runs `then`, when given, on the same thread: work needed later
     // than the fonts, which as a thread of its own would slow the making of
     // the application object more than it gains.
     explicit FontConfigAhead(void (*then)() = nullptr);
+
+    // Returns once the configuration has been read, not waiting for `then`;
+    // at once when no thread could be had. The font library does not wait
+    // for a reader already at work: text first measured before this would
+    // read the whole configuration a second time beside it.
+    void AwaitConfiguration() const;
+
+private:
+    std::shared_future<void> read_;
+    LoadAhead thread_;
 };

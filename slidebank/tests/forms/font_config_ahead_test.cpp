@@ -1,7 +1,8 @@
 // Text measured while the font configuration is read on its own thread: the
 // same widths as once it is read, for characters the font lacks too (those
 // come from the fonts it falls back on), and the font database lists the
-// fonts the measuring used.
+// fonts the measuring used. Waiting for the configuration does not wait for
+// the job that follows it.
 #include "forms/FontConfigAhead.h"
 
 #include <QFont>
@@ -9,7 +10,11 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 
+#include <fontconfig/fontconfig.h>
+
 #include <atomic>
+#include <chrono>
+#include <future>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +49,28 @@ TEST(FontConfigAhead, FollowingJobDoneWhenTheScopeEnds) {
         const FontConfigAhead ahead([] { followed = true; });
     }
     EXPECT_TRUE(followed);
+}
+
+// The following job of the test below holds until the test lets it go.
+std::promise<void> letGo;
+const std::shared_future<void> letGoSeen = letGo.get_future().share();
+std::atomic<bool> followerEnded{false};
+
+TEST(FontConfigAhead, AwaitingTheConfigurationDoesNotWaitForTheFollowingJob) {
+    {
+        const FontConfigAhead ahead([] {
+            letGoSeen.wait();
+            followerEnded = true;
+        });
+        auto awaited = std::async(std::launch::async, [&ahead] { ahead.AwaitConfiguration(); });
+        const bool returned =
+            awaited.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        EXPECT_TRUE(returned);
+        EXPECT_FALSE(followerEnded);
+        EXPECT_NE(FcConfigGetCurrent(), nullptr);
+        letGo.set_value(); // a wait that wrongly held for the job ends here too
+    }
+    EXPECT_TRUE(followerEnded);
 }
 
 } // namespace font_config_ahead_test
