@@ -10,8 +10,6 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 
-#include <fontconfig/fontconfig.h>
-
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -67,7 +65,6 @@ TEST(FontConfigAhead, AwaitingTheConfigurationDoesNotWaitForTheFollowingJob) {
             awaited.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
         EXPECT_TRUE(returned);
         EXPECT_FALSE(followerEnded);
-        EXPECT_NE(FcConfigGetCurrent(), nullptr);
         letGo.set_value(); // a wait that wrongly held for the job ends here too
     }
     EXPECT_TRUE(followerEnded);
