@@ -3,7 +3,7 @@ tarvine_add_test(NAME imgio_ics_test
   SOURCES ics/ics_read_test.cpp ics/ics_write_test.cpp
   LIBS imgio_core LABELS unit oracle)
 tarvine_add_test(NAME imgio_jpeg_test
-  SOURCES jpeg/jpeg_test.cpp
+  SOURCES jpeg/jpeg_test.cpp jpeg/jpeg_split_decode_test.cpp
   LIBS imgio_core LABELS unit oracle)
 
 # libics, the reference ICS library, judges our pairs through a small

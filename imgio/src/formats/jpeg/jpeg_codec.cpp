@@ -2,9 +2,16 @@
 
 #include "read_bound.h"
 
+#include "jpeg_pread_source.h"
+#include "processors/usable_processors.h"
+
+#include <atomic>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
@@ -54,6 +61,17 @@ void jpegEmitMessage(j_common_ptr cinfo, int level) {
         jpegErrorExit(cinfo);
 }
 
+// How the picture comes out: colour in the store's order (blue first)
+// straight from the colour converter, the same samples as RGB with the
+// bytes exchanged.
+void jpegChooseOutput(j_decompress_ptr cinfo) {
+    if (cinfo->out_color_space == JCS_RGB)
+        cinfo->out_color_space = JCS_EXT_BGR;
+    jpeg_calc_output_dimensions(cinfo);
+}
+
+struct JpegSecondDecoder;
+
 // Everything a decode touches after the jump is armed lives here, outside
 // the jumping frame, so no local changes between setjmp and longjmp.
 struct JpegDecodeJob {
@@ -64,23 +82,168 @@ struct JpegDecodeJob {
     uint64_t fileBytes;
     uint8_t* base;
     size_t stride;
+    // Rows this decoder makes: [firstRow, endRow).
+    uint32_t firstRow;
+    uint32_t endRow;
+    // Set when the rows are shared with a second decoder.
+    JpegSecondDecoder* second;
 };
 
-// The jumping frame: plain C data only, nothing to unwind.
-bool jpegDecodeFrame(JpegDecodeJob* job) {
+// Pictures of fewer pixels are decoded by one decoder: the second one's
+// start (a thread, the header read again, the decoder's tables) would take
+// a good part of what it saves.
+constexpr uint64_t kJpegSplitPixels = uint64_t{1} << 20;
+
+// The second decoder of a picture shared between two: it reads the stream
+// again by position, passes over the first rows by their entropy codes
+// alone (no transform, upsampling or colour conversion) and makes the rows
+// from `job->firstRow` to the end, while the caller's decoder makes those
+// before. The entropy codes of the first rows cost it about half of what
+// making them costs, so it starts at about two thirds of the picture and
+// both end at about the same time. Its rows reach the sink on the caller's
+// thread: `done` tells how far it has come. Either decoder failing stops
+// the other at its next row.
+struct JpegSecondDecoder {
+    JpegDecodeJob* job = nullptr;
+    JpegMessage message;
+    int fd = -1;
+    uint64_t offset = 0;
+    // The first decoder's picture, which the second must find the same.
+    uint32_t width = 0;
+    uint32_t height = 0;
+    int components = 0;
+    std::thread thread;
+    std::atomic<bool> failed{false};
+    std::mutex mutex;
+    std::condition_variable advanced;
+    uint32_t done = 0;
+    bool finished = false;
+    bool ok = false;
+};
+
+bool jpegStopped(const JpegDecodeJob* job) {
+    return job->second && job->second->failed.load(std::memory_order_relaxed);
+}
+
+// Rows [job->firstRow, job->endRow) of the picture into the sink's rows; true
+// when all were made. The first decoder tells the sink of its rows as they
+// come; the second tells the caller's thread.
+bool jpegMakeRows(JpegDecodeJob* job, bool tellSink) {
+    while (job->cinfo.output_scanline < job->endRow) {
+        if (jpegStopped(job))
+            return false;
+        JSAMPROW row = job->base + job->stride * job->cinfo.output_scanline;
+        jpeg_read_scanlines(&job->cinfo, &row, 1);
+        if (!job->sink->rowsDecoded)
+            continue;
+        if (tellSink) {
+            job->sink->rowsDecoded(job->sink->self, job->cinfo.output_scanline);
+        } else {
+            {
+                const std::lock_guard lock(job->second->mutex);
+                job->second->done = job->cinfo.output_scanline;
+            }
+            job->second->advanced.notify_one();
+        }
+    }
+    return true;
+}
+
+// The row the second decoder starts at, on a boundary of the picture's
+// rows of coded blocks; 0 when one decoder makes the whole picture: a
+// picture coded in several scans (the whole stream is decoded before the
+// first row), arithmetic codes, a stream not in a file that can be read
+// by position, or too few pixels or processors. `forced` (not 0) asks for
+// that row instead of the usual one.
+uint32_t jpegSecondDecoderRow(JpegDecodeJob* job, int fd, uint32_t forced) {
+    jpeg_decompress_struct& cinfo = job->cinfo;
+    if (fd < 0 || job->fileBytes == 0 || cinfo.arith_code || jpeg_has_multiple_scans(&cinfo))
+        return 0;
+    uint32_t row = forced;
+    if (forced == 0) {
+        if (uint64_t{cinfo.output_width} * cinfo.output_height < kJpegSplitPixels ||
+            processors::UsableProcessors() < 2)
+            return 0;
+        row = uint32_t(uint64_t{cinfo.output_height} * 2 / 3);
+    }
+    const uint32_t band = uint32_t(cinfo.max_v_samp_factor * cinfo.min_DCT_scaled_size);
+    row = band > 0 ? row / band * band : 0;
+    return row < cinfo.output_height ? row : 0;
+}
+
+// The second decoder's jumping frame: plain C data only.
+bool jpegDecodeRestFrame(JpegDecodeJob* job) {
+    if (setjmp(job->trap.jump))
+        return false;
+    jpeg_create_decompress(&job->cinfo);
+    jpegPreadSource(&job->cinfo, job->second->fd, job->second->offset, job->fileBytes);
+    jpeg_read_header(&job->cinfo, TRUE);
+    jpegChooseOutput(&job->cinfo);
+    const JpegSecondDecoder& second = *job->second;
+    if (job->cinfo.output_width != second.width || job->cinfo.output_height != second.height ||
+        job->cinfo.output_components != second.components)
+        return false;
+    jpeg_start_decompress(&job->cinfo);
+    jpeg_skip_scanlines(&job->cinfo, job->firstRow);
+    if (!jpegMakeRows(job, false))
+        return false;
+    jpeg_finish_decompress(&job->cinfo);
+    return true;
+}
+
+void jpegRunSecondDecoder(JpegSecondDecoder* second) noexcept {
+    JpegDecodeJob* job = second->job;
+    const bool ok = jpegDecodeRestFrame(job);
+    jpeg_destroy_decompress(&job->cinfo);
+    if (!ok)
+        second->failed.store(true, std::memory_order_relaxed);
+    {
+        const std::lock_guard lock(second->mutex);
+        second->ok = ok;
+        second->finished = true;
+    }
+    second->advanced.notify_one();
+}
+
+// Starts the second decoder on rows [row, end) of the first's picture; false
+// when no thread could be had, and the first makes every row.
+bool jpegStartSecondDecoder(JpegDecodeJob* first, uint32_t row) noexcept {
+    JpegSecondDecoder* second = first->second;
+    JpegDecodeJob* job = second->job;
+    job->cinfo.err = jpeg_std_error(&job->trap.manager);
+    job->trap.manager.error_exit = jpegErrorExit;
+    job->trap.manager.emit_message = jpegEmitMessage;
+    job->trap.message = &second->message;
+    job->sink = first->sink;
+    job->fileBytes = first->fileBytes;
+    job->base = first->base;
+    job->stride = first->stride;
+    job->firstRow = row;
+    job->endRow = first->cinfo.output_height;
+    job->second = second;
+    second->width = first->cinfo.output_width;
+    second->height = first->cinfo.output_height;
+    second->components = first->cinfo.output_components;
+    second->done = row;
+    try {
+        second->thread = std::thread(jpegRunSecondDecoder, second);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The first decoder's jumping frame: plain C data only, nothing to unwind.
+bool jpegDecodeFrame(JpegDecodeJob* job, int fd, uint32_t forcedSplitRow) {
     if (setjmp(job->trap.jump))
         return false;
     jpeg_create_decompress(&job->cinfo);
     jpeg_stdio_src(&job->cinfo, job->file);
     jpeg_read_header(&job->cinfo, TRUE);
-    // Colour comes out in the store's order (blue first) straight from the
-    // colour converter: the same samples as RGB with the bytes exchanged.
-    if (job->cinfo.out_color_space == JCS_RGB)
-        job->cinfo.out_color_space = JCS_EXT_BGR;
     // The sink sees the picture's size before the decoder allocates for it:
     // a progressive header of a few bytes can claim a picture whose
     // coefficients would need gigabytes.
-    jpeg_calc_output_dimensions(&job->cinfo);
+    jpegChooseOutput(&job->cinfo);
     if (job->cinfo.output_width == 0 || job->cinfo.output_height == 0)
         return false;
     // A frame header of a few bytes can claim more picture than the entropy
@@ -100,15 +263,48 @@ bool jpegDecodeFrame(JpegDecodeJob* job) {
                                  job->cinfo.output_components, &job->stride);
     if (!job->base)
         return false;
-    jpeg_start_decompress(&job->cinfo);
-    while (job->cinfo.output_scanline < job->cinfo.output_height) {
-        JSAMPROW row = job->base + job->stride * job->cinfo.output_scanline;
-        jpeg_read_scanlines(&job->cinfo, &row, 1);
-        if (job->sink->rowsDecoded)
-            job->sink->rowsDecoded(job->sink->self, job->cinfo.output_scanline);
+    job->firstRow = 0;
+    job->endRow = job->cinfo.output_height;
+    if (job->second) {
+        const uint32_t row = jpegSecondDecoderRow(job, fd, forcedSplitRow);
+        if (row > 0 && jpegStartSecondDecoder(job, row))
+            job->endRow = row;
+        else
+            job->second = nullptr;
     }
-    jpeg_finish_decompress(&job->cinfo);
+    jpeg_start_decompress(&job->cinfo);
+    if (!jpegMakeRows(job, true))
+        return false;
+    if (job->endRow == job->cinfo.output_height)
+        jpeg_finish_decompress(&job->cinfo);
     return true;
+}
+
+// Waits for the second decoder, telling the sink of its rows as they come
+// once the first's are all made (`firstOk`), and stopping it otherwise;
+// true when it made all of its rows.
+bool jpegFinishSecondDecoder(JpegSecondDecoder& second, const JpegSink& sink, bool firstOk) {
+    if (!firstOk)
+        second.failed.store(true, std::memory_order_relaxed);
+    bool ok = false;
+    {
+        std::unique_lock lock(second.mutex);
+        // The first decoder has told the rows before the second's.
+        uint32_t told = second.job->firstRow;
+        for (;;) {
+            second.advanced.wait(lock, [&] { return second.finished || second.done > told; });
+            if (second.done > told) {
+                told = second.done;
+                if (firstOk && sink.rowsDecoded)
+                    sink.rowsDecoded(sink.self, told);
+            }
+            if (second.finished)
+                break;
+        }
+        ok = second.ok;
+    }
+    second.thread.join();
+    return ok;
 }
 
 struct JpegEncodeJob {
@@ -155,7 +351,8 @@ uint64_t bytesToEnd(std::FILE* file) {
 
 } // namespace
 
-bool jpegDecodeStream(std::FILE* file, const JpegSink& sink, JpegMessage& message) {
+bool jpegDecodeStream(std::FILE* file, const JpegSink& sink, JpegMessage& message,
+                      uint32_t splitRow) {
     message = {};
     JpegDecodeJob* job = static_cast<JpegDecodeJob*>(std::calloc(1, sizeof(JpegDecodeJob)));
     if (!job)
@@ -165,11 +362,28 @@ bool jpegDecodeStream(std::FILE* file, const JpegSink& sink, JpegMessage& messag
     job->trap.manager.emit_message = jpegEmitMessage;
     job->trap.message = &message;
     job->file = file;
+    const long offset = std::ftell(file);
     job->fileBytes = bytesToEnd(file);
     job->sink = &sink;
-    const bool ok = jpegDecodeFrame(job);
+    // The second decoder's state, in case the picture is shared.
+    JpegSecondDecoder second;
+    second.job = static_cast<JpegDecodeJob*>(std::calloc(1, sizeof(JpegDecodeJob)));
+    second.fd = offset >= 0 ? fileno(file) : -1;
+    second.offset = offset >= 0 ? uint64_t(offset) : 0;
+    job->second = second.job ? &second : nullptr;
+    bool ok = jpegDecodeFrame(job, second.fd, splitRow);
+    const bool shared = second.thread.joinable();
     jpeg_destroy_decompress(&job->cinfo);
     std::free(job);
+    if (shared) {
+        const bool secondOk = jpegFinishSecondDecoder(second, sink, ok);
+        // The first decoder's failure comes first in the stream; stopped
+        // by the second's, it has no message of its own.
+        if (!secondOk && message.text[0] == 0)
+            message = second.message;
+        ok = ok && secondOk;
+    }
+    std::free(second.job);
     return ok;
 }
 

@@ -31,8 +31,15 @@ struct JpegSink {
 };
 
 // Decodes the stream from its current position; true when every row was
-// delivered.
-bool jpegDecodeStream(std::FILE* file, const JpegSink& sink, JpegMessage& message);
+// delivered. A large picture coded in one scan with Huffman codes, in a
+// file that can be read by position, is made by two decoders at once, the
+// second on a thread of its own from about two thirds of the rows on; the
+// sink is still called on the caller's thread only, and hears of the rows
+// as one run from row 0 on. `splitRow` (not 0) has the second decoder
+// start at that row, rounded down to the picture's rows of coded blocks,
+// whatever the picture's size.
+bool jpegDecodeStream(std::FILE* file, const JpegSink& sink, JpegMessage& message,
+                      uint32_t splitRow = 0);
 
 // What the encoder reads: row(y) gives the samples of row y, grey (1
 // component) or colour (3 components, red first unless storedOrder, then

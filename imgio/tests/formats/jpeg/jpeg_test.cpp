@@ -3,6 +3,7 @@
 // (quality 75, baseline), and the refusals with their codes and texts.
 #include "file_progress.h"
 #include "jpeg_codec.h"
+#include "jpeg_pnm.h"
 #include "last_error.h"
 
 #include "imgio/imgio.h"
@@ -18,7 +19,6 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
-#include <sstream>
 
 namespace jpegfiles {
 
@@ -27,39 +27,6 @@ using testsupport::readFile;
 using testsupport::run;
 using testsupport::testData;
 using testsupport::writeFile;
-
-// A decoded PGM (1 channel) or PPM (3 channels, red first).
-struct Pnm {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    int channels = 0;
-    std::string pixels;
-};
-
-Pnm parsePnm(const std::string& bytes) {
-    std::istringstream in(bytes);
-    std::string magic;
-    int maxval = 0;
-    Pnm p;
-    in >> magic >> p.width >> p.height >> maxval;
-    in.get();
-    EXPECT_EQ(maxval, 255);
-    p.channels = magic == "P5" ? 1 : magic == "P6" ? 3 : 0;
-    p.pixels = bytes.substr(static_cast<size_t>(in.tellg()));
-    EXPECT_EQ(p.pixels.size(), size_t{p.width} * p.height * p.channels);
-    return p;
-}
-
-std::string pnmBytes(uint32_t width, uint32_t height, int channels, const std::string& pixels) {
-    return (channels == 1 ? "P5\n" : "P6\n") + std::to_string(width) + " " +
-           std::to_string(height) + "\n255\n" + pixels;
-}
-
-Pnm djpeg(const fs::path& file) {
-    const auto r = run({"djpeg", file.string()});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    return parsePnm(r.out);
-}
 
 class JpegTest : public testsupport::DiskStoreTest {
 protected:
