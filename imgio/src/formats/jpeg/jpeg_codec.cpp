@@ -85,7 +85,7 @@ struct JpegDecodeJob {
     // Rows this decoder makes: [firstRow, endRow).
     uint32_t firstRow;
     uint32_t endRow;
-    // Set when the rows are shared with a second decoder.
+    // The second decoder's state; null when one decoder makes every row.
     JpegSecondDecoder* second;
 };
 
@@ -155,9 +155,10 @@ bool jpegMakeRows(JpegDecodeJob* job, bool tellSink) {
 // first row), arithmetic codes, a stream not in a file that can be read
 // by position, or too few pixels or processors. `forced` (not 0) asks for
 // that row instead of the usual one.
-uint32_t jpegSecondDecoderRow(JpegDecodeJob* job, int fd, uint32_t forced) {
+uint32_t jpegSecondDecoderRow(JpegDecodeJob* job, uint32_t forced) {
     jpeg_decompress_struct& cinfo = job->cinfo;
-    if (fd < 0 || job->fileBytes == 0 || cinfo.arith_code || jpeg_has_multiple_scans(&cinfo))
+    if (job->second->fd < 0 || job->fileBytes == 0 || cinfo.arith_code ||
+        jpeg_has_multiple_scans(&cinfo))
         return 0;
     uint32_t row = forced;
     if (forced == 0) {
@@ -206,10 +207,13 @@ void jpegRunSecondDecoder(JpegSecondDecoder* second) noexcept {
 }
 
 // Starts the second decoder on rows [row, end) of the first's picture; false
-// when no thread could be had, and the first makes every row.
+// when no memory or thread could be had, and the first makes every row.
 bool jpegStartSecondDecoder(JpegDecodeJob* first, uint32_t row) noexcept {
     JpegSecondDecoder* second = first->second;
-    JpegDecodeJob* job = second->job;
+    JpegDecodeJob* job = static_cast<JpegDecodeJob*>(std::calloc(1, sizeof(JpegDecodeJob)));
+    if (!job)
+        return false;
+    second->job = job;
     job->cinfo.err = jpeg_std_error(&job->trap.manager);
     job->trap.manager.error_exit = jpegErrorExit;
     job->trap.manager.emit_message = jpegEmitMessage;
@@ -234,7 +238,7 @@ bool jpegStartSecondDecoder(JpegDecodeJob* first, uint32_t row) noexcept {
 }
 
 // The first decoder's jumping frame: plain C data only, nothing to unwind.
-bool jpegDecodeFrame(JpegDecodeJob* job, int fd, uint32_t forcedSplitRow) {
+bool jpegDecodeFrame(JpegDecodeJob* job, uint32_t forcedSplitRow) {
     if (setjmp(job->trap.jump))
         return false;
     jpeg_create_decompress(&job->cinfo);
@@ -265,13 +269,11 @@ bool jpegDecodeFrame(JpegDecodeJob* job, int fd, uint32_t forcedSplitRow) {
         return false;
     job->firstRow = 0;
     job->endRow = job->cinfo.output_height;
-    if (job->second) {
-        const uint32_t row = jpegSecondDecoderRow(job, fd, forcedSplitRow);
-        if (row > 0 && jpegStartSecondDecoder(job, row))
-            job->endRow = row;
-        else
-            job->second = nullptr;
-    }
+    const uint32_t row = jpegSecondDecoderRow(job, forcedSplitRow);
+    if (row > 0 && jpegStartSecondDecoder(job, row))
+        job->endRow = row;
+    else
+        job->second = nullptr;
     jpeg_start_decompress(&job->cinfo);
     if (!jpegMakeRows(job, true))
         return false;
@@ -367,11 +369,10 @@ bool jpegDecodeStream(std::FILE* file, const JpegSink& sink, JpegMessage& messag
     job->sink = &sink;
     // The second decoder's state, in case the picture is shared.
     JpegSecondDecoder second;
-    second.job = static_cast<JpegDecodeJob*>(std::calloc(1, sizeof(JpegDecodeJob)));
     second.fd = offset >= 0 ? fileno(file) : -1;
     second.offset = offset >= 0 ? uint64_t(offset) : 0;
-    job->second = second.job ? &second : nullptr;
-    bool ok = jpegDecodeFrame(job, second.fd, splitRow);
+    job->second = &second;
+    bool ok = jpegDecodeFrame(job, splitRow);
     const bool shared = second.thread.joinable();
     jpeg_destroy_decompress(&job->cinfo);
     std::free(job);

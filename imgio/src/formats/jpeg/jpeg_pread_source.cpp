@@ -88,7 +88,6 @@ void jpegPreadSource(j_decompress_ptr cinfo, int fd, uint64_t offset, uint64_t b
     source->fd = fd;
     source->next = offset;
     source->end = offset + bytes;
-    source->startOfFile = true;
     cinfo->src = &source->manager;
 }
 
