@@ -90,26 +90,50 @@ void StridedRowKeys(const T* row, std::int64_t x, std::int64_t step, std::size_t
     mx = std::max(mx, hi);
 }
 
-// Counts keys[0..n) into the tables in turn, four keys a load: with a load
-// per key, some processors fall for long stretches into waiting on the
+// Bytes the counting asks the memory for ahead of the keys: the samples of
+// the next grid row, a cache line per step, or none.
+struct Ahead {
+    const char* bytes = nullptr;
+    std::size_t size = 0;
+};
+
+// Counts sixteen keys into the tables in turn, four keys a load: with a
+// load per key, some processors fall for long stretches into waiting on the
 // counters' stores for every load.
 template <int Tables>
-void CountKeys(const std::uint16_t* keys, std::size_t n, std::uint32_t* const (&tables)[Tables]) {
-    constexpr std::size_t kUnroll = 16;
-    std::size_t i = 0;
-    for (; i + kUnroll <= n; i += kUnroll) {
-        // A word at a time, each into a register: copied into an array, the
-        // words would go through the stack, two more stores a step.
+inline void CountSixteenKeys(const std::uint16_t* keys, std::uint32_t* const (&tables)[Tables]) {
+    // A word at a time, each into a register: copied into an array, the
+    // words would go through the stack, two more stores a step.
 #pragma GCC unroll 4
-        for (std::size_t w = 0; w < kUnroll / 4; ++w) {
-            std::uint64_t word;
-            std::memcpy(&word, keys + i + 4 * w, sizeof word);
+    for (std::size_t w = 0; w < 4; ++w) {
+        std::uint64_t word;
+        std::memcpy(&word, keys + 4 * w, sizeof word);
 #pragma GCC unroll 4
-            for (std::size_t k = 0; k < 4; ++k)
-                ++tables[(4 * w + k) % Tables][(word >> (16 * k)) & 0xFFFF];
-        }
+        for (std::size_t k = 0; k < 4; ++k)
+            ++tables[(4 * w + k) % Tables][(word >> (16 * k)) & 0xFFFF];
     }
-    for (; i < n; ++i)
+}
+
+// Counts keys[0..n) into the tables in turn, sixteen at a step. The first
+// steps also ask for a line of `ahead` each (a row's samples take no more
+// lines than its keys take steps): a plane larger than the caches then comes
+// in while the counters keep the processor busy, where reading its rows
+// would wait on memory.
+template <int Tables>
+void CountKeys(const std::uint16_t* keys, std::size_t n, std::uint32_t* const (&tables)[Tables],
+               Ahead ahead) {
+    constexpr std::size_t kStep = 16;
+    constexpr std::size_t kLine = 64;
+    const std::size_t steps = n / kStep;
+    const std::size_t asking = std::min(steps, (ahead.size + kLine - 1) / kLine);
+    std::size_t s = 0;
+    for (; s < asking; ++s) {
+        __builtin_prefetch(ahead.bytes + s * kLine);
+        CountSixteenKeys(keys + s * kStep, tables);
+    }
+    for (; s < steps; ++s)
+        CountSixteenKeys(keys + s * kStep, tables);
+    for (std::size_t i = steps * kStep; i < n; ++i)
         ++tables[0][keys[i]];
 }
 
@@ -152,20 +176,33 @@ void CountGridInTables(const T* plane, std::size_t width, const SampleGrid& g,
     std::vector<std::uint16_t> keys(
         g.right > g.originX ? std::size_t((g.right - g.originX - 1) / g.stepX + 1) : 0);
     std::uint32_t lo = mn, hi = mx;
-    for (std::int64_t y = firstRow; y < g.bottom; y += g.stepY) {
-        const T* row = plane + std::size_t(y) * width;
-        if (g.stepX == 1)
-            FullRowKeys(row + g.originX, keys.size(), mask, shift, keys.data(), lo, hi);
-        else
-            StridedRowKeys(row, g.originX, g.stepX, keys.size(), mask, shift, keys.data(), lo, hi);
+    const auto count = [&](Ahead ahead) {
         if constexpr (Tables == 8) {
             if (FewNearRepeats(keys.data(), keys.size())) {
                 std::uint32_t* const firstFour[4] = {tables[0], tables[1], tables[2], tables[3]};
-                CountKeys(keys.data(), keys.size(), firstFour);
-                continue;
+                CountKeys(keys.data(), keys.size(), firstFour, ahead);
+                return;
             }
         }
-        CountKeys(keys.data(), keys.size(), tables);
+        CountKeys(keys.data(), keys.size(), tables, ahead);
+    };
+    if (g.stepX == 1) {
+        for (std::int64_t y = firstRow; y < g.bottom; y += g.stepY) {
+            const T* row = plane + std::size_t(y) * width + g.originX;
+            FullRowKeys(row, keys.size(), mask, shift, keys.data(), lo, hi);
+            Ahead ahead;
+            if (y + g.stepY < g.bottom)
+                ahead = {reinterpret_cast<const char*>(row + std::size_t(g.stepY) * width),
+                         keys.size() * sizeof(T)};
+            count(ahead);
+        }
+    } else {
+        // A thinned grid's next row is not asked for: asking gained nothing.
+        for (std::int64_t y = firstRow; y < g.bottom; y += g.stepY) {
+            const T* row = plane + std::size_t(y) * width;
+            StridedRowKeys(row, g.originX, g.stepX, keys.size(), mask, shift, keys.data(), lo, hi);
+            count({});
+        }
     }
     for (std::size_t i = 0; i < size; ++i)
         for (int k = 1; k < Tables; ++k)
