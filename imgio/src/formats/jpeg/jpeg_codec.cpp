@@ -89,6 +89,19 @@ struct JpegDecodeJob {
     JpegSecondDecoder* second;
 };
 
+// A decode job in zeroed memory with its error trap armed, its failures
+// told in `message`; null when no memory could be had.
+JpegDecodeJob* jpegNewDecodeJob(JpegMessage* message) noexcept {
+    auto* job = static_cast<JpegDecodeJob*>(std::calloc(1, sizeof(JpegDecodeJob)));
+    if (!job)
+        return nullptr;
+    job->cinfo.err = jpeg_std_error(&job->trap.manager);
+    job->trap.manager.error_exit = jpegErrorExit;
+    job->trap.manager.emit_message = jpegEmitMessage;
+    job->trap.message = message;
+    return job;
+}
+
 // Pictures of fewer pixels are decoded by one decoder: the second one's
 // start (a thread, the header read again, the decoder's tables) would take
 // a good part of what it saves.
@@ -210,14 +223,10 @@ void jpegRunSecondDecoder(JpegSecondDecoder* second) noexcept {
 // when no memory or thread could be had, and the first makes every row.
 bool jpegStartSecondDecoder(JpegDecodeJob* first, uint32_t row) noexcept {
     JpegSecondDecoder* second = first->second;
-    JpegDecodeJob* job = static_cast<JpegDecodeJob*>(std::calloc(1, sizeof(JpegDecodeJob)));
+    JpegDecodeJob* job = jpegNewDecodeJob(&second->message);
     if (!job)
         return false;
     second->job = job;
-    job->cinfo.err = jpeg_std_error(&job->trap.manager);
-    job->trap.manager.error_exit = jpegErrorExit;
-    job->trap.manager.emit_message = jpegEmitMessage;
-    job->trap.message = &second->message;
     job->sink = first->sink;
     job->fileBytes = first->fileBytes;
     job->base = first->base;
@@ -356,13 +365,9 @@ uint64_t bytesToEnd(std::FILE* file) {
 bool jpegDecodeStream(std::FILE* file, const JpegSink& sink, JpegMessage& message,
                       uint32_t splitRow) {
     message = {};
-    JpegDecodeJob* job = static_cast<JpegDecodeJob*>(std::calloc(1, sizeof(JpegDecodeJob)));
+    JpegDecodeJob* job = jpegNewDecodeJob(&message);
     if (!job)
         return false;
-    job->cinfo.err = jpeg_std_error(&job->trap.manager);
-    job->trap.manager.error_exit = jpegErrorExit;
-    job->trap.manager.emit_message = jpegEmitMessage;
-    job->trap.message = &message;
     job->file = file;
     const long offset = std::ftell(file);
     job->fileBytes = bytesToEnd(file);
